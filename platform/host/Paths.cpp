@@ -1,0 +1,110 @@
+// Folder resolution and atomic writes.
+#include "platform/host/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace host {
+namespace {
+std::string s_bundle;
+std::string s_documents;
+bool s_documentsReady = false;
+
+std::string Trim(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string ExecutableDir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = '\0';
+  std::string path(buf);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string DefaultDocuments() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/stormspear";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/stormspear";
+}
+
+}  // namespace
+
+bool MakeDirs(const std::string& dir) {
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == '/') {
+      std::string partial = dir.substr(0, i);
+      if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+void ConfigurePaths(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--bundle") == 0) SetBundleDir(argv[i + 1]);
+    if (std::strcmp(argv[i], "--documents") == 0) SetDocumentsDir(argv[i + 1]);
+  }
+}
+
+void SetBundleDir(const std::string& dir) { s_bundle = Trim(dir); }
+
+void SetDocumentsDir(const std::string& dir) {
+  s_documents = Trim(dir);
+  s_documentsReady = false;
+}
+
+const std::string& BundleDir() {
+  if (s_bundle.empty()) {
+    const char* env = std::getenv("STORMSPEAR_BUNDLE");
+    s_bundle = Trim(env && *env ? env : ExecutableDir() + "/bundle");
+  }
+  return s_bundle;
+}
+
+const std::string& DocumentsDir() {
+  if (s_documents.empty()) {
+    const char* env = std::getenv("STORMSPEAR_DOCUMENTS");
+    s_documents = Trim(env && *env ? env : DefaultDocuments());
+  }
+  if (!s_documentsReady) {
+    s_documentsReady = MakeDirs(s_documents);
+    if (!s_documentsReady) std::fprintf(stderr, "cannot create Documents folder %s: %s\n", s_documents.c_str(), std::strerror(errno));
+  }
+  return s_documents;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  std::string temp = path + ".tmp";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+}  // namespace host

@@ -1,0 +1,21 @@
+// The two folders the game sees: the bundle (read-only resources; "--bundle DIR", then
+// $STORMSPEAR_BUNDLE, then the baked demo bundle beside the executable) and Documents
+// (writable; "--documents DIR", then $STORMSPEAR_DOCUMENTS, then $XDG_DATA_HOME/stormspear or
+// ~/.local/share/stormspear), created on first use.
+#pragma once
+#include <string>
+
+namespace host {
+// Takes --bundle and --documents from the command line (other arguments are left alone).
+void ConfigurePaths(int argc, char** argv);
+void SetBundleDir(const std::string& dir);
+void SetDocumentsDir(const std::string& dir);
+// Absolute or as given, without a trailing '/'.
+const std::string& BundleDir();
+// Created (with parents) on the first call after it is set.
+const std::string& DocumentsDir();
+// Creates a folder and its parents. False on failure.
+bool MakeDirs(const std::string& dir);
+// Writes data to path atomically: a temporary file beside it, flushed to disk, renamed over.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+}  // namespace host
