@@ -1,6 +1,13 @@
 // Kernel globals.
 #include "core/Kernel.h"
 
+#include <string>
+
+#include "core/Application.h"
+#include "core/Platform.h"
+
+int g_contextIsGLES2 = 1;
+
 namespace {
 Application* s_application = nullptr;
 InternedString& Name() {
@@ -13,6 +20,10 @@ InternedString& Title() {
 }
 }  // namespace
 
+// Forgets what an earlier run left in the engine's global caches (meshes, models, textures).
+// Each cache adds its reset here as it lands.
+static void EngineResetCaches() {}
+
 namespace Kernel {
 void SetApplication(const InternedString& name, Application* application, const InternedString& title) {
   Name() = name;
@@ -22,4 +33,13 @@ void SetApplication(const InternedString& name, Application* application, const 
 Application* GetApplication() { return s_application; }
 const InternedString& GetApplicationName() { return Name(); }
 const InternedString& GetApplicationTitle() { return Title(); }
+
+void Start() {
+  g_platform = new Platform;
+  g_platform->CreateRenderDriver();
+  LogFlush("%s", std::string(56, '-').c_str());
+  LogFlush("### Starting %s", Title().c_str());
+  EngineResetCaches();
+  if (s_application) s_application->Init();
+}
 }  // namespace Kernel

@@ -3,6 +3,9 @@
 #pragma once
 #include "core/InternedString.h"
 
+// Set by the shell before Kernel::Start: 1 when the context is OpenGL ES 2.0, 0 for 1.1.
+extern int g_contextIsGLES2;
+
 class Application;
 
 namespace Kernel {
@@ -11,4 +14,7 @@ void SetApplication(const InternedString& name, Application* application, const 
 Application* GetApplication();
 const InternedString& GetApplicationName();
 const InternedString& GetApplicationTitle();
+// Starts the engine on the calling thread, whose drawing context must be current: creates the
+// platform and its render driver, prints the start banner, then Application::Init.
+void Start();
 }  // namespace Kernel
