@@ -1,0 +1,88 @@
+// Reading every entry of a large pack through PackArchive against plain fread of the same
+// bytes. The "ratio" counter is PackArchive time over fread time (1.0 = no overhead).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/PackArchive.h"
+#include "platform/host/Paths.h"
+#include "tools/bake/writers/PackWriter.h"
+
+namespace {
+
+constexpr int kEntries = 2000;
+constexpr size_t kEntrySize = 16 * 1024;
+
+struct BigPack {
+  std::string dir, path;
+  std::vector<std::pair<long, size_t>> spans;  // file offset and size of each entry
+  BigPack() {
+    char tmpl[] = "/tmp/bench_pack_XXXXXX";
+    dir = mkdtemp(tmpl);
+    path = dir + "/big";
+    bake::PackWriter writer;
+    for (int i = 0; i < kEntries; ++i) writer.Add("entry" + std::to_string(i), std::string(kEntrySize, static_cast<char>(i)));
+    writer.WriteTo(path);
+    host::SetBundleDir(dir);
+    PackArchive pack;
+    pack.Open("big");
+    long dataStart = 2 + 4L * pack.GetCount();
+    long offset = dataStart + pack.GetEntrySize(0);
+    for (int i = 1; i <= kEntries; ++i) {
+      spans.emplace_back(offset, static_cast<size_t>(pack.GetEntrySize(i)));
+      offset += pack.GetEntrySize(i);
+    }
+  }
+  ~BigPack() {
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+BigPack& Pack() {
+  static BigPack pack;
+  return pack;
+}
+
+double ReadWithArchive() {
+  auto t0 = std::chrono::steady_clock::now();
+  PackArchive pack;
+  pack.Open("big");
+  for (int i = 1; i <= kEntries; ++i) {
+    MemoryStream s;
+    pack.OpenEntry(pack.GetEntryName(i), s);
+    benchmark::DoNotOptimize(s.Data());
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double ReadWithFread() {
+  auto t0 = std::chrono::steady_clock::now();
+  FILE* f = std::fopen(Pack().path.c_str(), "rb");
+  for (auto& [offset, size] : Pack().spans) {
+    std::vector<char> buf(size);
+    std::fseek(f, offset, SEEK_SET);
+    benchmark::DoNotOptimize(std::fread(buf.data(), 1, size, f));
+  }
+  std::fclose(f);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_PackArchiveVsFread(benchmark::State& state) {
+  Pack();
+  double archive = 0, plain = 0;
+  for (auto _ : state) {
+    archive += ReadWithArchive();
+    plain += ReadWithFread();
+  }
+  state.counters["ratio"] = plain > 0 ? archive / plain : 0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntries * kEntrySize * 2);
+}
+BENCHMARK(BM_PackArchiveVsFread)->Unit(benchmark::kMillisecond);
+
+}  // namespace
