@@ -212,3 +212,8 @@ ParameterBlock* CreateParameterBlock();
 Shader* CreateShader();
 RenderState* CreateRenderState();
 RenderTarget* CreateRenderTarget();
+
+// The screen scale (2 on high-resolution screens) that viewport and render-target sizes are
+// multiplied by; the application sets it at start. 1 until then; non-positive reads as 1.
+void SetRenderScreenScale(float scale);
+float GetRenderScreenScale();

@@ -31,4 +31,7 @@ class Texture {
 
   int32_t refCount = 0;
   InternedString name;
+  // Stamp the texture library gives a texture it registers (never reused; 0: not registered),
+  // so a binding can tell a deleted texture from a new one at the same address.
+  uint32_t libraryGeneration = 0;
 };
