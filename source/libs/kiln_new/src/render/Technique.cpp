@@ -24,6 +24,51 @@ constexpr int32_t kMaxTechniqueBytes = 16 * 1024 * 1024;
 
 const char* NameOr(const InternedString& s) { return s.IsNull() ? "" : s.c_str(); }
 
+// The XML parser recurses once per nesting level; technique files nest a handful deep.
+constexpr int kMaxXmlDepth = 64;
+
+// Deepest element nesting of the text, skipping comments, CDATA sections (shader code holds
+// '<') and declarations. An upper estimate is enough: it only guards the parser's stack.
+int XmlNestingDepth(const char* text) {
+  int depth = 0;
+  int deepest = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p != '<') continue;
+    if (std::strncmp(p, "<!--", 4) == 0) {
+      const char* end = std::strstr(p + 4, "-->");
+      if (!end) break;
+      p = end + 2;
+    } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+      const char* end = std::strstr(p + 9, "]]>");
+      if (!end) break;
+      p = end + 2;
+    } else if (p[1] == '/') {
+      if (depth > 0) --depth;
+    } else if (p[1] == '?' || p[1] == '!') {
+      continue;
+    } else {
+      // The tag ends at the first '>' outside quoted attribute values.
+      const char* q = p + 1;
+      char quote = 0;
+      for (; *q; ++q) {
+        if (quote) {
+          if (*q == quote) quote = 0;
+        } else if (*q == '"' || *q == '\'') {
+          quote = *q;
+        } else if (*q == '>') {
+          break;
+        }
+      }
+      if (!*q) break;
+      if (q[-1] != '/') {
+        if (++depth > deepest) deepest = depth;
+      }
+      p = q;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 bool PassesVersionRule(const TiXmlElement* element) {
@@ -209,6 +254,10 @@ bool ParseTechnique(Technique* technique, Stream& stream) {
 
 bool ParseTechniqueText(Technique* technique, const char* text) {
   if (!technique || !text) return false;
+  if (XmlNestingDepth(text) > kMaxXmlDepth) {
+    Log("technique: elements nest deeper than %d levels", kMaxXmlDepth);
+    return false;
+  }
   TiXmlDocument document;
   document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
   if (document.Error()) {

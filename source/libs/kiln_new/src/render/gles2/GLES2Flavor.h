@@ -33,6 +33,11 @@ class ShaderProgram {
   std::vector<SamplerBinding> samplers;
   // Per sampler entry, the texture unit given to it at link time (-1: no location).
   std::vector<int> samplerUnits;
+  // Per uniform entry: given to OpenGL at least once (OpenGL starts every uniform at zero, so
+  // the first draw sends even a value equal to the entry's initial one), and the change
+  // counter of the source at the last upload (matrices and light arrays).
+  std::vector<uint8_t> uploaded;
+  std::vector<int32_t> recordedCounter;
   // The flavor key (logged; lookups go by the whole choice list).
   uint64_t key = 0;
   // Uploads since creation, for tests and tools.

@@ -1,0 +1,456 @@
+// The OpenGL ES 2.0 driver: start-up (render targets, built-in techniques, 2D resources),
+// frames and 2D brackets, viewport and orientation, matrix slots, fog and lights, materials,
+// the factories, the post-effect chain and shader compiling.
+#include "render/gles2/GLES2Driver.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/Platform.h"
+#include "render/RenderItem.h"
+#include "render/RenderState.h"
+#include "render/RenderTarget.h"
+#include "render/Technique.h"
+#include "render/gles2/BuiltinTechniques.h"
+#include "render/gles2/GLES2ParameterBlock.h"
+#include "render/gles2/GLES2RenderItem.h"
+#include "render/gles2/GLES2RenderState.h"
+#include "render/gles2/GLES2RenderTarget.h"
+#include "render/gles2/GLES2Shader.h"
+#include "render/gles2/GLES2Texture.h"
+#include "render/gles2/GLES2VertexData.h"
+#include "render/gles2/GLStateCache.h"
+#include "scene/Light.h"
+
+namespace {
+
+const float kQuadPositions[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
+const float kQuadUVs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+const uint16_t kQuadIndices[6] = {0, 2, 1, 0, 3, 2};
+constexpr float kByteToUnit = 0.003922f;
+// Generic attribute location of the colour stream (attribute locations are stream numbers).
+constexpr GLuint kColorAttribute = 2;
+
+void ColumnMultiply(const float* left, const float* right, float* out) {
+  float r[16];
+  for (int c = 0; c < 4; ++c)
+    for (int row = 0; row < 4; ++row) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += left[k * 4 + row] * right[c * 4 + k];
+      r[c * 4 + row] = sum;
+    }
+  std::memcpy(out, r, sizeof r);
+}
+
+}  // namespace
+
+GLES2Driver::GLES2Driver() = default;
+
+GLES2Driver::~GLES2Driver() {
+  m_opaque.clear();
+  m_alphaTested.clear();
+  m_blended.clear();
+  m_ownMaterial.SetTechnique(nullptr);
+  m_lineMaterial3D.SetTechnique(nullptr);
+  delete m_lineItem;
+  delete m_lineVertices;
+  delete m_fillItem;
+  delete m_fillVertices;
+  delete m_effectQuad;
+  for (RenderTarget*& t : m_effectTargets) {
+    delete t;
+    t = nullptr;
+  }
+  delete m_previousTarget;
+  m_previousTarget = nullptr;
+  if (!m_autoValues.empty()) DestroyParamValues(m_autoValues.data(), m_autoValues.data() + m_autoValues.size());
+  // The built-in 3D technique is registered, not owned, by the table.
+  Technique* default3d = FindTechnique(InternedString("default3d"));
+  if (default3d == m_default3DTechnique) m_techniques.erase(InternedString("default3d"));
+  delete m_default3DTechnique;
+}
+
+RenderTarget* GLES2Driver::MakeTarget(const char* targetName, bool makeCurrent) {
+  RenderTarget* target = NewRenderTarget();
+  target->name.SetText(targetName);
+  AddRenderTarget(target);
+  if (makeCurrent) SetRenderTarget(target);
+  return target;
+}
+
+Technique* GLES2Driver::MakeBuiltinTechnique(const char* text) {
+  Technique* technique = new Technique(InternedString(""));
+  if (!ParseTechniqueText(technique, text)) Log("GLES2 driver: a built-in technique did not parse");
+  return technique;
+}
+
+void GLES2Driver::PrepareEmbedded2DMaterial(Material* material, Technique* technique) {
+  material->SetTechnique(technique);
+  if (material->renderStates.empty() || !material->renderStates[0]) return;
+  RenderState* state = material->renderStates[0];
+  state->SetFlags(state->flags & ~static_cast<uint32_t>(kStateCull | kStateBlend | kStateDepthTest | kStateDepthWrite));
+  material->id = -1;
+}
+
+void GLES2Driver::Init() {
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+  // Matrix slots and uv sets exist for 8 units; a context offering more (llvmpipe: 32) is
+  // used as an 8-unit one.
+  if (units > kMaxDriverTextureUnits) units = kMaxDriverTextureUnits;
+  if (units < 1) units = 1;
+  m_textureUnitCount = units;
+  GLStateCache::Get().Init(units);
+
+  BuildAutoValueTable();
+
+  delete m_defaultRenderTarget;
+  m_defaultRenderTarget = nullptr;
+  m_defaultRenderTarget = MakeTarget("default", true);
+  delete m_previousTarget;
+  m_previousTarget = MakeTarget("previous", false);
+  for (int i = 0; i < 2; ++i) {
+    delete m_effectTargets[i];
+    m_effectTargets[i] = MakeTarget(i == 0 ? "_effect0" : "_effect1", false);
+  }
+  m_pingPong = 0;
+
+  Technique* textured = MakeBuiltinTechnique(kBuiltin2DTextureTechnique);
+  if (m_defaultTextured2DTechnique) {
+    m_textured2DMaterial.SetTechnique(nullptr);
+    delete m_defaultTextured2DTechnique;
+  }
+  m_defaultTextured2DTechnique = textured;
+  SetTextured2DTechnique(textured);
+  Technique* solid = MakeBuiltinTechnique(kBuiltin2DSolidTechnique);
+  if (m_defaultSolid2DTechnique) {
+    m_solid2DMaterial.SetTechnique(nullptr);
+    delete m_defaultSolid2DTechnique;
+  }
+  m_defaultSolid2DTechnique = solid;
+  SetSolid2DTechnique(solid);
+  Technique* default3d = MakeBuiltinTechnique(kBuiltinDefault3DTechnique);
+  AddTechnique(default3d);
+  m_lineMaterial3D.SetTechnique(default3d);
+  delete m_default3DTechnique;
+  m_default3DTechnique = default3d;
+
+  PrepareEmbedded2DMaterial(&m_textured2DMaterial, textured);
+  PrepareEmbedded2DMaterial(&m_solid2DMaterial, solid);
+
+  delete m_effectQuad;
+  m_effectQuad = static_cast<GLES2VertexData*>(NewVertexData(0, 0, 0, 0, 0));
+  m_effectQuad->formatFlags = kVertexPositions | kVertexUV0;
+  m_effectQuad->vertexCount = 4;
+  m_effectQuad->SetPositions(const_cast<float*>(kQuadPositions));
+  m_effectQuad->SetUVs(0, const_cast<float*>(kQuadUVs));
+  m_effectQuad->primitiveType = kPrimitiveTriangles;
+  m_effectQuad->elementCount = 6;
+  m_effectQuad->SetIndices(const_cast<uint16_t*>(kQuadIndices));
+  m_effectQuad->Commit();
+
+  SetClearColor(0);
+  SetClearColorBuffer(true);
+  SetClearDepth(true);
+
+  delete m_fillVertices;
+  std::memcpy(m_fillPositions, kQuadPositions, sizeof m_fillPositions);
+  m_fillVertices = static_cast<GLES2VertexData*>(NewVertexData(1, 1, 1, 1, 0));
+  m_fillVertices->formatFlags = kVertexPositions;
+  m_fillVertices->vertexCount = 4;
+  m_fillVertices->SetPositions(m_fillPositions);
+  m_fillVertices->elementCount = 4;
+  m_fillVertices->primitiveType = kPrimitiveStrip;
+  m_fillVertices->Commit();
+
+  delete m_fillItem;
+  m_fillItem = NewRenderItem();
+  m_fillItem->SetVertexData(m_fillVertices);
+  m_fillItem->SetWorldMatrix(nullptr);
+  m_fillItem->SetMaterial(&m_solid2DMaterial);
+  m_fillItem->Register();
+
+  delete m_lineVertices;
+  m_lineVertices = static_cast<GLES2VertexData*>(NewVertexData(1, 1, 1, 1, 0));
+  m_lineVertices->formatFlags = kVertexPositions;
+  m_lineVertices->vertexCount = 2;
+  m_lineVertices->SetPositions(m_linePositions);
+  m_lineVertices->elementCount = 2;
+  m_lineVertices->primitiveType = kPrimitiveLines;
+  m_lineVertices->Commit();
+  delete m_lineItem;
+  m_lineItem = NewRenderItem();
+  m_lineItem->SetVertexData(m_lineVertices);
+  m_lineItem->Register();
+
+  glDisable(GL_DITHER);
+  // A mesh without a colour stream reads white, not the default black.
+  glVertexAttrib4f(kColorAttribute, 1.0f, 1.0f, 1.0f, 1.0f);
+  UseMaterial(nullptr);
+  m_in2D = 0;
+  ClearLights();
+}
+
+void GLES2Driver::Shutdown() { GLStateCache::Get().Shutdown(); }
+
+void GLES2Driver::ReloadTechniques() {
+  for (auto& entry : m_techniques) {
+    if (entry.second) entry.second->Reload();
+  }
+}
+
+bool GLES2Driver::BeginFrame() {
+  if (!RenderDriver::BeginFrame()) return false;
+  GLStateCache::Get().Reset();
+  if (RenderTarget* target = GetRenderTarget()) target->Begin(true);
+  return true;
+}
+
+bool GLES2Driver::EndFrame() {
+  if (!IsInFrame()) return false;
+  Flush();
+  return RenderDriver::EndFrame();
+}
+
+bool GLES2Driver::Begin2D() {
+  Flush();
+  if (m_in2D) return false;
+  m_in2D = 1;
+  return true;
+}
+
+bool GLES2Driver::End2D() {
+  Flush();
+  if (!m_in2D) return false;
+  m_in2D = 0;
+  return true;
+}
+
+void GLES2Driver::SetMaterial(Material* material) {
+  m_ownMaterialSelected = 1;
+  if (material) m_ownMaterial.Assign(*material);
+  UseMaterial(&m_ownMaterial);
+}
+
+void GLES2Driver::UseMaterial(Material* material) {
+  if (material) {
+    m_ownMaterialSelected = 0;
+    m_currentMaterial = material;
+  } else {
+    m_ownMaterialSelected = 1;
+    m_currentMaterial = &m_ownMaterial;
+  }
+}
+
+void GLES2Driver::SetProjection(int kind, float* m) {
+  if (!m || m_orientation == 0) return;
+  const int o = m_orientation;
+  if (kind == kProjectionView) {
+    if (o == 1 || o == 3) {
+      for (int i : {0, 4, 8, 12}) std::swap(m[i], m[i + 1]);
+    }
+    if (o == 2 || o == 3) {
+      for (int i : {1, 5, 9, 13}) m[i] = -m[i];
+    }
+    if (o == 1 || o == 2) {
+      for (int i : {0, 4, 8, 12}) m[i] = -m[i];
+    }
+  } else if (kind == kProjectionPerspective && (o == 1 || o == 3)) {
+    float w = static_cast<float>(m_viewport.right - m_viewport.left);
+    float h = static_cast<float>(m_viewport.bottom - m_viewport.top);
+    if (m[5] == 0.0f || m[0] == 0.0f || h == 0.0f) return;
+    double t = std::tan(std::atan(1.0 / static_cast<double>(m[5])));
+    double t2 = t * static_cast<double>(w) / static_cast<double>(h);
+    float m5 = static_cast<float>(1.0 / std::tan(std::atan(t2)));
+    float m0 = m5 / (m[5] / m[0]);
+    m[5] = m5;
+    m[0] = m0;
+  }
+}
+
+void GLES2Driver::SetMatrix(int slot, const float* matrix) {
+  if (slot < 0 || slot + 2 > kSemTexture0 + kMaxDriverTextureUnits - 1) return;
+  MatrixRecord& r = m_matrices[slot + 2];
+  if (matrix) {
+    std::memcpy(r.m, matrix, sizeof r.m);
+  } else {
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(r.m, kIdentity, sizeof r.m);
+  }
+  ++r.counter;
+}
+
+const float* GLES2Driver::GetMatrix(int slot) {
+  if (slot < 0 || slot + 2 > kSemTexture0 + kMaxDriverTextureUnits - 1) return m_matrices[0].m;
+  return m_matrices[slot + 2].m;
+}
+
+void GLES2Driver::SetViewport(const ScreenRect& rect) {
+  m_viewport = rect;
+  float w = static_cast<float>(rect.right - rect.left);
+  float h = static_cast<float>(rect.bottom - rect.top);
+  float W = w, H = h;
+  if (m_orientation == 1 || m_orientation == 3) {
+    W = h;
+    H = w;
+  }
+  if (H >= 1.0f && W > 0.0f) {
+    float scale = GetRenderScreenScale();
+    glViewport(rect.left, rect.top, static_cast<GLsizei>(W * scale), static_cast<GLsizei>(H * scale));
+  }
+  float* p = m_projection2D;
+  std::memset(p, 0, sizeof m_projection2D);
+  p[0] = 2.0f / W;
+  p[5] = 2.0f / H;
+  p[10] = -1.0f;
+  p[11] = -1.0f;
+  p[15] = 1.0f;
+  const float c = -4.371139e-08f;
+  const float R[16] = {c, -1, 0, 0, 1, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  switch (m_orientation) {
+    case 0:
+      p[5] = -2.0f / H;
+      p[12] = -1.0f;
+      p[13] = 1.0f;
+      break;
+    case 1:
+      p[5] = -2.0f / H;
+      p[12] = -1.0f;
+      p[13] = -1.0f;
+      ColumnMultiply(p, R, p);
+      break;
+    case 3:
+      p[0] = -2.0f / W;
+      p[12] = 1.0f;
+      p[13] = 1.0f;
+      ColumnMultiply(p, R, p);
+      break;
+    default:
+      break;
+  }
+  if (m_defaultRenderTarget) m_defaultRenderTarget->SetSize(static_cast<int32_t>(W), static_cast<int32_t>(H));
+}
+
+void GLES2Driver::SetFog(uint32_t argb, bool linear, float start, float end, float density, bool nicest) {
+  (void)linear, (void)density, (void)nicest;
+  m_fogColor = argb;
+  m_fogStart = start;
+  m_fogEnd = end;
+  m_fogRange = end - start;
+  m_fogInverseRange = m_fogRange > 0.0f ? 1.0f / m_fogRange : 1.0f;
+}
+
+bool GLES2Driver::AddLight(const LightParams* light) {
+  if (!light || m_lightCount >= kMaxDriverLights) return false;
+  int i = m_lightCount++;
+  m_lightKinds[i] = light->m_kind;
+  const Vector3& v = light->m_kind == kLightDirectional ? light->m_direction : light->m_position;
+  m_lightPosDir[i][0] = v.x;
+  m_lightPosDir[i][1] = v.y;
+  m_lightPosDir[i][2] = v.z;
+  auto split = [](uint32_t argb, float* out) {
+    out[0] = static_cast<float>((argb >> 16) & 0xFF) * kByteToUnit;
+    out[1] = static_cast<float>((argb >> 8) & 0xFF) * kByteToUnit;
+    out[2] = static_cast<float>(argb & 0xFF) * kByteToUnit;
+  };
+  split(light->m_ambient, m_lightAmbient[i]);
+  split(light->m_diffuse, m_lightDiffuse[i]);
+  split(light->m_specular, m_lightSpecular[i]);
+  m_lightAttenuation[i][0] = light->m_constantAttenuation;
+  m_lightAttenuation[i][1] = light->m_linearAttenuation;
+  m_lightAttenuation[i][2] = light->m_quadraticAttenuation;
+  ++m_lightCounter;
+  m_lightsUpToDate = 0;
+  return true;
+}
+
+void GLES2Driver::ClearLights() {
+  m_lightCount = 0;
+  std::memset(m_lightKinds, 0, sizeof m_lightKinds);
+  std::memset(m_lightPosDir, 0, sizeof m_lightPosDir);
+  std::memset(m_lightAmbient, 0, sizeof m_lightAmbient);
+  std::memset(m_lightDiffuse, 0, sizeof m_lightDiffuse);
+  std::memset(m_lightSpecular, 0, sizeof m_lightSpecular);
+  std::memset(m_lightAttenuation, 0, sizeof m_lightAttenuation);
+  ++m_lightCounter;
+  m_lightsUpToDate = 0;
+}
+
+ParameterBlock* GLES2Driver::NewParameterBlock() { return new GLES2ParameterBlock; }
+Shader* GLES2Driver::NewShader() { return new GLES2Shader; }
+RenderState* GLES2Driver::NewRenderState() { return new GLES2RenderState; }
+RenderTarget* GLES2Driver::NewRenderTarget() { return new GLES2RenderTarget; }
+Texture* GLES2Driver::NewTexture() { return new GLES2Texture; }
+RenderItem* GLES2Driver::NewRenderItem() { return new GLES2RenderItem; }
+
+VertexData* GLES2Driver::NewVertexData(int positionsMode, int normalsMode, int colorsMode, int uvMode,
+                                       int indicesMode) {
+  return new GLES2VertexData(positionsMode, normalsMode, colorsMode, uvMode, indicesMode,
+                             m_textureUnitCount > 0 ? m_textureUnitCount : kMaxDriverTextureUnits);
+}
+
+int32_t GLES2Driver::RegisterRenderItem(RenderItem* item) {
+  if (item) item->registration = -1;
+  return -1;
+}
+
+GLuint GLES2Driver::CompileShader(GLenum type, const char* source) {
+  GLuint shader = glCreateShader(type);
+  if (shader == 0) {
+    LogFlush("shader: OpenGL made no shader object");
+    return 0;
+  }
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return shader;
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  if (length < 1) length = 1;
+  if (length > 65536) length = 65536;
+  std::vector<char> log(static_cast<size_t>(length) + 1, '\0');
+  glGetShaderInfoLog(shader, length, nullptr, log.data());
+  LogFlush("%s", log.data());
+  glDeleteShader(shader);
+  return 0;
+}
+
+// ---- Post effects ----
+
+void GLES2Driver::BeginPostEffects(void* effectChainHead, const ScreenRect& rect) {
+  (void)rect;
+  m_effectChain = m_currentEffect = static_cast<PostEffect*>(effectChainHead);
+  m_pingPong = 0;
+  RenderTarget* first = m_effectTargets[0];
+  if (!first) return;
+  if (!first->texture) first->Create(first->name, InternedString(""), 0, 0);
+  m_savedTarget = GetRenderTarget();
+  SetRenderTarget(first);
+}
+
+void GLES2Driver::RenderPostEffects() {
+  Flush();
+  if (!m_currentEffect) return;
+  GLES2RenderItem item;
+  item.SetVertexData(m_effectQuad);
+  item.SetWorldMatrix(nullptr);
+  item.SetMaterial(m_currentEffect->material);
+  item.Register();
+  while (m_currentEffect) {
+    m_pingPong = 1 - m_pingPong;
+    RenderTarget* target = m_savedTarget;
+    if (m_currentEffect->next) {
+      target = m_effectTargets[m_pingPong];
+      if (target && !target->texture) target->Create(target->name, InternedString(""), 0, 0);
+    }
+    SetRenderTarget(target);
+    if (item.GetMaterial()) {
+      QueueRenderItem(&item);
+      Flush();
+    }
+    m_currentEffect = m_currentEffect->next;
+    if (m_currentEffect) item.SetMaterial(m_currentEffect->material);
+  }
+}
