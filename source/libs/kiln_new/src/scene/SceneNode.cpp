@@ -1,0 +1,351 @@
+// Scene node transforms: setters bump counters, updates rebuild matrices only when a counter or
+// an ancestor's stamp moved, and node records are read from the engine's node data stream.
+#include "scene/SceneNode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Platform.h"
+#include "core/Stream.h"
+
+namespace {
+
+// Chains deeper than this are treated as broken data rather than walked.
+constexpr int kMaxChainDepth = 65536;
+// A world stamp no real stamp equals (real ones keep byte 3 at 0): forces the next update.
+constexpr uint32_t kStaleWorldStamp = 0xFF000000u;
+
+// Little-endian reader that remembers whether any read came up short.
+class RecordReader {
+ public:
+  explicit RecordReader(Stream& stream) : m_stream(stream) {}
+  bool Bytes(void* out, int32_t n) {
+    if (!m_ok) return false;
+    if (m_stream.Read(out, n) != n) m_ok = false;
+    return m_ok;
+  }
+  uint8_t U8() {
+    uint8_t v = 0;
+    Bytes(&v, 1);
+    return v;
+  }
+  uint16_t U16() {
+    uint8_t b[2] = {};
+    Bytes(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  float F32() {
+    uint8_t b[4] = {};
+    Bytes(b, 4);
+    uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    float f = 0.0f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  // Skips one length-prefixed string without keeping it.
+  void SkipString() {
+    uint16_t length = U16();
+    char buffer[256];
+    while (m_ok && length > 0) {
+      int32_t chunk = std::min<int32_t>(length, sizeof(buffer));
+      Bytes(buffer, chunk);
+      length = static_cast<uint16_t>(length - chunk);
+    }
+  }
+  bool Ok() const { return m_ok; }
+  void Fail() { m_ok = false; }
+
+ private:
+  Stream& m_stream;
+  bool m_ok = true;
+};
+
+}  // namespace
+
+SceneNode* NodeOwner::NodeAt(int index) const {
+  if (!m_nodes || index < 0 || static_cast<uint32_t>(index) >= m_nodeCount) return nullptr;
+  return &m_nodes[index];
+}
+
+SceneNode::SceneNode(NodeOwner* owner, SceneNode* parent, const Vector3& position, const Quaternion& rotation,
+                     const Vector3& scale)
+    : m_owner(owner) {
+  if (parent) SetParent(parent);
+  SetPosition(position);
+  SetRotation(rotation);
+  SetScale(scale);
+}
+
+SceneNode::SceneNode(const SceneNode& source, NodeOwner* owner) : m_owner(owner ? owner : source.m_owner) {
+  CopyFrom(source);
+}
+
+SceneNode::~SceneNode() {
+  // Unlink both ways so that neither a surviving parent nor surviving children keep a pointer
+  // to this node (a camera hung on a model's node may die before the model).
+  if (m_parent) m_parent->RemoveChild(this);
+  for (SceneNode* child : m_children) {
+    if (child->m_parent == this) child->m_parent = nullptr;
+  }
+}
+
+SceneNode* SceneNode::Clone(NodeOwner* owner) const { return new SceneNode(*this, owner); }
+
+void SceneNode::SetPosition(const Vector3& position) {
+  m_localMatrix.m[12] = position.x;
+  m_localMatrix.m[13] = position.y;
+  m_localMatrix.m[14] = position.z;
+  ++m_positionCounter;
+  if (m_owner) m_owner->BumpNodesChangedByte(0);
+}
+
+void SceneNode::SetRotation(const Quaternion& rotation) {
+  m_rotation = rotation;
+  // Bit patterns, so that -0.0 counts as a rotation.
+  m_rotated = (FloatBits(rotation.x) != 0 || FloatBits(rotation.y) != 0 || FloatBits(rotation.z) != 0 ||
+               FloatBits(rotation.w) != FloatBits(1.0f))
+                  ? 1
+                  : 0;
+  ++m_rotationCounter;
+  if (m_owner) m_owner->BumpNodesChangedByte(1);
+}
+
+void SceneNode::SetScale(const Vector3& scale) {
+  if (scale.x == 1.0f && FloatBits(scale.y) == FloatBits(1.0f) && FloatBits(scale.z) == FloatBits(1.0f)) {
+    m_scale.reset();
+  } else {
+    if (!m_scale) m_scale = std::make_unique<Vector3>();
+    *m_scale = scale;
+  }
+  ++m_scaleCounter;
+  if (m_owner) m_owner->BumpNodesChangedByte(2);
+}
+
+void SceneNode::RemoveChild(SceneNode* child) {
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it != m_children.end()) m_children.erase(it);
+}
+
+void SceneNode::AddChild(SceneNode* child) {
+  RemoveChild(child);
+  m_children.push_back(child);
+  m_children.shrink_to_fit();
+}
+
+bool SceneNode::SetParent(SceneNode* parent) {
+  // A loop would make every world update walk forever.
+  int depth = 0;
+  for (SceneNode* n = parent; n; n = n->m_parent) {
+    if (n == this || ++depth > kMaxChainDepth) {
+      Log("scene node '%s': refusing parent '%s', it would make a loop", m_name.c_str(),
+          parent->m_name.c_str());
+      return false;
+    }
+  }
+  if (m_parent) m_parent->RemoveChild(this);
+  m_parent = parent;
+  if (parent) parent->AddChild(this);
+  MarkWorldStale();
+  return true;
+}
+
+void SceneNode::AttachTo(SceneNode* target) {
+  m_attachTarget = target;
+  MarkWorldStale();
+}
+
+void SceneNode::MarkWorldStale() {
+  // The new parent's or target's stamp may happen to equal the old one's, so stamps alone would
+  // not notice the move. Descendants already stale are not walked again, which keeps a model
+  // load (one SetParent per node) linear.
+  m_worldStamp = kStaleWorldStamp;
+  std::vector<SceneNode*> pending(m_children.begin(), m_children.end());
+  while (!pending.empty()) {
+    SceneNode* node = pending.back();
+    pending.pop_back();
+    if (node->m_worldStamp == kStaleWorldStamp) continue;
+    node->m_worldStamp = kStaleWorldStamp;
+    pending.insert(pending.end(), node->m_children.begin(), node->m_children.end());
+  }
+}
+
+void SceneNode::UpdateLocalMatrix() {
+  m_localStamp = GetChangeWord();
+  float* m = m_localMatrix.m;
+  if (m_rotated) {
+    MatrixSetRotation(m, m_rotation);
+  } else {
+    for (int i = 0; i < 12; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  }
+  m[15] = 1.0f;
+  if (m_scale) {
+    if (m_rotated) {
+      for (int i = 0; i < 3; ++i) {
+        m[i] *= m_scale->x;
+        m[4 + i] *= m_scale->y;
+        m[8 + i] *= m_scale->z;
+      }
+    } else {
+      m[0] = m_scale->x;
+      m[5] = m_scale->y;
+      m[10] = m_scale->z;
+    }
+  }
+}
+
+uint32_t SceneNode::CombinedStamp(uint32_t above) const {
+  uint32_t b0 = (m_positionCounter + (above & 0xFFu)) & 0xFFu;
+  uint32_t b1 = (m_rotationCounter + ((above >> 8) & 0xFFu)) & 0xFFu;
+  uint32_t b2 = (m_scaleCounter + ((above >> 16) & 0xFFu)) & 0xFFu;
+  return b0 | (b1 << 8) | (b2 << 16);
+}
+
+void SceneNode::UpdateWorldTransform() {
+  uint32_t word = GetChangeWord();
+  if (word != m_localStamp) UpdateLocalMatrix();
+  if (m_parent) {
+    uint32_t stamp = CombinedStamp(m_parent->m_worldStamp);
+    if (stamp != m_worldStamp) UpdateWorldFromParent(stamp);
+  } else if (m_attachTarget) {
+    uint32_t stamp = CombinedStamp(m_attachTarget->m_worldStamp);
+    if (stamp != m_worldStamp) UpdateWorldFromAttachment(stamp);
+  } else if (word != m_worldStamp) {
+    m_worldStamp = word;
+    m_worldMatrix = m_localMatrix;
+  }
+}
+
+void SceneNode::UpdateWorldTransformRecursive() {
+  // Walk up to the top of the chain, then update downwards: the same result as recursing,
+  // without a stack frame per level.
+  SceneNode* chain[64];
+  std::vector<SceneNode*> longChain;
+  int count = 0;
+  for (SceneNode* n = this; n; n = n->m_parent ? n->m_parent : n->m_attachTarget) {
+    if (count < 64) {
+      chain[count] = n;
+    } else {
+      if (count == 64) longChain.assign(chain, chain + 64);
+      longChain.push_back(n);
+    }
+    if (++count > kMaxChainDepth) {
+      Log("scene node '%s': attachment chain loops, world transform not updated", m_name.c_str());
+      return;
+    }
+  }
+  SceneNode** nodes = count <= 64 ? chain : longChain.data();
+  for (int i = count - 1; i >= 0; --i) nodes[i]->UpdateWorldTransform();
+}
+
+void SceneNode::UpdateTree() {
+  std::vector<SceneNode*> pending{this};
+  while (!pending.empty()) {
+    SceneNode* node = pending.back();
+    pending.pop_back();
+    node->UpdateWorldTransform();
+    pending.insert(pending.end(), node->m_children.rbegin(), node->m_children.rend());
+  }
+}
+
+void SceneNode::UpdateWorldFromParent(uint32_t stamp) {
+  m_worldStamp = stamp;
+  MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_parent->m_worldMatrix.m);
+}
+
+void SceneNode::UpdateWorldFromAttachment(uint32_t stamp) {
+  m_worldStamp = stamp;
+  MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_attachTarget->m_worldMatrix.m);
+  if (m_owner) ++m_owner->m_nodesChanged;
+}
+
+void SceneNode::CopyFrom(const SceneNode& source) {
+  m_name = source.m_name;
+  SetPosition(source.GetPosition());
+  SetRotation(source.m_rotation);
+  SetScale(source.GetScale());
+  m_parentIndex = source.m_parentIndex;
+  if (GetChangeWord() != m_localStamp) UpdateLocalMatrix();
+  m_dummy = source.m_dummy;
+  m_localMatrix = source.m_localMatrix;
+  m_worldMatrix = source.m_worldMatrix;
+  if (m_parent) m_parent->RemoveChild(this);
+  m_parent = nullptr;
+}
+
+int SceneNode::Load(Stream& stream) {
+  uint8_t b[4] = {};
+  if (stream.Read(b, 4) != 4) {
+    Log("scene node: record too short for its version word");
+    return 0;
+  }
+  uint32_t version = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  if (version != kVersion) {
+    Log("scene node: record version %u, expected %u; skipped", version, kVersion);
+    return 0;
+  }
+  return LoadBody(stream);
+}
+
+int SceneNode::LoadBody(Stream& stream) {
+  RecordReader in(stream);
+  InternedString name = ReadString(stream);
+  if (name.IsNull()) {
+    Log("scene node: record truncated in its name");
+    return 0;
+  }
+  m_name = name;
+  m_dummy = in.U8() ? 1 : 0;
+  int16_t parentIndex = static_cast<int16_t>(in.U16());
+  if (!in.Ok()) {
+    Log("scene node '%s': record truncated before its transform", m_name.c_str());
+    return 0;
+  }
+  m_parentIndex = parentIndex;
+
+  bool parentOk = true;
+  if (parentIndex < 0) {
+    SetParent(nullptr);
+  } else if (m_owner) {
+    SceneNode* parent = m_owner->NodeAt(parentIndex);
+    if (!parent) {
+      Log("scene node '%s': parent index %d is outside the model's %u nodes; left unparented", m_name.c_str(),
+          parentIndex, m_owner->m_nodeCount);
+      SetParent(nullptr);
+      parentOk = false;
+    } else if (!SetParent(parent)) {
+      parentOk = false;
+    }
+  }
+
+  Vector3 position;
+  position.x = in.F32();
+  position.y = in.F32();
+  position.z = in.F32();
+  Quaternion rotation;
+  rotation.x = in.F32();
+  rotation.y = in.F32();
+  rotation.z = in.F32();
+  rotation.w = in.F32();
+  Vector3 scale;
+  scale.x = in.F32();
+  scale.y = in.F32();
+  scale.z = in.F32();
+  if (!in.Ok()) {
+    Log("scene node '%s': record truncated in its transform", m_name.c_str());
+    return 0;
+  }
+  SetPosition(position);
+  SetRotation(rotation);
+  SetScale(scale);
+
+  uint16_t propertyCount = in.U16();
+  for (uint32_t i = 0; i < propertyCount && in.Ok(); ++i) {
+    in.SkipString();
+    in.SkipString();
+  }
+  if (!in.Ok()) {
+    Log("scene node '%s': record truncated in its properties", m_name.c_str());
+    return 0;
+  }
+  return parentOk ? -1 : 0;
+}

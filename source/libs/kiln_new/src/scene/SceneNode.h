@@ -1,0 +1,144 @@
+// SceneNode: a named transform node of the scene graph (position, rotation quaternion, optional
+// scale) with a local matrix and a world matrix that follows its parent or an attachment target.
+// One-byte change counters (position, rotation, scale) form the node's "change word"; a matrix
+// is rebuilt only when the word, or the parent's world stamp folded into it, has moved.
+// NodeOwner is the part of a model its nodes talk to: the node array and the nodes-changed word.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/InternedString.h"
+#include "core/Math3D.h"
+
+class Stream;
+class SceneNode;
+struct JointBlend;
+
+// What a node needs of the model that holds it in its node array: parent indices resolve into
+// the array, and every transform change is mirrored into the nodes-changed word (byte 0
+// position, byte 1 rotation, byte 2 scale, each wrapping by itself).
+class NodeOwner {
+ public:
+  // Adds 1 to one byte of the nodes-changed word without carrying into the next.
+  void BumpNodesChangedByte(int byteIndex) {
+    const uint32_t shift = static_cast<uint32_t>(byteIndex) * 8u;
+    const uint32_t byte = ((m_nodesChanged >> shift) + 1u) & 0xFFu;
+    m_nodesChanged = (m_nodesChanged & ~(0xFFu << shift)) | (byte << shift);
+  }
+  // Node [index] of the array, or null when the index is outside it.
+  SceneNode* NodeAt(int index) const;
+
+  uint32_t m_nodesChanged = 412;
+  SceneNode* m_nodes = nullptr;  // the owner's node array, not owned here
+  uint32_t m_nodeCount = 0;
+};
+
+class SceneNode {
+ public:
+  static constexpr uint32_t kVersion = 100;
+
+  SceneNode() = default;
+  SceneNode(NodeOwner* owner, SceneNode* parent, const Vector3& position, const Quaternion& rotation,
+            const Vector3& scale);
+  // A copy of source for owner (the source's owner when null); unparented and unattached.
+  SceneNode(const SceneNode& source, NodeOwner* owner);
+  SceneNode(const SceneNode&) = delete;
+  SceneNode& operator=(const SceneNode&) = delete;
+  virtual ~SceneNode();
+
+  // A new plain node copied from this one (cameras and lights clone to plain nodes).
+  virtual SceneNode* Clone(NodeOwner* owner) const;
+  // Reads a node record. Returns 0 for a record of another version (nothing more is read),
+  // else LoadBody's result.
+  virtual int Load(Stream& stream);
+  // Reads the record after its version word. Returns -1 when read whole, 0 when the record is
+  // truncated or names a parent outside the owner's node array (logged; what was read stays).
+  virtual int LoadBody(Stream& stream);
+
+  void SetPosition(const Vector3& position);
+  void SetPosition(float x, float y, float z) { SetPosition(Vector3(x, y, z)); }
+  // Stored as given, not normalised.
+  void SetRotation(const Quaternion& rotation);
+  void SetRotation(float x, float y, float z, float w) { SetRotation(Quaternion(x, y, z, w)); }
+  // (1, 1, 1) drops the scale record.
+  void SetScale(const Vector3& scale);
+  void SetScale(float x, float y, float z) { SetScale(Vector3(x, y, z)); }
+
+  Vector3 GetPosition() const { return MatrixTranslation(m_localMatrix.m); }
+  const Quaternion& GetRotation() const { return m_rotation; }
+  // (1, 1, 1) for an unscaled node.
+  Vector3 GetScale() const { return m_scale ? *m_scale : Vector3(1.0f, 1.0f, 1.0f); }
+  bool HasScale() const { return m_scale != nullptr; }
+  // World matrix elements 12-14 as they stand (nothing is updated).
+  Vector3 GetWorldPosition() const { return MatrixTranslation(m_worldMatrix.m); }
+  const Matrix4& GetLocalMatrix() const { return m_localMatrix; }
+  const Matrix4& GetWorldMatrix() const { return m_worldMatrix; }
+
+  // Moves child to the end of the children list (removing an earlier occurrence).
+  void AddChild(SceneNode* child);
+  // Leaves the old parent's children and joins the new one's. A parent that would close a
+  // loop (this node or one of its descendants) is refused with a log line; returns false then.
+  bool SetParent(SceneNode* parent);
+  SceneNode* GetParent() const { return m_parent; }
+  const std::vector<SceneNode*>& GetChildren() const { return m_children; }
+  // Follow target's world matrix while this node has no parent; null detaches.
+  void AttachTo(SceneNode* target);
+  SceneNode* GetAttachTarget() const { return m_attachTarget; }
+
+  void UpdateLocalMatrix();
+  // Brings this node's matrices up to date against its parent or target as they stand.
+  void UpdateWorldTransform();
+  // The same after updating the whole chain of parents or targets above this node.
+  void UpdateWorldTransformRecursive();
+  // UpdateWorldTransform on this node, then on every descendant, parents first.
+  void UpdateTree();
+  void UpdateWorldFromParent(uint32_t stamp);
+  void UpdateWorldFromAttachment(uint32_t stamp);
+  void CopyFrom(const SceneNode& source);
+
+  // Position counter in byte 0, rotation counter in byte 1, scale counter in byte 2.
+  uint32_t GetChangeWord() const {
+    return static_cast<uint32_t>(m_positionCounter) | (static_cast<uint32_t>(m_rotationCounter) << 8) |
+           (static_cast<uint32_t>(m_scaleCounter) << 16);
+  }
+  uint32_t GetLocalStamp() const { return m_localStamp; }
+  uint32_t GetWorldStamp() const { return m_worldStamp; }
+  bool IsRotated() const { return m_rotated != 0; }
+  bool IsDummy() const { return m_dummy != 0; }
+  void SetDummy(bool dummy) { m_dummy = dummy ? 1 : 0; }
+  int16_t GetParentIndex() const { return m_parentIndex; }
+  void SetParentIndex(int16_t index) { m_parentIndex = index; }
+  const InternedString& GetName() const { return m_name; }
+  void SetName(const InternedString& name) { m_name = name; }
+  NodeOwner* GetOwner() const { return m_owner; }
+  void SetOwner(NodeOwner* owner) { m_owner = owner; }
+  JointBlend* GetBlend() const { return m_blend; }
+  void SetBlend(JointBlend* blend) { m_blend = blend; }
+
+ private:
+  // The stamp this node's world matrix should carry after a parent or target of that stamp.
+  uint32_t CombinedStamp(uint32_t aboveStamp) const;
+  void RemoveChild(SceneNode* child);
+  // Makes the next update of this node and its descendants rebuild their world matrices.
+  void MarkWorldStale();
+
+  InternedString m_name;
+  NodeOwner* m_owner = nullptr;
+  Quaternion m_rotation;
+  std::unique_ptr<Vector3> m_scale;
+  uint8_t m_positionCounter = 82;
+  uint8_t m_rotationCounter = 1;
+  uint8_t m_scaleCounter = 0;
+  uint32_t m_localStamp = 8123;
+  uint32_t m_worldStamp = 81234;
+  Matrix4 m_localMatrix;
+  Matrix4 m_worldMatrix;
+  SceneNode* m_parent = nullptr;
+  std::vector<SceneNode*> m_children;
+  SceneNode* m_attachTarget = nullptr;
+  JointBlend* m_blend = nullptr;
+  int16_t m_parentIndex = -1;
+  uint8_t m_rotated = 0;
+  uint8_t m_dummy = 0;
+};
