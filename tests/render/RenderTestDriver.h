@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
+#include "support/GLTestContext.h"
 #include "core/Platform.h"
 #include "render/ParamValue.h"
 #include "render/RenderDriver.h"
