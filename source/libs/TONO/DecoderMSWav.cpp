@@ -221,7 +221,7 @@ int TonoMSWavSubDecoderPCM::Decode(void* out, int bytes) {
   const uint32_t samples = static_cast<uint32_t>(m_trackParams.samples);
   if (!m_stream || !out || bytes < 1 || samples == 0) return 0;
   if (m_framesDelivered >= samples && !m_loop) return 0;
-  if (m_current && m_consumed >= m_dataSize) GoToNextDataChunk();
+  if (m_current && m_consumed >= m_dataSize && m_framesDelivered < samples) GoToNextDataChunk();
   const int blockAlign = m_header->blockAlign;
   const int frameBytes = blockAlign;
   const int want = bytes - bytes % blockAlign;
@@ -230,6 +230,13 @@ int TonoMSWavSubDecoderPCM::Decode(void* out, int bytes) {
   int done = 0;
   int doneAtWrap = -1;
   while (done < want) {
+    if (m_framesDelivered >= samples) {
+      // A wrap that delivered nothing since the last one would spin forever.
+      if (!m_loop || doneAtWrap == done || Seek(0) != 0) break;
+      doneAtWrap = done;
+      limit = m_dataSize & ~1u;
+      continue;
+    }
     if (!m_current) break;
     int n = 0;
     if (static_cast<uint64_t>(m_consumed) + static_cast<uint64_t>(want - done) <= limit) {
@@ -247,17 +254,10 @@ int TonoMSWavSubDecoderPCM::Decode(void* out, int bytes) {
       GoToNextDataChunk();
       limit = m_dataSize & ~1u;
       // Without a further chunk the data has ended short of its count (an odd 8-bit tail).
-      if (m_current) continue;
-      m_framesDelivered = samples;
-    }
-    if (m_framesDelivered >= samples) {
-      // A wrap that delivered nothing since the last one would spin forever.
-      if (!m_loop || doneAtWrap == done || Seek(0) != 0) break;
-      doneAtWrap = done;
-      limit = m_dataSize & ~1u;
+      if (!m_current) m_framesDelivered = samples;
       continue;
     }
-    if (n == 0) break;
+    if (n == 0 && m_framesDelivered < samples) break;
   }
   return done;
 }
