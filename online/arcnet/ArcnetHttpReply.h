@@ -1,0 +1,42 @@
+// The receive side of one HTTP/1.1 exchange: collects the bytes the socket reads, strips the
+// header, and says when the body is complete: at its declared Content-Length (the field name
+// matched without regard to case), at the zero-size chunk of a chunked body, or, for a body
+// with neither, when the server closes. The status line is not examined.
+#pragma once
+#include <string>
+
+class ArcnetHttpReply {
+ public:
+  // Replies (header and body) larger than this are refused.
+  static const int kMaxReply = 16 * 1024 * 1024;
+
+  enum Result { kNeedMore, kComplete, kMalformed };
+
+  void Reset();
+  // Adds received bytes. kMalformed for a bad header, a bad chunk size or too much data.
+  Result Append(const char* data, int length);
+  // The server closed: kComplete with whatever body arrived, kMalformed when the header never
+  // ended.
+  Result OnClosed();
+
+  bool IsHeaderPending() const { return m_headerPending; }
+  // Body bytes received so far (raw, before chunk decoding): the progress the socket reports.
+  int ReceivedBodyLength() const { return m_headerPending ? 0 : static_cast<int>(m_text.size()); }
+  // The delivered body once complete: the declared bytes, the decoded chunks, or all received.
+  const std::string& Body() const { return m_body; }
+
+ private:
+  Result ParseHeader();
+  Result DecodeChunks(bool closed);
+  void Finish();
+
+  std::string m_text;
+  std::string m_body;
+  bool m_headerPending = true;
+  bool m_lengthDeclared = false;
+  bool m_chunked = false;
+  bool m_chunksDone = false;
+  int m_declaredLength = 0;
+  size_t m_chunkPos = 0;
+  std::string m_decoded;
+};

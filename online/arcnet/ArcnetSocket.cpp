@@ -1,0 +1,376 @@
+// The socket transaction's state machine, the BSD-socket implementation and the host cache.
+// Every wait is a zero-time poll, so one Run() call never waits on the network except inside
+// the system resolver.
+#include "online/arcnet/ArcnetSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "online/arcnet/RxApi.h"
+
+namespace {
+const int kHostCacheSize = 4;
+const int kMaxHostName = 1024;
+ArcnetHostEntry l_host[kHostCacheSize];
+int l_count = 0;
+}  // namespace
+
+int ArcnetHostCacheCount() { return l_count; }
+
+bool ArcnetHostCacheHas(const char* name) {
+  for (int i = 0; i < l_count; ++i) {
+    if (name && l_host[i].name && std::strcmp(l_host[i].name, name) == 0) return true;
+  }
+  return false;
+}
+
+void ArcnetHostCacheClear() {
+  for (int i = 0; i < l_count; ++i) {
+    delete[] l_host[i].name;
+    l_host[i] = ArcnetHostEntry();
+  }
+  l_count = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ArcnetSocket: the transaction
+
+ArcnetSocket::ArcnetSocket(const char* host, int port, ArcnetSocketObserver* observer)
+    : m_port(port), m_hostName(RX_API_STRNEW(host)), m_observer(observer) {}
+
+ArcnetSocket::~ArcnetSocket() { delete[] m_hostName; }
+
+void ArcnetSocket::Start() {
+  CloseSocket();
+  m_state = kResolving;
+  m_hostEntry = nullptr;
+  m_connectPhase = 0;
+  m_bytesSent = 0;
+  m_sendPercentage = 0;
+  std::memset(m_recvBuffer, 0, sizeof m_recvBuffer);
+  m_reply.Reset();
+  m_lookupStartTime = RX_API_GET_TIME();
+}
+
+void ArcnetSocket::Fail() {
+  CloseSocket();
+  m_state = kError;
+  m_connectPhase = 0;
+}
+
+void ArcnetSocket::Run() {
+  switch (m_state) {
+    case kResolving: StepResolve(); break;
+    case kConnecting: StepConnect(); break;
+    case kSending: StepSend(); break;
+    case kReceiving: StepReceive(); break;
+    case kComplete: Deliver(); break;
+    case kDelivered: break;
+    default: RX_DEBUG_OUT("ArcnetSocket::Run(): m_state is %d, quit Run()!!\n", m_state); break;
+  }
+}
+
+void ArcnetSocket::StepResolve() {
+  if (!m_hostEntry) {
+    // A missing name can never resolve: fail at once instead of waiting out the lookup time.
+    if (!m_hostName || !*m_hostName) {
+      RX_DEBUG_OUT("XSocket::Run() err = no host name \n");
+      Fail();
+      return;
+    }
+    m_hostEntry = GetHostByName(m_hostName);
+    if (!m_hostEntry) {
+      if (ArcnetElapsedMs(m_lookupStartTime, RX_API_GET_TIME()) < kLookupTimeoutMs) return;
+      RX_DEBUG_OUT("XSocket::Run() err = %d \n", GetLastError());
+      Fail();
+      return;
+    }
+  }
+  if (CreateSocket()) {
+    m_state = kConnecting;
+  } else {
+    RX_DEBUG_OUT("XSocket::Run() err = %d \n", GetLastError());
+  }
+}
+
+void ArcnetSocket::StepConnect() {
+  if (Connect()) {
+    RX_DEBUG_OUT("XSocket::Run(): Connected \n");
+    m_bytesSent = 0;
+    m_sendPercentage = 0;
+    m_connectPhase = 0;
+    m_sendStartTime = RX_API_GET_TIME();
+    m_state = kSending;
+    return;
+  }
+  if (m_connectPhase == 1) return;
+  RX_DEBUG_OUT("XSocket::Run() err = %d \n", GetLastError());
+  Fail();
+}
+
+void ArcnetSocket::StepSend() {
+  int ready = Select(kSelectWrite);
+  if (ready < 0) {
+    RX_DEBUG_OUT("XSocket::Run() err = %d \n", GetLastError());
+    Fail();
+    return;
+  }
+  if (ready == 0) return;
+  int total = m_observer ? m_observer->GetRequestLength() : 0;
+  const char* data = m_observer ? m_observer->GetRequestData() : nullptr;
+  if (total < 0 || (total > 0 && !data) || m_bytesSent > total) {
+    RX_DEBUG_OUT("XSocket::Run() err = bad request \n");
+    Fail();
+    return;
+  }
+  int chunk = total - m_bytesSent < kStepBytes ? total - m_bytesSent : kStepBytes;
+  if (chunk > 0) {
+    int sent = Send(data + m_bytesSent, chunk);
+    if (sent < 0) {
+      RX_DEBUG_OUT("XSocket::Run() err = %d \n", GetLastError());
+      Fail();
+      return;
+    }
+    m_bytesSent += sent;
+    if (total > 0) m_sendPercentage = static_cast<int>(static_cast<long long>(m_bytesSent) * 100 / total);
+  }
+  if (m_bytesSent == total) {
+    RX_DEBUG_OUT("XSocket::Run(): Send successful. \n");
+    m_reply.Reset();
+    m_recvStartTime = RX_API_GET_TIME();
+    m_state = kReceiving;
+  }
+}
+
+void ArcnetSocket::StepReceive() {
+  if (Select(kSelectRead) <= 0) return;
+  std::memset(m_recvBuffer, 0, sizeof m_recvBuffer);
+  int got = Recv(m_recvBuffer, kStepBytes);
+  if (got == -2) return;
+  if (got < 0) {
+    RX_DEBUG_OUT("XSocket::Run() err = %d \n", GetLastError());
+    Fail();
+    if (m_observer) m_observer->SetResponseLen(0);
+    return;
+  }
+  if (got == 0) {
+    if (m_reply.OnClosed() != ArcnetHttpReply::kComplete) {
+      RX_DEBUG_OUT("XSocket::Run() err = reply ended inside its header \n");
+      Fail();
+      if (m_observer) m_observer->SetResponseLen(0);
+      return;
+    }
+    m_state = kComplete;
+    Deliver();
+    return;
+  }
+  ArcnetHttpReply::Result result = m_reply.Append(m_recvBuffer, got);
+  if (result == ArcnetHttpReply::kMalformed) {
+    RX_DEBUG_OUT("XSocket::Run() err = malformed or oversized reply \n");
+    Fail();
+    if (m_observer) m_observer->SetResponseLen(0);
+    return;
+  }
+  if (m_reply.IsHeaderPending()) return;
+  if (m_observer) m_observer->SetResponseLen(m_reply.ReceivedBodyLength());
+  if (result == ArcnetHttpReply::kComplete) m_state = kComplete;
+}
+
+void ArcnetSocket::Deliver() {
+  RX_DEBUG_OUT("XSocket::Run(): Close connection \n");
+  CloseSocket();
+  const std::string& body = m_reply.Body();
+  if (m_observer) m_observer->SetResponseData(const_cast<char*>(body.data()), static_cast<int>(body.size()));
+  m_reply.Reset();
+  m_state = kDelivered;
+}
+
+void ArcnetSocket::Cancel() {
+  if (m_state == kIdle || m_state == kDelivered || m_state == kError) return;
+  m_state = kCancelled;
+  m_connectPhase = 0;
+  CloseSocket();
+}
+
+int ArcnetSocket::IsInProgress() {
+  return m_state != kIdle && m_state != kDelivered && m_state != kError && m_state != kCancelled;
+}
+
+int ArcnetSocket::IsErrorOccurred() { return m_state == kError; }
+
+// ---------------------------------------------------------------------------------------------
+// CIPhoneSocket: BSD sockets
+
+CIPhoneSocket::CIPhoneSocket(const char* host, int port, ArcnetSocketObserver* observer)
+    : ArcnetSocket(host, port, observer) {}
+
+CIPhoneSocket::~CIPhoneSocket() {
+  CloseSocket();
+  delete[] m_ownEntry.name;
+}
+
+ArcnetHostEntry* CIPhoneSocket::GetHostByName(const char* name) {
+  if (!name || std::strlen(name) > static_cast<size_t>(kMaxHostName)) return nullptr;
+  for (int i = 0; i < l_count; ++i) {
+    if (std::strcmp(l_host[i].name, name) == 0) {
+      RX_DEBUG_OUT("GetHostByName() Existed %s \n", name);
+      return &l_host[i];
+    }
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(name, nullptr, &hints, &found);
+  if (rc != 0 || !found) {
+    m_lastError = rc;
+    if (found) freeaddrinfo(found);
+    return nullptr;
+  }
+  ArcnetHostEntry entry;
+  entry.addressLength = 4;
+  std::memcpy(entry.address, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, 4);
+  freeaddrinfo(found);
+  entry.name = RX_API_STRNEW(name);
+  if (l_count < kHostCacheSize) {
+    RX_DEBUG_OUT("GetHostByName() - Add %s \n", name);
+    l_host[l_count] = entry;
+    return &l_host[l_count++];
+  }
+  delete[] m_ownEntry.name;
+  m_ownEntry = entry;
+  return &m_ownEntry;
+}
+
+int CIPhoneSocket::CreateSocket() {
+  CloseSocket();
+  m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_socket < 0) {
+    m_lastError = errno;
+    RX_DEBUG_OUT("CWin32Socket::CreateSocket() error [%d] \n", m_lastError);
+    m_state = kError;
+    return 0;
+  }
+  return 1;
+}
+
+int CIPhoneSocket::GetLastError() { return m_lastError; }
+
+int CIPhoneSocket::SetNonBlocking() {
+  int flags = m_socket >= 0 ? fcntl(m_socket, F_GETFL, 0) : -1;
+  if (flags < 0 || fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) < 0) {
+    m_lastError = errno;
+    RX_DEBUG_OUT("CIPhoneSocket::SetNonBlocking() err = %d \n", m_lastError);
+    CloseSocket();
+    m_state = kError;
+    return 0;
+  }
+  return 1;
+}
+
+int CIPhoneSocket::Connect() {
+  auto failed = [this]() {
+    CloseSocket();
+    m_state = kError;
+    m_connectPhase = 3;
+    return 0;
+  };
+  if (m_connectPhase == 0) {
+    if (!m_hostEntry || m_hostEntry->addressLength != 4) return failed();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    std::memcpy(&address.sin_addr, m_hostEntry->address, 4);
+    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    if (!SetNonBlocking()) {
+      RX_DEBUG_OUT("CIPhoneSocket::Connect() err : can not set unblock!!!\n");
+      return failed();
+    }
+    if (connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+      m_lastError = errno;
+      RX_DEBUG_OUT("CIPhoneSocket::Connect() err = %d \n", m_lastError);
+      return failed();
+    }
+    m_connectPhase = 1;
+    m_connectStartTime = RX_API_GET_TIME();
+    return 0;
+  }
+  if (m_connectPhase != 1) return 0;
+  int ready = Select(kSelectWrite);
+  if (ready < 0) return failed();
+  if (ready == 0) {
+    if (ArcnetElapsedMs(m_connectStartTime, RX_API_GET_TIME()) > kConnectTimeoutMs) {
+      m_lastError = ETIMEDOUT;
+      return failed();
+    }
+    return 0;
+  }
+  int pending = 0;
+  socklen_t size = sizeof pending;
+  if (getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &pending, &size) != 0 || pending != 0) {
+    m_lastError = pending != 0 ? pending : errno;
+    return failed();
+  }
+  // The socket stays non-blocking: sends and receives take what is ready and never wait.
+  m_connectPhase = 2;
+  return 1;
+}
+
+int CIPhoneSocket::CloseSocket() {
+  if (m_socket >= 0) {
+    RX_DEBUG_OUT("CloseSocket() [%d]\n", m_socket);
+    close(m_socket);
+    m_socket = -1;
+  }
+  return 1;
+}
+
+int CIPhoneSocket::Select(XSocketSelectFlag flag) {
+  if (m_socket < 0) return -1;
+  pollfd entry{};
+  entry.fd = m_socket;
+  if (flag == kSelectRead) {
+    entry.events = POLLIN;
+  } else if (flag == kSelectWrite) {
+    entry.events = POLLOUT;
+  } else {
+    return -1;
+  }
+  int rc = poll(&entry, 1, 0);
+  if (rc < 0) m_lastError = errno;
+  return rc;
+}
+
+int CIPhoneSocket::Send(const char* data, int length) {
+  ssize_t sent = send(m_socket, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (sent < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    m_lastError = errno;
+    return -1;
+  }
+  // The request carries the device's identifiers: only the count is logged.
+  RX_DEBUG_OUT("CIPhoneSocket::Send() [time:%d]\n[%d]\n", RX_API_GET_TIME(), static_cast<int>(sent));
+  return static_cast<int>(sent);
+}
+
+int CIPhoneSocket::Recv(char* buffer, int size) {
+  ssize_t got = recv(m_socket, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+  if (got < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return -2;
+    m_lastError = errno;
+    return -1;
+  }
+  return static_cast<int>(got);
+}
+
+ArcnetSocket* ArcnetSocketFactory::GetSocket(const char* host, int port, ArcnetSocketObserver* observer) {
+  return new CIPhoneSocket(host, port, observer);
+}

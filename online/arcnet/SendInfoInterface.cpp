@@ -1,0 +1,187 @@
+// Building and fetching the game information report. The fetch goes through the platform's
+// URL loading (libcurl here) on a detached thread; only http and https are spoken, redirects
+// are not followed, and the address (which carries the device identifier) is never logged.
+#include "online/arcnet/SendInfoInterface.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "online/arcnet/ArcnetSettings.h"
+#include "online/arcnet/RxApi.h"
+#include "platform/Shell.h"
+#include "platform/host/DeviceId.h"
+#include "platform/host/DeviceInfo.h"
+#include "platform/host/Paths.h"
+
+namespace {
+const char kGameCode[] = "STS2";
+const char kXprVersion[] = "1.5.0";
+const char kGameVersion[] = "1.0.3a";
+const char kDateFile[] = "dateI";
+const long kFetchTimeoutSeconds = 30;
+
+std::mutex s_lock;
+std::condition_variable s_idle;
+std::string s_pendingURL;
+bool s_running = false;
+
+std::string WithoutBlanks(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+size_t DiscardReply(char*, size_t size, size_t count, void*) { return size * count; }
+
+void Fetch(const std::string& url) {
+  static std::once_flag curlReady;
+  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    RX_DEBUG_OUT("game information: no URL loader\n");
+    return;
+  }
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kFetchTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardReply);
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) RX_DEBUG_OUT("game information: fetch failed (%d)\n", static_cast<int>(rc));
+  curl_easy_cleanup(curl);
+}
+}  // namespace
+
+std::string ArcnetCountryCode() {
+  const char* locale = std::getenv("LC_ALL");
+  if (!locale || !*locale) locale = std::getenv("LANG");
+  if (locale) {
+    const char* underscore = std::strchr(locale, '_');
+    if (underscore && underscore[1] >= 'A' && underscore[1] <= 'Z' && underscore[2] >= 'A' && underscore[2] <= 'Z' &&
+        (underscore[3] == '\0' || underscore[3] == '.' || underscore[3] == '@')) {
+      return std::string(underscore + 1, 2);
+    }
+  }
+  return "XX";
+}
+
+int ResolveFilePath(const char* name, int inDocuments, char* out, int outSize) {
+  if (!out || outSize <= 0) return 0;
+  out[0] = '\0';
+  if (!name) return 0;
+  std::string path = name;
+  if (inDocuments) {
+    char documents[1024];
+    GetDocumentsPath(documents, name);
+    path = documents;
+  } else if (name[0] != '/') {
+    std::string inBundle = host::BundleDir() + "/" + name;
+    struct stat info {};
+    if (stat(inBundle.c_str(), &info) == 0) path = inBundle;
+  }
+  return RX_API_STRLCPY(out, path.c_str(), outSize);
+}
+
+std::string ArcnetInstallDate() {
+  char path[1024];
+  if (!ResolveFilePath(kDateFile, 1, path, sizeof path)) return "";
+  std::string stored;
+  if (ArcnetReadSmallFile(path, &stored) && !stored.empty()) {
+    // Only the first line, and never more than a date's worth of text.
+    stored = stored.substr(0, stored.find_first_of("\r\n"));
+    if (stored.size() > 64) stored.resize(64);
+    return stored;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char date[32] = "";
+  if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d_%H:%M:%S", &local);
+  if (!host::WriteFileAtomic(path, date, std::strlen(date))) RX_DEBUG_OUT("cannot write %s\n", kDateFile);
+  return date;
+}
+
+bool sendInfoInterface::BuildGameInfoURL(int languageIndex, std::string* url) {
+  static const char* const kLanguages[] = {"EN", "FR", "DE", "IT", "SP", "JP"};
+  std::string service = WithoutBlanks(ArcnetSettings::Current().redirectURL);
+  if (service.empty()) return false;
+  utsname system{};
+  std::string firmware = uname(&system) == 0 ? system.release : "";
+  const char* language = languageIndex >= 0 && languageIndex <= 5 ? kLanguages[languageIndex] : kLanguages[0];
+  // Built pair by pair, each value encoded, so no value can add a parameter of its own.
+  const std::pair<const char*, std::string> fields[] = {
+      {"game", kGameCode},
+      {"country", ArcnetCountryCode()},
+      {"lg", language},
+      {"ver", kXprVersion},
+      {"d", host::MachineName()},
+      {"f", firmware},
+      {"udid", host::InstallId()},
+      {"date_r", ArcnetInstallDate()},
+      {"g_ver", kGameVersion},
+  };
+  std::string text = service + "/redir/iphoneloading.php";
+  char separator = '?';
+  for (const auto& field : fields) {
+    text += separator;
+    text += field.first;
+    text += '=';
+    text += ArcnetPercentEncode(WithoutBlanks(field.second));
+    separator = '&';
+  }
+  *url = text;
+  return true;
+}
+
+void sendInfoInterface::XPRSendGameInfo(int languageIndex, const char* /*versionText*/) {
+  std::string url;
+  if (!BuildGameInfoURL(languageIndex, &url)) {
+    RX_DEBUG_OUT("game information: no RedirURL, not sent\n");
+    return;
+  }
+  std::lock_guard<std::mutex> guard(s_lock);
+  s_pendingURL = url;
+  if (s_running) return;
+  s_running = true;
+  std::thread(&sendInfoInterface::sendInfo).detach();
+}
+
+void sendInfoInterface::sendInfo() {
+  for (;;) {
+    std::string url;
+    {
+      std::lock_guard<std::mutex> guard(s_lock);
+      if (s_pendingURL.empty()) {
+        s_running = false;
+        s_idle.notify_all();
+        return;
+      }
+      url.swap(s_pendingURL);
+    }
+    RX_DEBUG_OUT("sending Game information\n");
+    Fetch(url);
+    RX_DEBUG_OUT("done sending Game information\n");
+  }
+}
+
+bool sendInfoInterface::IsSending() {
+  std::lock_guard<std::mutex> guard(s_lock);
+  return s_running;
+}
+
+void sendInfoInterface::WaitUntilSent() {
+  std::unique_lock<std::mutex> guard(s_lock);
+  s_idle.wait(guard, [] { return !s_running; });
+}
