@@ -73,7 +73,7 @@ int DumpNodes(const Args& args) {
     const Quaternion& q = n.GetRotation();
     Vector3 s = n.GetScale();
     Vector3 w = n.GetWorldPosition();
-    std::printf("  %4d %-24s%s parent %d\n", i, n.GetName().c_str(), n.IsDummy() ? " dummy" : "", n.GetParentIndex());
+    std::printf("  %4d %s%s parent %d\n", i, n.GetName().c_str(), n.IsDummy() ? " dummy" : "", n.GetParentIndex());
     std::printf("       position (%g, %g, %g) rotation (%g, %g, %g, %g) scale (%g, %g, %g)\n", p.x, p.y, p.z, q.x,
                 q.y, q.z, q.w, s.x, s.y, s.z);
     std::printf("       world position (%g, %g, %g)\n", w.x, w.y, w.z);
