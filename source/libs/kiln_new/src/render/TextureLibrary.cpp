@@ -43,11 +43,13 @@ Texture* TextureLibrary::Get(const InternedString& name) {
     return nullptr;
   }
   MemoryStream stream;
-  if (s.pack->OpenEntry(name, stream) < 0) {
+  if (s.pack->OpenEntry(name, stream) == 0) {
     Log("texture '%s': not in the texture pack", name.c_str());
     return nullptr;
   }
   Texture* texture = CreateTexture();
+  // The texture reads its own name in its log lines.
+  if (texture) texture->name = name;
   uint32_t glName = texture ? texture->Load(stream, InternedString::Null) : 0;
   s.pack->CloseEntry(stream);
   stream.Close();

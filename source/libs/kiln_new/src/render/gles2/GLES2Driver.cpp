@@ -13,6 +13,7 @@
 #include "render/RenderTarget.h"
 #include "render/Technique.h"
 #include "render/gles2/BuiltinTechniques.h"
+#include "render/gles2/CreateGLES2Driver.h"
 #include "render/gles2/GLES2ParameterBlock.h"
 #include "render/gles2/GLES2RenderItem.h"
 #include "render/gles2/GLES2RenderState.h"
@@ -270,7 +271,7 @@ void GLES2Driver::SetProjection(int kind, float* m) {
 }
 
 void GLES2Driver::SetMatrix(int slot, const float* matrix) {
-  if (slot < 0 || slot + 2 > kSemTexture0 + kMaxDriverTextureUnits - 1) return;
+  if (slot < 0 || slot >= kMatrixSlotCount) return;
   MatrixRecord& r = m_matrices[slot + 2];
   if (matrix) {
     std::memcpy(r.m, matrix, sizeof r.m);
@@ -282,7 +283,7 @@ void GLES2Driver::SetMatrix(int slot, const float* matrix) {
 }
 
 const float* GLES2Driver::GetMatrix(int slot) {
-  if (slot < 0 || slot + 2 > kSemTexture0 + kMaxDriverTextureUnits - 1) return m_matrices[0].m;
+  if (slot < 0 || slot >= kMatrixSlotCount) return m_matrices[0].m;
   return m_matrices[slot + 2].m;
 }
 
@@ -454,3 +455,5 @@ void GLES2Driver::RenderPostEffects() {
     if (m_currentEffect) item.SetMaterial(m_currentEffect->material);
   }
 }
+
+RenderDriver* CreateGLES2Driver() { return new GLES2Driver; }

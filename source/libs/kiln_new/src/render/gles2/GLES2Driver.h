@@ -203,6 +203,7 @@ class GLES2Driver : public RenderDriver {
   GLES2VertexData* m_lineVertices = nullptr;
   RenderItem* m_lineItem = nullptr;
   Material m_lineMaterial3D;
+  Technique* m_default3DTechnique = nullptr;
   float m_linePositions[6] = {};
   ScreenRect m_viewport;
   int m_orientation = 0;

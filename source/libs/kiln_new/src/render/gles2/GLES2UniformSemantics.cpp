@@ -9,6 +9,7 @@
 #include "core/InternedString.h"
 #include "core/Math3D.h"
 #include "render/Material.h"
+#include "render/ParameterBlock.h"
 #include "render/RenderItem.h"
 #include "render/Technique.h"
 #include "render/VertexData.h"

@@ -281,6 +281,7 @@ void GLES2VertexData::Draw(GLES2VertexData* data) {
   GLenum mode;
   if (data->primitiveType == kPrimitiveStrip) mode = GL_TRIANGLE_STRIP;
   else if (data->primitiveType == kPrimitiveTriangles) mode = GL_TRIANGLES;
+  else if (data->primitiveType == kPrimitiveLines) mode = GL_LINES;
   else return;
   uint16_t* indices = data->GetIndices();
   if (!indices) {

@@ -9,6 +9,9 @@
 
 #include "render/VertexData.h"
 
+// The back end's own primitive type for its debug lines (pairs of vertices).
+constexpr int32_t kPrimitiveLines = 3;
+
 class ParameterBlock;
 class ShaderProgram;
 
@@ -50,6 +53,8 @@ class GLES2VertexData : public VertexData {
   int32_t PositionsOffset() const { return m_positionsOffset; }
   int32_t UVOffset(int set) const;
   int32_t VertexSize() const { return m_vertexSize; }
+  // Bytes a vertex adds to each stream: positions, normals, colours, one uv set.
+  static constexpr int32_t kStrides[4] = {12, 12, 4, 8};
   bool PositionsLocked() const { return m_locked[0] != 0; }
 
  private:
@@ -57,7 +62,6 @@ class GLES2VertexData : public VertexData {
   GLES2VertexData* Source() const { return static_cast<GLES2VertexData*>(source); }
   bool BindStream(int stream, GLint location);
 
-  int32_t m_strides[4] = {12, 12, 4, 8};
   int32_t m_vertexSize = 0;
   int32_t m_sizePerMode[2] = {0, 0};
   float* m_positions = nullptr;
