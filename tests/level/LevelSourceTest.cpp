@@ -1,0 +1,93 @@
+// The baker's readable level source: the demo level builds and reads back through the game's
+// reader, and malformed sources are refused with the line at fault.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "game/level/LevelDataFile.h"
+#include "game/level/LevelNode.h"
+#include "game/level/PropertyAnimation.h"
+#include "tools/bake/writers/LevelWriter.h"
+
+namespace {
+
+std::string ReadDemoSource() {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level1.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LevelSource, DemoLevelReadsBack) {
+  std::string bytes, error;
+  ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
+  LevelDataFile file;
+  ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(file.GetClassCount(), 5);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 7);
+
+  const LevelNode& settings = *file.GetObjectNode(0);
+  EXPECT_STREQ(settings.m_name.c_str(), "Settings");
+  int32_t sets = 0;
+  EXPECT_TRUE(settings.GetPropertyInt("MCnumWeaponSetsAvailable", sets));
+  EXPECT_EQ(sets, 2);
+  std::unique_ptr<uint8_t[]> script;
+  int32_t size = 0;
+  EXPECT_EQ(settings.GetPropertyBlob("InitialScript", script, size), bake::LevelType::kText);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(script.get()), static_cast<size_t>(size)),
+            "function Settings_OnEnter()\n  Wait(100)\nend\n");
+
+  const LevelNode& crateB = *file.GetObjectNode(4);
+  bool destructible = true;  // left out in the source: the empty value keeps the default
+  EXPECT_TRUE(crateB.GetPropertyBool("CanBeDestructed", destructible));
+  EXPECT_TRUE(destructible);
+  std::unique_ptr<LevelNode> placement = crateB.NewSubNode("Position");
+  ASSERT_NE(placement, nullptr);
+  float position[3] = {};
+  float rotation[4] = {9, 9, 9, 9};
+  EXPECT_TRUE(placement->GetPropertyVector3("Position", position));
+  EXPECT_EQ(position[1], 6.0f);
+  placement->GetPropertyRotation("Rotation", rotation);
+  EXPECT_EQ(rotation[0], 9.0f);
+  PropertyAnimation animation(nullptr);
+  ASSERT_TRUE(crateB.GetTypedTable("Animation", animation));
+  EXPECT_EQ(animation.m_loopMode, 2);
+  EXPECT_EQ(animation.GetKeyCount(), 2);
+
+  const LevelNode& arena = *file.GetObjectNode(6);
+  NodeList spawns;
+  ASSERT_TRUE(arena.GetNodeList("SpawnList", spawns));
+  ASSERT_EQ(spawns.GetCount(), 2);
+  int32_t def = 0;
+  EXPECT_TRUE(spawns.GetNode(1)->GetPropertyInt("NPCDef", def));
+  EXPECT_EQ(def, 89);
+  IdList waves;
+  ASSERT_TRUE(arena.GetIdList("Waves", waves));
+  EXPECT_EQ(waves.ids, (std::vector<int32_t>{3, 3, 2}));
+
+  ASSERT_EQ(file.GetGroups().size(), 2u);
+  EXPECT_EQ(file.GetGroups()[0].members, (std::vector<uint16_t>{30, 31}));
+  EXPECT_EQ(file.GetPreload(), (std::vector<int32_t>{1, 2}));
+}
+
+TEST(LevelSource, MalformedSourcesNameTheirLine) {
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"class 1 A\n  int X\n", "line 2: class A has no 'end'"},
+      {"class 1 A\n  int X\nend\nobject 5 A\n  Y 3\nend\n", "line 5: class A has no key Y"},
+      {"class 1 A\n  int X\nend\nobject 5 B\nend\n", "line 4: no class named B"},
+      {"class 1 A\n  vec3 X\nend\nobject 5 A\n  X 1 2\nend\n", "line 5: expected 3 numbers"},
+      {"class 1 A\n  block X Missing\nend\n", "line 2: no class or struct named Missing before this line"},
+      {"group G 70000\n", "line 1: group member ids are 0 to 65535"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes, error;
+    EXPECT_FALSE(bake::BuildLevelFromSource(c.source, bytes, error)) << c.source;
+    EXPECT_EQ(error, c.error) << c.source;
+  }
+}
+
+}  // namespace
