@@ -1,0 +1,423 @@
+// Settings, profile, achievement and checkpoint files: layouts, bounds and the order of calls.
+#include "game/application/SaveFiles.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Platform.h"
+#include "game/application/Achievements.h"
+#include "game/application/GameState.h"
+#include "game/application/LevelLists.h"
+#include "game/application/SaveStream.h"
+#include "game/application/StateManager.h"
+#include "game/characters/MainCharacter.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "game/level/Checkpoint.h"
+#include "game/level/LevelObject.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "game/level/OrbMgr.h"
+#include "game/script/ScriptHost.h"
+#include "game/sound/SoundMgr.h"
+
+int32_t g_currentLevel = 0;
+uint8_t g_isMenuLevel = 0;
+MainCharacter* g_hero = nullptr;
+uint8_t g_noDamageFlag = 1;
+uint8_t g_noLaserDamageFlag = 1;
+uint8_t g_waterDamageFlag = 0;
+int32_t g_hurtCount = 0;
+int32_t g_playTimeMs = 0;
+int32_t g_npcCount = 0;
+int32_t g_arenaWaveCurrent = 0;
+int32_t g_arenaWaveLast = 0;
+int32_t g_arenaWaveBest = 0;
+int32_t g_weaponSetsAvailable = 1;
+uint8_t g_startWeaponSetFlag = 1;
+int32_t g_checkpointLevel = -1;
+uint32_t g_unlockedLevels = 0;
+int32_t g_difficulty = 0;
+GameSettings g_settings;
+
+namespace {
+constexpr int32_t kProfileVersion[3] = {0, 1, 4};
+constexpr int32_t kMaxLanguage = 7;
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+float ClampVolume(float v) {
+  if (std::isnan(v)) return 1.0f;
+  return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+}
+
+// Truncation toward zero without the undefined cases of a plain cast.
+int32_t TruncateToInt(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// The weapon sets a profile may claim: at least 1, at most the hero's sets when it has any.
+int32_t ClampWeaponSetsAvailable(int32_t n) {
+  int32_t sets = g_hero ? g_hero->GetWeaponSets().GetSetCount() : 0;
+  return Clamp(n, 1, sets > 0 ? sets : INT32_MAX);
+}
+
+bool WriteProfileRecord(SaveStream& s, int32_t orbs, int32_t weaponSet, float health, float mana) {
+  Stream& out = s.GetStream();
+  bool ok = true;
+  for (int32_t word : kProfileVersion) ok = WriteS32(out, word) && ok;
+  ok = WriteS32(out, static_cast<int32_t>(g_unlockedLevels)) && ok;
+  ok = WriteS32(out, orbs) && ok;
+  ok = WriteS32(out, g_weaponSetsAvailable) && ok;
+  ok = WriteS32(out, weaponSet) && ok;
+  ok = WriteS32(out, TruncateToInt(health)) && ok;
+  ok = WriteS32(out, TruncateToInt(mana)) && ok;
+  if (g_hero) ok = g_hero->GetWeaponSets().SaveUpgrades(out) && ok;
+  ok = OrbMgr::Get()->SaveState(out) && ok;
+  ok = WriteS32(out, g_arenaWaveLast) && ok;
+  return WriteS32(out, g_arenaWaveBest) && ok;
+}
+
+bool WriteProfileFile(SaveStream& s) {
+  if (!s.SaveToFile(GetProfileFileName(g_difficulty))) return false;
+  return true;
+}
+
+// A fresh profile when there is no hero to take the values from (a new game from the menu).
+bool SaveResetProfile() {
+  bool ok = SaveAchievements();
+  SaveStream s;
+  ok = WriteProfileRecord(s, 0, 0, 0.0f, 0.0f) && ok;
+  return WriteProfileFile(s) && ok;
+}
+
+struct CheckpointHeader {
+  int32_t level = 0;
+  int32_t checkpointLevel = -1;
+  uint8_t noDamage = 1;
+  uint8_t noLaserDamage = 1;
+  uint8_t waterDamage = 0;
+  int32_t hurtCount = 0;
+  int32_t playTimeMs = 0;
+  int32_t npcCount = 0;
+  int32_t objectCount = 0;
+};
+
+bool ReadCheckpointHeader(Stream& in, CheckpointHeader& h) {
+  return ReadS32(in, h.level) && ReadS32(in, h.checkpointLevel) && ReadU8(in, h.noDamage) &&
+         ReadU8(in, h.noLaserDamage) && ReadU8(in, h.waterDamage) && ReadS32(in, h.hurtCount) &&
+         ReadS32(in, h.playTimeMs) && ReadS32(in, h.npcCount) && ReadS32(in, h.objectCount);
+}
+
+// Fields 10 to 14: object states, script globals, spawners, checkpoint ids, camera.
+bool WriteCheckpointBody(SaveStream& s) {
+  Stream& out = s.GetStream();
+  bool ok = true;
+  for (LevelObject* object : LevelObjectList) {
+    if (object) ok = object->SaveState(out) && ok;
+  }
+  if (ScriptHost* host = GetCurrentScriptHost()) {
+    ok = s.WriteScriptGlobals(*host) && ok;
+  } else {
+    s.BeginChunk();
+    s.EndChunk();
+  }
+  ok = NPCSpawnMgr::Get()->SaveState(out) && ok;
+  ok = Checkpoint::SaveCurrent(out) && ok;
+  return CameraMgr::GetInstance()->SaveState(out) && ok;
+}
+
+bool ReadCheckpointBody(SaveStream& s) {
+  Stream& in = s.GetStream();
+  for (LevelObject* object : LevelObjectList) {
+    if (object && !object->LoadState(in)) return false;
+  }
+  if (ScriptHost* host = GetCurrentScriptHost()) {
+    s.ReadScriptGlobals(*host);
+  } else {
+    s.BeginChunk();
+    s.EndChunk();
+  }
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Get();
+  spawns->StopAllSpawners(0);
+  if (!spawns->LoadState(in)) return false;
+  if (!Checkpoint::LoadCurrent(in)) return false;
+  return CameraMgr::GetInstance()->LoadState(in);
+}
+}  // namespace
+
+void RefillMainCharacter() {
+  if (!g_hero) return;
+  float maxMana = g_hero->GetMaxMana();
+  float maxHealth = g_hero->GetMaxHealth();
+  g_hero->m_mana = std::fmin(g_hero->m_mana + maxMana, maxMana);
+  g_hero->m_health = std::fmin(g_hero->m_health + maxHealth, maxHealth);
+}
+
+ScriptHost* GetCurrentScriptHost() {
+  GameState* state = StateManager::GetCurrentState();
+  return state ? state->GetScriptHost() : nullptr;
+}
+
+const char* GetProfileFileName(int32_t difficulty) {
+  static const char* const kNames[3] = {"statistics0", "statistics1", "statistics2"};
+  return kNames[Clamp(difficulty, 0, 2)];
+}
+
+bool IsExistingLevel(int32_t level) { return (level >= 1 && level <= 16) || level == 100; }
+
+// ---- Settings ----
+
+bool SaveSettings() {
+  SoundMgr* sound = SoundMgr::GetInstance();
+  g_settings.musicVolume = sound->GetGroupVolume(1);
+  g_settings.effectsVolume = sound->GetGroupVolume(2);
+  g_settings.difficulty = g_difficulty;
+  SaveStream s;
+  Stream& out = s.GetStream();
+  bool ok = WriteS32(out, GameSettings::kVersion);
+  ok = WriteU8(out, g_settings.autoRotate) && ok;
+  ok = WriteF32(out, g_settings.musicVolume) && ok;
+  ok = WriteF32(out, g_settings.effectsVolume) && ok;
+  ok = WriteS32(out, g_settings.language) && ok;
+  ok = WriteU8(out, g_settings.option) && ok;
+  ok = WriteS32(out, g_settings.difficulty) && ok;
+  return ok && s.SaveToFile(kSettingsFile);
+}
+
+void ResetSettings(int32_t systemLanguage) {
+  g_settings.language = systemLanguage >= 0 && systemLanguage <= kMaxLanguage ? systemLanguage : -1;
+  g_settings.autoRotate = 1;
+  g_settings.musicVolume = 1.0f;
+  g_settings.effectsVolume = 1.0f;
+  g_settings.option = 1;
+  SoundMgr* sound = SoundMgr::GetInstance();
+  sound->SetGroupVolume(1, 1.0f);
+  sound->SetGroupVolume(2, 1.0f);
+  SaveSettings();
+}
+
+int LoadSettings(int32_t systemLanguage) {
+  SaveStream s;
+  GameSettings read;
+  int32_t version = 0;
+  Stream& in = s.GetStream();
+  bool ok = s.LoadFromFile(kSettingsFile) && ReadS32(in, version);
+  if (ok && version != GameSettings::kVersion) {
+    Log("settings: version %d, not %d; defaults", version, GameSettings::kVersion);
+    ok = false;
+  }
+  ok = ok && ReadU8(in, read.autoRotate) && ReadF32(in, read.musicVolume) && ReadF32(in, read.effectsVolume) &&
+       ReadS32(in, read.language) && ReadU8(in, read.option) && ReadS32(in, read.difficulty);
+  if (!ok) {
+    ResetSettings(systemLanguage);
+    return 0;
+  }
+  read.musicVolume = ClampVolume(read.musicVolume);
+  read.effectsVolume = ClampVolume(read.effectsVolume);
+  read.language = Clamp(read.language, -1, kMaxLanguage);
+  read.difficulty = Clamp(read.difficulty, 0, 2);
+  g_settings = read;
+  SetDifficulty(read.difficulty, false);
+  SoundMgr* sound = SoundMgr::GetInstance();
+  sound->SetGroupVolume(1, read.musicVolume);
+  sound->SetGroupVolume(2, read.effectsVolume);
+  return 1;
+}
+
+void SetDifficulty(int32_t difficulty, bool reload) {
+  g_difficulty = Clamp(difficulty, 0, 2);
+  g_settings.difficulty = g_difficulty;
+  if (!reload) return;
+  SaveSettings();
+  LoadProfile(false);
+}
+
+// ---- Profile ----
+
+bool SaveProfile() {
+  if (!g_hero) {
+    Log("profile: no hero to save; \"%s\" left as it is", GetProfileFileName(g_difficulty));
+    SaveAchievements();
+    return false;
+  }
+  bool ok = SaveAchievements();
+  SaveStream s;
+  ok = WriteProfileRecord(s, g_hero->GetOrbs(), g_hero->GetWeaponSet(), g_hero->m_health, g_hero->m_mana) && ok;
+  return WriteProfileFile(s) && ok;
+}
+
+// full: the stored count of weapon sets replaces the current one (a new session); otherwise
+// the larger of the two stays (a later level never takes sets away).
+void LoadProfile(bool full) {
+  const char* name = GetProfileFileName(g_difficulty);
+  SaveStream s;
+  if (!s.LoadFromFile(name)) {
+    LoadAchievements();
+    return;
+  }
+  Stream& in = s.GetStream();
+  for (int32_t word : kProfileVersion) {
+    int32_t stored = 0;
+    if (!ReadS32(in, stored)) {
+      Log("profile \"%s\": cut short in its version; not applied", name);
+      LoadAchievements();
+      return;
+    }
+    if (stored != word) {
+      Log("profile \"%s\": version words differ; progress reset", name);
+      ResetProgress(full);
+      return;
+    }
+  }
+  int32_t finished = 0, orbs = 0, available = 1, weaponSet = 0, health = 0, mana = 0;
+  if (!(ReadS32(in, finished) && ReadS32(in, orbs) && ReadS32(in, available) && ReadS32(in, weaponSet) &&
+        ReadS32(in, health) && ReadS32(in, mana))) {
+    Log("profile \"%s\": cut short; not applied", name);
+    LoadAchievements();
+    return;
+  }
+  if (!g_hero) {
+    // Without a hero the upgrade record's length is unknown; only what precedes it applies.
+    g_unlockedLevels = static_cast<uint32_t>(finished);
+    g_weaponSetsAvailable = ClampWeaponSetsAvailable(full ? available : std::max(available, g_weaponSetsAvailable));
+    LoadAchievements();
+    return;
+  }
+  WeaponSets& sets = g_hero->GetWeaponSets();
+  int32_t rest = sets.GetSavedSize() + OrbMgr::kSavedSize + 8;
+  if (s.Remaining() < rest) {
+    Log("profile \"%s\": %d bytes short; not applied", name, rest - s.Remaining());
+    LoadAchievements();
+    return;
+  }
+  g_unlockedLevels = static_cast<uint32_t>(finished);
+  g_weaponSetsAvailable = ClampWeaponSetsAvailable(full ? available : std::max(available, g_weaponSetsAvailable));
+  g_hero->SetWeaponSet(Clamp(weaponSet, 0, g_weaponSetsAvailable - 1));
+  g_hero->SetOrbs(orbs);
+  sets.LoadUpgrades(in);
+  OrbMgr::Get()->LoadState(in);
+  ReadS32(in, g_arenaWaveLast);
+  ReadS32(in, g_arenaWaveBest);
+  g_hero->m_mana = std::fmin(static_cast<float>(mana), g_hero->GetMaxMana());
+  g_hero->m_health = std::fmin(static_cast<float>(health), g_hero->GetMaxHealth());
+  LoadAchievements();
+}
+
+void ResetProgress(bool full) {
+  SaveStream::DeleteFile(kCheckpointFile);
+  SaveStream::DeleteFile(kCheckpointBackupFile);
+  if (g_hero) {
+    g_hero->SetOrbs(0);
+    g_hero->SetWeaponSet(0);
+    g_hero->GetWeaponSets().ResetUpgrades();
+  }
+  g_weaponSetsAvailable = 1;
+  OrbMgr::Get()->ResetProgress();
+  RefillMainCharacter();
+  ResetAchievementProgress(full);
+  g_arenaWaveLast = 0;
+  g_unlockedLevels = 0;
+  if (g_hero)
+    SaveProfile();
+  else
+    SaveResetProfile();
+}
+
+// ---- Achievements file ----
+
+bool SaveAchievements() {
+  SaveStream s;
+  bool ok = WriteAchievementProgress(s);
+  return s.SaveToFile(kAchievementsFile) && ok;
+}
+
+bool LoadAchievements() {
+  SaveStream s;
+  if (!s.LoadFromFile(kAchievementsFile)) return false;
+  ReadAchievementProgress(s);
+  return true;
+}
+
+// ---- Checkpoint ----
+
+bool WriteCheckpointRecord(SaveStream& s) {
+  Stream& out = s.GetStream();
+  bool ok = WriteS32(out, g_currentLevel);
+  ok = WriteS32(out, g_checkpointLevel) && ok;
+  ok = WriteU8(out, g_noDamageFlag) && ok;
+  ok = WriteU8(out, g_noLaserDamageFlag) && ok;
+  ok = WriteU8(out, g_waterDamageFlag) && ok;
+  ok = WriteS32(out, g_hurtCount) && ok;
+  ok = WriteS32(out, g_playTimeMs) && ok;
+  ok = WriteS32(out, g_npcCount) && ok;
+  ok = WriteS32(out, static_cast<int32_t>(LevelObjectList.size())) && ok;
+  return WriteCheckpointBody(s) && ok;
+}
+
+bool SaveCheckpoint() {
+  bool ok = SaveProfile();
+  SaveStream s;
+  ok = WriteCheckpointRecord(s) && ok;
+  return s.SaveToFile(kCheckpointFile) && ok;
+}
+
+bool CommitCheckpoint() {
+  g_checkpointLevel = g_currentLevel;
+  bool ok = SaveCheckpoint();
+  SaveStream copy;
+  if (!copy.LoadFromFile(kCheckpointFile)) return false;
+  copy.SeekToEnd();
+  return copy.SaveToFile(kCheckpointBackupFile) && ok;
+}
+
+void RestoreCheckpoint() {
+  if (ScriptHost* host = GetCurrentScriptHost()) host->StopAll();
+  NPCSpawnMgr::Get()->StopAllSpawners(1);
+  LoadProfile(true);
+
+  SaveStream file;
+  CheckpointHeader h;
+  if (!file.LoadFromFile(kCheckpointFile)) return;
+  if (!ReadCheckpointHeader(file.GetStream(), h) || !IsExistingLevel(h.level)) {
+    Log("checkpoint: \"%s\" is cut short or names no level (%d); ignored", kCheckpointFile, h.level);
+    return;
+  }
+  if (h.level != g_currentLevel) return;
+  if (h.objectCount != static_cast<int32_t>(LevelObjectList.size())) {
+    // Saved before the level changed shape: the stored states cannot be matched to objects.
+    SaveCheckpoint();
+    return;
+  }
+  // A snapshot of the current state, so that a file that fails half way is undone.
+  SaveStream snapshot;
+  WriteCheckpointBody(snapshot);
+  if (!ReadCheckpointBody(file)) {
+    Log("checkpoint: \"%s\" is cut short or corrupt; the level state is kept", kCheckpointFile);
+    snapshot.StartReading();
+    ReadCheckpointBody(snapshot);
+    return;
+  }
+  g_checkpointLevel = h.checkpointLevel;
+  g_noDamageFlag = h.noDamage;
+  g_noLaserDamageFlag = h.noLaserDamage;
+  g_waterDamageFlag = (h.waterDamage || g_waterDamageFlag) ? 1 : 0;
+  g_playTimeMs = h.playTimeMs;
+  g_npcCount = h.npcCount;
+  // The hurt count of the current attempt stays: the level script reads it for this attempt.
+}
+
+int32_t ReadSavedGameLevel() {
+  SaveStream s;
+  int32_t level = -1;
+  if (!s.LoadFromFile(kCheckpointFile) || !ReadS32(s.GetStream(), level)) return -1;
+  return IsExistingLevel(level) ? level : -1;
+}
+
+bool SaveGameExists() { return ReadSavedGameLevel() != -1; }
+
+void DeleteCheckpointBackup() {
+  g_checkpointLevel = -1;
+  SaveStream::DeleteFile(kCheckpointBackupFile);
+}

@@ -1,0 +1,110 @@
+// The save files of the Documents folder and the operations that write, read, reset and probe
+// them: the settings ("savesettings"), the profile of each difficulty ("statistics0" .. "2"), the
+// achievement progress ("saveachievements"), the checkpoint ("savegame") and its byte copy
+// ("savebackup"). Every value read back is bounded before use; a missing, truncated or corrupt
+// file leaves the current values (or gives the defaults) and never half-applies.
+#pragma once
+#include <cstdint>
+
+class MainCharacter;
+class SaveStream;
+class ScriptHost;
+
+// ---- Level-wide progress values (the gameplay state's globals; they move there with it) ----
+extern int32_t g_currentLevel;        // the level being played; -1: continue from "savegame"
+extern uint8_t g_isMenuLevel;
+extern MainCharacter* g_hero;         // null until the level's hero exists
+extern uint8_t g_noDamageFlag;        // level counters, reset when a level starts
+extern uint8_t g_noLaserDamageFlag;
+extern uint8_t g_waterDamageFlag;
+extern int32_t g_hurtCount;
+extern int32_t g_playTimeMs;
+extern int32_t g_npcCount;
+extern int32_t g_arenaWaveCurrent;
+extern int32_t g_arenaWaveLast;
+extern int32_t g_arenaWaveBest;
+extern int32_t g_weaponSetsAvailable;  // 1 after a reset
+extern uint8_t g_startWeaponSetFlag;
+extern int32_t g_checkpointLevel;      // -1: no committed checkpoint
+extern uint32_t g_unlockedLevels;      // finished levels: bit n - 1 for level n
+extern int32_t g_difficulty;           // 0 .. 2, engine-wide
+
+// Health and mana of the hero topped up to their maxima.
+void RefillMainCharacter();
+// The script host of the current game state, or null.
+ScriptHost* GetCurrentScriptHost();
+
+// ---- File names ----
+constexpr const char* kSettingsFile = "savesettings";
+constexpr const char* kAchievementsFile = "saveachievements";
+constexpr const char* kCheckpointFile = "savegame";
+constexpr const char* kCheckpointBackupFile = "savebackup";
+// "statistics0" .. "statistics2"; the difficulty is clamped to 0 .. 2.
+const char* GetProfileFileName(int32_t difficulty);
+
+// Levels that exist: 1 to 16 and the menu level 100.
+bool IsExistingLevel(int32_t level);
+
+// ---- Settings ----
+struct GameSettings {
+  static constexpr int32_t kVersion = 3;
+  uint8_t autoRotate = 1;  // also the flag the shell's orientation handler reads
+  float musicVolume = 1.0f;
+  float effectsVolume = 1.0f;
+  int32_t language = -1;  // -1 (none chosen) .. 7
+  uint8_t option = 1;
+  int32_t difficulty = 0;
+};
+// The application's settings; GameApp's settings operations forward to the functions below.
+extern GameSettings g_settings;
+
+// Writes "savesettings": the auto-rotate flag, both group volumes as the sound manager holds
+// them (copied into g_settings), the language, the option byte, the difficulty. False (logged)
+// when the file could not be written; the old file is then kept.
+bool SaveSettings();
+// Defaults (the given system language, -1 when unsupported; auto-rotate 1, volumes 1.0, option
+// 1; the difficulty stays), applied to the sound manager, then saved.
+void ResetSettings(int32_t systemLanguage);
+// 1 when "savesettings" was read: every value is clamped (difficulty 0..2, language -1..7,
+// volumes 0..1 with NaN as 1.0), the difficulty set without reload and both volumes applied.
+// 0 when it is missing, of another version or truncated: ResetSettings.
+int LoadSettings(int32_t systemLanguage);
+// Sets the engine-wide difficulty (clamped); with reload saves the settings and loads that
+// difficulty's profile (not full).
+void SetDifficulty(int32_t difficulty, bool reload);
+
+// ---- Profile ----
+// Writes "saveachievements", then the profile of the current difficulty. False (logged, no
+// profile written) without a hero, or when a file could not be written.
+bool SaveProfile();
+// Loads the current difficulty's profile; see the source for what full changes. A missing or
+// truncated profile applies nothing; wrong version words reset the progress. The achievements
+// are loaded in every case but the reset.
+void LoadProfile(bool full);
+// A new game: deletes the checkpoint files, clears orbs, weapon set, upgrades, orb progress and
+// achievement progress, refills the hero and writes a fresh profile. The best arena count stays.
+void ResetProgress(bool full);
+
+// ---- Achievements file ----
+bool SaveAchievements();
+// Reads "saveachievements" into the registered achievements; false when missing.
+bool LoadAchievements();
+
+// ---- Checkpoint ----
+// SaveProfile, then "savegame" from the current level state.
+bool SaveCheckpoint();
+// The checkpoint level becomes the current level; SaveCheckpoint; "savebackup" := "savegame".
+bool CommitCheckpoint();
+// Restores the profile and, when "savegame" belongs to this level and its object count, every
+// saved state; a stale file of this level is rewritten. A file that fails to read half way is
+// rolled back: nothing of it stays applied.
+void RestoreCheckpoint();
+// Whether "savegame" loads and names a level that exists.
+bool SaveGameExists();
+// The level of "savegame"; -1 when it is missing, truncated or names no existing level.
+int32_t ReadSavedGameLevel();
+// Checkpoint level := -1 and "savebackup" deleted.
+void DeleteCheckpointBackup();
+
+// The checkpoint record of the current state, as "savegame" holds it.
+bool WriteCheckpointRecord(SaveStream& out);

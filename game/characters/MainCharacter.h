@@ -1,0 +1,16 @@
+// MainCharacter: the player's hero (record type 86). This holds what the profile needs beyond the
+// character: the orb count. Input handling, moves and the special attacks arrive with the
+// combat code.
+#pragma once
+#include <cstdint>
+
+#include "game/characters/Character.h"
+
+class MainCharacter : public Character {
+ public:
+  int32_t GetOrbs() const { return m_orbs; }
+  void SetOrbs(int32_t n) { m_orbs = n; }
+
+ private:
+  int32_t m_orbs = 0;
+};

@@ -1,0 +1,210 @@
+// The profile of each difficulty ("statistics<d>") and "saveachievements": a profile written
+// byte for byte from the file's description, round trips, the version reset, and files that
+// are cut short or hold values out of range.
+#include <gtest/gtest.h>
+
+#include "saves/SavesFixture.h"
+#include "tools/bake/writers/ByteWriter.h"
+
+namespace {
+using saves_test::SavesTest;
+
+class ProfileTest : public SavesTest {
+ protected:
+  void SetUp() override {
+    SavesTest::SetUp();
+    ObjectTable<CollectableDef>* table = ObjectTable<CollectableDef>::GetOrCreate();
+    for (int32_t id : {501, 502}) {
+      CollectableDef* def = new CollectableDef();
+      def->m_id = id;
+      table->Add(def, id);
+    }
+  }
+
+  // The state the golden profile below describes.
+  void FillState(MainCharacter& hero) {
+    g_unlockedLevels = 0x7;
+    g_weaponSetsAvailable = 2;
+    hero.SetOrbs(1234);
+    hero.SetWeaponSet(1);
+    hero.m_health = 57.9f;
+    hero.m_mana = 20.5f;
+    WeaponSets& sets = hero.GetWeaponSets();
+    sets.SetUpgradeSlot(0, 1, 501);
+    sets.SetUpgradeSlot(1, 2, 502);
+    sets.SetOrbs(0, 3, 4);
+    sets.SetOrbs(1, 5, 6);
+    OrbMgr* orbs = OrbMgr::Get();
+    for (int i = 0; i < 4; ++i) orbs->SetCounter(i, 10 + i);
+    orbs->SetPickedUp(0, 1);
+    orbs->SetPickedUp(49, 1);
+    orbs->SetSignValue(3, 9);
+    orbs->SetSignSeen(3, 1);
+    orbs->SetSignSeen(11, 1);
+    g_arenaWaveLast = 4;
+    g_arenaWaveBest = 8;
+  }
+
+  static std::string GoldenProfile() {
+    bake::ByteWriter w;
+    w.S32(0).S32(1).S32(4);
+    w.S32(7).S32(1234).S32(2).S32(1).S32(57).S32(20);
+    w.S32(-1).S32(501).S32(-1).S32(3).S32(4);  // set 0: slots, damage, magic
+    w.S32(-1).S32(-1).S32(502).S32(5).S32(6);  // set 1
+    w.S32(10).S32(11).S32(12).S32(13);
+    bake::ByteWriter picked;
+    picked.Zeros(50);
+    picked.Data()[0] = 1;
+    picked.Data()[49] = 1;
+    w.Bytes(picked.AsString());
+    for (int sign = 0; sign < 12; ++sign) w.S32(sign == 3 ? 9 : 0).U8(sign == 3 || sign == 11 ? 1 : 0);
+    w.S32(4).S32(8);
+    return w.AsString();
+  }
+};
+
+TEST_F(ProfileTest, AProfileIsWrittenByteForByte) {
+  FillState(MakeHero());
+  ASSERT_TRUE(SaveProfile());
+  EXPECT_EQ(ReadFile("statistics0"), GoldenProfile());
+  EXPECT_TRUE(Exists("saveachievements"));
+  g_difficulty = 2;
+  ASSERT_TRUE(SaveProfile());
+  EXPECT_EQ(ReadFile("statistics2"), GoldenProfile());
+}
+
+TEST_F(ProfileTest, AProfileLoadsBackWhole) {
+  WriteFile("statistics0", GoldenProfile());
+  MainCharacter& hero = MakeHero();
+  LoadProfile(true);
+  EXPECT_EQ(g_unlockedLevels, 7u);
+  EXPECT_EQ(hero.GetOrbs(), 1234);
+  EXPECT_EQ(g_weaponSetsAvailable, 2);
+  EXPECT_EQ(hero.GetWeaponSet(), 1);
+  EXPECT_EQ(hero.m_health, 57.0f);
+  EXPECT_EQ(hero.m_mana, 20.0f);
+  WeaponSets& sets = hero.GetWeaponSets();
+  ASSERT_NE(sets.GetUpgradeSlot(0, 1), nullptr);
+  EXPECT_EQ(sets.GetUpgradeSlot(0, 1)->m_id, 501);
+  EXPECT_EQ(sets.GetUpgradeSlot(0, 0), nullptr);
+  EXPECT_EQ(sets.GetUpgradeSlot(1, 2)->m_id, 502);
+  EXPECT_EQ(sets.GetMagicOrbs(1), 6);
+  EXPECT_EQ(OrbMgr::Get()->GetCounter(3), 13);
+  EXPECT_EQ(OrbMgr::Get()->IsPickedUp(49), 1);
+  EXPECT_EQ(OrbMgr::Get()->GetSignValue(3), 9);
+  EXPECT_EQ(g_arenaWaveLast, 4);
+  EXPECT_EQ(g_arenaWaveBest, 8);
+  ASSERT_TRUE(SaveProfile());
+  EXPECT_EQ(ReadFile("statistics0"), GoldenProfile());
+}
+
+TEST_F(ProfileTest, HealthAndManaAreLimitedToTheMaxima) {
+  FillState(MakeHero());
+  ASSERT_TRUE(SaveProfile());
+  m_hero->SetMaxima(50.0f, 10.0f);
+  LoadProfile(true);
+  EXPECT_EQ(m_hero->m_health, 50.0f);
+  EXPECT_EQ(m_hero->m_mana, 10.0f);
+}
+
+TEST_F(ProfileTest, OnlyAFullLoadTakesWeaponSetsAway) {
+  MainCharacter& hero = MakeHero();
+  hero.GetWeaponSets().AllocUpgrades(4);
+  g_weaponSetsAvailable = 2;
+  ASSERT_TRUE(SaveProfile());
+  g_weaponSetsAvailable = 3;
+  LoadProfile(false);
+  EXPECT_EQ(g_weaponSetsAvailable, 3);
+  LoadProfile(true);
+  EXPECT_EQ(g_weaponSetsAvailable, 2);
+}
+
+TEST_F(ProfileTest, StoredWeaponSetsAreBoundedByTheSetsThatExist) {
+  struct Case {
+    int32_t available, current, wantAvailable, wantCurrent;
+  };
+  for (Case c : {Case{50, 1, 2, 1}, Case{0, 1, 1, 0}, Case{-3, -7, 1, 0}, Case{2, 9, 2, 1}}) {
+    SCOPED_TRACE(c.available);
+    std::string bytes = GoldenProfile();
+    bake::ByteWriter fields;
+    fields.S32(c.available).S32(c.current);
+    bytes.replace(20, 8, fields.AsString());
+    WriteFile("statistics0", bytes);
+    delete m_hero;
+    MainCharacter& hero = MakeHero();
+    LoadProfile(true);
+    EXPECT_EQ(g_weaponSetsAvailable, c.wantAvailable);
+    EXPECT_EQ(hero.GetWeaponSet(), c.wantCurrent);
+  }
+}
+
+TEST_F(ProfileTest, WrongVersionWordsResetTheProgress) {
+  WriteFile("savegame", "checkpoint");
+  WriteFile("savebackup", "backup");
+  std::string bytes = GoldenProfile();
+  bytes[8] = 3;  // 0, 1, 3
+  WriteFile("statistics0", bytes);
+  MainCharacter& hero = MakeHero();
+  hero.SetOrbs(99);
+  g_unlockedLevels = 0xFF;
+  g_arenaWaveBest = 6;
+  LoadProfile(true);
+  EXPECT_FALSE(Exists("savegame"));
+  EXPECT_FALSE(Exists("savebackup"));
+  EXPECT_EQ(hero.GetOrbs(), 0);
+  EXPECT_EQ(g_unlockedLevels, 0u);
+  EXPECT_EQ(hero.m_health, 100.0f);  // refilled
+  bake::ByteWriter fresh;
+  fresh.S32(0).S32(1).S32(4).S32(0).S32(0).S32(1).S32(0).S32(100).S32(50);
+  const std::string profile = ReadFile("statistics0");
+  EXPECT_EQ(profile.substr(0, 36), fresh.AsString());
+  EXPECT_EQ(profile.substr(profile.size() - 4), std::string("\x06\x00\x00\x00", 4));  // best stays
+}
+
+TEST_F(ProfileTest, ATruncatedProfileAppliesNothingAndIsKept) {
+  const std::string golden = GoldenProfile();
+  for (size_t cut : {size_t{0}, size_t{10}, size_t{30}, size_t{40}, golden.size() - 1}) {
+    SCOPED_TRACE(cut);
+    WriteFile("statistics0", golden.substr(0, cut));
+    WriteFile("savegame", "checkpoint");
+    delete m_hero;
+    MainCharacter& hero = MakeHero();
+    hero.SetOrbs(5);
+    hero.m_health = 33.0f;
+    g_unlockedLevels = 1;
+    OrbMgr::Get()->SetCounter(0, 77);
+    LoadProfile(true);
+    EXPECT_EQ(hero.GetOrbs(), 5);
+    EXPECT_EQ(hero.m_health, 33.0f);
+    EXPECT_EQ(g_unlockedLevels, 1u);
+    EXPECT_EQ(OrbMgr::Get()->GetCounter(0), 77);
+    EXPECT_EQ(ReadFile("statistics0"), golden.substr(0, cut));
+    EXPECT_TRUE(Exists("savegame"));
+  }
+}
+
+TEST_F(ProfileTest, WithoutAHeroNoProfileIsWrittenButANewGameStillResets) {
+  WriteFile("statistics0", GoldenProfile());
+  EXPECT_FALSE(SaveProfile());
+  EXPECT_EQ(ReadFile("statistics0"), GoldenProfile());
+  ResetProgress(true);
+  bake::ByteWriter fresh;
+  fresh.S32(0).S32(1).S32(4).S32(0).S32(0).S32(1).S32(0).S32(0).S32(0);
+  EXPECT_EQ(ReadFile("statistics0").substr(0, 36), fresh.AsString());
+  EXPECT_EQ(ReadFile("statistics0").size(), 36u + OrbMgr::kSavedSize + 8u);
+}
+
+TEST_F(ProfileTest, UpgradeIdsOfNoCollectableGiveEmptySlots) {
+  std::string bytes = GoldenProfile();
+  bake::ByteWriter ids;
+  ids.S32(777).S32(-1).S32(502);
+  bytes.replace(36, 12, ids.AsString());
+  WriteFile("statistics0", bytes);
+  MainCharacter& hero = MakeHero();
+  LoadProfile(true);
+  EXPECT_EQ(hero.GetWeaponSets().GetUpgradeSlot(0, 0), nullptr);
+  EXPECT_EQ(hero.GetWeaponSets().GetUpgradeSlot(0, 1), nullptr);
+  EXPECT_EQ(hero.GetWeaponSets().GetUpgradeSlot(0, 2)->m_id, 502);
+}
+
+}  // namespace
