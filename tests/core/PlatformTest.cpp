@@ -104,7 +104,7 @@ TEST(Kernel, StartPrintsTheBannerThenInitsTheApplication) {
   EXPECT_EQ(app.inits, 1);
   std::vector<std::string> banner;
   for (auto& line : Lines())
-    if (line.rfind("---", 0) == 0 || line.rfind("###", 0) == 0) banner.push_back(line);
+    if (line == std::string(56, '-') || line.rfind("###", 0) == 0) banner.push_back(line);
   ASSERT_EQ(banner.size(), 2u);
   EXPECT_EQ(banner[0], std::string(56, '-'));
   EXPECT_EQ(banner[1], "### Starting Stormspear");

@@ -1,10 +1,24 @@
-// Platform::CreateRenderDriver: picks the back end for the context version the shell made.
-// The back ends register here as they land; until then the platform has no driver and says so.
+// Platform::CreateRenderDriver: makes the back end that matches the context version the shell
+// made, starts it, and sets the game's landscape orientation and the 480 x 320 viewport.
 #include "core/Kernel.h"
 #include "core/Platform.h"
+#include "render/RenderDriver.h"
+#include "render/gles2/CreateGLES2Driver.h"
 
 RenderDriver* Platform::CreateRenderDriver() {
-  Log("render driver: no OpenGL ES %s back end is built yet", g_contextIsGLES2 ? "2.0" : "1.1");
-  m_renderDriver = nullptr;
+  if (!g_contextIsGLES2) {
+    Log("render driver: the OpenGL ES 1.1 back end is not built yet; no driver");
+    m_renderDriver = nullptr;
+    return m_renderDriver;
+  }
+  m_renderDriver = CreateGLES2Driver();
+  m_renderDriver->Init();
+  m_renderDriver->SetOrientation(kGameOrientation);
+  ScreenRect screen;
+  screen.left = 0;
+  screen.top = 0;
+  screen.right = 480;
+  screen.bottom = 320;
+  m_renderDriver->SetViewport(screen);
   return m_renderDriver;
 }
