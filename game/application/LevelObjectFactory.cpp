@@ -126,6 +126,8 @@ void LevelObjectFactory::RegisterPrepareStep(void (*step)()) {
   if (step) PrepareSteps().push_back(step);
 }
 
+void LevelObjectFactory::ClearPrepareSteps() { PrepareSteps().clear(); }
+
 void LevelObjectFactory::RegisterLinkStep(LevelLinkStep step, void (*link)()) {
   int32_t index = static_cast<int32_t>(step);
   if (index < 0 || index >= static_cast<int32_t>(LevelLinkStep::kCount)) return;

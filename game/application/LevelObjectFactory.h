@@ -51,6 +51,8 @@ class LevelObjectFactory {
   static constexpr int32_t kDefaultVariant = 0;
 
   // Sets the creator of a listed row; false (logged) for a type/variant the factory does not list.
+  // Call it from code that is sure to be linked: a static registrar object in a library file is
+  // dropped by the linker unless something else in that file is used.
   static bool RegisterKind(int32_t recordType, int32_t variant, LevelKindCreator creator);
   static bool RegisterKind(int32_t recordType, LevelKindCreator creator) {
     return RegisterKind(recordType, kDefaultVariant, std::move(creator));
@@ -59,6 +61,7 @@ class LevelObjectFactory {
   static bool IsRegistered(int32_t recordType, int32_t variant = kDefaultVariant);
   // Runs before the records, once per level: creating definition tables, emptying per-level lists.
   static void RegisterPrepareStep(void (*step)());
+  static void ClearPrepareSteps();
   static void RegisterLinkStep(LevelLinkStep step, void (*link)());
 
   // True when the factory lists the record type.

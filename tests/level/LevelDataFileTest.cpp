@@ -175,6 +175,20 @@ TEST(LevelDataFile, EmptyLevelAndFirstOfTwoClassesWithOneId) {
   EXPECT_EQ(file.GetObjectNode(0)->GetValueData(0), nullptr);
 }
 
+TEST(LevelDataFile, RecordWithFewerValuesThanItsClassKeepsDefaults) {
+  ByteWriter w;
+  w.U16(1).S32(5).Str("C").U8(0).U16(2).U8(0).S16(2).Str("A").U8(0).S16(2).Str("B");
+  w.U16(1).S32(1).U8(0).S32(-1).S32(5).S32(0).U16(1).U16(4).S32(8);
+  w.U16(0).S32(0);
+  LevelDataFile file;
+  ASSERT_TRUE(ReadString(file, w.AsString()));
+  int32_t a = 0, b = -1;
+  EXPECT_TRUE(file.GetObjectNode(0)->GetPropertyInt("A", a));
+  EXPECT_FALSE(file.GetObjectNode(0)->GetPropertyInt("B", b));
+  EXPECT_EQ(a, 8);
+  EXPECT_EQ(b, -1);
+}
+
 TEST(LevelDataFile, EveryTruncationIsRefusedWhole) {
   std::string bytes = level_fixtures::SmallLevel();
   for (size_t n = 0; n < bytes.size(); ++n) {

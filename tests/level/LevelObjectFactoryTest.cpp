@@ -159,6 +159,20 @@ TEST_F(LevelObjectFactoryTest, LaterObjectWinsARepeatedIdOnceTheMapIsBuilt) {
   EXPECT_EQ(GetLevelObjectById(100), LevelObjectList[1]);
 }
 
+int g_prepared = 0;
+
+TEST_F(LevelObjectFactoryTest, PrepareStepsRunBeforeTheRecords) {
+  Load({{25, ""}});
+  g_prepared = 0;
+  LevelObjectFactory::RegisterPrepareStep([] { g_prepared = static_cast<int>(LevelObjectList.size()) + 1; });
+  // A stale list from an earlier level is emptied and sized to the record count first.
+  LevelObjectList.push_back(nullptr);
+  LevelObjectList.push_back(nullptr);
+  EXPECT_EQ(LevelObjectFactory::Run(m_file, m_context), 1);
+  EXPECT_EQ(g_prepared, 2);
+  LevelObjectFactory::ClearPrepareSteps();
+}
+
 int g_linkOrder[3];
 int g_linkCount = 0;
 

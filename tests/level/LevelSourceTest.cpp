@@ -38,6 +38,12 @@ TEST(LevelSource, DemoLevelReadsBack) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(script.get()), static_cast<size_t>(size)),
             "function Settings_OnEnter()\n  Wait(100)\nend\n");
 
+  // Structured values left out of the source read as empty, not as malformed.
+  const LevelNode& crateA = *file.GetObjectNode(3);
+  PropertyAnimation none(nullptr);
+  EXPECT_TRUE(crateA.GetTypedTable("Animation", none));
+  EXPECT_EQ(none.GetKeyCount(), 0);
+
   const LevelNode& crateB = *file.GetObjectNode(4);
   bool destructible = true;  // left out in the source: the empty value keeps the default
   EXPECT_TRUE(crateB.GetPropertyBool("CanBeDestructed", destructible));

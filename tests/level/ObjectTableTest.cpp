@@ -42,6 +42,11 @@ TEST(ObjectTable, FindReturnsTheFirstMatch) {
   EXPECT_EQ(table.FindIndex(4), -1);
 }
 
+TEST(ObjectTable, GrowthStopsAtTheLimit) {
+  EXPECT_EQ(ObjectTableGrownCapacity(100, 100, 1073741823), 200);
+  EXPECT_EQ(ObjectTableGrownCapacity(1073741800, 100, 1073741823), -1);
+}
+
 struct ClawLike {
   int tag = 0;
 };

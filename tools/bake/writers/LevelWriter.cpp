@@ -18,7 +18,8 @@
 //                                    "value TRACK MODE numbers...", then "}"
 //   group NAME ID...                 a group of object ids
 //   preload INDEX...                 animation indices loaded in advance
-// Keys an object leaves out are written as empty values, so the reader keeps its default.
+// Keys an object leaves out are written as empty values, so the reader keeps its default; a
+// block left out is written absent, a node list, id list or table left out is written empty.
 #include "tools/bake/writers/LevelWriter.h"
 
 #include <strings.h>
@@ -538,6 +539,18 @@ bool SourceParser::ParseRecordBody(const LevelWriterClass& levelClass, LevelWrit
     if (!ParseValue(levelClass.properties[static_cast<size_t>(index)], tokens, record.values[static_cast<size_t>(index)]))
       return false;
     if (record.values[static_cast<size_t>(index)].size() > 0xFFFF) return Fail("value over 65535 bytes");
+  }
+  // Structured values left out are written empty of content rather than without bytes, which
+  // the reader would take for a malformed value.
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i]) continue;
+    switch (levelClass.properties[i].type) {
+      case LevelType::kBlock: record.values[i] = LevelValue::Embedded(nullptr); break;
+      case LevelType::kNodeList: record.values[i] = LevelValue::NodeList(levelClass, {}); break;
+      case LevelType::kIdList: record.values[i] = LevelValue::IdList(0, {}); break;
+      case LevelType::kTable: record.values[i] = LevelValue::Table(LevelWriterTable()); break;
+      default: break;
+    }
   }
   return true;
 }
