@@ -39,6 +39,8 @@ function(ss_link_all_areas)
     set(others ${static_areas})
     list(REMOVE_ITEM others ${a})
     target_link_libraries(${a} PUBLIC ${others})
+    # The ring is long: a library pulled in late may need one listed earlier again.
+    set_property(TARGET ${a} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   endforeach()
   target_link_libraries(ss_all INTERFACE ${SS_AREAS})
 endfunction()

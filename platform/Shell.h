@@ -1,9 +1,12 @@
-// The application shell's services that the engine and game call: Documents paths and
-// presenting the frame. The rest of the shell (game thread, view, lifecycle bridges) builds on
-// these.
+// The application shell's services that the engine and game call on the game thread:
+// Documents paths, presenting the frame, and the shell's clear of the drawing surface.
 #pragma once
+#include <cstdint>
 
-// Writes the path of a Documents file of that name into a 1024-byte buffer.
+// Writes the path of a Documents file of that name into a 1024-byte buffer (cut to fit).
 void GetDocumentsPath(char* buffer, const char* name);
-// Presents the finished frame on the current surface.
+// Presents the finished frame on the game's surface (window or screenshots first).
 void PresentRenderbuffer();
+// Clears the game's surface (colour and depth) to an ARGB colour; for frames that no render
+// driver draws.
+void ClearFrame(uint32_t argb);

@@ -1,0 +1,112 @@
+// GameApp: the game's application object. It owns the input state and the touch manager,
+// ticks the game (render first, then fixed 40 ms simulation steps, at most 3 a tick, a
+// remainder under 40 ms carried to the next tick), serves the main thread's touch and memory
+// calls through thread-safe queues and flags, and steps the device-information sequence.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "core/Application.h"
+
+class InputState;
+class TouchManager;
+class Scene;
+
+class GameApp : public Application {
+ public:
+  static constexpr int32_t kStepMs = 40;
+  static constexpr int kMaxStepsPerTick = 3;
+  static constexpr int32_t kMemoryWarningIntervalMs = 10000;
+  // A device-information request that has had no answer for this long ends the sequence.
+  static constexpr int32_t kOnlineAnswerTimeoutMs = 15000;
+
+  GameApp();
+  ~GameApp() override;
+
+  static GameApp* GetInstance();
+
+  void Init() override;
+  void Shutdown() override;
+  void Tick() override;
+  // Game thread (the shell hands focus changes over to it).
+  void OnWillResignActive() override;
+  void OnDidBecomeActive() override;
+  void OnQuit() override;
+  // Any thread: notes the time and sets the purge flag (atomics).
+  void OnMemoryWarning() override;
+  void OnKeyDown(int key) override;
+  void OnKeyUp(int key) override;
+  // Main thread: append to the input state's touch ring.
+  void OnTouchMoved(uint32_t touchId, int x, int y) override;
+  void OnTouchBegan(uint32_t touchId, int x, int y) override;
+  void OnTouchEnded(uint32_t touchId, int x, int y) override;
+  void ReleaseTouch(uint32_t touchId) override;
+  bool IsNotPaused() override;
+  bool CanRotateScreen() override;
+
+  // The two halves of a tick.
+  void RenderFrame();
+  void UpdateStep();
+  // One state of the device and user information sequence; 5 when finished.
+  void StepOnlineInfo();
+  void PauseIfPlaying();
+
+  Scene* GetScene() const { return m_scene; }
+  InputState* GetInputState() const { return m_input; }
+  TouchManager* GetTouchManager() const { return m_touchManager; }
+  int32_t GetLanguage() const { return m_language; }
+  void SetLanguage(int32_t index);
+  static int32_t GetSystemLanguageIndex();
+  int32_t GetXprLanguage() const;
+  int32_t GetSocialLanguage() const;
+  void SetInputEnabled(bool enabled);
+  void SetFpsAveraging(bool on);
+  const char* GetVersionText() const { return m_versionText ? m_versionText : ""; }
+  bool IsPurgePending() const { return m_purgePending.load(); }
+
+  int32_t m_frameSimTime = 0;
+  int32_t m_stepLength = kStepMs;
+  int32_t m_lastUpdateTime = 0;
+  int32_t m_lastFrameTime = 0;
+  int32_t m_totalSimTime = 0;
+  int32_t m_framesPerSecond = 0;
+  int32_t m_language = 0;
+  uint8_t m_autoRotate = 1;
+  float m_musicVolume = 0.0f;
+  float m_effectsVolume = 0.0f;
+  uint8_t m_settingsFlag = 1;
+  bool m_fpsAveraging = false;
+  int32_t m_fpsWindowRemaining = 1000;
+  int32_t m_fpsWindowSum = 0;
+  int32_t m_fpsWindowCount = 0;
+  int32_t m_onlineWaitStart = 0;
+  bool m_onlineWaiting = false;
+
+ private:
+  std::atomic<bool> m_purgePending{false};
+  // The time of the last warning acted on; kNoWarningYet before the first (the wrapping clock
+  // may read any value, so 0 cannot stand for "never").
+  static constexpr int64_t kNoWarningYet = INT64_MIN;
+  std::atomic<int64_t> m_lastMemoryWarningTime{kNoWarningYet};
+  InputState* m_input = nullptr;
+  TouchManager* m_touchManager = nullptr;
+  Scene* m_scene = nullptr;  // made by the full boot state
+  char* m_versionText = nullptr;
+};
+
+// 1 during rendering and the first simulation step of a tick; the profiler times only then.
+extern uint8_t g_firstStep;
+// The time taken at each tick after rendering, and the frame rate of the last render.
+extern int32_t g_tickTime;
+extern int32_t g_instantFrameRate;
+// 1 oldest devices, 2 second generation, 4 any other.
+extern int32_t g_deviceClass;
+// The device-information sequence's state, 0 to 5.
+extern int32_t g_onlineInfoState;
+// The menu buttons' click lock, in frames (set from the main thread when touches are
+// cancelled, counted down by the buttons).
+extern std::atomic<int32_t> g_menuClickLock;
+
+// Locks menu clicks for 10 frames.
+void LockMenuClicks();
+int32_t GetHudLayoutIndex();

@@ -1,0 +1,43 @@
+// The game's bridges to the delegate's services: the ad banner, the social client's entry
+// button, the cross-promotion view, movies and the languages of the device. The services
+// behind the ads, the promotion, the social client and the movies are not in this build yet:
+// each bridge keeps the state it is asked to keep, moves the plain views it owns, and says
+// once in the log what it could not do.
+#pragma once
+#include <cstdint>
+
+// Ads: the banner's visible flag and place; shown and hidden on the main thread.
+void HideAds();
+void ReshowAds(int x, int y);
+bool AreAdsVisible();
+void GetBannerPosition(int* x, int* y);
+void SetAdsLanguage(int languageIndex);
+int GetAdsLanguage();
+// The delegate's turn of the banners and the entry button after a rotation (main thread).
+void FlipBannerAndButton();
+
+// The social client's entry button.
+void ShowVButton();
+void HideVButton();
+bool IsVButtonHidden();
+// True while the social client is on screen (the game thread then skips frames).
+bool IsInKinnet();
+
+// Cross-promotion: set, opening the view later returns through GameApp::PauseIfPlaying;
+// clear, opening it pauses the game.
+void SetXPROpenMode(bool returnsToGame);
+bool GetXPROpenMode();
+// True while the promotion page view is open (touches then go to it, not to the game).
+bool IsXPROpen();
+
+// Movies: no movie player exists in this build.
+bool IsMovieActive();
+void SuspendMovie();
+void ResumeMovieAfterSuspend();
+
+// The platform's first preferred language ("en", "fr", "zh-Hans", ...) into a 10-byte buffer,
+// cut to 9 characters.
+void GetSystemLanguage(char* buffer);
+// The device language as a number: 1 fr, 2 de, 3 es, 4 it, 5 ja, 6 br, 7 zh, 8 ko, 9 ru,
+// 0 any other.
+int GetDeviceLanguage();

@@ -1,0 +1,245 @@
+// The host's application runner: options, the main loop with or without a window, the game
+// surface and its presentation, and the headless pacing of the game-thread turns.
+#include "platform/host/AppHost.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/host/Clock.h"
+#include "platform/host/Paths.h"
+#include "platform/host/RunLoop.h"
+#include "platform/host/headless/TouchScript.h"
+#include "platform/host/sdl2/SdlWindow.h"
+
+namespace host {
+namespace {
+RunOptions s_options;
+TouchTarget* s_touchTarget = nullptr;
+std::atomic<bool> s_ending{false};
+std::atomic<int> s_exitCode{0};
+std::atomic<int> s_inputOrientation{3};
+std::atomic<int> s_framesTicked{0};
+std::unique_ptr<SdlWindow> s_window;  // main thread
+ManualClock s_headlessClock;
+TouchScript s_script;
+bool s_scriptActive = false;
+bool s_scriptClockStarted = false;
+int64_t s_scriptStartMs = 0;
+int s_framesPresented = 0;                                // game thread
+std::chrono::steady_clock::time_point s_lastWindowFrame;  // game thread
+
+bool ParseCount(const char* text, int min, int max, int* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || v < min || v > max) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+std::string ScreenshotPath(int frame) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+  return s_options.screenshotDir + name;
+}
+}  // namespace
+
+const char* RunOptionsUsage() {
+  return "usage: stormspear [options]\n"
+         "  --headless               no window: draw offscreen, drive the clock per frame\n"
+         "  --frames N               end after N frames (exit 0)\n"
+         "  --gles 1|2               force that OpenGL ES version (default: 2.0, else 1.1)\n"
+         "  --bundle DIR             the read-only game data (default: the baked demo bundle)\n"
+         "  --documents DIR          where saves go (default: $XDG_DATA_HOME/stormspear)\n"
+         "  --touches FILE           scripted touches: lines of TIME_MS ID PHASE X Y\n"
+         "  --screenshot-every N DIR write every Nth frame as DIR/frame_NNNNNN.png\n"
+         "  --frame-ms N             headless clock advance per frame (default 40)\n"
+         "  --help                   this text\n";
+}
+
+bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std::string* error) {
+  *help = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    auto value = [&](int n) -> bool {
+      if (i + n < argc) return true;
+      *error = std::string(a) + " needs " + (n == 1 ? "a value" : "two values");
+      return false;
+    };
+    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+      *help = true;
+    } else if (!std::strcmp(a, "--headless")) {
+      options->headless = true;
+    } else if (!std::strcmp(a, "--frames")) {
+      if (!value(1)) return false;
+      if (!ParseCount(argv[++i], 1, 100000000, &options->frames)) return (*error = "--frames takes a count from 1"), false;
+    } else if (!std::strcmp(a, "--gles")) {
+      if (!value(1)) return false;
+      if (!ParseCount(argv[++i], 1, 2, &options->gles)) return (*error = "--gles takes 1 or 2"), false;
+    } else if (!std::strcmp(a, "--frame-ms")) {
+      if (!value(1)) return false;
+      if (!ParseCount(argv[++i], 1, 1000, &options->frameMs)) return (*error = "--frame-ms takes 1 to 1000"), false;
+    } else if (!std::strcmp(a, "--touches")) {
+      if (!value(1)) return false;
+      options->touchesFile = argv[++i];
+    } else if (!std::strcmp(a, "--screenshot-every")) {
+      if (!value(2)) return false;
+      if (!ParseCount(argv[++i], 1, 100000000, &options->screenshotEvery))
+        return (*error = "--screenshot-every takes a count from 1 and a folder"), false;
+      options->screenshotDir = argv[++i];
+    } else if (!std::strcmp(a, "--bundle") || !std::strcmp(a, "--documents")) {
+      if (!value(1)) return false;
+      ++i;  // taken by the path settings
+    } else {
+      *error = std::string("unknown option ") + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+const RunOptions& CurrentRunOptions() { return s_options; }
+
+void SetTouchTarget(TouchTarget* target) { s_touchTarget = target; }
+
+void DeliverTouches(const std::vector<Touch>& touches) {
+  if (!s_touchTarget) return;
+  for (const Touch& t : touches) {
+    std::vector<Touch> one{t};
+    switch (t.phase) {
+      case TouchPhase::kBegan: s_touchTarget->TouchesBegan(one); break;
+      case TouchPhase::kMoved:
+      case TouchPhase::kStationary: s_touchTarget->TouchesMoved(one); break;
+      case TouchPhase::kEnded: s_touchTarget->TouchesEnded(one); break;
+      case TouchPhase::kCancelled: s_touchTarget->TouchesCancelled(one); break;
+    }
+  }
+}
+
+void SetInputOrientation(int orientation) { s_inputOrientation = orientation; }
+int InputOrientation() { return s_inputOrientation; }
+
+void EndApplication(int code) {
+  s_exitCode = code;
+  s_ending = true;
+  MainRunLoop().Post([] {});  // wake the loop
+}
+
+int RunApplication(AppDelegate* delegate, const RunOptions& options) {
+  s_options = options;
+  s_ending = false;
+  s_exitCode = 0;
+  s_framesTicked = 0;
+  s_framesPresented = 0;
+  s_scriptActive = false;
+  s_scriptClockStarted = false;
+  if (!options.touchesFile.empty()) {
+    if (!s_script.Load(options.touchesFile) && s_script.Events().empty()) return 2;
+    s_scriptActive = true;
+  }
+  if (options.screenshotEvery > 0 && !MakeDirs(options.screenshotDir)) {
+    std::fprintf(stderr, "cannot create the screenshot folder %s\n", options.screenshotDir.c_str());
+    return 2;
+  }
+  if (options.headless) {
+    // The same options and script give the same frames: the game's clock starts at 0 and moves
+    // only by the frame time.
+    s_headlessClock.Set(0);
+    s_headlessClock.Install();
+  } else {
+    std::string error;
+    s_window = SdlWindow::Create(static_cast<int>(MainScreen().scale), &error);
+    if (!s_window) {
+      std::fprintf(stderr, "no window (%s); run with --headless where there is no display\n", error.c_str());
+      return 1;
+    }
+  }
+
+  RunLoop& loop = MainRunLoop();
+  loop.Restart();
+  loop.AttachToCurrentThread();
+  AppObject application;
+  if (!delegate->DidFinishLaunching(&application)) return 1;
+  // The platform tells a launched application that it became active once the launch is done.
+  loop.Post([delegate] { delegate->DidBecomeActive(); });
+
+  WindowEvents events;
+  events.touch = [](uint32_t id, TouchPhase phase, float x, float y) {
+    DeliverTouches({TouchFromLandscape(id, phase, x, y, InputOrientation())});
+  };
+  events.focusLost = [delegate] { delegate->WillResignActive(); };
+  events.focusGained = [delegate] { delegate->DidBecomeActive(); };
+  events.quit = [delegate] { delegate->WillTerminate(); };
+  while (!s_ending) {
+    loop.RunOnce(s_window ? 4 : 50);
+    if (s_window) s_window->PumpEvents(events);
+  }
+  loop.Stop();
+  s_window.reset();
+  if (options.headless) SetClock({});
+  return s_exitCode;
+}
+
+std::unique_ptr<Surface> CreateGameSurface(const SurfaceOptions& options, std::string* error) {
+  auto surface = CreateHeadlessSurface(options, error);
+  if (surface) SetCurrentSurface(surface.get());
+  return surface;
+}
+
+void OnFramePresenting(Surface& surface) {
+  ++s_framesPresented;
+  const bool shot = s_options.screenshotEvery > 0 && s_framesPresented % s_options.screenshotEvery == 0;
+  if (s_window) {
+    auto pixels = std::make_shared<std::vector<uint8_t>>(surface.ReadLandscape());
+    const int w = surface.Height(), h = surface.Width(), frame = s_framesPresented;
+    // Waits for the main thread to show it: the window's present paces the game like the
+    // device's display did.
+    PerformOnMainThread(
+        [pixels, w, h, shot, frame] {
+          if (!s_window) return;
+          s_window->Show(*pixels, w, h, shot);
+          std::vector<uint8_t> shown;
+          int sw = 0, sh = 0;
+          if (shot && s_window->LastCapture(&shown, &sw, &sh)) WritePng(ScreenshotPath(frame), sw, sh, shown);
+        },
+        true);
+    // No vertical sync on some displays (Xvfb): keep to about 60 frames a second.
+    auto now = std::chrono::steady_clock::now();
+    auto next = s_lastWindowFrame + std::chrono::milliseconds(16);
+    if (now < next) std::this_thread::sleep_for(next - now);
+    s_lastWindowFrame = std::chrono::steady_clock::now();
+    return;
+  }
+  if (shot && !WritePng(ScreenshotPath(s_framesPresented), surface.Height(), surface.Width(), surface.ReadLandscape()))
+    std::fprintf(stderr, "cannot write %s\n", ScreenshotPath(s_framesPresented).c_str());
+}
+
+void BeforeGameTurn() {
+  if (s_options.headless) s_headlessClock.Advance(s_options.frameMs);
+  if (!s_scriptActive || s_script.Finished()) return;
+  int64_t now = NowMs();
+  if (!s_scriptClockStarted) {
+    // Script times count from the first frame: in a headless run that frame is at frameMs.
+    s_scriptStartMs = now - (s_options.headless ? s_options.frameMs : 0);
+    s_scriptClockStarted = true;
+  }
+  std::vector<ScriptedTouch> due = s_script.TakeDue(now - s_scriptStartMs);
+  if (due.empty()) return;
+  std::vector<Touch> touches;
+  touches.reserve(due.size());
+  for (const ScriptedTouch& t : due) touches.push_back(TouchFromLandscape(t.id, t.phase, t.x, t.y, InputOrientation()));
+  PerformOnMainThread([touches] { DeliverTouches(touches); }, true);
+}
+
+bool AfterGameTick() {
+  int ticked = ++s_framesTicked;
+  return s_options.frames > 0 && ticked >= s_options.frames;
+}
+
+int FramesTicked() { return s_framesTicked; }
+
+}  // namespace host

@@ -1,0 +1,150 @@
+// GameApp's tick on a manual clock: steps per tick, the carried remainder, render before the
+// steps, at most three steps, and the dropped backlog.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/application/GameApp.h"
+#include "game/application/GameState.h"
+#include "game/application/StateManager.h"
+#include "game/sound/SoundMgr.h"
+#include "platform/host/Clock.h"
+
+namespace {
+class RecordingState : public GameState {
+ public:
+  explicit RecordingState(std::string* log) : m_log(log) {}
+  void Enter() override { *m_log += 'E'; }
+  void Update(int32_t dt) override {
+    *m_log += 'U';
+    m_lastDt = dt;
+  }
+  void Render() override { *m_log += 'R'; }
+  int32_t m_lastDt = 0;
+
+ private:
+  std::string* m_log;
+};
+
+class TickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_clock.Install();
+    g_onlineInfoState = 5;
+    m_app = new GameApp;
+    StateManager::SetNextState(new RecordingState(&m_log));
+  }
+  void TearDown() override {
+    delete m_app;
+    StateManager::DestroyAll();
+    SoundMgr::DestroyInstance();
+    host::SetClock({});
+  }
+  int Steps() const { return static_cast<int>(std::count(m_log.begin(), m_log.end(), 'U')); }
+  int32_t Carry() const { return m_clock.Now() - m_app->m_lastUpdateTime; }
+
+  host::ManualClock m_clock{100000};
+  GameApp* m_app = nullptr;
+  std::string m_log;
+};
+
+TEST_F(TickTest, StepsAndCarryByElapsedTime) {
+  struct Case {
+    int32_t elapsed;
+    int steps;
+    int32_t carry;
+  };
+  const Case cases[] = {{0, 0, 0},     {39, 0, 39},   {40, 1, 0},   {100, 2, 20},
+                        {159, 3, 39}, {160, 3, 0},   {500, 3, 0},  {-250, 0, 0}};
+  for (const Case& c : cases) {
+    TearDown();
+    m_log.clear();
+    SetUp();
+    m_clock.Advance(c.elapsed);
+    m_app->Tick();
+    EXPECT_EQ(Steps(), c.steps) << "elapsed " << c.elapsed;
+    EXPECT_EQ(Carry(), c.carry) << "elapsed " << c.elapsed;
+    EXPECT_EQ(m_app->m_frameSimTime, c.steps * 40) << "elapsed " << c.elapsed;
+  }
+}
+
+TEST_F(TickTest, RendersBeforeStepsAndEntersBeforeTheFirstUpdate) {
+  m_clock.Advance(100);
+  m_app->Tick();
+  EXPECT_EQ(m_log, "EUU");  // nothing current to render before the first switch
+  m_log.clear();
+  m_clock.Advance(80);
+  m_app->Tick();
+  EXPECT_EQ(m_log, "RUU");
+}
+
+TEST_F(TickTest, CarryReachesTheNextTickAndABacklogIsDropped) {
+  m_clock.Advance(39);
+  m_app->Tick();
+  EXPECT_EQ(Steps(), 0);
+  m_clock.Advance(1);  // 39 carried + 1
+  m_app->Tick();
+  EXPECT_EQ(Steps(), 1);
+  m_clock.Advance(500);
+  m_app->Tick();
+  EXPECT_EQ(Steps(), 4);
+  m_clock.Advance(40);  // the stall's remainder is gone: one step, not more
+  m_app->Tick();
+  EXPECT_EQ(Steps(), 5);
+  EXPECT_EQ(m_app->m_totalSimTime, 200);
+}
+
+TEST_F(TickTest, FrameRateAveragingAndMemoryWarnings) {
+  m_app->Tick();
+  m_app->Tick();
+  EXPECT_EQ(m_app->m_framesPerSecond, 1000);  // two ticks in the same millisecond
+  m_app->SetFpsAveraging(true);
+  for (int i = 0; i < 4; ++i) {
+    m_clock.Advance(250);
+    m_app->Tick();
+  }
+  EXPECT_EQ(m_app->m_framesPerSecond, 4);
+
+  m_clock.Advance(20000);
+  m_app->OnMemoryWarning();
+  EXPECT_TRUE(m_app->IsPurgePending());
+  m_clock.Advance(5000);
+  m_app->Tick();  // served at the end of the tick
+  EXPECT_FALSE(m_app->IsPurgePending());
+  m_app->OnMemoryWarning();  // 5 s after the first: ignored
+  EXPECT_FALSE(m_app->IsPurgePending());
+  m_clock.Advance(5000);
+  m_app->OnMemoryWarning();
+  EXPECT_TRUE(m_app->IsPurgePending());
+}
+
+TEST_F(TickTest, OnlineSequenceNeverHoldsATick) {
+  g_onlineInfoState = 0;
+  m_clock.Advance(40);
+  m_app->Tick();
+  EXPECT_NE(g_onlineInfoState, 0);
+  m_app->Tick();
+  EXPECT_EQ(g_onlineInfoState, 5);
+  // A request left waiting for an answer gives up after its time-out.
+  g_onlineInfoState = 3;
+  m_app->Tick();
+  EXPECT_EQ(g_onlineInfoState, 3);
+  m_clock.Advance(GameApp::kOnlineAnswerTimeoutMs);
+  m_app->Tick();
+  m_app->Tick();
+  EXPECT_EQ(g_onlineInfoState, 5);
+}
+
+TEST_F(TickTest, LanguagesAndRotation) {
+  struct Case {
+    int32_t language, xpr, social;
+  };
+  for (Case c : {Case{0, 0, 0}, Case{1, 1, 3}, Case{5, 5, 1}, Case{6, 0, 7}, Case{7, 0, 6}, Case{-1, 0, 0}}) {
+    m_app->m_language = c.language;
+    EXPECT_EQ(m_app->GetXprLanguage(), c.xpr) << c.language;
+    EXPECT_EQ(m_app->GetSocialLanguage(), c.social) << c.language;
+  }
+  EXPECT_TRUE(m_app->CanRotateScreen());  // not in gameplay
+  EXPECT_TRUE(m_app->IsNotPaused());
+}
+}  // namespace
