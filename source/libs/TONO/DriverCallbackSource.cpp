@@ -203,7 +203,9 @@ void DriverCallbackSourceInterface::Set3DParameter(int id, void* value) {
 int DriverCallbackSourceInterface::CombinedRate() const {
   int64_t r = (static_cast<int64_t>(m_step) * m_pitch) >> 14;
   r = (r * m_dopplerPitch) >> 14;
-  return static_cast<int>(std::clamp<int64_t>(r, 1, 1 << 22));
+  // Above the fastest real case (96 kHz, pitch 2, doppler 2.9), and small enough that a
+  // 4096-frame slice times the rate fits 32 bits.
+  return static_cast<int>(std::clamp<int64_t>(r, 1, 300000));
 }
 
 void DriverCallbackSourceInterface::TargetGains(int* left, int* right) {
