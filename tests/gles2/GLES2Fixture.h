@@ -18,6 +18,7 @@
 #include "render/Texture.h"
 #include "render/gles2/GLES2Driver.h"
 #include "render/gles2/GLES2VertexData.h"
+#include "render/gles2/GLStateCache.h"
 #include "support/GLTestContext.h"
 #include "tools/bake/writers/ByteWriter.h"
 
