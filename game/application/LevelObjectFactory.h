@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class GameState;
 class LevelDataFile;
