@@ -197,7 +197,7 @@ int ArcnetWebComponent::OnUpdateFailure(int id) {
 
 int ArcnetWebComponent::GetFunctionID(char kind, int number) {
   if (kind == 'f') return number;
-  if (kind == 'g') return number + 500;
+  if (kind == 'g') return number <= 0x7FFFFFFF - 500 ? number + 500 : -1;
   return -1;
 }
 

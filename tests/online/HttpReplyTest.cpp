@@ -67,7 +67,9 @@ TEST(HttpReply, EndsAndBodies) {
       if (step == 0) continue;
       Fed fed = Feed(c.reply, step, c.close);
       EXPECT_EQ(fed.result, c.result) << c.name << " in pieces of " << step;
-      if (c.result == ArcnetHttpReply::kComplete) EXPECT_EQ(fed.body, c.body) << c.name << " in pieces of " << step;
+      if (c.result == ArcnetHttpReply::kComplete) {
+        EXPECT_EQ(fed.body, c.body) << c.name << " in pieces of " << step;
+      }
     }
   }
 }
