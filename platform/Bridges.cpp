@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "core/Platform.h"
 #include "platform/AppController.h"
+#include "platform/host/DeviceId.h"
 #include "platform/host/Locale.h"
 #include "platform/host/RunLoop.h"
 
@@ -121,4 +123,25 @@ int GetDeviceLanguage() {
   for (const auto& l : kLanguages)
     if (lang.compare(0, 2, l.prefix) == 0) return l.number;
   return 0;
+}
+
+void GetDeviceUDID(char* buffer) {
+  if (!buffer) return;
+  if (!host::CopyInstallId(buffer, 256)) buffer[0] = '\0';
+}
+
+namespace {
+std::mutex s_tokenMutex;
+char s_deviceToken[256] = "";
+}  // namespace
+
+void GetDeviceToken(char* buffer, size_t size) {
+  if (!buffer || size == 0) return;
+  std::lock_guard<std::mutex> lock(s_tokenMutex);
+  std::snprintf(buffer, size, "%s", s_deviceToken);
+}
+
+void SetDeviceToken(const char* token) {
+  std::lock_guard<std::mutex> lock(s_tokenMutex);
+  std::snprintf(s_deviceToken, sizeof s_deviceToken, "%s", token ? token : "");
 }

@@ -4,6 +4,7 @@
 // each bridge keeps the state it is asked to keep, moves the plain views it owns, and says
 // once in the log what it could not do.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Ads: the banner's visible flag and place; shown and hidden on the main thread.
@@ -41,3 +42,9 @@ void GetSystemLanguage(char* buffer);
 // The device language as a number: 1 fr, 2 de, 3 es, 4 it, 5 ja, 6 br, 7 zh, 8 ko, 9 ru,
 // 0 any other.
 int GetDeviceLanguage();
+// The install's device identifier into a 256-byte buffer (empty when none could be made).
+void GetDeviceUDID(char* buffer);
+// The push device token text kept from the notification registration, into a buffer of size
+// bytes; empty before one arrives (no push service in this build).
+void GetDeviceToken(char* buffer, size_t size);
+void SetDeviceToken(const char* token);

@@ -204,7 +204,7 @@ void OnDeviceRotated(int deviceOrientation) {
   // made there at its next turn.
   HandToGame([deviceOrientation] {
     GameApp* game = s_gameInstance.load();
-    if (!game || !game->m_autoRotate || !game->CanRotateScreen() || IsXPROpen()) return;
+    if (!game || !GameApp::IsAutoRotateOn() || !game->CanRotateScreen() || IsXPROpen()) return;
     if (deviceOrientation != AppController::GameOrientation() && (deviceOrientation == 3 || deviceOrientation == 4)) {
       AppController::SetGameOrientation(deviceOrientation);
       if (g_platform && g_platform->m_renderDriver) {

@@ -11,10 +11,14 @@
 #include "core/Stream.h"
 #include "game/application/BootState.h"
 #include "game/application/GameState.h"
+#include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
 #include "game/interface/input/InputState.h"
 #include "game/interface/input/TouchManager.h"
 #include "game/sound/SoundMgr.h"
+#include "online/arcnet/ArcnetSereverConfig.h"
+#include "online/arcnet/UserInfoComponent.h"
+#include "online/arcnet/UserInfoObserver.h"
 #include "platform/Bridges.h"
 #include "platform/host/Clock.h"
 #include "render/RenderDriver.h"
@@ -50,6 +54,9 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
+  delete m_userInfo;
+  delete m_serverConfig;
+  delete m_onlineObserver;
   delete m_touchManager;
   delete m_input;
   delete[] m_versionText;
@@ -187,9 +194,11 @@ void GameApp::OnDidBecomeActive() {
   // Opening the pause menu over a level in play arrives with the gameplay state.
 }
 
-void GameApp::OnQuit() {
-  // The settings file arrives with the save files; there is nothing else to keep at exit.
-}
+void GameApp::OnQuit() { SaveSettings(); }
+
+bool GameApp::SaveSettings() { return ::SaveSettings(); }
+
+bool GameApp::IsAutoRotateOn() { return g_settings.autoRotate != 0; }
 
 void GameApp::OnKeyDown(int) { m_input->QueueKeyDown(0); }
 void GameApp::OnKeyUp(int) { m_input->QueueKeyUp(0); }
@@ -263,36 +272,73 @@ void GameApp::SetFpsAveraging(bool on) {
 
 void GameApp::StepOnlineInfo() {
   switch (g_onlineInfoState) {
-    case 0:
+    case 0: {
       Log("!!!!!!!!!!!! SendAppleUserInfo case 1!!!!!!!!!!!!!!!!!!");
-      // The server-configuration request of the online library goes here; without that
-      // library there is no configuration to fetch, and the sequence ends.
-      Log("online: no online library in this build; device information is not sent");
-      g_onlineInfoState = 4;
+      m_onlineObserver = new UserInfoObserver(&g_onlineInfoState);
+      m_serverConfig = new ArcnetSereverConfig("1.0.3a");
+      m_serverConfig->RegisterObserver(m_onlineObserver);
+      int result = -1;
+      m_serverConfig->SendGetServerConfig(result);
+      g_onlineInfoState = result == 1 ? 2 : result == 0 ? 1 : 4;
+      m_onlineWaiting = false;
       break;
+    }
     case 1:
-    case 3:
-      // Waiting for the library's answer: it never holds a tick, and it gives up in time.
-      if (!m_onlineWaiting) {
-        m_onlineWaiting = true;
-        m_onlineWaitStart = host::NowMs();
-      }
-      if (Diff(host::NowMs(), m_onlineWaitStart) >= kOnlineAnswerTimeoutMs) {
-        Log("online: no answer to the device information request; giving up");
-        g_onlineInfoState = 4;
-        m_onlineWaiting = false;
-      }
+      Log("!!!!!!!!!!!! SendAppleUserInfo case 2!!!!!!!!!!!!!!!!!!");
+      if (m_serverConfig) m_serverConfig->Update();  // the observer moves the state
+      WaitForOnlineAnswer(1);
       break;
-    case 2:
+    case 2: {
       g_onlineInfoState = 3;
       m_onlineWaiting = false;
+      Log("!!!!!!!!!!!! SendAppleUserInfo case 3 !!!!!!!!!!!!!!!!!!");
+      delete m_userInfo;
+      m_userInfo = new UserInfoComponent;
+      m_userInfo->RegisterObserver(m_onlineObserver);
+      char udid[256] = {};
+      GetDeviceUDID(udid);
+      std::snprintf(m_onlineLanguage, sizeof m_onlineLanguage, "%s", ArcnetLanguageCode(GetDeviceLanguage()));
+      Log("LANGUAGE SELECTED %s", m_onlineLanguage);
+      // A refused request is reported by the component's next update.
+      char token[256] = {};
+      GetDeviceToken(token, sizeof token);
+      m_userInfo->SendUserInfo(udid, token, m_onlineLanguage);
+      break;
+    }
+    case 3:
+      Log("!!!!!!!!!!!! SendAppleUserInfo case 4!!!!!!!!!!!!!!!!!!");
+      if (m_userInfo) m_userInfo->Update();
+      WaitForOnlineAnswer(3);
       break;
     case 4:
       Log("!!!!!!!!!!!! SendAppleUserInfo case 5!!!!!!!!!!!!!!!!!!");
+      delete m_userInfo;
+      m_userInfo = nullptr;
+      delete m_serverConfig;
+      m_serverConfig = nullptr;
+      delete m_onlineObserver;
+      m_onlineObserver = nullptr;
       g_onlineInfoState = 5;
       break;
     default:
       break;
+  }
+}
+
+void GameApp::WaitForOnlineAnswer(int32_t waitingState) {
+  // Still waiting after the update: the request gets a bounded time, then the sequence ends.
+  if (g_onlineInfoState != waitingState) {
+    m_onlineWaiting = false;
+    return;
+  }
+  const int32_t now = host::NowMs();
+  if (!m_onlineWaiting) {
+    m_onlineWaiting = true;
+    m_onlineWaitStart = now;
+  } else if (Diff(now, m_onlineWaitStart) >= kOnlineAnswerTimeoutMs) {
+    Log("online: no answer to the device information request; giving up");
+    g_onlineInfoState = 4;
+    m_onlineWaiting = false;
   }
 }
 

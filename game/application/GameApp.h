@@ -11,6 +11,9 @@
 class InputState;
 class TouchManager;
 class Scene;
+class ArcnetSereverConfig;
+class UserInfoComponent;
+class UserInfoObserver;
 
 class GameApp : public Application {
  public:
@@ -31,6 +34,7 @@ class GameApp : public Application {
   // Game thread (the shell hands focus changes over to it).
   void OnWillResignActive() override;
   void OnDidBecomeActive() override;
+  // Saves the settings.
   void OnQuit() override;
   // Any thread: notes the time and sets the purge flag (atomics).
   void OnMemoryWarning() override;
@@ -50,6 +54,10 @@ class GameApp : public Application {
   // One state of the device and user information sequence; 5 when finished.
   void StepOnlineInfo();
   void PauseIfPlaying();
+  // The settings file ("savesettings"); false (logged) when it could not be written.
+  bool SaveSettings();
+  // Whether the shell may follow the device into the other landscape orientation.
+  static bool IsAutoRotateOn();
 
   Scene* GetScene() const { return m_scene; }
   InputState* GetInputState() const { return m_input; }
@@ -71,7 +79,6 @@ class GameApp : public Application {
   int32_t m_totalSimTime = 0;
   int32_t m_framesPerSecond = 0;
   int32_t m_language = 0;
-  uint8_t m_autoRotate = 1;
   float m_musicVolume = 0.0f;
   float m_effectsVolume = 0.0f;
   uint8_t m_settingsFlag = 1;
@@ -92,6 +99,12 @@ class GameApp : public Application {
   TouchManager* m_touchManager = nullptr;
   Scene* m_scene = nullptr;  // made by the full boot state
   char* m_versionText = nullptr;
+  // The device-information sequence's components, alive from its state 0 to its state 4.
+  void WaitForOnlineAnswer(int32_t waitingState);
+  UserInfoObserver* m_onlineObserver = nullptr;
+  ArcnetSereverConfig* m_serverConfig = nullptr;
+  UserInfoComponent* m_userInfo = nullptr;
+  char m_onlineLanguage[10] = {};
 };
 
 // 1 during rendering and the first simulation step of a tick; the profiler times only then.

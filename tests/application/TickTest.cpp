@@ -2,13 +2,17 @@
 // steps, at most three steps, and the dropped backlog.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 
 #include "game/application/GameApp.h"
 #include "game/application/GameState.h"
 #include "game/application/StateManager.h"
 #include "game/sound/SoundMgr.h"
+#include "online/arcnet/ArcnetSereverConfig.h"
 #include "platform/host/Clock.h"
+#include "platform/host/Paths.h"
 
 namespace {
 class RecordingState : public GameState {
@@ -119,6 +123,12 @@ TEST_F(TickTest, FrameRateAveragingAndMemoryWarnings) {
 }
 
 TEST_F(TickTest, OnlineSequenceNeverHoldsATick) {
+  // A bundle without the online configuration: nothing to ask, the sequence ends.
+  char pattern[] = "/tmp/ss_tick_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string savedBundle = host::BundleDir();
+  host::SetBundleDir(pattern);
+  ArcnetSereverConfig::ResetLoaded();
   g_onlineInfoState = 0;
   m_clock.Advance(40);
   m_app->Tick();
@@ -133,6 +143,7 @@ TEST_F(TickTest, OnlineSequenceNeverHoldsATick) {
   m_app->Tick();
   m_app->Tick();
   EXPECT_EQ(g_onlineInfoState, 5);
+  host::SetBundleDir(savedBundle);
 }
 
 TEST_F(TickTest, LanguagesAndRotation) {

@@ -15,12 +15,19 @@
 
 namespace {
 const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";
-const std::string kBundle = std::string(SS_SOURCE_DIR) + "/assets/demo";
 
 std::string TempDir() {
   char pattern[] = "/tmp/ss_shell_XXXXXX";
   const char* dir = mkdtemp(pattern);
   return dir ? dir : "/tmp";
+}
+
+// A bundle of only the version file: no online configuration, so the run asks no server.
+std::string MakeBundle(const std::string& dir) {
+  const std::string bundle = dir + "/bundle";
+  std::system(("mkdir -p " + bundle).c_str());
+  std::ofstream(bundle + "/version") << "1.0.3a\n";
+  return bundle;
 }
 
 int RunCommand(const std::string& command) {
@@ -53,6 +60,7 @@ class HeadlessRunTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
   const std::string dir = TempDir();
+  const std::string kBundle = MakeBundle(dir);
   {
     std::ofstream script(dir + "/touches.txt");
     script << "# a finger down for the first second\n0 1 began 240 160\n400 1 moved 250 170\n1000 1 ended 250 170\n";
@@ -71,6 +79,7 @@ TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
 
 TEST(ProgramOptionsTest, HelpAndBadOptions) {
+  const std::string kBundle = MakeBundle(TempDir());
   EXPECT_EQ(RunCommand(kProgram + " --help"), 0);
   EXPECT_EQ(RunCommand(kProgram + " --frames"), 2);
   EXPECT_EQ(RunCommand(kProgram + " --gles 3 --headless"), 2);
@@ -80,6 +89,7 @@ TEST(ProgramOptionsTest, HelpAndBadOptions) {
 TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
   if (RunCommand("command -v xvfb-run") != 0) GTEST_SKIP() << "xvfb-run is not installed; the window path is not tested";
   const std::string dir = TempDir();
+  const std::string kBundle = MakeBundle(dir);
   const std::string command = "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 640x480x24' " +
                               kProgram + " --frames 20 --bundle " + kBundle + " --documents " + dir +
                               "/docs --screenshot-every 10 " + dir + "/shots";
