@@ -177,6 +177,22 @@ TEST_F(DriverTest, PullUnitWritesAWavFile) {
   EXPECT_EQ(all[2 * 3000], 0);  // the voice ran dry after 3000 frames
 }
 
+TEST_F(DriverTest, FailedMixAllocationsGiveSilenceAndRetry) {
+  DriverCallbackSourceInterface* voice = NewVoice(22050, 1);  // interpolated: needs the work buffer
+  std::vector<int16_t> data(5000, 9000);
+  voice->UploadData(data.data(), 10000);
+  voice->Play();
+  TonoFailAllocationAfter(0);  // the accumulator
+  EXPECT_EQ(Render(256), std::vector<int16_t>(512, 0));
+  TonoFailAllocationAfter(1);  // the accumulator succeeds, the work buffer fails
+  EXPECT_EQ(Render(256), std::vector<int16_t>(512, 0));
+  EXPECT_EQ(voice->GetByteOffset(), 0);
+  TonoFailAllocationAfter(-1);
+  std::vector<int16_t> out = Render(256);
+  EXPECT_NE(out[2 * 200], 0);
+  EXPECT_GT(voice->GetByteOffset(), 0);
+}
+
 TEST_F(DriverTest, DestroyingAVoiceOutsideTheListStillFreesIt) {
   TrackParams p{1, 32000, 16, 100};
   auto* stray = tono::TonoNew<tono::DriverIPhoneRemoteIOSource>(&p, nullptr, 99u);

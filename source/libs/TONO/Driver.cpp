@@ -65,6 +65,7 @@ DriverSourceInterface* DriverCallbackInterface::CreateDriverSource(void* trackPa
   DriverIPhoneRemoteIOSource* voice = TonoNew<DriverIPhoneRemoteIOSource>(
       static_cast<const TrackParams*>(trackParams), driverParam, static_cast<uint32_t>(m_nextVoiceNumber));
   if (!voice) return nullptr;
+  voice->m_vectorLock = &m_mutex;
   voice->Init();
   m_voices.push_back(voice);
   ++m_nextVoiceNumber;
@@ -100,7 +101,11 @@ void DriverCallbackInterface::_FillBuffer(short* out, int frames) {
     TonoFree(m_sMixingBuffer.data);
     m_sMixingBuffer.data = static_cast<int*>(TonoAlloc(static_cast<unsigned long>(slice) * 8));
     m_sMixingBuffer.capacity = m_sMixingBuffer.data ? slice : 0;
-    if (!m_sMixingBuffer.data) return;
+    if (!m_sMixingBuffer.data) {
+      // Silence rather than whatever the output buffer held; the next callback retries.
+      std::memset(out, 0, static_cast<size_t>(frames) * 4);
+      return;
+    }
   }
   int* mix = m_sMixingBuffer.data;
   for (int done = 0; done < frames; done += slice) {
@@ -127,13 +132,14 @@ int DriverIPhoneRemoteIO::Init(void* param) {
     DriverCallbackInterface::Init(param);
     DriverCallbackSourceInterface::SetDriverSampleRate(32000);
   }
+  // The session preferences come first here: a device takes its buffer size when it opens.
+  host::SetPreferredIOBufferDuration(0.04f);
+  host::SetPreferredHardwareSampleRate(GetMajorOSVersion() <= 2 ? 44100.0 : 32000.0);
   std::unique_ptr<host::AudioOutputUnit> unit = host::NewAudioOutputUnit();
   if (!unit || !unit->Initialize(32000, &DriverIPhoneRemoteIO::playbackCallback, this)) {
     Log("tono: the audio output could not be set up; sound is off");
     return -1;
   }
-  host::SetPreferredIOBufferDuration(0.04f);
-  host::SetPreferredHardwareSampleRate(GetMajorOSVersion() <= 2 ? 44100.0 : 32000.0);
   if (!unit->Start()) {
     Log("tono: the audio output could not be started; sound is off");
     unit->Uninitialize();

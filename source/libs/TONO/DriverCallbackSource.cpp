@@ -193,9 +193,15 @@ void DriverCallbackSourceInterface::Set3DParameter(int id, void* value) {
     case 4: m_coneInnerAngle = *f; break;
     case 5: m_coneOuterAngle = *f; break;
     case 6: m_coneOuterGain = *f; break;
-    case 8: std::memcpy(m_position, f, sizeof m_position); break;
-    case 9: std::memcpy(m_velocity, f, sizeof m_velocity); break;
-    case 10: std::memcpy(m_direction, f, sizeof m_direction); break;
+    case 8:
+    case 9:
+    case 10: {
+      float* target = id == 8 ? m_position : id == 9 ? m_velocity : m_direction;
+      if (m_vectorLock) m_vectorLock->Lock();
+      std::memcpy(target, f, 3 * sizeof(float));
+      if (m_vectorLock) m_vectorLock->Unlock();
+      break;
+    }
     default: break;
   }
 }

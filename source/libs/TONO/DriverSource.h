@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "TONO/Decoder.h"
+#include "TONO/TonoAlloc.h"
 
 namespace tono {
 
@@ -131,6 +132,8 @@ class DriverCallbackSourceInterface : public DriverSourceInterface {
   float m_coneOuterAngle = 360.0f;
   float m_coneOuterGain = 0.0f;
   int32_t m_dopplerPitch = kGainUnity;
+  // The driver's mutex: three-float vectors are stored under it so a mix never sees half of one.
+  Mutex* m_vectorLock = nullptr;
 
  private:
   int FrameBytes() const { return m_trackParams.channels * (m_trackParams.bitsPerSample / 8); }
