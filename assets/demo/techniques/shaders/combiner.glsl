@@ -1,0 +1,51 @@
+// Texture combiner stages in the engine's codes. Functions: 0 replace, 1 modulate, 2 add,
+// 3 add signed, 4 interpolate, 5 subtract, 6 and 7 dot3. Sources: 0 texture, 1 primary colour,
+// 2 the stage's constant colour, 3 previous stage. Operands: 0 colour, 1 one minus colour,
+// 2 alpha, 3 one minus alpha.
+lowp vec4 CombSource(int s, lowp vec4 tex, lowp vec4 primary, lowp vec4 constant, lowp vec4 previous) {
+  if (s == 0) return tex;
+  if (s == 1) return primary;
+  if (s == 2) return constant;
+  return previous;
+}
+
+lowp vec3 CombColorOperand(int o, lowp vec4 v) {
+  if (o == 0) return v.rgb;
+  if (o == 1) return 1.0 - v.rgb;
+  if (o == 2) return vec3(v.a);
+  return vec3(1.0 - v.a);
+}
+
+lowp float CombAlphaOperand(int o, lowp vec4 v) { return o == 3 ? 1.0 - v.a : v.a; }
+
+lowp vec3 CombColor(int f, lowp vec3 a, lowp vec3 b, lowp vec3 c) {
+  if (f == 0) return a;
+  if (f == 1) return a * b;
+  if (f == 2) return a + b;
+  if (f == 3) return a + b - 0.5;
+  if (f == 4) return a * c + b * (1.0 - c);
+  if (f == 5) return a - b;
+  return vec3(4.0 * dot(a - 0.5, b - 0.5));
+}
+
+lowp float CombAlpha(int f, lowp float a, lowp float b, lowp float c) {
+  if (f == 1) return a * b;
+  if (f == 2) return a + b;
+  if (f == 3) return a + b - 0.5;
+  if (f == 4) return a * c + b * (1.0 - c);
+  if (f == 5) return a - b;
+  return a;
+}
+
+// ivec4 colour: function, then (source, operand) pairs in two ivec4s; the same for alpha.
+lowp vec4 CombineStage(lowp vec4 tex, lowp vec4 primary, lowp vec4 constant, lowp vec4 previous,
+                       int cf, ivec2 c0, ivec2 c1, ivec2 c2, float cScale,
+                       int af, ivec2 a0, ivec2 a1, ivec2 a2, float aScale) {
+  lowp vec3 rgb = CombColor(cf, CombColorOperand(c0.y, CombSource(c0.x, tex, primary, constant, previous)),
+                            CombColorOperand(c1.y, CombSource(c1.x, tex, primary, constant, previous)),
+                            CombColorOperand(c2.y, CombSource(c2.x, tex, primary, constant, previous)));
+  lowp float a = CombAlpha(af, CombAlphaOperand(a0.y, CombSource(a0.x, tex, primary, constant, previous)),
+                           CombAlphaOperand(a1.y, CombSource(a1.x, tex, primary, constant, previous)),
+                           CombAlphaOperand(a2.y, CombSource(a2.x, tex, primary, constant, previous)));
+  return clamp(vec4(rgb * cScale, a * aScale), 0.0, 1.0);
+}
