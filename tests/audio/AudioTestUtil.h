@@ -1,6 +1,8 @@
 // Helpers of the audio tests: a decoder cursor over bytes in memory or over a file, owning
 // the stream, the decoder and both cursors, and a scratch folder for files.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,8 +71,14 @@ class Decoded {
   }
 };
 
+// A file in the build folder, named after the running test so tests run in parallel never share one.
 inline std::string TempPath(const std::string& name) {
-  return std::string(SS_BINARY_DIR) + "/tests/audio_" + name;
+  std::string test = "none";
+  if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    test = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : test)
+    if (c == '/') c = '_';
+  return std::string(SS_BINARY_DIR) + "/tests/audio_" + test + "_" + name;
 }
 
 inline bool WriteFile(const std::string& path, const std::string& bytes) {
