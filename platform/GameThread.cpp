@@ -33,6 +33,7 @@ std::atomic<GameApp*> s_gameInstance{nullptr};
 std::atomic<bool> s_contextIsES2{false};
 std::atomic<bool> s_pauseGuard{false};
 std::atomic<bool> s_resumeGuard{false};
+std::atomic<int> s_exitCode{0};  // the process's exit status once the loop ends
 std::unique_ptr<host::Surface> s_surface;  // game thread
 char s_resourceFolder[1024] = "";
 
@@ -49,7 +50,7 @@ void GameThreadMain() {
   if (GameApp* game = s_gameInstance.load()) game->OnQuit();
   s_quitRequested = 1;
   GameRunLoop().Stop();
-  host::EndApplication(0);
+  host::EndApplication(s_exitCode);
 }
 }  // namespace
 
@@ -76,6 +77,7 @@ void SetGameInstanceForTest(GameApp* game) {
 
 void StartGameThread() {
   s_quitRequested = 0;
+  s_exitCode = 0;
   GameRunLoop().Restart();
   // std::thread reports failure by exception; no code here throws, so a thread that cannot be
   // made ends the process as the platform's thread creation did.
@@ -137,6 +139,7 @@ bool StartGame() {
   }
   if (!s_surface) {
     std::fprintf(stderr, "no OpenGL ES context (%s)\n", error.c_str());
+    s_exitCode = 1;
     RequestQuit();
     return false;
   }
