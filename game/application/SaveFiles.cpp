@@ -1,6 +1,7 @@
 // Settings, profile, achievement and checkpoint files: layouts, bounds and the order of calls.
 #include "game/application/SaveFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
