@@ -36,23 +36,27 @@ std::vector<int16_t> Tone(int frames, int rate, double hz) {
   return s;
 }
 
-// One emitter's side: four quarter-second buffers of a looping tone, uploaded as the voice asks.
+// One emitter's side: four quarter-second buffers cut once from a looping tone and uploaded
+// in turn as the voice asks, so the timed loop holds the mix and nothing of the decoding.
 struct Feeder {
   tono::DriverSourceInterface* voice = nullptr;
   std::vector<int16_t> source;
-  size_t cursor = 0;
   std::vector<std::vector<int16_t>> buffers;
   int next = 0;
 
-  void Feed(int capacityBytes) {
-    while (voice->NeedData()) {
-      std::vector<int16_t>& b = buffers[static_cast<size_t>(next)];
-      b.resize(static_cast<size_t>(capacityBytes) / 2);
+  void Prepare(int capacityBytes) {
+    buffers.assign(4, std::vector<int16_t>(static_cast<size_t>(capacityBytes) / 2));
+    size_t cursor = 0;
+    for (std::vector<int16_t>& b : buffers)
       for (int16_t& s : b) {
         s = source[cursor];
         cursor = (cursor + 1) % source.size();
       }
-      voice->UploadData(b.data(), capacityBytes);
+  }
+  void Feed() {
+    while (voice->NeedData()) {
+      std::vector<int16_t>& b = buffers[static_cast<size_t>(next)];
+      voice->UploadData(b.data(), static_cast<int>(b.size() * 2));
       next = (next + 1) % 4;
     }
   }
@@ -62,7 +66,6 @@ struct MixScene {
   tono::DriverInterface* driver = nullptr;
   host::PullAudioOutput* pull = nullptr;
   std::vector<Feeder> feeders;
-  int capacity = 0;
 
   MixScene() {
     host::SetAudioOutputKind(host::AudioOutputKind::kPull);
@@ -76,7 +79,6 @@ struct MixScene {
       Feeder& f = feeders[static_cast<size_t>(v)];
       f.voice = driver->CreateDriverSource(&p, nullptr, 0);
       f.source = Tone(rate, rate, 110.0 + 37.0 * v);
-      f.buffers.resize(4);
       const float position[3] = {static_cast<float>(v % 7) - 3.0f, 0.5f, -2.0f - static_cast<float>(v)};
       const float velocity[3] = {0.0f, 0.0f, v % 3 == 0 ? 4.0f : 0.0f};
       const float direction[3] = {0.0f, 0.0f, v % 2 ? 1.0f : 0.0f};
@@ -88,8 +90,8 @@ struct MixScene {
       f.voice->Set3DParameter(5, const_cast<float*>(&outer));
       f.voice->Set3DParameter(6, const_cast<float*>(&outerGain));
       f.voice->SetGain(0.5f);
-      capacity = static_cast<tono::DriverCallbackSourceInterface*>(f.voice)->m_ring[0].capacity;
-      f.Feed(capacity);
+      f.Prepare(static_cast<tono::DriverCallbackSourceInterface*>(f.voice)->m_ring[0].capacity);
+      f.Feed();
       f.voice->Play();
     }
   }
@@ -101,7 +103,7 @@ struct MixScene {
   void Run(std::vector<int16_t>& out) {
     for (int done = 0; done < kOutputRate * kSeconds; done += kCallbackFrames) {
       pull->Render(out.data(), kCallbackFrames);
-      for (Feeder& f : feeders) f.Feed(static_cast<tono::DriverCallbackSourceInterface*>(f.voice)->m_ring[0].capacity);
+      for (Feeder& f : feeders) f.Feed();
     }
   }
 };
@@ -137,6 +139,10 @@ void BM_Mix32Voices60s(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["realtime_x"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+  // Every voice must still be playing: a dry voice would make the mix look cheaper than it is.
+  int dry = 0;
+  for (Feeder& f : scene.feeders) dry += f.voice->GetState() != 1;
+  state.counters["dry_voices"] = dry;
 }
 BENCHMARK(BM_Mix32Voices60s)->Unit(benchmark::kMillisecond);
 

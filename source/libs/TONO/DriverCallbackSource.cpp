@@ -56,6 +56,16 @@ bool GrowWorkBuffer(int bytes) {
 
 int16_t Sample16(const unsigned char* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
+// Frames of an interpolating mix whose second sample (index + 1) lies inside the gotFrames
+// frames delivered, at most count: a short delivery (a dry ring, a guard frame that could not
+// be had) never reads past the data.
+int SafeFrames(int count, int gotFrames, int base, int rate) {
+  const int64_t room = static_cast<int64_t>(gotFrames - 1) * 16384 - base;
+  if (room <= 0 || rate < 1) return 0;
+  const int64_t n = (room + rate - 1) / rate;
+  return static_cast<int>(std::min<int64_t>(count, n));
+}
+
 }  // namespace
 
 DriverCallbackSourceInterface::DriverCallbackSourceInterface(const TrackParams* params, void*, uint32_t number)
@@ -230,6 +240,9 @@ void DriverCallbackSourceInterface::TargetGains(int* left, int* right) {
 }
 
 void DriverCallbackSourceInterface::FillBuffer(int* mix, int frames) {
+  // Long requests go in slices so the Q14 rate times the frames of one pass fits 32 bits.
+  constexpr int kSlice = DriverCallbackInterface::kMaxSliceFrames;
+  for (; frames > kSlice; frames -= kSlice, mix += 2 * kSlice) FillBuffer(mix, kSlice);
   if (m_state != kPlaying || m_ringSize < 1 || !mix || frames < 1) return;
   if (m_ring[m_readIndex].free.load(std::memory_order_acquire)) return;
   if (m_trackParams.bitsPerSample != 16) return;
@@ -298,19 +311,27 @@ void DriverCallbackSourceInterface::FillBufferMono16(int* mix, int frames) {
   TargetGains(&targetLeft, &targetRight);
   Ramp ramp(m_currentLeftGain, m_currentRightGain, targetLeft, targetRight);
   if (!ramp.silent) {
-    const int64_t base = p & 16383;
-    for (int i = 0; i < count; ++i) {
-      const int64_t at = base + i * rate;
-      const int index = static_cast<int>(at >> 14);
-      if (index + 1 >= gotFrames) break;
-      const int frac = static_cast<int>(at & 16383);
+    const int base = p & 16383;
+    const int n = SafeFrames(count, gotFrames, base, static_cast<int>(rate));
+    const int r = static_cast<int>(rate);
+    int at = base;
+    int i = 0;
+    auto frame = [&](int gl, int gr) {
+      const int index = at >> 14;
+      const int frac = at & 16383;
       const int s0 = Sample16(work + index * 2);
       const int s1 = Sample16(work + index * 2 + 2);
       const int s = s0 + (((s1 - s0) * frac) >> 14);
-      mix[2 * i] += (s * ramp.left) >> 14;
-      mix[2 * i + 1] += (s * ramp.right) >> 14;
+      mix[2 * i] += (s * gl) >> 14;
+      mix[2 * i + 1] += (s * gr) >> 14;
+      at += r;
+    };
+    for (; i < n && ramp.steps > 0; ++i) {
+      frame(ramp.left, ramp.right);
       ramp.Step();
     }
+    const int gl = ramp.left, gr = ramp.right;
+    for (; i < n; ++i) frame(gl, gr);
   }
   m_currentLeftGain = ramp.left;
   m_currentRightGain = ramp.right;
@@ -328,20 +349,28 @@ void DriverCallbackSourceInterface::FillBufferStereo16(int* mix, int frames) {
   const int count = usable < frames ? static_cast<int>(std::max<int64_t>(usable - 1, 0)) : frames;
   Ramp ramp(m_currentLeftGain, 0, m_gain, 0);
   if (!ramp.silent) {
-    const int64_t base = p & 16383;
-    for (int i = 0; i < count; ++i) {
-      const int64_t at = base + i * rate;
-      const int index = static_cast<int>(at >> 14);
-      if (index + 1 >= gotFrames) break;
-      const int frac = static_cast<int>(at & 16383);
+    const int base = p & 16383;
+    const int n = SafeFrames(count, gotFrames, base, static_cast<int>(rate));
+    const int r = static_cast<int>(rate);
+    int at = base;
+    int i = 0;
+    auto frame = [&](int g) {
+      const int index = at >> 14;
+      const int frac = at & 16383;
       const unsigned char* f0 = work + index * 4;
       const int l0 = Sample16(f0), r0 = Sample16(f0 + 2), l1 = Sample16(f0 + 4), r1 = Sample16(f0 + 6);
       const int l = l0 + (((l1 - l0) * frac) >> 14);
-      const int r = r0 + (((r1 - r0) * frac) >> 14);
-      mix[2 * i] += (l * ramp.left) >> 14;
-      mix[2 * i + 1] += (r * ramp.left) >> 14;
+      const int rr = r0 + (((r1 - r0) * frac) >> 14);
+      mix[2 * i] += (l * g) >> 14;
+      mix[2 * i + 1] += (rr * g) >> 14;
+      at += r;
+    };
+    for (; i < n && ramp.steps > 0; ++i) {
+      frame(ramp.left);
       ramp.Step();
     }
+    const int g = ramp.left;
+    for (; i < n; ++i) frame(g);
   }
   m_currentLeftGain = ramp.left;
 }
