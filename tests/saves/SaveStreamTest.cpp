@@ -149,6 +149,8 @@ int SaveUnderFileSizeLimit(bool killed) {
   if (pid == 0) {
     struct rlimit limit = {1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
     SaveStream s;
     std::vector<uint8_t> data(8000, 0x77);
