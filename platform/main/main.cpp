@@ -1,6 +1,8 @@
 // stormspear: the program's entry. Reads the options, then runs the application with the
 // delegate "AppController" on the host's main loop (a window when asked for, else headless);
 // the game itself runs on the game thread the delegate starts.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,17 @@
 
 // Sanitizer builds: the system's D-Bus library keeps a buffer SDL cannot release.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+// The game thread works from the bundle folder, so every folder given relative to the
+// starting folder is made absolute first.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   host::RunOptions options;
@@ -25,6 +38,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   host::ConfigurePaths(argc, argv);
+  host::SetBundleDir(Absolute(host::BundleDir()));
+  host::SetDocumentsDir(Absolute(host::DocumentsDir()));
+  options.screenshotDir = Absolute(options.screenshotDir);
+  options.touchesFile = Absolute(options.touchesFile);
   std::printf("bundle: %s\n", host::BundleDir().c_str());
   int code;
   {

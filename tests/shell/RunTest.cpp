@@ -86,6 +86,16 @@ TEST(ProgramOptionsTest, HelpAndBadOptions) {
   EXPECT_EQ(RunCommand(kProgram + " --headless --frames 5 --bundle " + kBundle + " --touches /nonexistent/touches"), 2);
 }
 
+TEST(ProgramOptionsTest, RelativeFoldersSurviveTheMoveIntoTheBundle) {
+  const std::string dir = TempDir();
+  MakeBundle(dir);
+  ASSERT_EQ(RunCommand("cd " + dir + " && " + kProgram +
+                       " --headless --frames 10 --bundle bundle --documents docs --screenshot-every 10 shots"),
+            0);
+  EXPECT_TRUE(std::ifstream(dir + "/shots/frame_000010.png").good());
+  EXPECT_TRUE(std::ifstream(dir + "/docs/savesettings").good());  // written at quit
+}
+
 TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
   if (RunCommand("command -v xvfb-run") != 0) GTEST_SKIP() << "xvfb-run is not installed; the window path is not tested";
   const std::string dir = TempDir();
