@@ -142,10 +142,13 @@ void DriverCallbackSourceInterface::Play() {
   if (m_state != kError) m_state = kPlaying;
 }
 
+// Stop and Reset rewind the ring the mixer walks, so they wait for a running mix to finish.
 void DriverCallbackSourceInterface::Stop() {
   if (m_state == kError) return;
+  if (m_vectorLock) m_vectorLock->Lock();
   m_state = kStopped;
   EmptyRing();
+  if (m_vectorLock) m_vectorLock->Unlock();
 }
 
 void DriverCallbackSourceInterface::Pause() {
@@ -154,8 +157,10 @@ void DriverCallbackSourceInterface::Pause() {
 
 void DriverCallbackSourceInterface::Reset() {
   if (m_ringSize < 1) return;
+  if (m_vectorLock) m_vectorLock->Lock();
   m_state = kIdle;
   EmptyRing();
+  if (m_vectorLock) m_vectorLock->Unlock();
 }
 
 int DriverCallbackSourceInterface::GetState() {

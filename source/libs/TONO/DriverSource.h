@@ -109,30 +109,32 @@ class DriverCallbackSourceInterface : public DriverSourceInterface {
 
   int32_t m_step = 0;
   TrackParams m_trackParams;
-  int32_t m_gain = kGainUnity;
+  // Fields the game thread writes and the mixer reads are atomics: plain-sized stores, never torn.
+  std::atomic<int32_t> m_gain{kGainUnity};
   int32_t m_currentLeftGain = 0;
   int32_t m_currentRightGain = 0;
-  int32_t m_pitch = kGainUnity;
+  std::atomic<int32_t> m_pitch{kGainUnity};
   int32_t m_bufferCount = 3;
   int32_t m_writeIndex = 0;
-  int32_t m_readIndex = 0;
-  int32_t m_state = kIdle;
+  std::atomic<int32_t> m_readIndex{0};
+  std::atomic<int32_t> m_state{kIdle};
   uint32_t m_number = 0;
-  int32_t m_byteOffset = 0;
+  std::atomic<int32_t> m_byteOffset{0};
   DriverBuffer* m_ring = nullptr;
   int32_t m_ringSize = 0;
   float m_position[3] = {};
   float m_velocity[3] = {};
   float m_direction[3] = {};
-  int32_t m_relative = 0;
-  float m_maxDistance = 3.4028235e38f;
-  float m_referenceDistance = 1.0f;
-  float m_rolloffFactor = 1.0f;
-  float m_coneInnerAngle = 360.0f;
-  float m_coneOuterAngle = 360.0f;
-  float m_coneOuterGain = 0.0f;
+  std::atomic<int32_t> m_relative{0};
+  std::atomic<float> m_maxDistance{3.4028235e38f};
+  std::atomic<float> m_referenceDistance{1.0f};
+  std::atomic<float> m_rolloffFactor{1.0f};
+  std::atomic<float> m_coneInnerAngle{360.0f};
+  std::atomic<float> m_coneOuterAngle{360.0f};
+  std::atomic<float> m_coneOuterGain{0.0f};
   int32_t m_dopplerPitch = kGainUnity;
-  // The driver's mutex: three-float vectors are stored under it so a mix never sees half of one.
+  // The driver's mutex: vectors are stored, and the ring rewound, under it, so a mix never sees
+  // half of either.
   Mutex* m_vectorLock = nullptr;
 
  private:
