@@ -5,6 +5,9 @@
 
 #include "core/Application.h"
 #include "core/Platform.h"
+#include "render/TextureLibrary.h"
+#include "scene/MeshRegistry.h"
+#include "scene/ModelCache.h"
 
 int g_contextIsGLES2 = 1;
 
@@ -22,7 +25,10 @@ InternedString& Title() {
 
 // Forgets what an earlier run left in the engine's global caches (meshes, models, textures).
 // Each cache adds its reset here as it lands.
-static void EngineResetCaches() {}
+static void EngineResetCaches() {
+  MeshRegistry::Reset();
+  ModelCache::Reset();
+}
 
 namespace Kernel {
 void SetApplication(const InternedString& name, Application* application, const InternedString& title) {
