@@ -105,14 +105,14 @@ int DriverCallbackSourceInterface::Init() {
   Cleanup();
   // The ring is one block, so it is whole or absent: a voice never runs on part of a ring,
   // and one that could not get its ring (or has no usable format) is in error.
-  if (m_number != 0 && capacity > 0 && m_bufferCount >= 2) {
-    m_ring = static_cast<DriverBuffer*>(TonoAlloc(sizeof(DriverBuffer) * static_cast<unsigned long>(m_bufferCount)));
+  if (m_number != 0 && capacity > 0) {
+    m_ring = static_cast<DriverBuffer*>(TonoAlloc(sizeof(DriverBuffer) * static_cast<unsigned long>(kRingRecords)));
     if (m_ring) {
-      for (int i = 0; i < m_bufferCount; ++i) {
+      for (int i = 0; i < kRingRecords; ++i) {
         DriverBuffer* b = new (&m_ring[i]) DriverBuffer();
         b->capacity = capacity;
       }
-      m_ringSize = m_bufferCount;
+      m_ringSize = kRingRecords;
     }
   }
   m_bufferCount = m_ringSize;

@@ -56,6 +56,8 @@ class DriverCallbackSourceInterface : public DriverSourceInterface {
   // Target gains are capped here so sample x gain always fits 32 bits.
   static constexpr int kMaxGain = 65535;
   static constexpr int kRampFrames = 128;
+  // Records in the upload ring; the emitter cycles four buffers through them.
+  static constexpr int kRingRecords = 3;
   // Rates above this would overflow the Q14 record positions.
   static constexpr int kMaxSampleRate = 96000;
 
@@ -114,7 +116,7 @@ class DriverCallbackSourceInterface : public DriverSourceInterface {
   int32_t m_currentLeftGain = 0;
   int32_t m_currentRightGain = 0;
   std::atomic<int32_t> m_pitch{kGainUnity};
-  int32_t m_bufferCount = 3;
+  int32_t m_bufferCount = kRingRecords;
   int32_t m_writeIndex = 0;
   std::atomic<int32_t> m_readIndex{0};
   std::atomic<int32_t> m_state{kIdle};
