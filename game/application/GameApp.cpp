@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <lua.hpp>
+
 #include "core/Platform.h"
 #include "core/Random.h"
 #include "core/Stream.h"
@@ -14,6 +16,7 @@
 #include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
 #include "game/interface/input/InputState.h"
+#include "game/script/ScriptHost.h"
 #include "game/interface/input/TouchManager.h"
 #include "game/sound/SoundMgr.h"
 #include "online/arcnet/ArcnetSereverConfig.h"
@@ -146,8 +149,12 @@ void GameApp::Tick() {
 
   if (m_purgePending.exchange(false)) {
     if (RenderDriver* driver = Driver()) driver->ResetRenderLists();
-    // The animation keys, the scene's scratch arrays and the level script's garbage are freed
-    // here as those subsystems land.
+    if (GameState* state = StateManager::GetCurrentState()) {
+      ScriptHost* host = state->GetScriptHost();
+      if (host && host->GetState()) lua_gc(host->GetState(), LUA_GCCOLLECT, 0);
+    }
+    // The animation keys and the scene's scratch arrays are freed here once the scene graph's
+    // caches land.
   }
   // One state per tick: the sequence never holds a frame up.
   if (g_onlineInfoState != 5) StepOnlineInfo();

@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include <lua.hpp>
+
 #include "game/application/GameApp.h"
 #include "game/application/GameState.h"
 #include "game/application/StateManager.h"
+#include "game/script/ScriptHost.h"
 #include "game/sound/SoundMgr.h"
 #include "online/arcnet/ArcnetSereverConfig.h"
 #include "platform/host/Clock.h"
@@ -120,6 +123,30 @@ TEST_F(TickTest, FrameRateAveragingAndMemoryWarnings) {
   m_clock.Advance(5000);
   m_app->OnMemoryWarning();
   EXPECT_TRUE(m_app->IsPurgePending());
+}
+
+class ScriptedState : public GameState {
+ public:
+  void Update(int32_t) override {}
+  void Render() override {}
+  ScriptHost* GetScriptHost() override { return &m_host; }
+  ScriptHost m_host;
+};
+
+TEST_F(TickTest, TheMemoryPurgeCollectsTheLevelScriptsGarbage) {
+  auto* state = new ScriptedState;
+  StateManager::SetNextState(state);
+  m_clock.Advance(40);
+  m_app->Tick();
+  lua_State* L = state->m_host.GetState();
+  ASSERT_NE(L, nullptr);
+  lua_gc(L, LUA_GCSTOP, 0);
+  ASSERT_TRUE(state->m_host.RunString("local t = {} for i = 1, 20000 do t[i] = {i} end t = nil"));
+  const int before = lua_gc(L, LUA_GCCOUNT, 0);
+  m_app->OnMemoryWarning();
+  m_clock.Advance(40);
+  m_app->Tick();
+  EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0), before / 2);
 }
 
 TEST_F(TickTest, OnlineSequenceNeverHoldsATick) {
