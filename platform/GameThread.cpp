@@ -89,6 +89,7 @@ void JoinGameThread() {
 }
 
 void RunGameThreadTurn() {
+  bool ticked = false;
   if (!s_gameStarted) {
     if (!AppController::InBackground()) StartGame();
   } else if (IsXPROpen()) {
@@ -98,11 +99,14 @@ void RunGameThreadTurn() {
     if (!s_gamePaused && game) {
       host::BeforeGameTurn();
       game->Tick();
+      ticked = true;
       if (host::AfterGameTick()) s_quitRequested = 1;
       if (game->m_quitRequested) s_quitRequested = 1;
     }
   }
-  GameRunLoop().RunOnce(0);
+  // A turn without a tick (paused, waiting to start) waits briefly for handed-over work
+  // instead of spinning; a resume posted meanwhile wakes it at once.
+  GameRunLoop().RunOnce(ticked ? 0 : 10);
   sched_yield();
 }
 

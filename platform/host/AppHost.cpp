@@ -152,7 +152,9 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
     s_headlessClock.Install();
   } else {
     std::string error;
-    s_window = SdlWindow::Create(static_cast<int>(MainScreen().scale), &error);
+    // Twice the logical size: 480 x 320 pixels is small on a desktop screen.
+    const int scale = MainScreen().scale > 2.0f ? static_cast<int>(MainScreen().scale) : 2;
+    s_window = SdlWindow::Create(scale, &error);
     if (!s_window) {
       std::fprintf(stderr, "no window (%s); run with --headless where there is no display\n", error.c_str());
       return 1;
