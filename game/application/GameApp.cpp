@@ -15,6 +15,7 @@
 #include "game/application/GameState.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
+#include "game/collision/camera/CameraMgr.h"
 #include "game/interface/input/InputState.h"
 #include "game/script/ScriptHost.h"
 #include "game/interface/input/TouchManager.h"
@@ -25,6 +26,7 @@
 #include "platform/Bridges.h"
 #include "platform/host/Clock.h"
 #include "render/RenderDriver.h"
+#include "scene/Scene.h"
 
 uint8_t g_firstStep = 0;
 int32_t g_tickTime = 0;
@@ -149,12 +151,12 @@ void GameApp::Tick() {
 
   if (m_purgePending.exchange(false)) {
     if (RenderDriver* driver = Driver()) driver->ResetRenderLists();
+    if (m_scene) m_scene->ReleaseMemory();
     if (GameState* state = StateManager::GetCurrentState()) {
       ScriptHost* host = state->GetScriptHost();
       if (host && host->GetState()) lua_gc(host->GetState(), LUA_GCCOLLECT, 0);
     }
-    // The animation keys and the scene's scratch arrays are freed here once the scene graph's
-    // caches land.
+    // The animation keys are freed here once the animation cache lands.
   }
   // One state per tick: the sequence never holds a frame up.
   if (g_onlineInfoState != 5) StepOnlineInfo();
@@ -357,6 +359,9 @@ void GameApp::Shutdown() {
   delete m_touchManager;
   m_touchManager = nullptr;
   StateManager::DestroyAll();
+  delete m_scene;
+  m_scene = nullptr;
+  CameraMgr::DestroyInstance();
   if (SoundMgr* sound = SoundMgr::PeekInstance()) {
     sound->Shutdown();
     SoundMgr::DestroyInstance();

@@ -2,6 +2,7 @@
 // steps, at most three steps, and the dropped backlog.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <string>
@@ -171,6 +172,24 @@ TEST_F(TickTest, OnlineSequenceNeverHoldsATick) {
   m_app->Tick();
   EXPECT_EQ(g_onlineInfoState, 5);
   host::SetBundleDir(savedBundle);
+}
+
+TEST_F(TickTest, ShutdownSavesTheSettingsAndFreesTheStates) {
+  char pattern[] = "/tmp/ss_shutdown_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string savedDocuments = host::DocumentsDir();
+  host::SetDocumentsDir(pattern);
+  m_clock.Advance(40);
+  m_app->Tick();
+  ASSERT_NE(StateManager::GetCurrentState(), nullptr);
+  m_app->Shutdown();
+  EXPECT_EQ(StateManager::GetCurrentState(), nullptr);
+  EXPECT_EQ(SoundMgr::PeekInstance(), nullptr);
+  EXPECT_EQ(m_app->GetInputState(), nullptr);
+  FILE* f = std::fopen((std::string(pattern) + "/savesettings").c_str(), "rb");
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+  host::SetDocumentsDir(savedDocuments);
 }
 
 TEST_F(TickTest, LanguagesAndRotation) {
