@@ -76,6 +76,18 @@ TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
   EXPECT_TRUE(last.good());
 }
 
+TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
+  const std::string dir = TempDir();
+  const std::string bundle = MakeBundle(dir);
+  std::ofstream(dir + "/touches.txt") << "0 1 began 240 160\n1000 1 ended 240 160\n";
+  // 80 ms a frame: frame 10 is at 800 ms (finger down), frame 15 at 1200 ms (lifted).
+  ASSERT_EQ(RunCommand(kProgram + " --headless --frames 15 --frame-ms 80 --bundle " + bundle + " --documents " + dir +
+                       "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir + "/shots"),
+            0);
+  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000010.png", 240, 160), kTouchColor));
+  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000015.png", 240, 160), kBootColor));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
 
 TEST(ProgramOptionsTest, HelpAndBadOptions) {
