@@ -1,0 +1,52 @@
+// Mesh data records: version, skinned flag, format, box and the sub-mesh records.
+#include "scene/MeshData.h"
+
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "scene/ModelStreamReader.h"
+#include "scene/SubMesh.h"
+
+MeshData::~MeshData() {
+  for (SubMesh* s : m_subMeshes) delete s;
+}
+
+int MeshData::Load(Stream& stream) {
+  ModelStreamReader in(stream);
+  uint32_t version = in.U32();
+  if (!in.Ok()) {
+    Log("mesh data: record too short for its version word");
+    return -1;
+  }
+  if (version != kVersion) {
+    Log("mesh data: record version %u, expected %u; left empty", version, kVersion);
+    return 0;
+  }
+  return LoadBody(stream);
+}
+
+int MeshData::LoadBody(Stream& stream) {
+  ModelStreamReader in(stream);
+  m_skinned = in.U8() != 0;
+  m_format = in.U32();
+  for (float& f : m_boxMin) f = in.F32();
+  for (float& f : m_boxMax) f = in.F32();
+  uint16_t count = in.U16();
+  if (!in.Ok()) {
+    Log("mesh data: record cut short before its sub-meshes");
+    return -1;
+  }
+  if (m_skinned && count > 0) {
+    // Skinned sub-meshes carry a skinning block this build cannot read past.
+    Log("mesh data: skinned meshes are not supported");
+    return -1;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    SubMesh* sub = new SubMesh(this);
+    m_subMeshes.push_back(sub);
+    if (sub->Load(stream) < 0) {
+      Log("mesh data: sub-mesh %u of %u refused", i, static_cast<uint32_t>(count));
+      return -1;
+    }
+  }
+  return 0;
+}

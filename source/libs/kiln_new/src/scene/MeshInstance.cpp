@@ -1,0 +1,179 @@
+// Mesh instances: material resolution through the model, render item set-up and queuing, the
+// world bounds of the mesh box under the node's world matrix, and the per-mesh sphere test.
+#include "scene/MeshInstance.h"
+
+#include "core/Math3D.h"
+#include "render/Material.h"
+#include "render/RenderDriver.h"
+#include "render/RenderItem.h"
+#include "render/Texture.h"
+#include "render/TextureLibrary.h"
+#include "scene/Camera.h"
+#include "scene/MeshData.h"
+#include "scene/MeshLodSet.h"
+#include "scene/Scene.h"
+#include "scene/SceneNode.h"
+#include "scene/StaticModel.h"
+#include "scene/SubMesh.h"
+
+MeshInstance::MeshInstance(MeshLodSet* lodSet, MeshData* data) : m_lodSet(lodSet), m_data(data) {
+  if (m_data) ++m_data->m_refCount;
+  ResolveMaterials();
+  if (m_data && !m_data->m_skinned) CreateRenderItems();
+}
+
+MeshInstance::~MeshInstance() {
+  UnregisterItems();
+  for (RenderItem* item : m_items) delete item;
+  if (m_data) --m_data->m_refCount;
+}
+
+MeshInstance* MeshInstance::Clone(MeshLodSet* lodSet) const { return new MeshInstance(lodSet, m_data); }
+
+SceneNode* MeshInstance::Node() const { return m_lodSet ? m_lodSet->m_node : nullptr; }
+
+int MeshInstance::GetVertexCount(int subMesh) const {
+  SubMesh* s = m_data ? m_data->GetSubMesh(subMesh) : nullptr;
+  return s ? s->m_vertexCount : 0;
+}
+
+const float* MeshInstance::GetPositions(int subMesh) const {
+  SubMesh* s = m_data ? m_data->GetSubMesh(subMesh) : nullptr;
+  return (s && s->m_positions.size() >= 12) ? reinterpret_cast<const float*>(s->m_positions.data()) : nullptr;
+}
+
+const float* MeshInstance::GetNormals(int subMesh) const {
+  SubMesh* s = m_data ? m_data->GetSubMesh(subMesh) : nullptr;
+  return (s && s->m_normals.size() >= 12) ? reinterpret_cast<const float*>(s->m_normals.data()) : nullptr;
+}
+
+Material* MeshInstance::GetMaterial(int subMesh) const {
+  return (subMesh >= 0 && static_cast<size_t>(subMesh) < m_materials.size()) ? m_materials[static_cast<size_t>(subMesh)]
+                                                                               : nullptr;
+}
+
+RenderItem* MeshInstance::GetRenderItem(int subMesh) const {
+  return (subMesh >= 0 && static_cast<size_t>(subMesh) < m_items.size()) ? m_items[static_cast<size_t>(subMesh)]
+                                                                           : nullptr;
+}
+
+void MeshInstance::ResolveMaterials() {
+  const int count = m_data ? m_data->GetSubMeshCount() : 0;
+  m_materials.assign(static_cast<size_t>(count), nullptr);
+  StaticModel* model = m_lodSet ? m_lodSet->m_model : nullptr;
+  if (!model) return;
+  for (int i = 0; i < count; ++i) {
+    SubMesh* sub = m_data->GetSubMesh(i);
+    MaterialEntry* entry = model->FindMaterial(sub->m_materialName);
+    if (!entry) {
+      // First use of the name in this model: the new material takes this sub-mesh's textures.
+      entry = model->AddMaterial(sub->m_materialName);
+      Material* material = entry->material;
+      material->SetTextureBindingCount(0, static_cast<int>(sub->m_textureNames.size()));
+      for (size_t j = 0; j < sub->m_textureNames.size(); ++j) {
+        entry->textureNames.push_back(sub->m_textureNames[j]);
+        Texture* texture = TextureLibrary::Get(sub->m_textureNames[j]);
+        if (!texture) continue;
+        material->id = -1;
+        if (!material->textureBindings.empty() && j < material->textureBindings[0].size()) {
+          material->textureBindings[0][j].SetTexture(texture);
+        }
+      }
+    }
+    m_materials[static_cast<size_t>(i)] = entry->material;
+  }
+}
+
+void MeshInstance::CreateRenderItems() {
+  const int count = m_data ? m_data->GetSubMeshCount() : 0;
+  SceneNode* node = Node();
+  const uint32_t counter = node ? node->GetWorldStamp() : 0;
+  m_items.assign(static_cast<size_t>(count), nullptr);
+  m_itemCounters.assign(static_cast<size_t>(count), counter);
+  for (int i = 0; i < count; ++i) {
+    RenderItem* item = CreateRenderItem();
+    if (!item) continue;  // no driver: nothing to draw with
+    m_items[static_cast<size_t>(i)] = item;
+    if (node) item->SetWorldMatrix(node->GetWorldMatrix().m);
+    item->SetMaterial(m_materials[static_cast<size_t>(i)]);
+    item->SetVertexData(m_data->GetSubMesh(i)->m_vertexData);
+    item->Register();
+  }
+}
+
+void MeshInstance::UnregisterItems() {
+  for (size_t i = m_items.size(); i-- > 0;) {
+    if (m_items[i]) m_items[i]->Unregister();
+  }
+}
+
+void MeshInstance::Render() {
+  StaticModel* model = m_lodSet ? m_lodSet->m_model : nullptr;
+  if (model && model->GetCullResult() == kCullCrossing) {
+    UpdateBounds();
+    Scene* scene = Scene::Current ? Scene::Current : model->GetScene();
+    Camera* camera = scene ? scene->GetCamera() : nullptr;
+    if (camera) {
+      const Vector3 centre(m_centre[0], m_centre[1], m_centre[2]);
+      for (const Plane& plane : camera->GetFrustum().planes) {
+        if (plane.Distance(centre) > m_radius) return;
+      }
+    }
+  }
+  SceneNode* node = Node();
+  for (size_t i = m_items.size(); i-- > 0;) QueueSubMesh(static_cast<int>(i), node);
+}
+
+void MeshInstance::QueueSubMesh(int subMesh, SceneNode* node) {
+  RenderItem* item = GetRenderItem(subMesh);
+  if (!item || !node) return;
+  const uint32_t counter = node->GetWorldStamp();
+  uint32_t& seen = m_itemCounters[static_cast<size_t>(subMesh)];
+  if (seen != counter) {
+    seen = counter;
+    StaticModel* model = m_lodSet ? m_lodSet->m_model : nullptr;
+    if (model) {
+      const Vector3& c = model->GetSphereCentre();
+      const float position[3] = {c.x, c.y, c.z};
+      item->SetPosition(position);
+    }
+    item->SetWorldMatrix(node->GetWorldMatrix().m);
+    item->Invalidate();
+  }
+  item->lod = m_drawnLevel;
+  if (RenderDriver* driver = GetRenderDriver()) driver->QueueRenderItem(item);
+}
+
+void MeshInstance::UpdateBounds() {
+  SceneNode* node = Node();
+  if (!node || !m_data) return;
+  const uint32_t counter = node->GetWorldStamp();
+  if (m_boundsValid && counter == m_boundsCounter) return;
+  m_boundsCounter = counter;
+  m_boundsValid = true;
+  const float* m = node->GetWorldMatrix().m;
+  float c[3];
+  float h[3];
+  for (int a = 0; a < 3; ++a) {
+    c[a] = (m_data->m_boxMin[a] + m_data->m_boxMax[a]) * 0.5f;
+    h[a] = m_data->m_boxMax[a] - c[a];
+  }
+  for (int corner = 0; corner < 8; ++corner) {
+    const float x = c[0] + ((corner & 1) ? h[0] : -h[0]);
+    const float y = c[1] + ((corner & 2) ? h[1] : -h[1]);
+    const float z = c[2] + ((corner & 4) ? h[2] : -h[2]);
+    const float w[3] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                        m[2] * x + m[6] * y + m[10] * z + m[14]};
+    for (int a = 0; a < 3; ++a) {
+      if (corner == 0 || w[a] < m_boxMin[a]) m_boxMin[a] = w[a];
+      if (corner == 0 || w[a] > m_boxMax[a]) m_boxMax[a] = w[a];
+    }
+  }
+  float q = 0.0f;
+  for (int a = 0; a < 3; ++a) {
+    m_centre[a] = (m_boxMin[a] + m_boxMax[a]) * 0.5f;
+    const float d = m_boxMax[a] - m_boxMin[a];
+    q += d * d;
+  }
+  m_radius = ApproxSqrt(0.25f * q);
+}

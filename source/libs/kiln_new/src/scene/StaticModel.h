@@ -1,0 +1,123 @@
+// StaticModel: a renderable made of a node hierarchy (node 0 is the root) and mesh LOD sets
+// hung on those nodes. It keeps the nodes' world transforms and its bounds up to date, picks
+// one of three levels of detail from the camera distance, owns a table of materials shared by
+// its meshes, and lists its "_Dummy" nodes as attachment points. Prototypes are read from the
+// model data stream by the model cache; every placed model is a clone.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/InternedString.h"
+#include "core/Math3D.h"
+#include "render/NameIndexMap.h"
+#include "scene/Renderable.h"
+#include "scene/SceneNode.h"
+
+class Material;
+class MeshLodSet;
+class Stream;
+
+struct MaterialEntry {
+  InternedString name;
+  Material* material = nullptr;  // owned by the model
+  std::vector<InternedString> textureNames;
+};
+
+class DummyRecord {
+ public:
+  virtual ~DummyRecord() = default;
+
+  InternedString baseName;  // the node name cut right after its first "_Dummy"
+  SceneNode* node = nullptr;
+  float worldPosition[3] = {0.0f, 0.0f, 0.0f};
+  float offsetFromRoot[3] = {0.0f, 0.0f, 0.0f};
+  float worldRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float bindPosition[3] = {0.0f, 0.0f, 0.0f};
+  float bindRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float weight = 1.0f;
+  uint16_t number = 0;  // the decimal number after "_Dummy", 0 when none
+  uint8_t cacheFlags = 0;
+};
+
+class StaticModel : public Renderable, public NodeOwner {
+ public:
+  static constexpr uint32_t kVersion = 100;
+
+  StaticModel() = default;
+  // A clone of the prototype: its own nodes, dummies and mesh instances (materials are made
+  // again by name), the root unparented and unattached.
+  explicit StaticModel(const StaticModel& prototype);
+  StaticModel& operator=(const StaticModel&) = delete;
+  ~StaticModel() override;
+
+  StaticModel* Clone() const override;
+  int PrepareRender() override;
+  void BeginFrame() override { m_materialsChanged = 0; }
+  void SelectLod() override;
+  void Render() override;
+  void PostRender() override;
+  void OnStateChanged() override;
+  virtual void SetName(const InternedString& name) { m_name = name; }
+  virtual const InternedString& GetName() const { return m_name; }
+  // Reads a model data stream: 0 on success; -1 for another version, a cut-short or corrupt
+  // stream, or a model without nodes (the reason is logged).
+  virtual int Load(Stream& stream, const InternedString& name);
+  virtual int LoadBody(Stream& stream);
+  // A new "default3d" material under that name (replacing an earlier mapping of the name).
+  virtual MaterialEntry* AddMaterial(const InternedString& name);
+  virtual void UnregisterLod(int level);
+  // Deletes every material and entry (prototypes only: their instances keep dangling pointers).
+  virtual int ReleaseMaterials();
+
+  // Node [index]; null outside the array.
+  SceneNode* GetNode(int index) const { return NodeAt(index); }
+  // The last node of that name, or null.
+  SceneNode* FindNode(const InternedString& name);
+  // The node whose world position is nearest the point (below 999999 squared), or null.
+  SceneNode* FindNearestNode(const Vector3& point) const;
+  MaterialEntry* FindMaterial(const InternedString& name) const;
+  void SetMaterialForAll(const Material& material);
+  void UpdateBounds();
+  void ResetDummies();
+  void UpdateDummyOffsets();
+
+  int GetLodLevel() const { return m_lodLevel; }
+  void SetLodLevel(int level) { m_lodLevel = level; }
+  void SetLodDistances(float d1, float d2) {
+    m_lodDistance1 = d1;
+    m_lodDistance2 = d2;
+  }
+  uint32_t GetLodSetCount() const { return static_cast<uint32_t>(m_lodSets.size()); }
+  MeshLodSet* GetLodSet(uint32_t i) const { return i < m_lodSets.size() ? m_lodSets[i] : nullptr; }
+  const std::vector<DummyRecord*>& GetDummies() const { return m_dummies; }
+  const std::vector<MaterialEntry*>& GetMaterialEntries() const { return m_materialEntries; }
+  bool MaterialsChanged() const { return m_materialsChanged != 0; }
+  void SetMaterialsChanged() { m_materialsChanged = 1; }
+  bool IsAttached() const { return m_attached != 0; }
+  void SetAttached(bool attached) { m_attached = attached ? 1 : 0; }
+
+  // The dummy record of a node: base name and number from its name, bind pose from its
+  // transform. Exposed for tests.
+  static DummyRecord* MakeDummyRecord(SceneNode* node);
+
+ protected:
+  // Brings the node tree and the bounds up to date (steps after the root's attachment).
+  void RefreshTreeAndBounds();
+  void SortDummies();
+
+  InternedString m_name;
+  InternedMap<MaterialEntry*> m_materialTable;
+  std::vector<MaterialEntry*> m_materialEntries;
+  std::vector<DummyRecord*> m_dummies;
+  std::unique_ptr<InternedMap<SceneNode*>> m_nodeCache;
+  float m_lodDistance1 = 60.0f;
+  float m_lodDistance2 = 80.0f;
+  int32_t m_lodLevel = 1;
+  std::vector<MeshLodSet*> m_lodSets;
+  uint32_t m_treeStamp = 4123;
+  uint32_t m_boundsStamp = 41;
+  uint8_t m_materialsChanged = 0;
+  uint8_t m_attached = 0;
+};

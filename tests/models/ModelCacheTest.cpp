@@ -1,0 +1,134 @@
+// The model cache: one pack read per prototype, fresh clones, the release and prototype drop
+// rules, lookups by index, refused streams never cached, and the reset at engine start.
+#include <gtest/gtest.h>
+
+#include "scene/MeshData.h"
+#include "scene/MeshInstance.h"
+#include "scene/MeshLodSet.h"
+#include "tests/models/ModelFixture.h"
+
+namespace models_test {
+namespace {
+
+class CacheTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    if (!m_surface) return;
+    bake::ModelRecord broken = QuadModel();
+    broken.lodSets[0].nodeIndex = 5;
+    bake::PackWriter writer;
+    writer.Add("Barrel", bake::BuildModel(QuadModel(0x21, "wood")));
+    writer.Add("Crate", bake::BuildModel(QuadModel(0x21, "crate")));
+    writer.Add("Broken", bake::BuildModel(broken));
+    writer.Add("", bake::BuildModel(QuadModel()));  // an entry without a name
+    m_pack = OpenPack(writer, "models");
+    ASSERT_NE(m_pack, nullptr);
+    ModelCache::SetPack(m_pack);
+    m_reads = ModelCache::PrototypeReadCount();
+  }
+  int Reads() const { return ModelCache::PrototypeReadCount() - m_reads; }
+
+  PackArchive* m_pack = nullptr;
+  int m_reads = 0;
+};
+
+TEST_F(CacheTest, TwoLoadsReadThePackOnceAndGiveTwoInstances) {
+  StaticModel* a = ModelCache::Load(InternedString("Barrel"));
+  StaticModel* b = ModelCache::Load(InternedString("barrel"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Reads(), 1);
+  EXPECT_EQ(ModelCache::PrototypeCount(), 1u);
+  EXPECT_EQ(ModelCache::InstanceCount(), 2u);
+  EXPECT_EQ(a->GetName(), InternedString("Barrel"));
+  EXPECT_NE(a->GetLodSet(0)->GetLevel(1), b->GetLodSet(0)->GetLevel(1));
+  EXPECT_EQ(a->GetLodSet(0)->GetLevel(1)->GetMeshData(), b->GetLodSet(0)->GetLevel(1)->GetMeshData());
+  ModelCache::Release(a);
+  ModelCache::Release(b);
+}
+
+TEST_F(CacheTest, LastReleaseDropsEveryPrototype) {
+  StaticModel* a = ModelCache::Load(InternedString("Barrel"));
+  StaticModel* b = ModelCache::Load(InternedString("Barrel"));
+  StaticModel* c = ModelCache::Load(InternedString("Crate"));
+  ModelCache::Release(a);
+  EXPECT_EQ(ModelCache::PrototypeCount(), 2u);
+  ModelCache::Release(b);
+  EXPECT_NE(ModelCache::FindPrototype(InternedString("Barrel")), nullptr);
+  ModelCache::Release(c);
+  EXPECT_EQ(ModelCache::PrototypeCount(), 0u);
+  EXPECT_EQ(ModelCache::InstanceCount(), 0u);
+  // The mesh data is now unused and goes with the purge.
+  EXPECT_EQ(MeshRegistry::PurgeUnused(), 2);
+  StaticModel* again = ModelCache::Load(InternedString("Barrel"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Reads(), 3);
+  ModelCache::Release(again);
+}
+
+TEST_F(CacheTest, DroppingAPrototypeKeepsItsLiveInstancesWorking) {
+  StaticModel* a = ModelCache::Load(InternedString("Barrel"));
+  StaticModel* b = ModelCache::Load(InternedString("Barrel"));
+  ModelCache::Release(b, true);
+  EXPECT_EQ(ModelCache::FindPrototype(InternedString("Barrel")), nullptr);
+  StaticModel* c = ModelCache::Load(InternedString("Barrel"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Reads(), 2);
+  // The old instance still holds its mesh data and materials; both prepare and draw.
+  MeshInstance* old = a->GetLodSet(0)->GetLevel(1);
+  EXPECT_GE(old->GetMeshData()->m_refCount, 1);
+  ASSERT_NE(a->FindMaterial(InternedString("wood")), nullptr);
+  a->GetNode(0)->SetPosition(1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(a->PrepareRender(), 1);
+  EXPECT_EQ(c->PrepareRender(), 1);
+  EXPECT_EQ(a->GetSphereCentre().x, 1.0f);
+  // Dropping a prototype that is no longer in the table removes nothing else.
+  ModelCache::Release(a, true);
+  EXPECT_EQ(ModelCache::FindPrototype(InternedString("Barrel")), nullptr);
+  EXPECT_EQ(ModelCache::InstanceCount(), 1u);
+  ModelCache::Release(c);
+}
+
+TEST_F(CacheTest, MissingNamesUnnamedEntriesAndRefusedStreamsGiveNull) {
+  EXPECT_EQ(ModelCache::Load(InternedString("Nothing")), nullptr);
+  EXPECT_EQ(ModelCache::Load(InternedString("Broken")), nullptr);
+  EXPECT_TRUE(Logged("node index 5 is outside"));
+  EXPECT_EQ(ModelCache::PrototypeCount(), 0u);
+  EXPECT_EQ(ModelCache::InstanceCount(), 0u);
+  EXPECT_EQ(ModelCache::LoadByIndex(4), nullptr);  // the unnamed entry
+  EXPECT_EQ(ModelCache::LoadByIndex(99), nullptr);
+  StaticModel* crate = ModelCache::LoadByIndex(2);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->GetName(), InternedString("Crate"));
+  EXPECT_EQ(ModelCache::Load(InternedString("Barrel"), true), nullptr);  // no animated maker
+  EXPECT_TRUE(Logged("animated models are not available"));
+  ModelCache::Release(crate);
+  ModelCache::Release(nullptr);
+}
+
+TEST_F(CacheTest, ReleaseMaterialsClearAndReset) {
+  EXPECT_EQ(ModelCache::ReleaseMaterials(), 0);
+  StaticModel* a = ModelCache::Load(InternedString("Barrel"));
+  StaticModel* b = ModelCache::Load(InternedString("Crate"));
+  EXPECT_EQ(ModelCache::ReleaseMaterials(), 2);
+  EXPECT_EQ(ModelCache::FindPrototype(InternedString("Barrel"))->GetMaterialEntries().size(), 0u);
+  EXPECT_NE(a->FindMaterial(InternedString("wood")), nullptr);
+  // An instance the cache never handed out is still deleted; the list keeps the others.
+  StaticModel* stranger = ModelCache::FindPrototype(InternedString("Crate"))->Clone();
+  ModelCache::Release(stranger);
+  EXPECT_EQ(ModelCache::InstanceCount(), 2u);
+  EXPECT_EQ(ModelCache::PrototypeCount(), 2u);
+  (void)b;
+  ModelCache::Clear();
+  EXPECT_EQ(ModelCache::PrototypeCount(), 0u);
+  EXPECT_EQ(ModelCache::InstanceCount(), 0u);
+  EXPECT_EQ(ModelCache::GetPack(), m_pack);
+  ModelCache::Reset();
+  EXPECT_EQ(ModelCache::GetPack(), nullptr);
+  EXPECT_EQ(ModelCache::Load(InternedString("Barrel")), nullptr);
+}
+
+}  // namespace
+}  // namespace models_test

@@ -1,0 +1,250 @@
+// Static models: dummy records and their order, node lookup, the LOD hysteresis, materials
+// shared within a model and apart in a clone, bounds, and what a clone does not inherit.
+#include <gtest/gtest.h>
+
+#include "render/Material.h"
+#include "render/RenderItem.h"
+#include "render/Texture.h"
+#include "scene/MeshData.h"
+#include "scene/MeshInstance.h"
+#include "scene/MeshLodSet.h"
+#include "tests/models/ModelFixture.h"
+
+namespace models_test {
+namespace {
+
+bake::NodeRecord Node(const std::string& name, int16_t parent = 0, bool dummy = false) {
+  bake::NodeRecord n;
+  n.name = name;
+  n.parentIndex = parent;
+  n.dummy = dummy;
+  return n;
+}
+
+TEST_F(ModelTest, DummyRecordsTakeBaseNameAndNumberAndSortByNumber) {
+  bake::ModelRecord record = QuadModel();
+  record.nodes.push_back(Node("Grab_Dummy2", 0, true));
+  record.nodes.push_back(Node("Hand_DUMMY12", 0, true));
+  record.nodes.push_back(Node("Grab_Dummy1", 0, true));
+  record.nodes.push_back(Node("Grab_Dummy", 0, true));
+  record.nodes.push_back(Node("Spot", 0, true));
+  record.nodes.push_back(Node("Grab_Dummy7", 0, false));  // not a dummy node
+  record.nodes[1].position[0] = 2.0f;
+  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  ASSERT_NE(model, nullptr);
+  const std::vector<DummyRecord*>& d = model->GetDummies();
+  ASSERT_EQ(d.size(), 5u);
+  struct Expect {
+    const char* node;
+    const char* base;
+    uint16_t number;
+  };
+  // Grab group first (where its first member stood), numbers ascending; then the others.
+  const Expect expected[] = {{"Grab_Dummy", "Grab_Dummy", 0},
+                             {"Grab_Dummy1", "Grab_Dummy", 1},
+                             {"Grab_Dummy2", "Grab_Dummy", 2},
+                             {"Hand_DUMMY12", "Hand_DUMMY", 12},
+                             {"Spot", "Spot", 0}};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(d[i]->node->GetName().c_str(), expected[i].node);
+    EXPECT_STREQ(d[i]->baseName.c_str(), expected[i].base);
+    EXPECT_EQ(d[i]->number, expected[i].number);
+    EXPECT_EQ(d[i]->worldRotation[3], 1.0f);
+    EXPECT_EQ(d[i]->weight, 1.0f);
+  }
+  EXPECT_EQ(d[2]->bindPosition[0], 2.0f);
+
+  // A clone has records of its own nodes, in the same order.
+  std::unique_ptr<StaticModel> clone(model->Clone());
+  ASSERT_EQ(clone->GetDummies().size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(clone->GetDummies()[i]->node->GetOwner(), clone.get());
+    EXPECT_EQ(clone->GetDummies()[i]->node->GetName(), d[i]->node->GetName());
+  }
+  // Bind pose back after the node moved; offsets from the root after an update.
+  SceneNode* grab2 = clone->GetDummies()[2]->node;
+  grab2->SetPosition(9.0f, 9.0f, 9.0f);
+  clone->ResetDummies();
+  EXPECT_EQ(grab2->GetPosition().x, 2.0f);
+  clone->GetNode(0)->SetPosition(1.0f, 0.0f, 0.0f);
+  clone->PrepareRender();
+  clone->UpdateDummyOffsets();
+  EXPECT_FLOAT_EQ(clone->GetDummies()[2]->offsetFromRoot[0], 2.0f);
+  EXPECT_EQ(clone->GetDummies()[2]->cacheFlags, 0xFF);
+}
+
+TEST_F(ModelTest, FindNodeAnswersTheLaterOfTwoEqualNames) {
+  bake::ModelRecord record = QuadModel();
+  record.nodes.push_back(Node("Arm"));
+  record.nodes.push_back(Node("arm"));
+  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->FindNode(InternedString("ARM")), model->GetNode(2));
+  EXPECT_EQ(model->FindNode(InternedString("Arm")), model->GetNode(2));
+  EXPECT_EQ(model->FindNode(InternedString("Leg")), nullptr);
+  // A cached node that was renamed is looked for again.
+  model->GetNode(2)->SetName(InternedString("Leg"));
+  EXPECT_EQ(model->FindNode(InternedString("Arm")), model->GetNode(1));
+  EXPECT_EQ(model->FindNode(InternedString("Leg")), model->GetNode(2));
+}
+
+class LodProbe : public StaticModel {
+ public:
+  void SetCamera(float distance, float radius) {
+    m_cameraDistance = distance;
+    SetSphere(Vector3(), radius);
+  }
+};
+
+TEST_F(ModelTest, LodLevelFollowsTheHysteresisTable) {
+  struct Row {
+    int from;
+    float distance;
+    float radius;
+    int to;
+  };
+  const Row rows[] = {
+      {1, 65.0f, 5.0f, 1},  {1, 65.5f, 5.0f, 2},  {2, 64.9f, 5.0f, 1},  {2, 65.0f, 5.0f, 2},
+      {2, 85.0f, 5.0f, 2},  {2, 85.5f, 5.0f, 3},  {3, 85.0f, 5.0f, 3},  {3, 84.9f, 5.0f, 2},
+      {3, 3.0f, 5.0f, 1},   {2, 5.0f, 5.0f, 1},   {1, 100.0f, 5.0f, 2}, {2, 100.0f, 5.0f, 3},
+      {3, 20.0f, 5.0f, 2},  {0, 50.0f, 5.0f, 0},  {7, 3.0f, 5.0f, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.from << " at " << row.distance);
+    LodProbe model;
+    model.SetLodLevel(row.from);
+    model.SetCamera(row.distance, row.radius);
+    model.SelectLod();
+    EXPECT_EQ(model.GetLodLevel(), row.to);
+  }
+  // A jump from near to far passes through level 2 for one frame; hidden models stay put.
+  LodProbe model;
+  model.SetCamera(100.0f, 5.0f);
+  model.SelectLod();
+  EXPECT_EQ(model.GetLodLevel(), 2);
+  model.SelectLod();
+  EXPECT_EQ(model.GetLodLevel(), 3);
+  model.SetVisible(false);
+  model.SetCamera(1.0f, 5.0f);
+  model.SelectLod();
+  EXPECT_EQ(model.GetLodLevel(), 3);
+}
+
+TEST_F(ModelTest, MaterialsAreSharedWithinAModelAndApartInAClone) {
+  InstallTextures({{"red", 0xFFFF0000u}, {"blue", 0xFF0000FFu}});
+  bake::ModelRecord record = QuadModel(0x21, "skin", {"red"});
+  bake::MeshDataRecord& mesh = record.lodSets[0].levels[0].mesh;
+  mesh.subMeshes.push_back(bake::MakeFloor(1, 1, 1, 1, "SKIN", {"blue"}));
+  mesh.subMeshes.push_back(bake::MakeFloor(2, 1, 1, 1, "cloth", {}));
+  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  ASSERT_NE(model, nullptr);
+  MeshInstance* instance = model->GetLodSet(0)->GetLevel(1);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->GetMaterial(0), instance->GetMaterial(1));
+  EXPECT_NE(instance->GetMaterial(0), instance->GetMaterial(2));
+  ASSERT_EQ(model->GetMaterialEntries().size(), 2u);
+  MaterialEntry* skin = model->FindMaterial(InternedString("skin"));
+  ASSERT_NE(skin, nullptr);
+  ASSERT_EQ(skin->textureNames.size(), 1u);  // only the first sub-mesh binds its textures
+  EXPECT_EQ(skin->textureNames[0], InternedString("red"));
+  ASSERT_FALSE(skin->material->textureBindings.empty());
+  ASSERT_EQ(skin->material->textureBindings[0].size(), 1u);
+  Texture* red = skin->material->textureBindings[0][0].GetTexture();
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red, TextureLibrary::Get(InternedString("red")));
+  EXPECT_EQ(instance->GetRenderItem(1)->GetMaterial(), skin->material);
+
+  std::unique_ptr<StaticModel> clone(model->Clone());
+  MeshInstance* cloned = clone->GetLodSet(0)->GetLevel(1);
+  ASSERT_NE(cloned, nullptr);
+  EXPECT_NE(cloned, instance);
+  EXPECT_EQ(cloned->GetMeshData(), instance->GetMeshData());
+  EXPECT_EQ(cloned->GetMaterial(0), cloned->GetMaterial(1));
+  EXPECT_NE(cloned->GetMaterial(0), instance->GetMaterial(0));
+  EXPECT_EQ(clone->FindMaterial(InternedString("skin"))->material->textureBindings[0][0].GetTexture(), red);
+  EXPECT_EQ(instance->GetMeshData()->m_refCount, 2);
+
+  // The prototype's materials go; the clone's stay.
+  EXPECT_EQ(model->ReleaseMaterials(), 0);
+  EXPECT_EQ(model->FindMaterial(InternedString("skin")), nullptr);
+  EXPECT_EQ(clone->FindMaterial(InternedString("skin"))->material, cloned->GetMaterial(0));
+
+  // One material for all.
+  Material gold;
+  gold.SetTechniqueByName(InternedString("default3d"));
+  gold.color = 0xFFFFD700u;
+  clone->SetMaterialForAll(gold);
+  EXPECT_TRUE(clone->MaterialsChanged());
+  EXPECT_EQ(cloned->GetMaterial(2)->color, 0xFFFFD700u);
+  clone->BeginFrame();
+  EXPECT_FALSE(clone->MaterialsChanged());
+}
+
+class CoincidentInstance : public MeshInstance {
+ public:
+  using MeshInstance::MeshInstance;
+  void MatchCounterToNode() { m_boundsCounter = Node()->GetWorldStamp(); }
+};
+
+TEST_F(ModelTest, BoundsFollowTheNodeAndNeverKeepTheDefaultBox) {
+  bake::ModelRecord record = QuadModel();
+  bake::MeshDataRecord& mesh = record.lodSets[0].levels[0].mesh;
+  const float lo[3] = {-1, -2, -3};
+  const float hi[3] = {1, 2, 3};
+  std::copy(lo, lo + 3, mesh.boxMin);
+  std::copy(hi, hi + 3, mesh.boxMax);
+  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  ASSERT_NE(model, nullptr);
+  MeshInstance* instance = model->GetLodSet(0)->GetLevel(1);
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(instance->GetBoxMin()[a], lo[a]);
+    EXPECT_EQ(instance->GetBoxMax()[a], hi[a]);
+    EXPECT_EQ(instance->GetCentre()[a], 0.0f);
+  }
+  EXPECT_EQ(instance->GetRadius(), 3.75f);
+  EXPECT_EQ(model->GetSphereRadius(), 3.75f);
+  EXPECT_EQ(model->GetBoxMin().z, -3.0f);
+
+  // Moving the root moves the model's bounds at the next prepare.
+  model->GetNode(0)->SetPosition(10.0f, 0.0f, 0.0f);
+  model->PrepareRender();
+  EXPECT_EQ(model->GetBoxMin().x, 9.0f);
+  EXPECT_EQ(model->GetSphereCentre().x, 10.0f);
+
+  // An instance whose start counter equals the node's counter still computes its box.
+  CoincidentInstance coincident(model->GetLodSet(0), instance->GetMeshData());
+  coincident.MatchCounterToNode();
+  coincident.UpdateBounds();
+  EXPECT_EQ(coincident.GetBoxMin()[0], 9.0f);
+  EXPECT_EQ(coincident.GetBoxMax()[2], 3.0f);
+}
+
+TEST_F(ModelTest, CloneRootIsFreeAndTheHierarchyIsItsOwn) {
+  bake::ModelRecord record = QuadModel();
+  record.nodes.push_back(Node("Arm", 0));
+  record.nodes.push_back(Node("Hand", 1));
+  record.nodes[0].position[1] = 4.0f;
+  record.nodes[0].scale[0] = 2.0f;
+  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  ASSERT_NE(model, nullptr);
+  SceneNode anchor;
+  model->GetNode(0)->AttachTo(&anchor);
+  model->SetAttached(true);
+  model->SetLodLevel(2);
+  std::unique_ptr<StaticModel> clone(model->Clone());
+  EXPECT_EQ(clone->GetNode(0)->GetParent(), nullptr);
+  EXPECT_EQ(clone->GetNode(0)->GetAttachTarget(), nullptr);
+  EXPECT_FALSE(clone->IsAttached());
+  EXPECT_EQ(clone->GetLodLevel(), 2);
+  EXPECT_EQ(clone->GetName(), model->GetName());
+  EXPECT_EQ(clone->GetNode(2)->GetParent(), clone->GetNode(1));
+  EXPECT_EQ(clone->GetNode(1)->GetParent(), clone->GetNode(0));
+  EXPECT_EQ(clone->GetNode(0)->GetPosition().y, 4.0f);
+  EXPECT_EQ(clone->GetNode(0)->GetScale().x, 2.0f);
+  EXPECT_EQ(clone->GetLodSet(0)->m_node, clone->GetNode(0));
+  model->GetNode(0)->AttachTo(nullptr);
+}
+
+}  // namespace
+}  // namespace models_test
