@@ -6,6 +6,14 @@
 #include "scene/ModelStreamReader.h"
 #include "scene/SubMesh.h"
 
+MeshData::SkinnedSubMeshMaker MeshData::s_skinnedSubMeshMaker = nullptr;
+MeshData::SkinnedInstanceMaker MeshData::s_skinnedInstanceMaker = nullptr;
+
+void MeshData::SetSkinnedMakers(SkinnedSubMeshMaker subMesh, SkinnedInstanceMaker instance) {
+  s_skinnedSubMeshMaker = subMesh;
+  s_skinnedInstanceMaker = instance;
+}
+
 MeshData::~MeshData() {
   for (SubMesh* s : m_subMeshes) delete s;
 }
@@ -35,13 +43,12 @@ int MeshData::LoadBody(Stream& stream) {
     Log("mesh data: record cut short before its sub-meshes");
     return -1;
   }
-  if (m_skinned && count > 0) {
-    // Skinned sub-meshes carry a skinning block this build cannot read past.
-    Log("mesh data: skinned meshes are not supported");
+  if (m_skinned && (!s_skinnedSubMeshMaker || !s_skinnedInstanceMaker)) {
+    Log("mesh data: skinned meshes are not supported without the skinning module");
     return -1;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    SubMesh* sub = new SubMesh(this);
+    SubMesh* sub = m_skinned ? s_skinnedSubMeshMaker(this) : new SubMesh(this);
     m_subMeshes.push_back(sub);
     if (sub->Load(stream) < 0) {
       Log("mesh data: sub-mesh %u of %u refused", i, static_cast<uint32_t>(count));

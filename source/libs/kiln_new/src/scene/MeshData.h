@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class MeshInstance;
+class MeshLodSet;
 class Stream;
 class SubMesh;
 
@@ -26,6 +28,14 @@ class MeshData {
   SubMesh* GetSubMesh(int i) const {
     return (i >= 0 && i < GetSubMeshCount()) ? m_subMeshes[static_cast<size_t>(i)] : nullptr;
   }
+
+  // Makers of the skinned classes (the skinning module sets them). Until both are set, skinned
+  // mesh data is refused: its sub-mesh records carry a block only they can read.
+  using SkinnedSubMeshMaker = SubMesh* (*)(MeshData* owner);
+  using SkinnedInstanceMaker = MeshInstance* (*)(MeshLodSet* lodSet, MeshData* data);
+  static void SetSkinnedMakers(SkinnedSubMeshMaker subMesh, SkinnedInstanceMaker instance);
+  static SkinnedSubMeshMaker s_skinnedSubMeshMaker;
+  static SkinnedInstanceMaker s_skinnedInstanceMaker;
 
   int32_t m_refCount = 0;
   bool m_skinned = false;

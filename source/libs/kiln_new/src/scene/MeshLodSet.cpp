@@ -67,7 +67,7 @@ int MeshLodSet::LoadBody(Stream& stream) {
     }
     // A later record for a slot replaces the earlier instance, which nothing else holds yet.
     delete m_levels[slot];
-    m_levels[slot] = new MeshInstance(this, data);
+    m_levels[slot] = data->m_skinned ? MeshData::s_skinnedInstanceMaker(this, data) : new MeshInstance(this, data);
   }
   if (MeshInstance* fallback = m_levels[0]) {
     bool used = false;

@@ -116,11 +116,7 @@ int SubMesh::LoadBody(Stream& stream) {
     Log("sub-mesh: record cut short in its material or texture names");
     return -1;
   }
-  if (skinned) {
-    // The skinning block is read by the skinned sub-mesh, which this build does not have.
-    Log("sub-mesh: skinned meshes are not supported");
-    return -1;
-  }
+  // A skinned sub-mesh's own LoadBody reads its skinning block after this.
   CreateVertexData(format, skinned);
   if ((g_deviceClass & 4) && KeepSourceData == 0) ReleaseSourceData();
   return 0;
