@@ -24,10 +24,10 @@ InternedString& Title() {
 }  // namespace
 
 // Forgets what an earlier run left in the engine's global caches (meshes, models, textures).
-// Each cache adds its reset here as it lands.
 static void EngineResetCaches() {
   MeshRegistry::Reset();
   ModelCache::Reset();
+  TextureLibrary::Reset();
 }
 
 namespace Kernel {
