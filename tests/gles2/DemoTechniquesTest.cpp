@@ -8,6 +8,7 @@
 #include "render/ParameterBlock.h"
 #include "render/gles2/GLES2Flavor.h"
 #include "render/gles2/GLES2Shader.h"
+#include "scene/Light.h"
 
 namespace gles2_test {
 namespace {
@@ -79,6 +80,49 @@ TEST_F(DemoTechniquesTest, UberModulatesItsTextureWithTheMaterialColour) {
     material.textureBindings[0][0].SetTexture(nullptr);
   }
   delete texture;
+}
+
+
+TEST_F(DemoTechniquesTest, SolidLightIsLitByADirectionalLightFacingTheSurface) {
+  Technique* lit = new Technique(InternedString(""));
+  m_techniques.emplace_back(lit);
+  ASSERT_TRUE(lit->Load(InternedString("solidlight.xml")));
+  float positions[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
+  float normals[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+  std::unique_ptr<VertexData> data(driver->NewVertexData(0, 0, 0, 0, 0));
+  data->formatFlags = kVertexPositions | kVertexNormals;
+  data->vertexCount = 4;
+  data->SetPositions(positions);
+  data->SetNormals(normals);
+  data->SetIndices(indices);
+  data->elementCount = 6;
+  data->Commit();
+  std::unique_ptr<RenderItem> item(driver->NewRenderItem());
+  item->SetVertexData(data.get());
+  Material material;
+  material.SetTechnique(lit);
+  item->SetMaterial(&material);
+  driver->SetMatrix(kMatrixView, nullptr);
+  driver->SetMatrix(kMatrixProjection, nullptr);
+  LightParams light;
+  light.m_kind = kLightDirectional;
+  light.m_diffuse = 0xFFFFFFFFu;
+  struct Case {
+    float z;
+    int expected;
+  } cases[] = {{-1.0f, 255}, {1.0f, 0}};
+  for (const Case& c : cases) {
+    light.m_direction = Vector3(0.0f, 0.0f, c.z);
+    driver->ClearLights();
+    driver->AddLight(&light);
+    BeginFrame(0xFF000000u);
+    driver->QueueRenderItem(item.get());
+    EndFrame();
+    std::vector<int> p = At(m_surface->ReadPixels(), 320, 160, 240);
+    EXPECT_NEAR(p[0], c.expected, 2) << c.z;
+    EXPECT_NEAR(p[2], c.expected, 2) << c.z;
+  }
 }
 
 }  // namespace
