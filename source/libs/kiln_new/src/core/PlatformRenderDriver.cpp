@@ -3,15 +3,11 @@
 #include "core/Kernel.h"
 #include "core/Platform.h"
 #include "render/RenderDriver.h"
+#include "render/gles11/CreateGLES11Driver.h"
 #include "render/gles2/CreateGLES2Driver.h"
 
 RenderDriver* Platform::CreateRenderDriver() {
-  if (!g_contextIsGLES2) {
-    Log("render driver: the OpenGL ES 1.1 back end is not built yet; no driver");
-    m_renderDriver = nullptr;
-    return m_renderDriver;
-  }
-  m_renderDriver = CreateGLES2Driver();
+  m_renderDriver = g_contextIsGLES2 ? CreateGLES2Driver() : CreateGLES11Driver();
   m_renderDriver->Init();
   m_renderDriver->SetOrientation(kGameOrientation);
   ScreenRect screen;

@@ -69,6 +69,19 @@ int XmlNestingDepth(const char* text) {
   return deepest;
 }
 
+// The parser steps over a multi-byte sequence by its lead byte alone, so a sequence cut short
+// by the end of the text walks past the terminator: such texts are refused before parsing.
+bool CompleteUtf8(const char* text) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+    int follow = *p < 0x80 ? 0 : (*p >= 0xF0 ? 3 : (*p >= 0xE0 ? 2 : (*p >= 0xC0 ? 1 : 0)));
+    ++p;
+    for (int k = 0; k < follow; ++k, ++p) {
+      if ((*p & 0xC0) != 0x80) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PassesVersionRule(const TiXmlElement* element) {
@@ -254,6 +267,10 @@ bool ParseTechnique(Technique* technique, Stream& stream) {
 
 bool ParseTechniqueText(Technique* technique, const char* text) {
   if (!technique || !text) return false;
+  if (!CompleteUtf8(text)) {
+    Log("technique: the text holds a cut-short UTF-8 sequence");
+    return false;
+  }
   if (XmlNestingDepth(text) > kMaxXmlDepth) {
     Log("technique: elements nest deeper than %d levels", kMaxXmlDepth);
     return false;
