@@ -6,6 +6,7 @@
 #include "core/Application.h"
 #include "core/Platform.h"
 #include "render/TextureLibrary.h"
+#include "scene/AnimatedModel.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 
@@ -27,6 +28,8 @@ InternedString& Title() {
 static void EngineResetCaches() {
   MeshRegistry::Reset();
   ModelCache::Reset();
+  // Animated and skinned models load through makers the engine registers at start.
+  AnimatedModel::RegisterMakers();
   TextureLibrary::Reset();
 }
 

@@ -1,0 +1,285 @@
+// Animated models: binding, playback time, cross-fades and writing sampled poses into nodes.
+#include "scene/AnimatedModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/Animation.h"
+#include "scene/JointBlend.h"
+#include "scene/MeshData.h"
+#include "scene/ModelCache.h"
+#include "scene/SceneNode.h"
+#include "scene/SkinnedMesh.h"
+
+namespace {
+int16_t ToS16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+int32_t ToS32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+}  // namespace
+
+AnimatedModel::AnimatedModel(const StaticModel& prototype) : StaticModel(prototype) {}
+
+AnimatedModel::AnimatedModel(const AnimatedModel& source) : StaticModel(source) {
+  if (source.m_animation) SetAnimation(source.m_animation, 100, true);
+  m_time = source.m_time;
+  m_previousTime = source.m_previousTime;
+  m_lastAppliedTime = source.m_lastAppliedTime;
+  m_fadeCounter = source.m_fadeCounter;
+  m_fadeDuration = source.m_fadeDuration;
+  m_speed = source.m_speed;
+  m_rangeStart = source.m_rangeStart;
+  m_rangeEnd = source.m_rangeEnd;
+  m_loopStart = source.m_loopStart;
+  m_loopEnd = source.m_loopEnd;
+  m_loopCount = source.m_loopCount;
+  m_looping = source.m_looping;
+  m_finished = source.m_finished;
+  m_poseApplied = source.m_poseApplied;
+  m_updateMode = source.m_updateMode;
+  m_crossFade = source.m_crossFade;
+  m_blendPositions = source.m_blendPositions;
+}
+
+AnimatedModel::~AnimatedModel() {
+  for (SceneNode* node : m_jointNodes) {
+    if (node) node->SetBlend(nullptr);
+  }
+  for (JointBlend* blend : m_blends) delete blend;
+  m_blends.clear();
+}
+
+AnimatedModel* AnimatedModel::Clone() const { return new AnimatedModel(*this); }
+
+StaticModel* AnimatedModel::MakeForCache(const StaticModel* prototype) {
+  return prototype ? new AnimatedModel(*prototype) : new AnimatedModel;
+}
+
+void AnimatedModel::RegisterMakers() {
+  ModelCache::SetAnimatedMaker(MakeForCache);
+  MeshData::SetSkinnedMakers([](MeshData* owner) -> SubMesh* { return new SkinnedSubMesh(owner); },
+                             [](MeshLodSet* lodSet, MeshData* data) -> MeshInstance* {
+                               return new SkinnedMeshInstance(lodSet, data);
+                             });
+}
+
+int AnimatedModel::JointCount() const {
+  const int bound = static_cast<int>(m_jointNodes.size());
+  return m_animation ? std::min(m_animation->GetJointCount(), bound) : 0;
+}
+
+void AnimatedModel::ResetKeyCaches() {
+  std::fill(m_rotationKeys.begin(), m_rotationKeys.end(), static_cast<int16_t>(-1));
+  std::fill(m_positionKeys.begin(), m_positionKeys.end(), static_cast<int16_t>(-1));
+}
+
+int AnimatedModel::SetAnimation(Animation* animation, int fade, bool restart) {
+  if (restart) {
+    m_rangeStart = m_loopStart = 0;
+    m_rangeEnd = m_loopEnd = animation ? animation->GetLength() : 0;
+  }
+  if (animation == m_animation) {
+    if (!m_finished) return 1;
+  } else if (animation && BindAnimation(animation) == 0) {
+    return 0;
+  }
+  m_animation = animation;
+  if (m_crossFade) CapturePose();
+  if (m_crossFade && m_poseApplied) {
+    m_fadeDuration = ToS16(fade);
+    m_fadeCounter = 0;
+  } else {
+    m_fadeDuration = 0;
+  }
+  m_poseApplied = 0;
+  m_lastAppliedTime = -1;
+  if (restart) {
+    m_loopCount = 0;
+    m_finished = 0;
+    m_time = 0;
+    m_previousTime = -1;
+  }
+  ResetKeyCaches();
+  ResetDummies();
+  if (animation && m_updateMode == kUpdateImmediate && IsVisible()) ApplyAnimation(false);
+  return 1;
+}
+
+int AnimatedModel::BindAnimation(Animation* animation) {
+  if (!animation) return 0;
+  animation->EnsureKeys();
+  const int n = animation->GetJointCount();
+  int first = -1;
+  for (int j = 0; j < n && first < 0; ++j) {
+    if (FindNode(animation->GetJointName(j))) first = j;
+  }
+  if (first < 0) return 0;
+  const size_t size = static_cast<size_t>(n);
+  m_jointNodes.assign(size, nullptr);
+  m_animated.assign(size, 0);
+  m_scaleAnimated.assign(size, 0);
+  m_rotationKeys.assign(size, -1);
+  m_positionKeys.assign(size, -1);
+  m_nodeCounters.assign(size, 0);
+  int bound = 0;
+  for (int j = first; j < n; ++j) {
+    SceneNode* node = FindNode(animation->GetJointName(j));
+    const size_t at = static_cast<size_t>(j);
+    m_jointNodes[at] = node;
+    const bool positionConstant = animation->PositionTrack(j).IsConstant();
+    const bool rotationConstant = animation->RotationTrack(j).IsConstant();
+    m_scaleAnimated[at] = animation->ScaleTrack(j).IsConstant() ? 0 : 1;
+    m_animated[at] = (positionConstant && rotationConstant && !m_scaleAnimated[at]) ? 0 : 1;
+    if (!node) continue;
+    ++bound;
+    // Without cross-fades the constant parts are written once, here.
+    if (!m_crossFade) {
+      if (positionConstant) node->SetPosition(animation->ConstantPosition(j));
+      if (rotationConstant) node->SetRotation(animation->ConstantRotation(j));
+    }
+  }
+  return bound;
+}
+
+void AnimatedModel::SetCrossFadeTime(int ms) {
+  m_fadeDuration = ToS16(ms);
+  m_crossFade = ms > 0 ? 1 : 0;
+}
+
+void AnimatedModel::CapturePose() {
+  if (!m_animation) return;
+  const int n = JointCount();
+  for (int j = 0; j < n; ++j) {
+    SceneNode* node = m_jointNodes[static_cast<size_t>(j)];
+    if (!node) continue;
+    JointBlend* blend = node->GetBlend();
+    if (!blend) {
+      blend = new JointBlend;
+      if (node->GetParent() && !node->IsDummy()) blend->position = std::make_unique<Vector3>();
+      m_blends.push_back(blend);
+      node->SetBlend(blend);
+    }
+    if (m_poseApplied) {
+      blend->rotation = node->GetRotation();
+      if (blend->position) *blend->position = node->GetPosition();
+    }
+  }
+}
+
+void AnimatedModel::SetTime(int ms) {
+  if (!m_animation || ms < 0) return;
+  m_previousTime = m_time;
+  m_time = std::min(ms, m_rangeEnd);
+  ResetKeyCaches();
+  if (m_updateMode == kUpdateImmediate && IsVisible()) ApplyAnimation(false);
+}
+
+void AnimatedModel::Advance(int dt) {
+  // Truncated toward zero; a speed that would overflow the time saturates instead.
+  const double scaled = static_cast<double>(dt) * static_cast<double>(m_speed);
+  const int32_t step = std::isfinite(scaled) ? ToS32(static_cast<int64_t>(std::clamp(scaled, -2e9, 2e9))) : 0;
+  m_previousTime = m_time;
+  m_time = ToS32(static_cast<int64_t>(m_time) + step);
+  const bool reached = (m_speed > 0.0f && m_time >= m_rangeEnd) || (m_speed < 0.0f && m_time < m_rangeEnd);
+  if (reached) {
+    if (m_looping) {
+      ++m_loopCount;
+      const int64_t span = std::max<int64_t>(1, static_cast<int64_t>(m_rangeEnd) - m_loopStart);
+      const int64_t over = (static_cast<int64_t>(m_time) - m_rangeEnd) % span;
+      m_time = ToS32(std::max(m_loopStart, m_rangeStart) + over);
+      m_rangeEnd = m_loopEnd;
+    } else {
+      m_time = m_rangeEnd;
+    }
+    m_finished = 1;
+  }
+  // The fade runs on elapsed time whichever way the animation plays, so backward play never
+  // drives the blend factor below 0.
+  const int64_t counter = static_cast<int64_t>(m_fadeCounter) + std::abs(static_cast<int64_t>(step));
+  m_fadeCounter = ToS16(std::min<int64_t>(counter, m_fadeDuration));
+  if (m_updateMode == kUpdateImmediate && m_animation && IsVisible()) ApplyAnimation(false);
+}
+
+void AnimatedModel::SampleJoint(int j, Vector3* position, Quaternion* rotation) {
+  const size_t at = static_cast<size_t>(j);
+  *position = m_animation->ConstantPosition(j);
+  if (!m_animation->PositionTrack(j).IsConstant()) {
+    m_animation->SamplePosition(j, m_time, &m_positionKeys[at], position);
+  }
+  *rotation = m_animation->ConstantRotation(j);
+  if (!m_animation->RotationTrack(j).IsConstant()) {
+    m_animation->SampleRotation(j, m_time, &m_rotationKeys[at], rotation);
+  }
+}
+
+bool AnimatedModel::WriteJoint(int j, SceneNode* node) {
+  const size_t at = static_cast<size_t>(j);
+  if (!m_animated[at] && node->GetChangeWord() == m_nodeCounters[at]) return false;
+  Vector3 position;
+  Quaternion rotation;
+  SampleJoint(j, &position, &rotation);
+  node->SetRotation(rotation);
+  node->SetPosition(position);
+  if (m_scaleAnimated[at]) {
+    Vector3 scale = m_animation->ConstantScale(j);
+    m_animation->SampleScale(j, m_time, nullptr, &scale);
+    node->SetScale(scale);
+  }
+  m_nodeCounters[at] = node->GetChangeWord();
+  return true;
+}
+
+void AnimatedModel::ApplyAnimation(bool force) {
+  if (m_animation && (m_time != m_lastAppliedTime || force)) {
+    if (!force) m_lastAppliedTime = m_time;
+    m_poseApplied = 1;
+    m_animation->EnsureKeys();
+    const bool fading = GetCullResult() != kCullRejected && m_fadeCounter < m_fadeDuration;
+    const float b = fading ? static_cast<float>(m_fadeCounter) / static_cast<float>(m_fadeDuration) : 1.0f;
+    bool written = false;
+    for (int j = JointCount() - 1; j >= 0; --j) {
+      SceneNode* node = m_jointNodes[static_cast<size_t>(j)];
+      if (!node) continue;
+      if (!fading) {
+        written = WriteJoint(j, node) || written;
+        continue;
+      }
+      Vector3 position;
+      Quaternion rotation;
+      SampleJoint(j, &position, &rotation);
+      if (const JointBlend* blend = node->GetBlend()) {
+        if (blend->position && m_blendPositions) position = position + (*blend->position - position) * (1.0f - b);
+        Quaternion::Slerp(rotation, blend->rotation, rotation, b);
+      }
+      node->SetRotation(rotation);
+      node->SetPosition(position);
+      if (m_scaleAnimated[static_cast<size_t>(j)]) {
+        Vector3 scale = m_animation->ConstantScale(j);
+        m_animation->SampleScale(j, m_time, nullptr, &scale);
+        node->SetScale(scale);
+      }
+      written = true;
+    }
+    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) {
+      m_nodes[0].UpdateTree();
+      if (m_nodesChanged != m_boundsStamp) UpdateBounds();
+    }
+  }
+  UpdateDummyOffsets();
+}
+
+void AnimatedModel::ApplyAnimationUnblended(bool force) {
+  if (m_animation && (m_time != m_lastAppliedTime || force)) {
+    m_animation->EnsureKeys();
+    bool written = false;
+    for (int j = JointCount() - 1; j >= 0; --j) {
+      SceneNode* node = m_jointNodes[static_cast<size_t>(j)];
+      if (node && node->IsDummy()) written = WriteJoint(j, node) || written;
+    }
+    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) m_nodes[0].UpdateTree();
+  }
+  UpdateDummyOffsets();
+}
+
+int AnimatedModel::PrepareRender() {
+  if (m_updateMode == kUpdateDeferred && m_animation && IsVisible()) ApplyAnimation(false);
+  return StaticModel::PrepareRender();
+}

@@ -1,0 +1,192 @@
+// bake anim OUT SRC    : builds an animation pack entry from a text source (AnimWriter.h).
+// bake dump anim FILE  : what the engine's reader sees: joints, length, and each track's
+//                        constant or keys (times in ms, rotations decoded).
+// Demo steps: every assets/demo/anims/NAME.anim becomes entry NAME of "anims" (and its "@2x"
+// twin); the skinned arm that plays "arm_wave" joins the model packs as "arm_skinned".
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/PackArchive.h"
+#include "core/Platform.h"
+#include "platform/host/Paths.h"
+#include "core/Stream.h"
+#include "scene/Animation.h"
+#include "tools/bake/Command.h"
+#include "tools/bake/writers/AnimWriter.h"
+#include "tools/bake/writers/PackWriter.h"
+#include "tools/bake/writers/SkinnedMeshWriter.h"
+
+namespace bake {
+namespace {
+
+int AnimCommand(const Args& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: bake anim OUT SRC\n");
+    return 2;
+  }
+  bool ok = false;
+  const std::string source = ReadWholeFile(args[1], &ok);
+  if (!ok) {
+    std::fprintf(stderr, "bake anim: cannot read %s\n", args[1].c_str());
+    return 1;
+  }
+  AnimRecord record;
+  std::string error;
+  if (!ParseAnimSource(source, &record, &error)) {
+    std::fprintf(stderr, "bake anim: %s: %s\n", args[1].c_str(), error.c_str());
+    return 1;
+  }
+  if (!WriteWholeFile(args[0], BuildAnimation(record))) {
+    std::fprintf(stderr, "bake anim: cannot write %s\n", args[0].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void StderrSink(const char* text, bool) { std::fprintf(stderr, "%s\n", text); }
+
+void PrintTrack(const TrackHeader& h, int kind) {
+  static const char* const kNames[3] = {"position", "rotation", "scale"};
+  std::printf("    %-8s", kNames[kind]);
+  if (h.IsConstant()) {
+    const float* c = h.constant.get();
+    if (!c) {
+      std::printf(" constant identity%s\n", h.IsCompact() ? " (compact)" : "");
+    } else if (kind == 1) {
+      std::printf(" constant (%g, %g, %g, %g)\n", c[0], c[1], c[2], c[3]);
+    } else {
+      std::printf(" constant (%g, %g, %g)\n", c[0], c[1], c[2]);
+    }
+    return;
+  }
+  const KeyTrack* k = h.keys.get();
+  const int count = k ? k->count : 0;
+  std::printf(" %d keys%s\n", count, h.IsCompact() ? " (compact)" : "");
+  for (int i = 0; i < count; ++i) {
+    const long long t = static_cast<long long>(k->TimeAt(i));
+    if (kind == 1) {
+      const size_t at = static_cast<size_t>(i) * (h.IsCompact() ? 3 : 4);
+      Quaternion q = h.IsCompact() ? Animation::DecodeRotation6(&k->rotations[at])
+                                   : Animation::DecodeRotation8(&k->rotations[at]);
+      std::printf("      %8lld ms (%.5f, %.5f, %.5f, %.5f)\n", t, q.x, q.y, q.z, q.w);
+    } else {
+      const float* v = &k->vectors[static_cast<size_t>(i) * 3];
+      std::printf("      %8lld ms (%g, %g, %g)\n", t, v[0], v[1], v[2]);
+    }
+  }
+}
+
+int DumpAnim(const Args& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: bake dump anim FILE\n");
+    return 2;
+  }
+  bool ok = false;
+  std::string bytes = ReadWholeFile(args[0], &ok);
+  if (!ok || bytes.size() > 0x7FFFFFFF) {
+    std::fprintf(stderr, "bake dump anim: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  MemoryStream stream;
+  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), bytes.data());
+  Animation anim;
+  SetPrintSink(StderrSink);
+  const int loaded = anim.Load(stream, InternedString(args[0]));
+  SetPrintSink(nullptr);
+  if (!loaded) {
+    std::fprintf(stderr, "bake dump anim: %s is not a readable animation\n", args[0].c_str());
+    return 1;
+  }
+  std::printf("anim %s: %d joints, length %d ms\n", args[0].c_str(), anim.GetJointCount(), anim.GetLength());
+  for (int j = 0; j < anim.GetJointCount(); ++j) {
+    std::printf("  joint %d %s\n", j, anim.GetJointName(j).c_str());
+    PrintTrack(anim.PositionTrack(j), 0);
+    PrintTrack(anim.RotationTrack(j), 1);
+    PrintTrack(anim.ScaleTrack(j), 2);
+  }
+  if (stream.Tell() != stream.GetLength()) {
+    std::printf("  %d bytes after the last track\n", stream.GetLength() - stream.Tell());
+  }
+  return 0;
+}
+
+std::vector<std::string> ListSources(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        names.push_back(name.substr(0, name.size() - suffix.size()));
+      }
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool DemoAnims(const std::string& assets, const std::string& bundle) {
+  PackWriter pack;
+  for (const std::string& name : ListSources(assets + "/anims", ".anim")) {
+    bool ok = false;
+    const std::string source = ReadWholeFile(assets + "/anims/" + name + ".anim", &ok);
+    AnimRecord record;
+    std::string error;
+    if (!ok || !ParseAnimSource(source, &record, &error)) {
+      std::fprintf(stderr, "bake demo: anims/%s.anim: %s\n", name.c_str(), ok ? error.c_str() : "cannot read");
+      return false;
+    }
+    pack.Add(name, BuildAnimation(record));
+  }
+  if (pack.Count() == 0) {
+    std::fprintf(stderr, "bake demo: no animation sources in %s/anims\n", assets.c_str());
+    return false;
+  }
+  return pack.WriteTo(bundle + "/anims") && pack.WriteTo(bundle + "/anims@2x");
+}
+
+// Rewrites the bundle's pack `name` (when there is one) with the entry added or replaced.
+bool AddToPack(const std::string& bundle, const std::string& name, const std::string& entry, const std::string& bytes) {
+  PackWriter writer;
+  const std::string previous = host::BundleDir();
+  host::SetBundleDir(bundle);
+  {
+    PackArchive pack;
+    if (pack.Open(InternedString(name))) {
+      for (int i = 1; i + 1 < pack.GetCount(); ++i) {
+        const InternedString entryName = pack.GetEntryName(i);
+        if (InternedString::EqualsNoCase(entryName, entry)) continue;
+        uint8_t* data = pack.ReadEntryData(i);
+        const int32_t size = pack.GetEntrySize(i);
+        writer.Add(entryName.c_str(), data ? std::string(reinterpret_cast<char*>(data), static_cast<size_t>(size))
+                                           : std::string());
+        delete[] data;
+      }
+    }
+  }
+  host::SetBundleDir(previous);
+  writer.Add(entry, bytes);
+  return writer.WriteTo(bundle + "/" + name);
+}
+
+bool DemoSkinnedArm(const std::string&, const std::string& bundle) {
+  const std::string bytes = BuildSkinnedModel(MakeSkinnedArm("arm_skin"));
+  if (!AddToPack(bundle, "models", "arm_skinned", bytes) || !AddToPack(bundle, "models@2x", "arm_skinned", bytes)) {
+    std::fprintf(stderr, "bake demo: cannot add the skinned arm to the model packs\n");
+    return false;
+  }
+  return true;
+}
+
+Registrar animVerb("anim", "OUT SRC", AnimCommand);
+Registrar animDump("anim", "FILE", DumpAnim, true);
+Registrar animsStep(25, "anims", DemoAnims);
+// After the model packs are written.
+Registrar armStep(32, "skinned arm", DemoSkinnedArm);
+
+}  // namespace
+}  // namespace bake
