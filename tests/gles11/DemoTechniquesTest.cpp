@@ -78,6 +78,17 @@ TEST_F(DemoTechniquesTest, EachFileDrawsItsFixedFunctionPass) {
       EXPECT_NEAR(p[1], 0x40, 2);
       EXPECT_NEAR(p[2], 0xC0, 2);
     }
+    if (demo.lit) {
+      // The same light turned to shine away from the quad leaves it dark.
+      BeginFrame();
+      light.m_direction = Vector3(0.0f, 0.0f, 1.0f);
+      driver->AddLight(&light);
+      driver->QueueRenderItem(quad.item);
+      EndFrame();
+      p = PixelAt(160, 240);
+      EXPECT_LE(p[0], 2);
+      EXPECT_LE(p[1], 2);
+    }
     material.SetTextureBindingCount(0, 0);
   }
   delete white;

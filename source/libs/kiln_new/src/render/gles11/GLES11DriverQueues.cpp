@@ -322,9 +322,10 @@ void GLES11Driver::UpdatePooledVertices(GLES11RenderItem* item) {
     item->poolHandle = m_pool.Allocate(n);
     item->pooledCount = n;
   }
-  item->dirty = 0;
+  // 2D draws ignore world matrices (as single draws do); such a copy is redone next time.
+  item->dirty = m_in2D ? 1 : 0;
   const size_t count = static_cast<size_t>(n);
-  const float* m = item->GetWorldMatrix();
+  const float* m = m_in2D ? nullptr : item->GetWorldMatrix();
   const float* positions = data->GetPositions();
   float* outPositions = m_pool.GetPositions(item->poolHandle);
   if (positions && outPositions) {
