@@ -24,6 +24,8 @@ class Character : public LevelObject {
 
   float m_health = 0.0f;
   float m_mana = 0.0f;
+  // Set once the character has died; sound definitions stay still while the hero's is set.
+  bool m_dead = false;
 
  protected:
   WeaponSets m_weaponSets;

@@ -1,4 +1,4 @@
-// The camera manager's checkpoint record.
+// The camera manager's checkpoint record and the engine camera's pose for the listener.
 #include "game/collision/camera/CameraMgr.h"
 
 #include <cstring>
@@ -6,6 +6,7 @@
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/application/SaveStream.h"
+#include "scene/Camera.h"
 
 namespace {
 CameraMgr* s_cameraMgr = nullptr;
@@ -37,4 +38,21 @@ bool CameraMgr::LoadState(Stream& in) {
   }
   std::memcpy(m_eyes, raw, sizeof m_eyes);
   return true;
+}
+
+void CameraMgr::GetCameraPosition(float* out) const {
+  if (!m_engineCamera || !out) return;
+  const Vector3 p = m_engineCamera->GetParent() ? m_engineCamera->GetWorldPosition() : m_engineCamera->GetPosition();
+  out[0] = p.x;
+  out[1] = p.y;
+  out[2] = p.z;
+}
+
+void CameraMgr::GetCameraRotation(float* out) const {
+  if (!m_engineCamera || !out) return;
+  const Quaternion& q = m_engineCamera->GetRotation();
+  out[0] = q.x;
+  out[1] = q.y;
+  out[2] = q.z;
+  out[3] = q.w;
 }

@@ -1,10 +1,11 @@
 // CameraMgr: the camera manager singleton. This holds what the checkpoint needs: the camera
 // controller's five eye vectors (desired eye, current eye, look target, blend-start eye, last
-// placed eye). The controller, camera data and areas arrive with the camera subsystem.
+// placed eye) and the engine camera the level started with, whose position and rotation place
+// the audio listener. The controller, camera data and areas arrive with the camera subsystem.
 #pragma once
 #include <cstdint>
 
-
+class Camera;
 class Stream;
 
 class CameraMgr {
@@ -24,6 +25,15 @@ class CameraMgr {
     m_eyes[which][2] = z;
   }
 
+  // The level's scene camera (not owned); null clears it. The controller arrives with the
+  // camera subsystem; until then the engine camera is all a level start records.
+  void SetEngineCamera(Camera* camera) { m_engineCamera = camera; }
+  Camera* GetEngineCamera() const { return m_engineCamera; }
+  // The engine camera's world position; out is left untouched when there is no engine camera.
+  void GetCameraPosition(float* out) const;
+  // The engine camera's rotation (x, y, z, w); out is left untouched when there is no engine camera.
+  void GetCameraRotation(float* out) const;
+
   // The five vectors as 15 floats.
   bool SaveState(Stream& out) const;
   // Reads 15 floats; nothing is applied unless all were read.
@@ -31,4 +41,5 @@ class CameraMgr {
 
  private:
   float m_eyes[kEyeCount][3] = {};
+  Camera* m_engineCamera = nullptr;
 };
