@@ -231,6 +231,9 @@ TEST_F(DriverTest, SpotLightLightsLikeAPointLight) {
     light.SetColors(0xFF000000u, 0xFFFFFFFFu, 0xFF000000u);
     light.SetAttenuation(1.0f, 0.0f, 0.0f);
     BeginFrame();
+    // A record left with a zero cone (as a zero-filled one starts) must not keep it.
+    GLES11StateCache::Get().wanted.lights[0].spotCutoff = 0.0f;
+    GLES11StateCache::Get().wanted.lights[0].spotExponent = 128.0f;
     ASSERT_TRUE(driver->AddLight(&light));
     driver->QueueRenderItem(quad.item);
     EndFrame();
