@@ -15,6 +15,7 @@
 #include "core/Kernel.h"
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
+#include "game/application/StateManager.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
 #include "platform/host/AppHost.h"
@@ -48,6 +49,9 @@ void GameThreadMain() {
   ChangeToResourceFolder();
   while (s_quitRequested.load() == 0) RunGameThreadTurn();
   if (GameApp* game = s_gameInstance.load()) game->OnQuit();
+  // The program returns from main rather than ending the process here: release what the game
+  // states hold (models, textures, sounds) while the engine that made them still stands.
+  StateManager::DestroyAll();
   s_quitRequested = 1;
   GameRunLoop().Stop();
   host::EndApplication(s_exitCode);

@@ -242,6 +242,8 @@ void GameApp::PauseIfPlaying() {
 void GameApp::SetLanguage(int32_t index) {
   SetAdsLanguage(index);
   m_language = index;
+  // The settings file saves the language from here; without this a choice made in game is lost.
+  g_settings.language = index;
   // The text table and the font set load the language (0 for a negative index) once they exist.
 }
 

@@ -57,16 +57,12 @@ Material* BlendedMaterial(uint32_t argb) {
 
 }  // namespace
 
-TestPictureApp::TestPictureApp(std::string screenshotPath, int quitAfterFrames)
-    : m_screenshotPath(std::move(screenshotPath)), m_quitAfterFrames(quitAfterFrames) {}
-
-TestPictureApp::~TestPictureApp() { Shutdown(); }
-
-void TestPictureApp::Init() {
+bool TestPicture::Load() {
+  Unload();
   RenderDriver* driver = GetRenderDriver();
   if (!driver) {
     Log("test picture: no render driver, nothing will be drawn");
-    return;
+    return false;
   }
   const float positions[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
   const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
@@ -120,9 +116,10 @@ void TestPictureApp::Init() {
   m_farItem->SetWorldMatrix(m_farWorld);
   m_farItem->SetPosition(farAt);
   m_ready = true;
+  return true;
 }
 
-void TestPictureApp::Shutdown() {
+void TestPicture::Unload() {
   delete m_texturedItem;
   delete m_nearItem;
   delete m_farItem;
@@ -138,26 +135,47 @@ void TestPictureApp::Shutdown() {
   m_ready = false;
 }
 
-void TestPictureApp::DrawFrame() {
+void TestPicture::Draw3D() {
   RenderDriver* driver = GetRenderDriver();
   if (!driver || !m_ready) return;
-  driver->SetClearColor(0xFF203040u);
-  if (!driver->BeginFrame()) return;
-  // The frame's camera: clip space is world space.
+  // The picture's camera: clip space is world space.
   driver->SetMatrix(kMatrixView, nullptr);
   driver->SetMatrix(kMatrixProjection, nullptr);
   driver->QueueRenderItem(m_texturedItem);
   driver->QueueRenderItem(m_nearItem);
   driver->QueueRenderItem(m_farItem);
   driver->Flush();
-  driver->Begin2D();
+}
+
+void TestPicture::Draw2D() {
+  RenderDriver* driver = GetRenderDriver();
+  if (!driver || !m_ready) return;
+  bool entered = driver->Begin2D();
   driver->FillRect(ScreenRect{16, 16, 136, 76}, 0xFFE04030u);
   driver->FillRect(ScreenRect{16, 244, 136, 304}, 0xFF30C060u);
   driver->FillRect(ScreenRect{344, 244, 464, 304}, 0xFFF0F0F0u);
   driver->FillRect(ScreenRect{96, 48, 216, 108}, 0x80FFFF00u);
   const float from[2] = {16.0f, 160.5f}, to[2] = {464.0f, 160.5f};
   driver->DrawLine2D(from, to, 0xFFFFFFFFu);
-  driver->End2D();
+  if (entered) driver->End2D();
+}
+
+TestPictureApp::TestPictureApp(std::string screenshotPath, int quitAfterFrames)
+    : m_screenshotPath(std::move(screenshotPath)), m_quitAfterFrames(quitAfterFrames) {}
+
+TestPictureApp::~TestPictureApp() { Shutdown(); }
+
+void TestPictureApp::Init() { m_picture.Load(); }
+
+void TestPictureApp::Shutdown() { m_picture.Unload(); }
+
+void TestPictureApp::DrawFrame() {
+  RenderDriver* driver = GetRenderDriver();
+  if (!driver || !m_picture.Ready()) return;
+  driver->SetClearColor(0xFF203040u);
+  if (!driver->BeginFrame()) return;
+  m_picture.Draw3D();
+  m_picture.Draw2D();
   driver->EndFrame();
   ++m_frames;
 }

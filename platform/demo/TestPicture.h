@@ -13,6 +13,41 @@ class RenderItem;
 class Texture;
 class VertexData;
 
+// The picture's resources and drawing, for any caller inside an open render frame.
+class TestPicture {
+ public:
+  TestPicture() = default;
+  ~TestPicture() { Unload(); }
+  TestPicture(const TestPicture&) = delete;
+  TestPicture& operator=(const TestPicture&) = delete;
+
+  // Makes the quad, texture, materials and items; false (logged) without a render driver.
+  bool Load();
+  void Unload();
+  bool Ready() const { return m_ready; }
+  // Queues the textured and the two blended quads in clip space and flushes them.
+  void Draw3D();
+  // The filled rectangles and the line, in 2D.
+  void Draw2D();
+
+ private:
+  bool m_ready = false;
+  Texture* m_texture = nullptr;
+  VertexData* m_quad = nullptr;
+  Material* m_textured = nullptr;
+  Material* m_blendRed = nullptr;
+  Material* m_blendBlue = nullptr;
+  RenderItem* m_texturedItem = nullptr;
+  RenderItem* m_nearItem = nullptr;
+  RenderItem* m_farItem = nullptr;
+  float m_positions[12] = {};
+  float m_uvs[8] = {};
+  uint16_t m_indices[6] = {};
+  float m_texturedWorld[16] = {};
+  float m_nearWorld[16] = {};
+  float m_farWorld[16] = {};
+};
+
 class TestPictureApp : public Application {
  public:
   // screenshotPath: PNG written after the first frame (empty: none). quitAfterFrames: the quit
@@ -39,25 +74,11 @@ class TestPictureApp : public Application {
   // Draws one frame without presenting it (tests read the surface afterwards).
   void DrawFrame();
   int FramesDrawn() const { return m_frames; }
-  bool Ready() const { return m_ready; }
+  bool Ready() const { return m_picture.Ready(); }
 
  private:
   std::string m_screenshotPath;
   int m_quitAfterFrames = 0;
   int m_frames = 0;
-  bool m_ready = false;
-  Texture* m_texture = nullptr;
-  VertexData* m_quad = nullptr;
-  Material* m_textured = nullptr;
-  Material* m_blendRed = nullptr;
-  Material* m_blendBlue = nullptr;
-  RenderItem* m_texturedItem = nullptr;
-  RenderItem* m_nearItem = nullptr;
-  RenderItem* m_farItem = nullptr;
-  float m_positions[12] = {};
-  float m_uvs[8] = {};
-  uint16_t m_indices[6] = {};
-  float m_texturedWorld[16] = {};
-  float m_nearWorld[16] = {};
-  float m_farWorld[16] = {};
+  TestPicture m_picture;
 };

@@ -13,9 +13,6 @@
 #include "render/RenderDriver.h"
 #include "support/GLTestContext.h"
 
-// platform/demo is no library of its own yet; the application is compiled with its test.
-#include "platform/demo/TestPicture.cpp"  // NOLINT(bugprone-suspicious-include)
-
 namespace {
 
 std::vector<std::string>& Lines() {

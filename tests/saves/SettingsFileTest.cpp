@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/application/GameApp.h"
 #include "saves/SavesFixture.h"
 #include "tools/bake/writers/ByteWriter.h"
 
@@ -109,4 +110,16 @@ TEST_F(SavesTest, SetDifficultyWithReloadSavesTheSettingsAndLoadsThatProfile) {
   EXPECT_EQ(g_difficulty, 2);
 }
 
+}  // namespace
+
+namespace {
+using saves_test::SavesTest;
+TEST_F(SavesTest, ALanguageChosenInGameIsSaved) {
+  GameApp app;
+  app.SetLanguage(4);
+  ASSERT_TRUE(SaveSettings());
+  g_settings.language = -1;
+  EXPECT_EQ(LoadSettings(0), 1);
+  EXPECT_EQ(g_settings.language, 4);
+}
 }  // namespace
