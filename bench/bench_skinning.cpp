@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Math3D.h"
 #include "scene/MeshData.h"
 #include "scene/SkinnedMesh.h"
 
@@ -62,22 +63,25 @@ struct Fixture {
     std::memset(N, 0, normals.size() * sizeof(float));
     for (int b = 0; b < kBones; ++b) {
       const BoneInfluences& bone = sub.m_bones[static_cast<size_t>(b)];
+      // The matrix in locals, as any hand-written loop would hold it.
       const float* m = matrices[b].m;
+      const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6], m8 = m[8], m9 = m[9], m10 = m[10];
+      const float m12 = m[12], m13 = m[13], m14 = m[14];
       const size_t count = bone.vertices.size();
       for (size_t k = 0; k < count; ++k) {
         const float* p = &bone.positions[k * 3];
         const float w = bone.weights[k];
         float* out = P + bone.vertices[k] * 3;
-        out[0] += m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + w * m[12];
-        out[1] += m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + w * m[13];
-        out[2] += m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + w * m[14];
+        out[0] += m0 * p[0] + m4 * p[1] + m8 * p[2] + w * m12;
+        out[1] += m1 * p[0] + m5 * p[1] + m9 * p[2] + w * m13;
+        out[2] += m2 * p[0] + m6 * p[1] + m10 * p[2] + w * m14;
       }
       for (size_t k = 0; k < count; ++k) {
         const float* n = &bone.normals[k * 3];
         float* out = N + bone.vertices[k] * 3;
-        out[0] += m[0] * n[0] + m[4] * n[1] + m[8] * n[2];
-        out[1] += m[1] * n[0] + m[5] * n[1] + m[9] * n[2];
-        out[2] += m[2] * n[0] + m[6] * n[1] + m[10] * n[2];
+        out[0] += m0 * n[0] + m4 * n[1] + m8 * n[2];
+        out[1] += m1 * n[0] + m5 * n[1] + m9 * n[2];
+        out[2] += m2 * n[0] + m6 * n[1] + m10 * n[2];
       }
     }
   }

@@ -40,9 +40,8 @@ AnimatedModel::AnimatedModel(const AnimatedModel& source) : StaticModel(source) 
 }
 
 AnimatedModel::~AnimatedModel() {
-  for (SceneNode* node : m_jointNodes) {
-    if (node) node->SetBlend(nullptr);
-  }
+  // Every blend record on this model's nodes is this model's, whichever animation made it.
+  for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i].SetBlend(nullptr);
   for (JointBlend* blend : m_blends) delete blend;
   m_blends.clear();
 }
