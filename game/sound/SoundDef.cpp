@@ -87,7 +87,7 @@ float SoundDef::ApproxSqrt(float squared) {
 
 float SoundDef::ApproxDistance(const float* position) {
   float camera[3] = {0.0f, 0.0f, 0.0f};
-  CameraMgr::GetInstance()->GetCameraPosition(camera);
+  if (CameraMgr* mgr = CameraMgr::PeekInstance()) mgr->GetCameraPosition(camera);
   const float dx = position[0] - camera[0];
   const float dy = position[1] - camera[1];
   const float dz = position[2] - camera[2];

@@ -268,9 +268,11 @@ void SoundMgr::Update(int32_t dtMs) {
   if (!m_enabled || !m_engine) return;
   float position[3] = {0.0f, 0.0f, 0.0f};
   float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  CameraMgr* camera = CameraMgr::GetInstance();
-  camera->GetCameraPosition(position);
-  camera->GetCameraRotation(q);
+  // No camera manager yet means no camera: the listener stays at the origin, unturned.
+  if (CameraMgr* camera = CameraMgr::PeekInstance()) {
+    camera->GetCameraPosition(position);
+    camera->GetCameraRotation(q);
+  }
   m_engine->Set3DListenerPosition(position[0], position[1], position[2]);
   m_engine->Set3DListenerVelocity(0.0f, 0.0f, 0.0f);
   const float x = q[0], y = q[1], z = q[2], w = q[3];

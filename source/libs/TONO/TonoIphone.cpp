@@ -228,6 +228,8 @@ void TonoIphoneInternal::KillEmitter(EmitterObj* emitter) {
 void TonoIphoneInternal::SetGroupGain(unsigned groupMask, float gain, float fadeTime) {
   if ((groupMask & m_interruptableMask) && gain > 0.0f && m_iPodController) m_iPodController->Pause();
   if (m_deviceMusicPlaying.load()) {
+    // The saved gains are shared with the player's notifications on the main thread.
+    MutexLock lock(m_fadeLock);
     for (int i = 0; i < kGroupCount; ++i)
       if (groupMask & (1u << i)) m_savedGains[i] = gain;
     groupMask &= ~m_interruptableMask;
@@ -239,10 +241,16 @@ void TonoIphoneInternal::iPodStateChanged(int state) {
   switch (state) {
     case host::kMusicStopped:
     case host::kMusicPaused:
-    case host::kMusicInterrupted:
+    case host::kMusicInterrupted: {
       m_deviceMusicPlaying = false;
-      for (int i = 0; i < kGroupCount; ++i) TonoEngineInternal::SetGroupGain(1u << i, m_savedGains[i], 0.5f);
+      float saved[kGroupCount];
+      {
+        MutexLock lock(m_fadeLock);
+        for (int i = 0; i < kGroupCount; ++i) saved[i] = m_savedGains[i];
+      }
+      for (int i = 0; i < kGroupCount; ++i) TonoEngineInternal::SetGroupGain(1u << i, saved[i], 0.5f);
       break;
+    }
     case host::kMusicPlaying: {
       m_deviceMusicPlaying = true;
       {
