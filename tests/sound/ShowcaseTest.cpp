@@ -10,6 +10,7 @@
 
 #include "SoundFixture.h"
 #include "platform/demo/SoundShowcase.h"
+#include "platform/host/audio/HeadlessAudio.h"
 
 using namespace sound_test;
 
@@ -42,17 +43,20 @@ TEST_F(ShowcaseTest, TheDemoBundleIsHeardAndAHeadlessRecordingIsNotSilence) {
   ASSERT_TRUE(mgr->InitEngine());
   for (int n : {1, 200, 280, 281, 285, 286, 298}) EXPECT_TRUE(mgr->IsLoaded(n)) << n;
 
-  host::PullAudioOutput* unit = host::PullAudioOutput::Active();
-  ASSERT_NE(unit, nullptr);
-  const std::string wav = dir + "/showcase.wav";
-  ASSERT_TRUE(unit->OpenWavFile(wav));
+  // A headless run: two frames unrecorded, then 4 s of 40 ms frames into the WAV.
   SoundShowcase showcase;
-  for (int frame = 0; frame < 100; ++frame) {  // 4 s of 40 ms frames
+  const std::string wav = dir + "/showcase.wav";
+  for (int frame = 0; frame < 102; ++frame) {
+    if (frame == 2) {
+      ASSERT_TRUE(host::HeadlessAudio::OpenRecording(wav));
+    }
     mgr->Update(40);
     showcase.Step(40);
-    ASSERT_TRUE(unit->RenderToFile(1280));
+    ASSERT_TRUE(host::HeadlessAudio::RenderFrame(40));
   }
-  ASSERT_TRUE(unit->CloseWavFile());
+  EXPECT_EQ(host::HeadlessAudio::FramesRendered(), 100 * 1280);
+  ASSERT_TRUE(host::HeadlessAudio::CloseRecording());
+  EXPECT_TRUE(host::HeadlessAudio::CloseRecording());
   EXPECT_GE(showcase.GetMusicSlot(), 0);
   EXPECT_GE(showcase.GetEffectsPlayed(), 2);
 
