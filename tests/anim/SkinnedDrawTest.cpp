@@ -1,4 +1,4 @@
-// The skinned arm drawn on a real OpenGL ES 2.0 context through the showcase: packs made with
+// The skinned arm drawn on real OpenGL ES 2.0 and 1.1 contexts through the showcase: packs made with
 // the baker's writers (the demo's arm and its wave source), the animation set to two times, and
 // the picture and the skinned pose read back: the arm leans left at 0 ms and right at 800 ms.
 #include <gtest/gtest.h>
@@ -28,16 +28,17 @@ namespace {
 
 void Quiet(const char*, bool) {}
 
-class SkinnedDrawTest : public ::testing::Test {
+class SkinnedDrawTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    m_surface = ss_test::GLTestContext::Get(2, 320, 480);
-    if (!m_surface) GTEST_SKIP() << "no GLES 2 context on this machine";
+    m_surface = ss_test::GLTestContext::Get(GetParam(), 320, 480);
+    if (!m_surface) GTEST_SKIP() << "no GLES " << GetParam() << " context on this machine";
     SetPrintSink(Quiet);
     m_savedPlatform = g_platform;
+    m_savedFlag = g_contextIsGLES2;
     m_platform = std::make_unique<Platform>();
     g_platform = m_platform.get();
-    g_contextIsGLES2 = 1;
+    g_contextIsGLES2 = GetParam() == 2 ? 1 : 0;
     m_driver = g_platform->CreateRenderDriver();
 
     const std::string dir = ss_test::TempDir("skinneddraw");
@@ -65,6 +66,7 @@ class SkinnedDrawTest : public ::testing::Test {
     MeshRegistry::Clear();
     delete m_driver;
     g_platform = m_savedPlatform;
+    g_contextIsGLES2 = m_savedFlag;
     if (!m_previousBundle.empty()) host::SetBundleDir(m_previousBundle);
     SetPrintSink(nullptr);
   }
@@ -94,12 +96,13 @@ class SkinnedDrawTest : public ::testing::Test {
   host::Surface* m_surface = nullptr;
   std::unique_ptr<Platform> m_platform;
   Platform* m_savedPlatform = nullptr;
+  int m_savedFlag = 1;
   RenderDriver* m_driver = nullptr;
   std::string m_previousBundle;
   SkinnedShowcase m_showcase;
 };
 
-TEST_F(SkinnedDrawTest, TheArmMovesBetweenTwoAnimationTimes) {
+TEST_P(SkinnedDrawTest, TheArmMovesBetweenTwoAnimationTimes) {
   ASSERT_NE(m_driver, nullptr);
   ASSERT_TRUE(m_showcase.Init());
   AnimatedModel* model = m_showcase.GetModel();
@@ -138,6 +141,9 @@ TEST_F(SkinnedDrawTest, TheArmMovesBetweenTwoAnimationTimes) {
   EXPECT_NEAR(LitCentroid(&again), leanLeft, 0.5);
   EXPECT_EQ(model->m_loopCount, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, SkinnedDrawTest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "GLES" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace anim_test
