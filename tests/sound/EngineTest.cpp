@@ -358,3 +358,56 @@ TEST_F(TonoEngineTest, ThreeDValuesReachTheDriverOnceInTheNextUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of loading and of voice creation failing in turn: each failure gives the
+// invalid handle and keeps nothing (the leak checker sees the rest), or a voice that plays
+// with fewer buffers, or one marked failed that the next update removes.
+TEST_F(TonoEngineTest, OutOfMemoryAtEveryStepOfLoadingAndVoiceCreation) {
+  StartPlain();
+  const std::string path = ::testing::TempDir() + "sound_oom.wav";
+  {
+    std::string bytes = StereoWav(16000);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  tono::DataHandle data;
+  int n = 0;
+  for (; n < 200 && !data.IsValid(); ++n) {
+    TonoFailAllocationAfter(n);
+    data = tono::TonoUtils::LoadDataSourceFromFile(path.c_str(), 1, 0);
+    TonoFailAllocationAfter(-1);
+    if (!data.IsValid()) EXPECT_TRUE(Internal()->GetDataList().empty()) << n;
+  }
+  ASSERT_TRUE(data.IsValid());
+  bool complete = false;
+  for (n = 0; n < 200 && !complete; ++n) {
+    TonoFailAllocationAfter(n);
+    tono::EmitterHandle v = engine->CreateEmitter(data, 1, nullptr);
+    TonoFailAllocationAfter(-1);
+    if (!v.IsValid()) {
+      EXPECT_TRUE(Internal()->GetEmitterList().empty()) << n;
+      continue;
+    }
+    EmitterObj* e = Emitter(v);
+    if (e->m_failed) {
+      Step();
+      EXPECT_EQ(Emitter(v), nullptr) << n;  // gone although a handle refers to it
+      continue;
+    }
+    complete = e->m_bufferCount == EmitterObj::kMaxBuffers;
+    engine->Play(v, false, 0.0f);
+    Step();
+    EXPECT_EQ(e->m_driverState, EmitterObj::kPlaying) << n;
+    engine->Stop(v, 0.0f);
+    v = tono::EmitterHandle();
+    Step();
+  }
+  EXPECT_TRUE(complete);
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ struct Tono3DEmitterParameters {
   float coneOuterGain = 0.0f;
   int32_t reserved = 0;
 };
+static_assert(sizeof(Tono3DEmitterParameters) == 32, "eight 32-bit words");
 
 // Base of the engine's objects. Counts never destroy: the engine's update collects objects at 0.
 class Handlable {

@@ -43,6 +43,14 @@ EmitterObj::EmitterObj(uint64_t id, int priority, int bank, int bufferSize, Driv
     for (int i = n; i < kMaxBuffers; ++i) m_buffers[i] = nullptr;
     m_bufferCount = got;
     m_ownsBuffers = true;
+    // The source hands a buffer back only once at most one other is still queued, so a ring of
+    // two or more never refills a buffer the mixer reads; a single buffer of a four-slot ring
+    // would be, so such a voice counts as failed.
+    if (got == 1 && source && source->AllowBufferReference()) {
+      TonoFree(m_buffers[0]);
+      m_buffers[0] = nullptr;
+      got = 0;
+    }
     if (got == 0) {
       m_failed = true;
       m_bufferCount = 1;
@@ -406,7 +414,7 @@ void TonoEngineInternal::Set3DEmitterParameters(const EmitterHandle& handle, con
   EmitterObj* e = FindEmitter(handle.GetId());
   if (!e) return;
   e->m_3DParams = p;
-  for (int i = 0; i < 8; ++i) e->m_3DDirty[i] = true;
+  for (int i = 0; i < 7; ++i) e->m_3DDirty[i] = true;  // word 7 is carried, never sent
 }
 
 void TonoEngineInternal::Set3DListenerPosition(float x, float y, float z) {
