@@ -380,7 +380,9 @@ TEST_F(TonoEngineTest, OutOfMemoryAtEveryStepOfLoadingAndVoiceCreation) {
     TonoFailAllocationAfter(n);
     data = tono::TonoUtils::LoadDataSourceFromFile(path.c_str(), 1, 0);
     TonoFailAllocationAfter(-1);
-    if (!data.IsValid()) EXPECT_TRUE(Internal()->GetDataList().empty()) << n;
+    if (!data.IsValid()) {
+      EXPECT_TRUE(Internal()->GetDataList().empty()) << n;
+    }
   }
   ASSERT_TRUE(data.IsValid());
   bool complete = false;
