@@ -35,5 +35,17 @@ TEST(AnimCommandsTest, RefusesBrokenSourcesAndEntries) {
   EXPECT_NE(dump.out.find("not a readable animation"), std::string::npos) << dump.out;
 }
 
+TEST(AnimCommandsTest, TheDemoBundleCarriesTheAnimsPackAndTheSkinnedArm) {
+  const std::string bundle = ss_test::TempDir("animdemo") + "/bundle";
+  ss_test::BakeResult demo = ss_test::RunBake("demo " + std::string(SS_SOURCE_DIR) + "/assets/demo " + bundle);
+  ASSERT_EQ(demo.exitCode, 0) << demo.out;
+  ss_test::BakeResult anims = ss_test::RunBake("dump pack " + bundle + "/anims");
+  EXPECT_NE(anims.out.find("arm_wave"), std::string::npos) << anims.out;
+  for (const char* pack : {"/models", "/models@2x"}) {
+    ss_test::BakeResult models = ss_test::RunBake("dump pack " + bundle + pack);
+    EXPECT_NE(models.out.find("arm_skinned"), std::string::npos) << models.out;
+  }
+}
+
 }  // namespace
 }  // namespace anim_test

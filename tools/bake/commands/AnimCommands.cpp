@@ -14,6 +14,7 @@
 #include "core/Platform.h"
 #include "platform/host/Paths.h"
 #include "core/Stream.h"
+#include "scene/AnimatedModel.h"
 #include "scene/Animation.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/AnimWriter.h"
@@ -181,6 +182,12 @@ bool DemoSkinnedArm(const std::string&, const std::string& bundle) {
   }
   return true;
 }
+
+// The baker never starts the engine, so skinned models (bake dump model, the demo's arm) load
+// only once the skinning makers are registered here.
+struct SkinningMakers {
+  SkinningMakers() { AnimatedModel::RegisterMakers(); }
+} skinningMakers;
 
 Registrar animVerb("anim", "OUT SRC", AnimCommand);
 Registrar animDump("anim", "FILE", DumpAnim, true);
