@@ -15,15 +15,18 @@ SkinnedShowcase::SkinnedShowcase() = default;
 
 SkinnedShowcase::~SkinnedShowcase() { Shutdown(); }
 
-bool SkinnedShowcase::Init() {
+bool SkinnedShowcase::Init(float screenScale) {
   Shutdown();
+  const bool twin = screenScale > 1.0f;
   if (!ModelCache::GetPack()) {
     m_modelPack = std::make_unique<PackArchive>();
-    if (m_modelPack->Open(InternedString("models"))) ModelCache::SetPack(m_modelPack.get());
+    if (m_modelPack->Open(InternedString(twin ? "models@2x" : "models"))) ModelCache::SetPack(m_modelPack.get());
   }
   if (!AnimationCache::GetPack()) {
     m_animationPack = std::make_unique<PackArchive>();
-    if (m_animationPack->Open(InternedString("anims"))) AnimationCache::SetPack(m_animationPack.get());
+    if (m_animationPack->Open(InternedString(twin ? "anims@2x" : "anims"))) {
+      AnimationCache::SetPack(m_animationPack.get());
+    }
   }
   AnimatedModel::RegisterMakers();
   m_model = static_cast<AnimatedModel*>(ModelCache::Load(InternedString(kModelName), true));
@@ -33,8 +36,9 @@ bool SkinnedShowcase::Init() {
     Shutdown();
     return false;
   }
-  // Stand the arm up in front of the camera, which looks down -z from the origin.
-  m_model->GetNode(0)->SetPosition(0.0f, -2.5f, -9.0f);
+  // Stand the arm up right of the middle in front of the camera (which looks down -z from the
+  // origin), clear of what other showcases put in the middle.
+  m_model->GetNode(0)->SetPosition(4.0f, -3.0f, -12.0f);
   for (MaterialEntry* entry : m_model->GetMaterialEntries()) {
     if (entry->material) entry->material->color = 0xFFE07020u;
   }

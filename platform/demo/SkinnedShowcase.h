@@ -4,8 +4,8 @@
 //
 // Use: after the engine has started (a render driver exists), Init() once; then every frame
 // Advance(ms) and, between the driver's BeginFrame and EndFrame, Draw(); Shutdown() (or the
-// destructor) at the end. Init opens the "models" and "anims" packs from the bundle itself when
-// the model and animation caches have none.
+// destructor) at the end. Init opens the "models" and "anims" packs (their "@2x" twins above
+// screen scale 1) from the bundle itself when the model and animation caches have none.
 #pragma once
 #include <memory>
 
@@ -27,7 +27,7 @@ class SkinnedShowcase {
 
   // Loads the model and the animation and starts it looping. False (logged) when either is
   // missing from the bundle.
-  bool Init();
+  bool Init(float screenScale = 1.0f);
   void Shutdown();
   // Moves the animation on by ms (it loops).
   void Advance(int ms);

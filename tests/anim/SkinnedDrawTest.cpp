@@ -118,18 +118,17 @@ TEST_P(SkinnedDrawTest, TheArmMovesBetweenTwoAnimationTimes) {
   ASSERT_NE(pose, nullptr);
   const int top = skin->GetVertexCount(0) - 2;
   const Vector3 hand = model->FindNode("Hand_Dummy")->GetWorldPosition();
+  const Vector3 root = model->GetNode(0)->GetWorldPosition();
   EXPECT_NEAR((pose[top * 3] + pose[top * 3 + 3]) * 0.5f, hand.x, 1e-3f);
   EXPECT_NEAR((pose[top * 3 + 1] + pose[top * 3 + 4]) * 0.5f, hand.y, 1e-3f);
-  EXPECT_LT(hand.x, -0.5f) << "upper arm turned -35 degrees about z";
-  EXPECT_NEAR(pose[1], -2.5f, 1e-4f) << "the rigid bottom row stays on the root";
+  EXPECT_LT(hand.x, root.x - 0.5f) << "upper arm turned -35 degrees about z";
+  EXPECT_NEAR(pose[1], root.y, 1e-4f) << "the rigid bottom row stays on the root";
 
   int late = 0;
   const double leanRight = DrawAt(800, &late);
   ASSERT_GT(late, 200);
-  EXPECT_GT(model->FindNode("Hand_Dummy")->GetWorldPosition().x, 0.5f);
-  EXPECT_LT(leanLeft, 240.0) << "left of the middle at 0 ms";
-  EXPECT_GT(leanRight, 240.0) << "right of the middle at 800 ms";
-  EXPECT_GT(leanRight - leanLeft, 20.0);
+  EXPECT_GT(model->FindNode("Hand_Dummy")->GetWorldPosition().x, root.x + 0.5f);
+  EXPECT_GT(leanRight - leanLeft, 20.0) << "the arm's pixels move right between 0 and 800 ms";
 
   // Looping on: a whole period later the picture is the 0 ms one again.
   m_showcase.Advance(800);
