@@ -8,6 +8,7 @@
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
 #include "scene/Camera.h"
+#include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "scene/Scene.h"
 
@@ -62,6 +63,8 @@ void SkinnedShowcase::Shutdown() {
     m_model->SetScene(nullptr);
     ModelCache::Release(m_model, false);
     m_model = nullptr;
+    // The arm's mesh data stays registered until someone purges what no model uses.
+    MeshRegistry::PurgeUnused();
   }
   m_animation = nullptr;
   m_scene.reset();
