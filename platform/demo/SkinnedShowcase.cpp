@@ -39,7 +39,7 @@ bool SkinnedShowcase::Init(float screenScale) {
   }
   // Stand the arm up right of the middle in front of the camera (which looks down -z from the
   // origin), clear of what other showcases put in the middle.
-  m_model->GetNode(0)->SetPosition(4.0f, -3.0f, -12.0f);
+  m_model->GetNode(0)->SetPosition(4.0f, -2.0f, -12.0f);
   for (MaterialEntry* entry : m_model->GetMaterialEntries()) {
     if (entry->material) entry->material->color = 0xFFE07020u;
   }
