@@ -238,6 +238,20 @@ TEST_F(AnimatedModelTest, NoFadeWithoutAnAppliedPoseOrOutsideTheFrustum) {
   EXPECT_NEAR(AngleZ(m_upper->GetRotation()), 4.5f, 0.1f) << "back in view: half-way between 0 and 9";
 }
 
+TEST_F(AnimatedModelTest, BackwardPlayStillRunsTheFadeForward) {
+  m_model.m_updateMode = AnimatedModel::kUpdateImmediate;
+  ASSERT_EQ(m_model.SetAnimation(&m_swing, 0, true), 1);
+  m_model.SetTime(1000);
+  ASSERT_EQ(m_model.SetAnimation(&m_back, 200, false), 1);
+  m_model.m_speed = -1.0f;
+  m_model.m_rangeEnd = 0;
+  m_model.Advance(100);
+  EXPECT_EQ(m_model.m_time, 900);
+  EXPECT_EQ(m_model.m_fadeCounter, 100) << "elapsed time, not the signed step";
+  // Half-way between the captured 90 degrees and "back" at 900 ms (9 degrees).
+  EXPECT_NEAR(AngleZ(m_upper->GetRotation()), 49.5f, 0.2f);
+}
+
 TEST_F(AnimatedModelTest, ReappliesNothingAtTheSameTimeAndConstantJointsOnlyWhenTouched) {
   ASSERT_EQ(m_model.SetAnimation(&m_swing, 0, true), 1);
   m_model.SetTime(300);
