@@ -16,6 +16,7 @@
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
 #include "game/application/StateManager.h"
+#include "scene/MeshRegistry.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
 #include "platform/host/AppHost.h"
@@ -52,6 +53,8 @@ void GameThreadMain() {
   // The program returns from main rather than ending the process here: release what the game
   // states hold (models, textures, sounds) while the engine that made them still stands.
   StateManager::DestroyAll();
+  MeshRegistry::PurgeUnused();
+  host::EndGameAudio();
   s_quitRequested = 1;
   GameRunLoop().Stop();
   host::EndApplication(s_exitCode);

@@ -1,13 +1,28 @@
-// The least boot state: a cleared frame per tick and the touch colour.
+// The least boot state: the demo scene over a cleared frame, and the touch colour.
 #include "game/application/BootState.h"
 
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
+#include "game/application/SaveFiles.h"
 #include "game/interface/input/TouchManager.h"
 #include "platform/Shell.h"
+#include "platform/demo/DemoScene.h"
 #include "render/RenderDriver.h"
 
-void BootState::Enter() { Log("boot: started"); }
+BootState::BootState() { m_kind = kBoot; }
+BootState::~BootState() = default;
+
+void BootState::Enter() {
+  Log("boot: started");
+  // The settings carry the sound volumes and the language; until they load both groups are mute.
+  LoadSettings(GameApp::GetSystemLanguageIndex());
+  if (GameApp* app = GameApp::GetInstance()) app->SetLanguage(g_settings.language);
+  // Without a driver (no GL back end for this context) there is nothing to show but the clear.
+  if (g_platform && g_platform->m_renderDriver) {
+    m_demo = std::make_unique<DemoScene>();
+    m_demo->Load(GetRenderScreenScale());
+  }
+}
 
 void BootState::Update(int32_t dtMs) {
   ++m_steps;
@@ -16,6 +31,7 @@ void BootState::Update(int32_t dtMs) {
   if (GameApp* app = GameApp::GetInstance())
     if (TouchManager* touches = app->GetTouchManager()) touches->GetDownTouches(&down);
   m_touchDown = down > 0;
+  if (m_demo) m_demo->Step(dtMs);
 }
 
 void BootState::Render() {
@@ -23,4 +39,5 @@ void BootState::Render() {
   // without one the shell clears the surface.
   if (g_platform && g_platform->m_renderDriver) g_platform->m_renderDriver->SetClearColor(GetFrameColor());
   else ClearFrame(GetFrameColor());
+  if (m_demo) m_demo->Render();
 }

@@ -1,16 +1,22 @@
 // The boot state in its least form: the first game state. It shows what the engine can draw
-// so far: a cleared frame each tick, in the boot colour, or the touch colour while a finger is
-// down (so the touch road can be seen end to end). Resource loading and the step to the main
-// menu arrive with the boot issue; Render and Update are the hooks they extend.
+// so far: the demo scene (test picture, turning model, skinned arm, demo sounds) over a frame
+// cleared in the boot colour, or the touch colour while a finger is down (so the touch road can
+// be seen end to end). Resource loading and the step to the main menu arrive with the boot
+// issue; Render and Update are the hooks they extend.
 #pragma once
+#include <memory>
+
 #include "game/application/GameState.h"
+
+class DemoScene;
 
 class BootState : public GameState {
  public:
   static constexpr uint32_t kBootColor = 0xFF1A2233u;
   static constexpr uint32_t kTouchColor = 0xFF3C78D8u;
 
-  BootState() { m_kind = kBoot; }
+  BootState();
+  ~BootState() override;
   void Enter() override;
   void Update(int32_t dtMs) override;
   void Render() override;
@@ -23,4 +29,5 @@ class BootState : public GameState {
   int32_t m_steps = 0;
   int32_t m_elapsedMs = 0;
   bool m_touchDown = false;
+  std::unique_ptr<DemoScene> m_demo;
 };

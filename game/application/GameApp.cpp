@@ -20,6 +20,7 @@
 #include "game/script/ScriptHost.h"
 #include "game/interface/input/TouchManager.h"
 #include "game/sound/SoundMgr.h"
+#include "TONO/TonoIphone.h"
 #include "online/arcnet/ArcnetSereverConfig.h"
 #include "online/arcnet/UserInfoComponent.h"
 #include "online/arcnet/UserInfoObserver.h"
@@ -192,12 +193,14 @@ void GameApp::OnWillResignActive() {
   if (g_platform && g_platform->m_inactive) return;
   if (IsMovieActive()) SuspendMovie();
   SoundMgr::GetInstance()->PauseAll();
+  tono::TonoIphone::ApplicationWillResignActive();
   if (g_platform) g_platform->m_inactive = true;
 }
 
 void GameApp::OnDidBecomeActive() {
   if (g_platform && !g_platform->m_inactive) return;
   if (IsMovieActive()) ResumeMovieAfterSuspend();
+  tono::TonoIphone::ApplicationDidBecomeActive();
   SoundMgr::GetInstance()->ResumeAll();
   if (g_platform) g_platform->m_inactive = false;
   // Opening the pause menu over a level in play arrives with the gameplay state.

@@ -170,7 +170,19 @@ bool IsExistingLevel(int32_t level) { return (level >= 1 && level <= 16) || leve
 
 // ---- Settings ----
 
+namespace {
+bool s_settingsKnown = false;
+}  // namespace
+
+void ForgetSettings() { s_settingsKnown = false; }
+
 bool SaveSettings() {
+  // Before the settings were read (or reset) this run they hold no player's choices: writing
+  // them would replace the stored volumes and language with zeros.
+  if (!s_settingsKnown) {
+    Log("settings: not read yet this run; \"%s\" left as it is", kSettingsFile);
+    return false;
+  }
   SoundMgr* sound = SoundMgr::GetInstance();
   g_settings.musicVolume = sound->GetGroupVolume(1);
   g_settings.effectsVolume = sound->GetGroupVolume(2);
@@ -188,6 +200,7 @@ bool SaveSettings() {
 }
 
 void ResetSettings(int32_t systemLanguage) {
+  s_settingsKnown = true;
   g_settings.language = systemLanguage >= 0 && systemLanguage <= kMaxLanguage ? systemLanguage : -1;
   g_settings.autoRotate = 1;
   g_settings.musicVolume = 1.0f;
@@ -200,6 +213,7 @@ void ResetSettings(int32_t systemLanguage) {
 }
 
 int LoadSettings(int32_t systemLanguage) {
+  s_settingsKnown = true;
   SaveStream s;
   GameSettings read;
   int32_t version = 0;

@@ -69,6 +69,9 @@ void ResetSettings(int32_t systemLanguage);
 // volumes 0..1 with NaN as 1.0), the difficulty set without reload and both volumes applied.
 // 0 when it is missing, of another version or truncated: ResetSettings.
 int LoadSettings(int32_t systemLanguage);
+// Back to the start of a run: the settings count as not read, so SaveSettings refuses to write
+// until LoadSettings or ResetSettings ran (a quit before then must not replace the file).
+void ForgetSettings();
 // Sets the engine-wide difficulty (clamped); with reload saves the settings and loads that
 // difficulty's profile (not full).
 void SetDifficulty(int32_t difficulty, bool reload);

@@ -12,6 +12,8 @@
 #include "platform/host/Clock.h"
 #include "platform/host/Paths.h"
 #include "platform/host/RunLoop.h"
+#include "platform/host/audio/AudioOutput.h"
+#include "platform/host/audio/HeadlessAudio.h"
 #include "platform/host/headless/TouchScript.h"
 #include "platform/host/sdl2/SdlWindow.h"
 
@@ -27,6 +29,7 @@ std::unique_ptr<SdlWindow> s_window;  // main thread
 ManualClock s_headlessClock;
 TouchScript s_script;
 bool s_scriptActive = false;
+bool s_audioRecording = false;  // game thread
 bool s_scriptClockStarted = false;
 int64_t s_scriptStartMs = 0;
 int s_framesPresented = 0;                                // game thread
@@ -58,6 +61,7 @@ const char* RunOptionsUsage() {
          "  --touches FILE           scripted touches: lines of TIME_MS ID PHASE X Y\n"
          "  --screenshot-every N DIR write every Nth frame as DIR/frame_NNNNNN.png\n"
          "  --frame-ms N             headless clock advance per frame (default 40)\n"
+         "  --audio-out FILE         headless: write the run's sound as a WAV file\n"
          "  --help                   this text\n";
 }
 
@@ -83,6 +87,9 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
     } else if (!std::strcmp(a, "--frame-ms")) {
       if (!value(1)) return false;
       if (!ParseCount(argv[++i], 1, 1000, &options->frameMs)) return (*error = "--frame-ms takes 1 to 1000"), false;
+    } else if (!std::strcmp(a, "--audio-out")) {
+      if (!value(1)) return false;
+      options->audioOut = argv[++i];
     } else if (!std::strcmp(a, "--touches")) {
       if (!value(1)) return false;
       options->touchesFile = argv[++i];
@@ -145,12 +152,15 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
     std::fprintf(stderr, "cannot create the screenshot folder %s\n", options.screenshotDir.c_str());
     return 2;
   }
+  s_audioRecording = false;
   if (options.headless) {
     // The same options and script give the same frames: the game's clock starts at 0 and moves
     // only by the frame time.
     s_headlessClock.Set(0);
     s_headlessClock.Install();
+    SetAudioOutputKind(AudioOutputKind::kPull);
   } else {
+    SetAudioOutputKind(AudioOutputKind::kSdl);
     std::string error;
     // Twice the logical size: 480 x 320 pixels is small on a desktop screen.
     const int scale = MainScreen().scale > 2.0f ? static_cast<int>(MainScreen().scale) : 2;
@@ -238,10 +248,22 @@ void BeforeGameTurn() {
 }
 
 bool AfterGameTick() {
+  if (s_options.headless) {
+    // The mixer's time passes with the game's: exactly one frame of samples per frame. The
+    // recording opens after the first tick, once the game has made its audio engine.
+    if (!s_options.audioOut.empty() && !s_audioRecording) s_audioRecording = HeadlessAudio::OpenRecording(s_options.audioOut);
+    HeadlessAudio::RenderFrame(s_options.frameMs);
+  }
   int ticked = ++s_framesTicked;
   return s_options.frames > 0 && ticked >= s_options.frames;
 }
 
 int FramesTicked() { return s_framesTicked; }
+
+void EndGameAudio() {
+  if (s_audioRecording && !HeadlessAudio::CloseRecording())
+    std::fprintf(stderr, "could not complete %s\n", s_options.audioOut.c_str());
+  s_audioRecording = false;
+}
 
 }  // namespace host

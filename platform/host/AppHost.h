@@ -24,6 +24,7 @@ struct RunOptions {
   std::string touchesFile;
   int screenshotEvery = 0;  // 0: none
   std::string screenshotDir;
+  std::string audioOut;  // headless: the run's sound as a WAV file
 };
 
 // Parses the command line. Returns false with a message in *error for a bad option; *help is
@@ -76,6 +77,8 @@ void OnFramePresenting(Surface& surface);
 // budget is spent.
 void BeforeGameTurn();
 bool AfterGameTick();
+// Ends the game's sound output (completes a --audio-out recording); game thread, at the end.
+void EndGameAudio();
 int FramesTicked();
 
 // Interface orientation the host maps its landscape input through (the shell keeps it).

@@ -11,8 +11,12 @@
 #include "platform/host/AppHost.h"
 #include "platform/host/Paths.h"
 
-// Sanitizer builds: the system's D-Bus library keeps a buffer SDL cannot release.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Sanitizer builds: the system's D-Bus library keeps a buffer SDL cannot release, SDL keeps its
+// audio device's state (the process ends with the device open, as the game always did), and
+// Mesa's software rasteriser keeps per-context state past the context's end.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:swrast_dri.so\n";
+}
 
 namespace {
 // The game thread works from the bundle folder, so every folder given relative to the

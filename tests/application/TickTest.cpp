@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "game/application/GameApp.h"
+#include "game/application/SaveFiles.h"
 #include "game/application/GameState.h"
 #include "game/application/StateManager.h"
 #include "game/script/ScriptHost.h"
@@ -179,6 +180,7 @@ TEST_F(TickTest, ShutdownSavesTheSettingsAndFreesTheStates) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string savedDocuments = host::DocumentsDir();
   host::SetDocumentsDir(pattern);
+  LoadSettings(0);  // the boot state reads them in a real run; unread settings are never saved
   m_clock.Advance(40);
   m_app->Tick();
   ASSERT_NE(StateManager::GetCurrentState(), nullptr);

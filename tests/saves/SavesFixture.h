@@ -54,6 +54,7 @@ class SavesTest : public ::testing::Test {
     m_dir = ss_test::TempDir("saves");
     host::SetDocumentsDir(m_dir);
     ResetGlobals();
+    ForgetSettings();  // every test starts as a run that has not read its settings yet
   }
   void TearDown() override {
     StateManager::DestroyAll();

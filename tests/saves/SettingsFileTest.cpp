@@ -96,6 +96,7 @@ TEST_F(SavesTest, SettingsValuesAreBoundedWhenRead) {
 }
 
 TEST_F(SavesTest, SetDifficultyWithReloadSavesTheSettingsAndLoadsThatProfile) {
+  LoadSettings(0);
   MainCharacter& hero = MakeHero();
   hero.SetOrbs(11);
   ASSERT_TRUE(SaveProfile());  // statistics0
@@ -115,11 +116,26 @@ TEST_F(SavesTest, SetDifficultyWithReloadSavesTheSettingsAndLoadsThatProfile) {
 namespace {
 using saves_test::SavesTest;
 TEST_F(SavesTest, ALanguageChosenInGameIsSaved) {
+  LoadSettings(0);
   GameApp app;
   app.SetLanguage(4);
   ASSERT_TRUE(SaveSettings());
   g_settings.language = -1;
   EXPECT_EQ(LoadSettings(0), 1);
   EXPECT_EQ(g_settings.language, 4);
+}
+}  // namespace
+
+namespace {
+// A quit before the settings were read must not replace the stored ones.
+TEST_F(SavesTest, SettingsNotYetReadAreNeverWritten) {
+  const std::string stored = SettingsBytes(3, 0, 0.25f, 0.5f, 5, 0, 2);
+  WriteFile("savesettings", stored);
+  ForgetSettings();
+  EXPECT_FALSE(SaveSettings());
+  EXPECT_EQ(ReadFile("savesettings"), stored);
+  EXPECT_EQ(LoadSettings(0), 1);
+  EXPECT_TRUE(SaveSettings());
+  EXPECT_EQ(ReadFile("savesettings"), stored);
 }
 }  // namespace

@@ -55,6 +55,9 @@ bool Near(uint32_t a, uint32_t b) {
 
 constexpr uint32_t kBootColor = 0x1A2233;
 constexpr uint32_t kTouchColor = 0x3C78D8;
+// A point of the landscape picture that the boot view's demo scene leaves to the clear colour.
+constexpr int kClearX = 400;
+constexpr int kClearY = 200;
 
 class HeadlessRunTest : public ::testing::TestWithParam<int> {};
 
@@ -70,8 +73,8 @@ TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
                               "/touches.txt --screenshot-every 10 " + dir + "/shots";
   ASSERT_EQ(RunCommand(command), 0) << command;
   // Frame 10 (400 ms) is drawn while the finger is down; frame 100 long after it lifted.
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000010.png", 240, 160), kTouchColor));
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000100.png", 10, 10), kBootColor));
+  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000010.png", kClearX, kClearY), kTouchColor));
+  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000100.png", kClearX, kClearY), kBootColor));
   std::ifstream last(dir + "/shots/frame_000100.png");
   EXPECT_TRUE(last.good());
 }
@@ -84,8 +87,8 @@ TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
   ASSERT_EQ(RunCommand(kProgram + " --headless --frames 15 --frame-ms 80 --bundle " + bundle + " --documents " + dir +
                        "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir + "/shots"),
             0);
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000010.png", 240, 160), kTouchColor));
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000015.png", 240, 160), kBootColor));
+  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000010.png", kClearX, kClearY), kTouchColor));
+  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000015.png", kClearX, kClearY), kBootColor));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
@@ -117,6 +120,7 @@ TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
                               "/docs --screenshot-every 10 " + dir + "/shots";
   ASSERT_EQ(RunCommand(command), 0) << command;
   // Read back from the window itself, not from the game's surface.
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000020.png", 100, 100), kBootColor));
+  // The window shows the picture at twice the logical size.
+  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000020.png", 2 * kClearX, 2 * kClearY), kBootColor));
 }
 }  // namespace
