@@ -94,3 +94,24 @@ bool PvrFile::Parse(const uint8_t* data, size_t size, std::string* reason) {
   }
   return true;
 }
+
+PvrUpload PvrUploadFor(const PvrFile& file) {
+  constexpr uint32_t kRGBA = 0x1908, kRGB = 0x1907, kLuminance = 0x1909, kLuminanceAlpha = 0x190A;
+  constexpr uint32_t kUnsignedByte = 0x1401, k4444 = 0x8033, k5551 = 0x8034, k565 = 0x8363;
+  constexpr uint32_t kPvrtc4 = 0x8C00, kPvrtc2 = 0x8C01;  // RGB forms; the RGBA forms are 2 further
+  PvrUpload u;
+  switch (file.format.code) {
+    case kPvrRGBA5551:
+    case kPvrRGBA5551b: u.format = kRGBA, u.type = k5551; break;
+    case kPvrRGBA4444: u.format = kRGBA, u.type = k4444; break;
+    case kPvrRGBA8888: u.format = kRGBA, u.type = kUnsignedByte; break;
+    case kPvrRGB565: u.format = kRGB, u.type = k565; break;
+    case kPvrRGB888: u.format = kRGB, u.type = kUnsignedByte; break;
+    case kPvrI8: u.format = kLuminance, u.type = kUnsignedByte; break;
+    case kPvrAI88: u.format = kLuminanceAlpha, u.type = kUnsignedByte; break;
+    case kPvrPVRTC2: u.compressed = kPvrtc2 + (file.hasAlpha ? 2 : 0); break;
+    case kPvrPVRTC4: u.compressed = kPvrtc4 + (file.hasAlpha ? 2 : 0); break;
+    default: break;
+  }
+  return u;
+}

@@ -78,6 +78,15 @@ struct PvrFile {
   bool Parse(const uint8_t* data, size_t size, std::string* reason);
 };
 
+// How a file's pixels go to OpenGL, as OpenGL enumerant numbers (the same in ES 1.1 and 2.0):
+// format and type for glTexImage2D, or the PVRTC internal format for glCompressedTexImage2D.
+struct PvrUpload {
+  uint32_t format = 0;      // RGBA 0x1908, RGB 0x1907, LUMINANCE 0x1909, LUMINANCE_ALPHA 0x190A
+  uint32_t type = 0;        // UNSIGNED_BYTE 0x1401, UNSIGNED_SHORT_4_4_4_4 0x8033, _5_5_5_1 0x8034, _5_6_5 0x8363
+  uint32_t compressed = 0;  // non-zero for PVRTC: COMPRESSED_RGB(A)_PVRTC_4/2BPPV1 0x8C00..0x8C03
+};
+PvrUpload PvrUploadFor(const PvrFile& file);
+
 // The accepted format of a code, null for a refused code.
 const PvrFormatInfo* FindPvrFormat(uint32_t code);
 // Bytes one level of w x h occupies in a format (64-bit, with the block minimums).

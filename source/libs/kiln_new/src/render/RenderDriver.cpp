@@ -3,6 +3,7 @@
 #include "render/RenderDriver.h"
 
 #include <cmath>
+#include <utility>
 
 #include "render/ParamValue.h"
 #include "render/RenderTarget.h"
@@ -151,4 +152,30 @@ RenderState* CreateRenderState() {
 RenderTarget* CreateRenderTarget() {
   RenderDriver* d = GetRenderDriver();
   return d ? d->NewRenderTarget() : nullptr;
+}
+
+void OrientProjection(int kind, float* m, int orientation, const ScreenRect& viewport) {
+  if (!m || orientation == 0) return;
+  const int o = orientation;
+  if (kind == kProjectionView) {
+    if (o == 1 || o == 3) {
+      for (int i : {0, 4, 8, 12}) std::swap(m[i], m[i + 1]);
+    }
+    if (o == 2 || o == 3) {
+      for (int i : {1, 5, 9, 13}) m[i] = -m[i];
+    }
+    if (o == 1 || o == 2) {
+      for (int i : {0, 4, 8, 12}) m[i] = -m[i];
+    }
+  } else if (kind == kProjectionPerspective && (o == 1 || o == 3)) {
+    float w = static_cast<float>(viewport.right - viewport.left);
+    float h = static_cast<float>(viewport.bottom - viewport.top);
+    if (m[5] == 0.0f || m[0] == 0.0f || h == 0.0f) return;
+    double t = std::tan(std::atan(1.0 / static_cast<double>(m[5])));
+    double t2 = t * static_cast<double>(w) / static_cast<double>(h);
+    float m5 = static_cast<float>(1.0 / std::tan(std::atan(t2)));
+    float m0 = m5 / (m[5] / m[0]);
+    m[5] = m5;
+    m[0] = m0;
+  }
 }

@@ -217,3 +217,7 @@ RenderTarget* CreateRenderTarget();
 // multiplied by; the application sets it at start. 1 until then; non-positive reads as 1.
 void SetRenderScreenScale(float scale);
 float GetRenderScreenScale();
+
+// SetProjection's work, shared by the back ends: turns a view matrix (kProjectionView) to the
+// orientation, or widens a perspective matrix's field of view for the quarter-turned viewport.
+void OrientProjection(int kind, float* m, int orientation, const ScreenRect& viewport);

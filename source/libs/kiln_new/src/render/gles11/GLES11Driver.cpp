@@ -208,31 +208,7 @@ void GLES11Driver::UseMaterial(Material* material) {
   m_currentMaterial = material ? material : &m_ownMaterial;
 }
 
-void GLES11Driver::SetProjection(int kind, float* m) {
-  if (!m || m_orientation == 0) return;
-  const int o = m_orientation;
-  if (kind == kProjectionView) {
-    if (o == 1 || o == 3) {
-      for (int i : {0, 4, 8, 12}) std::swap(m[i], m[i + 1]);
-    }
-    if (o == 2 || o == 3) {
-      for (int i : {1, 5, 9, 13}) m[i] = -m[i];
-    }
-    if (o == 1 || o == 2) {
-      for (int i : {0, 4, 8, 12}) m[i] = -m[i];
-    }
-  } else if (kind == kProjectionPerspective && (o == 1 || o == 3)) {
-    float w = static_cast<float>(m_viewport.right - m_viewport.left);
-    float h = static_cast<float>(m_viewport.bottom - m_viewport.top);
-    if (m[5] == 0.0f || m[0] == 0.0f || h == 0.0f) return;
-    double t = std::tan(std::atan(1.0 / static_cast<double>(m[5])));
-    double t2 = t * static_cast<double>(w) / static_cast<double>(h);
-    float m5 = static_cast<float>(1.0 / std::tan(std::atan(t2)));
-    float m0 = m5 / (m[5] / m[0]);
-    m[5] = m5;
-    m[0] = m0;
-  }
-}
+void GLES11Driver::SetProjection(int kind, float* m) { OrientProjection(kind, m, m_orientation, m_viewport); }
 
 void GLES11Driver::SetMatrix(int slot, const float* matrix) {
   if (slot < 0 || slot >= kMatrixSlotCount) return;

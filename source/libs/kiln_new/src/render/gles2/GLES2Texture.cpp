@@ -13,59 +13,6 @@
 
 namespace {
 
-constexpr GLenum kCompressedRGB_PVRTC_4 = 0x8C00;
-constexpr GLenum kCompressedRGB_PVRTC_2 = 0x8C01;
-
-struct Upload {
-  GLenum format = 0;
-  GLenum type = 0;
-  GLenum compressed = 0;  // non-zero for PVRTC
-};
-
-Upload UploadFor(const PvrFile& file) {
-  Upload u;
-  switch (file.format.code) {
-    case kPvrRGBA5551:
-    case kPvrRGBA5551b:
-      u.format = GL_RGBA;
-      u.type = GL_UNSIGNED_SHORT_5_5_5_1;
-      break;
-    case kPvrRGBA4444:
-      u.format = GL_RGBA;
-      u.type = GL_UNSIGNED_SHORT_4_4_4_4;
-      break;
-    case kPvrRGBA8888:
-      u.format = GL_RGBA;
-      u.type = GL_UNSIGNED_BYTE;
-      break;
-    case kPvrRGB565:
-      u.format = GL_RGB;
-      u.type = GL_UNSIGNED_SHORT_5_6_5;
-      break;
-    case kPvrRGB888:
-      u.format = GL_RGB;
-      u.type = GL_UNSIGNED_BYTE;
-      break;
-    case kPvrI8:
-      u.format = GL_LUMINANCE;
-      u.type = GL_UNSIGNED_BYTE;
-      break;
-    case kPvrAI88:
-      u.format = GL_LUMINANCE_ALPHA;
-      u.type = GL_UNSIGNED_BYTE;
-      break;
-    case kPvrPVRTC2:
-      u.compressed = kCompressedRGB_PVRTC_2 + (file.hasAlpha ? 2 : 0);
-      break;
-    case kPvrPVRTC4:
-      u.compressed = kCompressedRGB_PVRTC_4 + (file.hasAlpha ? 2 : 0);
-      break;
-    default:
-      break;
-  }
-  return u;
-}
-
 void ClearGLErrors() {
   for (int i = 0; i < 100 && glGetError() != GL_NO_ERROR; ++i) {
   }
@@ -121,7 +68,7 @@ uint32_t GLES2Texture::Load(MemoryStream& stream, const InternedString& newName)
     }
     return 0;
   }
-  Upload upload = UploadFor(file);
+  const PvrUpload upload = PvrUploadFor(file);
   hasMipmaps = file.hasMipmaps ? 1 : 0;
   isCubeMap = file.isCubeMap ? 1 : 0;
   hasAlpha = file.hasAlpha ? 1 : 0;
