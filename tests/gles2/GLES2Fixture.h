@@ -20,6 +20,7 @@
 #include "render/gles2/GLES2VertexData.h"
 #include "render/gles2/GLStateCache.h"
 #include "support/GLTestContext.h"
+#include "support/PvrFixture.h"
 #include "tools/bake/writers/ByteWriter.h"
 
 namespace gles2_test {
@@ -119,22 +120,7 @@ struct Quad {
   RenderItem* item = nullptr;
 };
 
-// A PVR file of format 18 (RGBA8888) written from the container's description.
-inline std::string PvrRGBA8(uint32_t width, uint32_t height, const std::vector<uint32_t>& rgbaTexels) {
-  bake::ByteWriter w;
-  w.U32(52).U32(height).U32(width).U32(0).U32(18).U32(width * height * 4).U32(32);
-  w.U32(0).U32(0).U32(0).U32(0).Bytes("PVR!", 4).U32(1);
-  for (uint32_t t : rgbaTexels) w.U8(t >> 24).U8((t >> 16) & 0xFF).U8((t >> 8) & 0xFF).U8(t & 0xFF);
-  return w.AsString();
-}
-
-inline Texture* LoadTexture(RenderDriver* d, const std::string& pvr) {
-  Texture* t = d->NewTexture();
-  std::string copy = pvr;
-  MemoryStream stream;
-  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(copy.size()), copy.data());
-  EXPECT_NE(t->Load(stream, InternedString("test")), 0u);
-  return t;
-}
+using ss_test::LoadTexture;
+using ss_test::PvrRGBA8;
 
 }  // namespace gles2_test
