@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/PackArchive.h"
+#include "core/BoundedReader.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "scene/AnimationCache.h"
@@ -13,61 +14,6 @@ namespace {
 
 constexpr float kInv32767 = 3.0518509e-05f;
 constexpr float kInv16383 = 6.1038882e-05f;
-
-// Little-endian reads that remember the first short read and know how much is left, so counts
-// can be checked against the bytes that could hold them before anything is allocated.
-class EntryReader {
- public:
-  explicit EntryReader(Stream& stream) : m_stream(stream) {
-    const int32_t size = stream.GetSize();
-    const int32_t at = stream.Tell();
-    m_left = size > at ? static_cast<int64_t>(size - at) : 0;
-  }
-  bool Bytes(void* out, int64_t n) {
-    if (!m_ok) return false;
-    if (n < 0 || n > m_left || m_stream.Read(out, static_cast<int32_t>(n)) != static_cast<int32_t>(n)) {
-      m_ok = false;
-      return false;
-    }
-    m_left -= n;
-    return true;
-  }
-  uint8_t U8() {
-    uint8_t v = 0;
-    Bytes(&v, 1);
-    return v;
-  }
-  uint16_t U16() {
-    uint8_t b[2] = {};
-    Bytes(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-  }
-  uint32_t U32() {
-    uint8_t b[4] = {};
-    Bytes(b, 4);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
-  }
-  float F32() {
-    const uint32_t bits = U32();
-    float f = 0.0f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  int16_t S16() { return static_cast<int16_t>(U16()); }
-  // Fails the reader unless n more bytes are there.
-  bool Need(int64_t n) {
-    if (m_ok && (n < 0 || n > m_left)) m_ok = false;
-    return m_ok;
-  }
-  bool Ok() const { return m_ok; }
-  void Fail() { m_ok = false; }
-
- private:
-  Stream& m_stream;
-  int64_t m_left = 0;
-  bool m_ok = true;
-};
 
 bool InBand(float v, float centre) { return v >= centre - 0.00005f && v <= centre + 0.00005f; }
 
@@ -78,7 +24,7 @@ Quaternion DecodeStored(const KeyTrack& track, bool compact, int key) {
 
 // Reads one track record into header. kind 0 position, 1 rotation, 2 scale. Raises *length to
 // the last key's time.
-bool ReadTrack(EntryReader& in, TrackHeader& header, int kind, int64_t* length) {
+bool ReadTrack(BoundedReader& in, TrackHeader& header, int kind, int64_t* length) {
   header.flags = in.U8();
   header.constant.reset();
   header.keys.reset();
@@ -191,7 +137,7 @@ void Animation::ClearJoints() {
 }
 
 int Animation::LoadData(Stream& stream, bool withNames) {
-  EntryReader in(stream);
+  BoundedReader in(stream);
   const int16_t storedCount = in.S16();
   if (!in.Ok()) {
     Log("animation '%s': entry too short for its joint count", m_name.c_str());

@@ -3,7 +3,7 @@
 
 #include "core/Platform.h"
 #include "core/Stream.h"
-#include "scene/ModelStreamReader.h"
+#include "core/BoundedReader.h"
 #include "scene/SubMesh.h"
 
 MeshData::SkinnedSubMeshMaker MeshData::s_skinnedSubMeshMaker = nullptr;
@@ -19,7 +19,7 @@ MeshData::~MeshData() {
 }
 
 int MeshData::Load(Stream& stream) {
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   uint32_t version = in.U32();
   if (!in.Ok()) {
     Log("mesh data: record too short for its version word");
@@ -33,7 +33,7 @@ int MeshData::Load(Stream& stream) {
 }
 
 int MeshData::LoadBody(Stream& stream) {
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   m_skinned = in.U8() != 0;
   m_format = in.U32();
   for (float& f : m_boxMin) f = in.F32();

@@ -7,7 +7,7 @@
 #include "scene/MeshData.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshRegistry.h"
-#include "scene/ModelStreamReader.h"
+#include "core/BoundedReader.h"
 #include "scene/StaticModel.h"
 
 MeshLodSet::~MeshLodSet() {
@@ -23,7 +23,7 @@ MeshLodSet::~MeshLodSet() {
 }
 
 int MeshLodSet::Load(Stream& stream) {
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   uint32_t version = in.U32();
   if (!in.Ok()) {
     Log("LOD set: record too short for its version word");
@@ -37,7 +37,7 @@ int MeshLodSet::Load(Stream& stream) {
 }
 
 int MeshLodSet::LoadBody(Stream& stream) {
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   const uint32_t nodeIndex = in.U32();
   if (!in.Ok()) {
     Log("LOD set: record cut short in its node index");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/BoundedReader.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 
@@ -14,51 +15,6 @@ namespace {
 constexpr int kMaxChainDepth = 65536;
 // A world stamp no real stamp equals (real ones keep byte 3 at 0): forces the next update.
 constexpr uint32_t kStaleWorldStamp = 0xFF000000u;
-
-// Little-endian reader that remembers whether any read came up short.
-class RecordReader {
- public:
-  explicit RecordReader(Stream& stream) : m_stream(stream) {}
-  bool Bytes(void* out, int32_t n) {
-    if (!m_ok) return false;
-    if (m_stream.Read(out, n) != n) m_ok = false;
-    return m_ok;
-  }
-  uint8_t U8() {
-    uint8_t v = 0;
-    Bytes(&v, 1);
-    return v;
-  }
-  uint16_t U16() {
-    uint8_t b[2] = {};
-    Bytes(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-  }
-  float F32() {
-    uint8_t b[4] = {};
-    Bytes(b, 4);
-    uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    float f = 0.0f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  // Skips one length-prefixed string without keeping it.
-  void SkipString() {
-    uint16_t length = U16();
-    char buffer[256];
-    while (m_ok && length > 0) {
-      int32_t chunk = std::min<int32_t>(length, sizeof(buffer));
-      Bytes(buffer, chunk);
-      length = static_cast<uint16_t>(length - chunk);
-    }
-  }
-  bool Ok() const { return m_ok; }
-  void Fail() { m_ok = false; }
-
- private:
-  Stream& m_stream;
-  bool m_ok = true;
-};
 
 }  // namespace
 
@@ -287,7 +243,7 @@ int SceneNode::Load(Stream& stream) {
 }
 
 int SceneNode::LoadBody(Stream& stream) {
-  RecordReader in(stream);
+  BoundedReader in(stream);
   InternedString name = ReadString(stream);
   if (name.IsNull()) {
     Log("scene node: record truncated in its name");

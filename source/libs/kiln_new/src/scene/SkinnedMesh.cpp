@@ -12,7 +12,7 @@
 #include "scene/Camera.h"
 #include "scene/MeshData.h"
 #include "scene/MeshLodSet.h"
-#include "scene/ModelStreamReader.h"
+#include "core/BoundedReader.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/StaticModel.h"
@@ -22,7 +22,7 @@ bool SkinnedSubMesh::HasNormals() const { return m_owner && (m_owner->m_format &
 int SkinnedSubMesh::LoadBody(Stream& stream) {
   const int base = SubMesh::LoadBody(stream);
   if (base < 0) return base;
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   const uint32_t format = m_owner ? m_owner->m_format : 0;
   const bool positions = (format & kMeshPositions) != 0;
   const bool normals = (format & kMeshNormals) != 0;

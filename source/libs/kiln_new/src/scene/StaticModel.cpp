@@ -12,7 +12,7 @@
 #include "render/Material.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshLodSet.h"
-#include "scene/ModelStreamReader.h"
+#include "core/BoundedReader.h"
 
 namespace {
 // The smallest node record: version, empty name, dummy flag, parent, transform, no properties.
@@ -128,7 +128,7 @@ void StaticModel::SortDummies() {
 
 int StaticModel::Load(Stream& stream, const InternedString& name) {
   SetName(name);
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   const uint32_t version = in.U32();
   if (!in.Ok() || version != kVersion) {
     Log("model '%s': stream version %u, expected %u", name.c_str(), version, kVersion);
@@ -140,7 +140,7 @@ int StaticModel::Load(Stream& stream, const InternedString& name) {
 }
 
 int StaticModel::LoadBody(Stream& stream) {
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   const uint16_t nodeCount = in.U16();
   if (!in.Ok() || nodeCount == 0) {
     // Every update starts at node 0.

@@ -7,7 +7,7 @@
 #include "render/RenderDriver.h"
 #include "render/VertexData.h"
 #include "scene/MeshData.h"
-#include "scene/ModelStreamReader.h"
+#include "core/BoundedReader.h"
 
 // The device class the application works out from the machine name (4: the devices that drop
 // CPU copies of static geometry at once).
@@ -44,7 +44,7 @@ bool SubMesh::DriverCopiesStreams() {
 }
 
 int SubMesh::Load(Stream& stream) {
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   uint32_t version = in.U32();
   if (!in.Ok()) {
     Log("sub-mesh: record too short for its version word");
@@ -57,7 +57,7 @@ int SubMesh::Load(Stream& stream) {
   return LoadBody(stream);
 }
 
-bool SubMesh::ReadStreams(ModelStreamReader& in, uint32_t format, bool skinned) {
+bool SubMesh::ReadStreams(BoundedReader& in, uint32_t format, bool skinned) {
   const size_t n = static_cast<size_t>(m_vertexCount);
   if (!skinned && (format & kMeshPositions)) m_positions.assign(n * 12, 0);
   if (!skinned && (format & kMeshNormals)) m_normals.assign(n * 12, 0);
@@ -72,7 +72,7 @@ bool SubMesh::ReadStreams(ModelStreamReader& in, uint32_t format, bool skinned) 
 }
 
 int SubMesh::LoadBody(Stream& stream) {
-  ModelStreamReader in(stream);
+  BoundedReader in(stream);
   const uint32_t format = m_owner ? m_owner->m_format : 0;
   const bool skinned = m_owner && m_owner->m_skinned;
   if ((format & kMeshUV1) && !(format & kMeshUV0)) {

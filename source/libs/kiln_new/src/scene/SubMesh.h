@@ -10,7 +10,7 @@
 #include "core/InternedString.h"
 
 class MeshData;
-class ModelStreamReader;
+class BoundedReader;
 class Stream;
 class VertexData;
 
@@ -69,7 +69,7 @@ class SubMesh {
   VertexData* m_vertexData = nullptr;
 
  private:
-  bool ReadStreams(ModelStreamReader& in, uint32_t format, bool skinned);
+  bool ReadStreams(BoundedReader& in, uint32_t format, bool skinned);
   void CreateVertexData(uint32_t format, bool skinned);
 
   // Storage of the indices; kept after release because the vertex data still points at it.

@@ -1,6 +1,7 @@
-// ModelStreamReader: the bounded little-endian reader the model, LOD set, mesh data and sub-mesh
-// loaders share. Every read checks that the stream delivered all its bytes; after the first
-// short read the reader stays failed and hands out zeros, so a loader checks Ok() once per step.
+// BoundedReader: the little-endian reader every engine data loader shares (nodes, models, LOD
+// sets, meshes, sub-meshes, animations). Every read checks that the stream delivered all its
+// bytes; after the first short read the reader stays failed and hands out zeros, so a loader
+// checks Ok() once per step. Counts from a file are checked against Remaining() before use.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -8,9 +9,9 @@
 #include "core/InternedString.h"
 #include "core/Stream.h"
 
-class ModelStreamReader {
+class BoundedReader {
  public:
-  explicit ModelStreamReader(Stream& stream) : m_stream(stream) {}
+  explicit BoundedReader(Stream& stream) : m_stream(stream) {}
 
   bool Bytes(void* out, int64_t n) {
     if (!m_ok) return false;
@@ -35,6 +36,7 @@ class ModelStreamReader {
     return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
            (static_cast<uint32_t>(b[3]) << 24);
   }
+  int16_t S16() { return static_cast<int16_t>(U16()); }
   float F32() {
     uint32_t bits = U32();
     float f = 0.0f;
@@ -47,6 +49,21 @@ class ModelStreamReader {
     InternedString s = ReadString(m_stream);
     if (s.IsNull()) m_ok = false;
     return s;
+  }
+  // Skips one length-prefixed string without keeping it.
+  void SkipString() {
+    uint16_t length = U16();
+    char buffer[256];
+    while (m_ok && length > 0) {
+      const uint16_t chunk = length < sizeof buffer ? length : static_cast<uint16_t>(sizeof buffer);
+      Bytes(buffer, chunk);
+      length = static_cast<uint16_t>(length - chunk);
+    }
+  }
+  // Fails the reader unless n more bytes are there.
+  bool Need(int64_t n) {
+    if (m_ok && (n < 0 || n > Remaining())) m_ok = false;
+    return m_ok;
   }
   // Bytes left in the stream (what its size and position say).
   int64_t Remaining() {
