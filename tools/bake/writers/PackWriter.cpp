@@ -14,7 +14,10 @@ std::string PackWriter::Build() const {
   std::vector<std::string> blobs;
   blobs.push_back(names.AsString());
   for (auto& [name, bytes] : m_entries) blobs.push_back(bytes);
+  return BuildIndexed(blobs);
+}
 
+std::string PackWriter::BuildIndexed(const std::vector<std::string>& blobs) {
   ByteWriter out;
   uint32_t offsetCount = static_cast<uint32_t>(blobs.size() + 1);
   out.U16(offsetCount);

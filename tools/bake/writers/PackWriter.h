@@ -15,6 +15,8 @@ class PackWriter {
   std::string Build() const;
   // Build and write atomically. False on failure.
   bool WriteTo(const std::string& path) const;
+  // A pack read only by index: the blobs are entries 0..n-1 as given, no name table.
+  static std::string BuildIndexed(const std::vector<std::string>& entries);
 
  private:
   std::vector<std::pair<std::string, std::string>> m_entries;
