@@ -17,8 +17,10 @@
 #include "game/application/StateManager.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/input/InputState.h"
+#include "game/interface/menus/GuiManager.h"
 #include "game/script/ScriptHost.h"
 #include "game/interface/input/TouchManager.h"
+#include "game/interface/sprites/Sprite.h"
 #include "game/sound/SoundMgr.h"
 #include "TONO/TonoIphone.h"
 #include "online/arcnet/ArcnetSereverConfig.h"
@@ -66,6 +68,8 @@ GameApp::~GameApp() {
   delete m_touchManager;
   delete m_input;
   delete[] m_versionText;
+  ReleaseSpriteTable(m_achievementImages, kAchievementImageCount);
+  ReleaseSpriteTable(m_spriteBanks, kSpriteBankCount);
   if (s_instance == this) s_instance = nullptr;
 }
 
@@ -93,6 +97,9 @@ void GameApp::Init() {
   delete[] m_versionText;
   m_versionText = new char[len + 1];
   if (m_versionText) std::memcpy(m_versionText, version, len + 1);
+
+  ReleaseSpriteTable(m_spriteBanks, kSpriteBankCount);
+  m_spriteBanks = new Sprite*[kSpriteBankCount]();
 
   SoundMgr* sound = SoundMgr::GetInstance();
   sound->InitEngine();
@@ -356,6 +363,22 @@ void GameApp::WaitForOnlineAnswer(int32_t waitingState) {
   }
 }
 
+Sprite** GameApp::CreateAchievementImages() {
+  ReleaseSpriteTable(m_achievementImages, kAchievementImageCount);
+  m_achievementImages = new Sprite*[kAchievementImageCount]();
+  return m_achievementImages;
+}
+
+void GameApp::ReleaseSpriteTable(Sprite**& table, int32_t count) {
+  if (!table) return;
+  for (int32_t i = 0; i < count; ++i) {
+    delete table[i];
+    table[i] = nullptr;
+  }
+  delete[] table;
+  table = nullptr;
+}
+
 void GameApp::Shutdown() {
   OnQuit();
   if (m_input) m_input->FreeBuffers();
@@ -363,10 +386,15 @@ void GameApp::Shutdown() {
   m_input = nullptr;
   delete m_touchManager;
   m_touchManager = nullptr;
+  ReleaseSpriteTable(m_spriteBanks, kSpriteBankCount);
+  FreeSpriteScratchBuffers();
   StateManager::DestroyAll();
+  // After the states: the HUD's achievement popup clears its own entry when it goes.
+  ReleaseSpriteTable(m_achievementImages, kAchievementImageCount);
   delete m_scene;
   m_scene = nullptr;
   CameraMgr::DestroyInstance();
+  GuiManager::DestroyInstance();
   if (SoundMgr* sound = SoundMgr::PeekInstance()) {
     sound->Shutdown();
     SoundMgr::DestroyInstance();

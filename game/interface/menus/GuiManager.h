@@ -1,0 +1,82 @@
+// GuiManager: the GUI singleton (created on first use, deleted by the application's
+// shutdown). It holds the 82 GUI layouts of the "gui" pack (layout k is "gui_level<k+1>.level")
+// and the layout-row operations that place texts and sprites from layout rows: a row is
+// addressed by layout index and row index, its columns are GuiLayout's.
+#pragma once
+#include <cstdint>
+
+#include "game/interface/sprites/FontSet.h"
+
+class GuiLayout;
+
+class GuiManager {
+ public:
+  static constexpr int32_t kLayoutCount = 82;
+
+  static GuiManager* GetInstance();
+  // The instance or null; never creates it.
+  static GuiManager* PeekInstance();
+  // Deletes the instance (through its virtual destructor) and clears the global.
+  static void DestroyInstance();
+
+  virtual ~GuiManager();
+  GuiManager(const GuiManager&) = delete;
+  GuiManager& operator=(const GuiManager&) = delete;
+
+  // Reads the 82 layouts from the "gui" pack; returns how many loaded. A missing pack or
+  // entry is logged and leaves those layouts empty.
+  int32_t LoadLayouts();
+  int32_t LoadLayoutsFrom(const char* packName);
+  // Layout k, or null outside 0..81.
+  GuiLayout* GetLayout(int32_t layout) const;
+
+  // The signed 16-bit value of a cell; GuiLayout::kNoValue outside the layout.
+  int32_t GetLayoutCell(int32_t layout, int32_t row, int32_t column) const;
+  // The box of a row: columns 2 x, 3 y, 6 width, 7 height. False (outputs 0) when the row
+  // does not exist.
+  bool GetRowBox(int32_t layout, int32_t row, int32_t* x, int32_t* y, int32_t* width,
+                 int32_t* height) const;
+  // Columns 2 x, 3 y, 6 bank, 7 frame. False when the row does not exist.
+  bool GetRowSprite(int32_t layout, int32_t row, int32_t* x, int32_t* y, int32_t* bank,
+                    int32_t* frame) const;
+  bool GetRowSpriteFrame(int32_t layout, int32_t row, int32_t* bank, int32_t* x, int32_t* y,
+                         int32_t* frame) const;
+  // Also column 8, the draw mode.
+  bool GetRowSpriteWithMode(int32_t layout, int32_t row, int32_t* bank, int32_t* x, int32_t* y,
+                            int32_t* frame, int32_t* mode) const;
+
+  // One line of text `textId` in the row's box with the row's alignment and font, offset by
+  // (dx, dy). Nothing for an empty or unknown text.
+  void DrawTextInRow(int32_t textId, int32_t layout, int32_t row, int32_t dx, int32_t dy);
+  void DrawTextIdInRow(int32_t textId, int32_t layout, int32_t row, int32_t dx, int32_t dy) {
+    DrawTextInRow(textId, layout, row, dx, dy);
+  }
+  // The same for a text given as UTF-8.
+  void DrawStringInRow(const char* text, int32_t layout, int32_t row, int32_t dx, int32_t dy);
+  // The row's own text (column 13).
+  void DrawRowText(int32_t layout, int32_t row, int32_t dx, int32_t dy);
+  // The text wrapped to the row width, drawn in the row's box from the current page.
+  void DrawRowTextBox(const char* text, int32_t layout, int32_t row, int32_t dx, int32_t dy);
+  void DrawRowTextBoxById(int32_t textId, int32_t layout, int32_t row, int32_t dx, int32_t dy);
+  // Every text row of the layout.
+  void DrawLayoutTexts(int32_t layout, int32_t dx, int32_t dy);
+  // The height of the text wrapped to the row width in the row's font; -1 for no text.
+  int32_t MeasureRowText(int32_t layout, const char* text, int32_t row);
+  int32_t MeasureRowTextById(int32_t layout, int32_t textId, int32_t row);
+
+  // The anchor bits and shifts of a row's alignment codes (vertical: 0 top, 1 middle,
+  // 2 bottom; horizontal: 0 left, 1 centre, 2 right; other codes neither).
+  static void AlignmentFor(int32_t vertical, int32_t horizontal, int32_t width, int32_t height,
+                           int32_t* anchor, int32_t* dx, int32_t* dy);
+
+  const TextLayout& GetWrapScratch() const { return m_wrapLayout; }
+
+ private:
+  GuiManager();
+  // The row's text placement: position with its shifts and the anchor. False without the row.
+  bool PlaceRowText(int32_t layout, int32_t row, int32_t dx, int32_t dy, int32_t* x, int32_t* y,
+                    int32_t* anchor, int32_t* font) const;
+
+  GuiLayout** m_layouts = nullptr;
+  TextLayout m_wrapLayout;
+};
