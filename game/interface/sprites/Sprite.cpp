@@ -140,8 +140,8 @@ void Sprite::DrawPart(int32_t frame, int32_t part, float x, float y, uint32_t fl
     y += (flags & kSpriteFlipY) ? -p->y : p->y;
   }
   if (isFrame) {
-    if (depth >= kSpriteMaxNesting) {
-      Log("sprite: frame %d nests deeper than %d frames; the rest is not drawn", frame, kSpriteMaxNesting);
+    if (depth >= kSpriteMaxNesting || GetExpandedPartCount(p->part) > kSpriteMaxExpandedParts) {
+      Log("sprite: frame %d nests frame %u too deep or too large for one batch; it is not drawn", frame, p->part);
       return;
     }
     const uint32_t nestedFlags = flags ^ (p->flags & 0x0Fu);

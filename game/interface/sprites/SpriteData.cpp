@@ -3,6 +3,8 @@
 #include "game/interface/sprites/SpriteData.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "core/BoundedReader.h"
 #include "core/Platform.h"
@@ -19,6 +21,7 @@ void SpriteData::Clear() {
   m_frames.clear();
   m_animFrames.clear();
   m_anims.clear();
+  m_expandedParts.clear();
 }
 
 bool SpriteData::Load(Stream& stream) {
@@ -119,7 +122,7 @@ bool SpriteData::Load(Stream& stream) {
     Clear();
     return false;
   }
-  if (!Validate()) {
+  if (!Validate() || !ExpandNesting()) {
     Clear();
     return false;
   }
@@ -164,6 +167,50 @@ bool SpriteData::Validate() {
     }
   }
   return true;
+}
+
+// Counts each frame's module parts with nested frames expanded; a frame that contains itself
+// cannot be drawn and refuses the data. Iterative: nesting chains may be long.
+bool SpriteData::ExpandNesting() {
+  const size_t frames = m_frames.size();
+  std::vector<uint8_t> state(frames, 0);  // 0 unseen, 1 on the path, 2 counted
+  m_expandedParts.assign(frames, 0);
+  std::vector<std::pair<size_t, uint32_t>> path;  // frame, next part
+  for (size_t root = 0; root < frames; ++root) {
+    if (state[root]) continue;
+    state[root] = 1;
+    path.emplace_back(root, 0);
+    while (!path.empty()) {
+      const size_t f = path.back().first;
+      const SpriteFrame& frame = m_frames[f];
+      if (path.back().second < frame.partCount) {
+        const SpriteFramePart& p = m_parts[static_cast<size_t>(frame.firstPart) + path.back().second++];
+        if (!(p.flags & kSpritePartIsFrame)) continue;
+        if (state[p.part] == 1) {
+          Log("sprite data: frame %u contains itself", p.part);
+          return false;
+        }
+        if (state[p.part] == 0) {
+          state[p.part] = 1;
+          path.emplace_back(p.part, 0);
+        }
+        continue;
+      }
+      uint64_t sum = 0;
+      for (uint32_t i = 0; i < frame.partCount; ++i) {
+        const SpriteFramePart& p = m_parts[static_cast<size_t>(frame.firstPart) + i];
+        sum += (p.flags & kSpritePartIsFrame) ? m_expandedParts[p.part] : 1u;
+      }
+      m_expandedParts[f] = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
+      state[f] = 2;
+      path.pop_back();
+    }
+  }
+  return true;
+}
+
+uint32_t SpriteData::GetExpandedPartCount(int32_t frame) const {
+  return GetFrame(frame) ? m_expandedParts[static_cast<size_t>(frame)] : 0;
 }
 
 void SpriteData::DrawModuleAt(int32_t module, int32_t x, int32_t y, uint32_t flags) {
@@ -218,7 +265,7 @@ void SpriteData::AddBounds(int32_t frame, int32_t x, int32_t y, int depth, Sprit
     const SpriteFramePart& p = m_parts[static_cast<size_t>(f->firstPart) + static_cast<size_t>(i)];
     const int32_t px = x + p.x, py = y + p.y;
     if (p.flags & kSpritePartIsFrame) {
-      AddBounds(p.part, px, py, depth + 1, box, any);
+      if (m_expandedParts[p.part] <= kSpriteMaxExpandedParts) AddBounds(p.part, px, py, depth + 1, box, any);
       continue;
     }
     const SpriteModule& m = m_modules[p.part];

@@ -77,8 +77,10 @@ constexpr uint32_t kSpriteHasFrameRects = 0x8000;
 constexpr uint8_t kSpriteModuleMarker = 0xFD;
 constexpr uint8_t kSpriteModuleHidden = 0xFE;
 constexpr uint8_t kSpritePartIsFrame = 0x10;
-// Frames nested deeper than this are not followed (the data may loop back on itself).
+// Frames nested deeper than this are not followed.
 constexpr int kSpriteMaxNesting = 8;
+// A nested frame that expands to more module parts than one batch holds is not followed.
+constexpr uint32_t kSpriteMaxExpandedParts = 1250;
 
 // True when the bytes begin with the sprite-data signature.
 bool IsSpriteData(const uint8_t* data, int32_t size);
@@ -112,6 +114,8 @@ class SpriteData {
   const SpriteFramePart* GetFramePart(int32_t frame, int32_t part) const;
   // Parts of a frame, 0 when out of range.
   int32_t GetFramePartCount(int32_t frame) const;
+  // Module parts of a frame with its nested frames expanded (saturating); 0 when out of range.
+  uint32_t GetExpandedPartCount(int32_t frame) const;
 
   // The frame's rectangle count, 0 when out of range.
   int32_t GetFrameRectCount(int32_t frame) const;
@@ -139,8 +143,10 @@ class SpriteData {
   std::vector<SpriteFrame> m_frames;
   std::vector<SpriteAnimFrame> m_animFrames;
   std::vector<SpriteAnim> m_anims;
+  std::vector<uint32_t> m_expandedParts;  // per frame
 
  private:
   bool Validate();
+  bool ExpandNesting();
   void AddBounds(int32_t frame, int32_t x, int32_t y, int depth, SpriteBounds* box, bool* any) const;
 };

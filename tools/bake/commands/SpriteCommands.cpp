@@ -1,0 +1,239 @@
+// bake sprite OUT [INDEX=]DESC... : an index-only pack of sprite banks; each description's
+//                                   sprite data lands at INDEX (or after the previous bank),
+//                                   its images right after it, empty entries fill the gaps.
+// bake dump sprite FILE            : what our reader sees in a sprite-data entry, or in every
+//                                   entry of a pack of banks.
+// Demo step "achievements": the achievement image banks, entries 2i+2 (sprite data) and
+// 2i+3 (its image) for achievement i = 0..51, a medal drawn here in the achievement's colour.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "game/interface/sprites/ResourcePack.h"
+#include "game/interface/sprites/SpriteData.h"
+#include "platform/host/Paths.h"
+#include "render/PvrFile.h"
+#include "tools/bake/Command.h"
+#include "tools/bake/writers/PackWriter.h"
+#include "tools/bake/writers/PvrWriter.h"
+#include "tools/bake/writers/SpriteWriter.h"
+
+namespace bake {
+namespace {
+
+constexpr int kAchievementCount = 52;
+constexpr int kAchievementEntries = 106;
+constexpr int kMedalSize = 32;
+
+int SpriteCommand(const Args& args) {
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: bake sprite OUT [INDEX=]DESC...\n");
+    return 2;
+  }
+  std::vector<std::string> entries;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string desc = args[i];
+    size_t at = entries.size();
+    const size_t eq = desc.find('=');
+    if (eq != std::string::npos) {
+      char* end = nullptr;
+      long index = std::strtol(desc.substr(0, eq).c_str(), &end, 10);
+      if (eq == 0 || !end || *end != '\0' || index < 0 || index > 65000) {
+        std::fprintf(stderr, "bake sprite: '%s' is not INDEX=DESC\n", desc.c_str());
+        return 2;
+      }
+      if (static_cast<size_t>(index) < entries.size()) {
+        std::fprintf(stderr, "bake sprite: entry %ld is already taken\n", index);
+        return 2;
+      }
+      at = static_cast<size_t>(index);
+      desc = desc.substr(eq + 1);
+    }
+    std::vector<std::string> bank;
+    std::string error;
+    if (!BuildSpriteBank(desc, &bank, &error)) {
+      std::fprintf(stderr, "bake sprite: %s\n", error.c_str());
+      return 1;
+    }
+    entries.resize(at);
+    for (std::string& e : bank) entries.push_back(std::move(e));
+  }
+  if (entries.size() > 65534) {
+    std::fprintf(stderr, "bake sprite: too many entries for one pack\n");
+    return 1;
+  }
+  if (!WriteWholeFile(args[0], PackWriter::BuildIndexed(entries))) {
+    std::fprintf(stderr, "bake sprite: cannot write %s\n", args[0].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+void PrintSpriteData(const SpriteData& s, const char* indent) {
+  std::printf("%ssprite data: flags 0x%X, %d modules, %d frames, %d animations\n", indent, s.GetFlags(),
+              s.GetModuleCount(), s.GetFrameCount(), s.GetAnimCount());
+  for (int32_t i = 0; i < s.GetModuleCount(); ++i) {
+    const SpriteModule* m = s.GetModule(i);
+    const char* kind = m->kind == kSpriteModuleMarker ? "marker" : m->kind == kSpriteModuleHidden ? "hidden" : "image";
+    std::printf("%s  module %d: %s (kind 0x%02X) %d %d %d x %d\n", indent, i, kind, m->kind, m->x, m->y, m->width,
+                m->height);
+  }
+  for (int32_t f = 0; f < s.GetFrameCount(); ++f) {
+    SpriteBounds b;
+    s.GetFrameBounds(f, &b);
+    std::printf("%s  frame %d: %d parts, %d rects, bounds %d %d %d %d\n", indent, f, s.GetFramePartCount(f),
+                s.GetFrameRectCount(f), b.left, b.top, b.right, b.bottom);
+    for (int32_t p = 0; p < s.GetFramePartCount(f); ++p) {
+      const SpriteFramePart* part = s.GetFramePart(f, p);
+      std::printf("%s    %s %u at %d %d flags 0x%02X\n", indent, (part->flags & kSpritePartIsFrame) ? "frame" : "module",
+                  part->part, part->x, part->y, part->flags);
+    }
+    for (int32_t r = 0; r < s.GetFrameRectCount(f); ++r) {
+      int32_t x = 0, y = 0, w = 0, h = 0;
+      s.GetFrameRect(f, r, &x, &y, &w, &h);
+      std::printf("%s    rect %d %d %d x %d\n", indent, x, y, w, h);
+    }
+  }
+  for (int32_t a = 0; a < s.GetAnimCount(); ++a) {
+    std::printf("%s  animation %d:", indent, a);
+    for (int32_t n = 0; n < s.GetAnimFrameCount(a); ++n) {
+      const SpriteAnimFrame* af = s.GetAnimFrame(a, n);
+      std::printf(" [frame %u, %u ticks, %d %d]", af->frame, af->duration, af->x, af->y);
+    }
+    std::printf("\n");
+  }
+}
+
+// Prints one entry; false when sprite data in it was refused.
+bool PrintEntry(const uint8_t* data, int32_t size, const char* indent) {
+  if (size <= 0) {
+    std::printf("%sempty\n", indent);
+    return true;
+  }
+  if (IsSpriteData(data, size)) {
+    MemoryStream stream;
+    stream.Open(MemoryStream::kModeRead, size, const_cast<uint8_t*>(data));
+    SpriteData sprite;
+    if (!sprite.Load(stream)) {
+      std::printf("%ssprite data refused by the reader (%d bytes)\n", indent, size);
+      return false;
+    }
+    PrintSpriteData(sprite, indent);
+    return true;
+  }
+  PvrFile pvr;
+  std::string reason;
+  if (pvr.Parse(data, static_cast<size_t>(size), &reason))
+    std::printf("%simage: PVR %u x %u, format %s\n", indent, pvr.header.width, pvr.header.height, pvr.format.name);
+  else
+    std::printf("%sneither sprite data nor an image (%d bytes): %s\n", indent, size, reason.c_str());
+  return true;
+}
+
+int DumpSprite(const Args& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: bake dump sprite FILE\n");
+    return 2;
+  }
+  bool ok = false;
+  const std::string bytes = ReadWholeFile(args[0], &ok);
+  if (!ok) {
+    std::fprintf(stderr, "bake dump sprite: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (IsSpriteData(data, static_cast<int32_t>(bytes.size())))
+    return PrintEntry(data, static_cast<int32_t>(bytes.size()), "") ? 0 : 1;
+
+  const std::string& path = args[0];
+  const size_t slash = path.rfind('/');
+  host::SetBundleDir(slash == std::string::npos ? "." : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  ResourcePack pack;
+  if (!pack.Open(name.c_str())) {
+    std::fprintf(stderr, "bake dump sprite: %s is neither sprite data nor a pack\n", path.c_str());
+    return 1;
+  }
+  const int32_t entries = pack.GetOffsetCount() - 1;
+  std::printf("pack %s: %d entries\n", name.c_str(), entries);
+  bool allRead = true;
+  for (int32_t i = 0; i < entries; ++i) {
+    std::printf("  entry %d: ", i);
+    const int32_t size = pack.GetEntrySize(i);
+    uint8_t* entry = size > 0 ? pack.ReadEntry(i, true) : nullptr;
+    if (size > 0 && !entry) {
+      std::printf("unreadable\n");
+      allRead = false;
+      continue;
+    }
+    allRead = PrintEntry(entry, entry ? size : 0, "    ") && allRead;
+    delete[] entry;
+  }
+  return allRead ? 0 : 1;
+}
+
+// A 32 x 32 medal: a disc in the achievement's hue with a darker rim, a light dot per set bit
+// of the index around its centre; transparent outside.
+std::string MedalPvr(int index) {
+  const float hue = static_cast<float>(index) / kAchievementCount * 6.0f;
+  auto channel = [&](float shift) {
+    float h = std::fmod(hue + shift, 6.0f);
+    float v = h < 1 ? h : h < 3 ? 1.0f : h < 4 ? 4.0f - h : 0.0f;
+    return static_cast<uint8_t>(80 + 175 * v);
+  };
+  const uint8_t r = channel(0.0f), g = channel(4.0f), b = channel(2.0f);
+  std::string rgba(kMedalSize * kMedalSize * 4, '\0');
+  const float c = (kMedalSize - 1) * 0.5f;
+  for (int y = 0; y < kMedalSize; ++y)
+    for (int x = 0; x < kMedalSize; ++x) {
+      const float d = std::hypot(x - c, y - c);
+      uint8_t px[4] = {0, 0, 0, 0};
+      if (d <= 15.0f) {
+        const bool rim = d > 12.5f;
+        px[0] = rim ? r / 2 : r;
+        px[1] = rim ? g / 2 : g;
+        px[2] = rim ? b / 2 : b;
+        px[3] = 255;
+      }
+      for (int bit = 0; bit < 6; ++bit) {
+        if (!(index & (1 << bit))) continue;
+        const float a = bit * 1.0471976f;
+        if (std::hypot(x - (c + 7.0f * std::cos(a)), y - (c + 7.0f * std::sin(a))) <= 2.0f)
+          px[0] = px[1] = px[2] = 250, px[3] = 255;
+      }
+      for (int k = 0; k < 4; ++k) rgba[(static_cast<size_t>(y) * kMedalSize + x) * 4 + k] = static_cast<char>(px[k]);
+    }
+  PvrWriter pvr(18, kMedalSize, kMedalSize);
+  std::string error;
+  if (!pvr.AddSurfaceRGBA(rgba, false, &error)) return std::string();
+  return pvr.Build();
+}
+
+bool DemoAchievements(const std::string& assets, const std::string& bundle) {
+  (void)assets;
+  std::vector<std::string> entries(kAchievementEntries);
+  SpriteWriter medal;
+  medal.SetWholeImage(kMedalSize, kMedalSize);
+  std::string error;
+  const std::string data = medal.Build(&error);
+  for (int i = 0; i < kAchievementCount; ++i) {
+    entries[static_cast<size_t>(2 * i + 2)] = data;
+    entries[static_cast<size_t>(2 * i + 3)] = MedalPvr(i);
+    if (data.empty() || entries[static_cast<size_t>(2 * i + 3)].empty()) {
+      std::fprintf(stderr, "achievements: medal %d could not be made %s\n", i, error.c_str());
+      return false;
+    }
+  }
+  return WriteWholeFile(bundle + "/achievements", PackWriter::BuildIndexed(entries));
+}
+
+Registrar spriteVerb("sprite", "OUT [INDEX=]DESC...", SpriteCommand);
+Registrar spriteDump("sprite", "FILE", DumpSprite, true);
+Registrar achievementsStep(35, "achievements", DemoAchievements);
+
+}  // namespace
+}  // namespace bake
