@@ -11,6 +11,7 @@
 class InputState;
 class TouchManager;
 class Scene;
+class Sprite;
 class ArcnetSereverConfig;
 class UserInfoComponent;
 class UserInfoObserver;
@@ -22,6 +23,8 @@ class GameApp : public Application {
   static constexpr int32_t kMemoryWarningIntervalMs = 10000;
   // A device-information request that has had no answer for this long ends the sequence.
   static constexpr int32_t kOnlineAnswerTimeoutMs = 15000;
+  static constexpr int32_t kSpriteBankCount = 150;
+  static constexpr int32_t kAchievementImageCount = 106;
 
   GameApp();
   ~GameApp() override;
@@ -72,6 +75,16 @@ class GameApp : public Application {
   const char* GetVersionText() const { return m_versionText ? m_versionText : ""; }
   bool IsPurgePending() const { return m_purgePending.load(); }
 
+  // The sprite bank table: kSpriteBankCount owned entries, null until Init.
+  Sprite** GetSpriteBanks() const { return m_spriteBanks; }
+  // The achievement image table: kAchievementImageCount owned entries, null until the boot
+  // state creates it.
+  Sprite** GetAchievementImages() const { return m_achievementImages; }
+  // Makes the achievement image table, all null (the banks of an earlier one are deleted).
+  Sprite** CreateAchievementImages();
+  // Deletes every bank of a table of `count` entries (index order), then the table.
+  static void ReleaseSpriteTable(Sprite**& table, int32_t count);
+
   int32_t m_frameSimTime = 0;
   int32_t m_stepLength = kStepMs;
   int32_t m_lastUpdateTime = 0;
@@ -99,6 +112,8 @@ class GameApp : public Application {
   TouchManager* m_touchManager = nullptr;
   Scene* m_scene = nullptr;  // made by the full boot state
   char* m_versionText = nullptr;
+  Sprite** m_spriteBanks = nullptr;
+  Sprite** m_achievementImages = nullptr;
   // The device-information sequence's components, alive from its state 0 to its state 4.
   void WaitForOnlineAnswer(int32_t waitingState);
   UserInfoObserver* m_onlineObserver = nullptr;
