@@ -50,6 +50,8 @@ int32_t GuiManager::LoadLayoutsFrom(const char* packName) {
     return 0;
   }
   int32_t loaded = 0;
+  int32_t missing = 0;
+  char firstMissing[32] = {};
   for (int32_t i = 1; i <= kLayoutCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "gui_level%d.level", i);
@@ -58,7 +60,7 @@ int32_t GuiManager::LoadLayoutsFrom(const char* packName) {
     int32_t entry = pack.FindEntry(name);
     MemoryStream* stream = entry > 0 ? pack.OpenEntryStream(entry) : nullptr;
     if (!stream) {
-      Log("GuiManager: layout \"%s\" is missing; layout %d stays empty", name, i - 1);
+      if (missing++ == 0) std::snprintf(firstMissing, sizeof firstMissing, "%s", name);
       continue;
     }
     if (layout->Load(*stream, stream->GetLength()))
@@ -67,6 +69,9 @@ int32_t GuiManager::LoadLayoutsFrom(const char* packName) {
       Log("GuiManager: layout \"%s\" is malformed; layout %d stays empty", name, i - 1);
   }
   pack.Close();
+  if (missing)
+    Log("GuiManager: %d layouts are missing from \"%s\" (the first is \"%s\"); they stay empty",
+        missing, packName, firstMissing);
   return loaded;
 }
 

@@ -45,9 +45,16 @@ bool TextTableWriter::Set(int language, int32_t id, const std::string& text) {
 void TextTableWriter::FillMissingLanguagesFrom(int from) {
   auto source = m_texts.find(from);
   if (source == m_texts.end()) return;
-  auto copy = source->second;
-  for (int l = 0; l < kLanguages; ++l)
-    if (!m_texts.count(l)) m_texts[l] = copy;
+  const auto copy = source->second;
+  for (int l = 0; l < kLanguages; ++l) {
+    if (l == from) continue;
+    for (const auto& [table, strings] : copy) {
+      std::vector<std::string>& target = m_texts[l][table];
+      if (target.size() < strings.size()) target.resize(strings.size());
+      for (size_t s = 0; s < strings.size(); ++s)
+        if (target[s].empty()) target[s] = strings[s];
+    }
+  }
 }
 
 std::string TextTableWriter::BuildPack() const {

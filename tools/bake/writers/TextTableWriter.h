@@ -26,7 +26,7 @@ class TextTableWriter {
   // the pack's range.
   bool Set(int language, int32_t id, const std::string& text);
   bool HasLanguage(int language) const { return m_texts.count(language) != 0; }
-  // Gives every language without texts a copy of `from`'s.
+  // Gives every other language `from`'s text wherever it has none of its own.
   void FillMissingLanguagesFrom(int from);
   // The whole pack: 8 x 22 entries, empty tables included.
   std::string BuildPack() const;

@@ -1,0 +1,42 @@
+// Text table entries from arbitrary bytes: one entry loaded directly, and the bytes as a whole
+// "texts" pack; every id of what loaded is looked up and read to its end.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/Platform.h"
+#include "game/interface/sprites/TextTable.h"
+#include "platform/host/Paths.h"
+
+static void Quiet(const char*, bool) {}
+
+static size_t ReadAll(const TextTable& table) {
+  size_t total = 0;
+  for (int32_t t = 0; t < table.GetTableCount(); ++t)
+    for (int32_t s = 0; s <= table.GetStringCount(t); ++s)
+      if (const char* text = table.GetText(TextTable::MakeId(t, s))) total += std::strlen(text);
+  return total;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/fuzz_texttable_XXXXXX";
+    std::string d = mkdtemp(tmpl);
+    host::SetBundleDir(d);
+    SetPrintSink(Quiet);
+    return d;
+  }();
+  TextTable table(8, 22);
+  table.LoadEntry(data, static_cast<int32_t>(size));
+  size_t total = ReadAll(table);
+  FILE* f = std::fopen((dir + "/texts").c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  for (int32_t language : {0, 1})
+    if (table.LoadLanguage(language)) total += ReadAll(table);
+  return total == 0xFFFFFFFF ? 0 : 0;
+}

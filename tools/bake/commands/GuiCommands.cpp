@@ -1,0 +1,271 @@
+// bake texts OUT SRCDIR : the "texts" pack from SRCDIR/<lang>.txt (en fr de it es ja ko zh);
+//                         lines "ID TEXT" (ID is TABLE.STRING or a text id), ';' comments,
+//                         \n and \\ escapes; texts a language lacks come from English.
+// bake gui OUT SRCDIR   : the "gui" pack from SRCDIR/layout<INDEX>.txt, one row a line
+//                         ("TYPE X Y PARAMETERS...", ';' comments).
+// bake fonts OUT        : the "fonts" pack of the baker's own bitmap fonts.
+// bake dump texts FILE [LANG], bake dump gui FILE, bake dump fonts FILE: what the readers see.
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "core/Stream.h"
+#include "game/interface/menus/GuiManager.h"
+#include "game/interface/sprites/GuiLayout.h"
+#include "game/interface/sprites/ResourcePack.h"
+#include "game/interface/sprites/SpriteData.h"
+#include "game/interface/sprites/TextTable.h"
+#include "platform/host/Paths.h"
+#include "tools/bake/Command.h"
+#include "tools/bake/writers/FontWriter.h"
+#include "tools/bake/writers/GuiLayoutWriter.h"
+#include "tools/bake/writers/TextTableWriter.h"
+
+namespace bake {
+namespace {
+
+const char* const kLanguageFiles[8] = {"en", "fr", "de", "it", "es", "ja", "ko", "zh"};
+
+bool ParseId(const std::string& token, int32_t* id) {
+  char* end = nullptr;
+  long first = std::strtol(token.c_str(), &end, 10);
+  if (end == token.c_str()) return false;
+  if (*end == '.') {
+    const char* rest = end + 1;
+    long string = std::strtol(rest, &end, 10);
+    if (end == rest || *end || first < 0 || first >= 22 || string < 0 || string >= 1024) return false;
+    *id = static_cast<int32_t>(first * 1024 + string);
+    return true;
+  }
+  if (*end || first < 0 || first >= 22 * 1024) return false;
+  *id = static_cast<int32_t>(first);
+  return true;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out.push_back(c == 'n' ? '\n' : c);
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+bool ReadTexts(const std::string& dir, TextTableWriter* writer) {
+  for (int l = 0; l < 8; ++l) {
+    std::string path = dir + "/" + kLanguageFiles[l] + ".txt";
+    bool ok = false;
+    std::string source = ReadWholeFile(path, &ok);
+    if (!ok) continue;
+    std::istringstream in(source);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (line.empty() || line[0] == ';') continue;
+      size_t space = line.find(' ');
+      int32_t id = 0;
+      if (space == std::string::npos || !ParseId(line.substr(0, space), &id) ||
+          !writer->Set(l, id, Unescape(line.substr(space + 1)))) {
+        std::fprintf(stderr, "bake texts: %s:%d: expected \"ID TEXT\"\n", path.c_str(), n);
+        return false;
+      }
+    }
+  }
+  if (!writer->HasLanguage(0)) {
+    std::fprintf(stderr, "bake texts: %s/en.txt is missing\n", dir.c_str());
+    return false;
+  }
+  writer->FillMissingLanguagesFrom(0);
+  return true;
+}
+
+bool ReadLayouts(const std::string& dir, std::map<int, std::string>* layouts) {
+  for (int k = 0; k < GuiManager::kLayoutCount; ++k) {
+    std::string path = dir + "/layout" + std::to_string(k) + ".txt";
+    bool ok = false;
+    std::string source = ReadWholeFile(path, &ok);
+    if (!ok) continue;
+    GuiLayoutWriter writer;
+    std::istringstream in(source);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (line.empty() || line[0] == ';') continue;
+      std::istringstream words(line);
+      std::vector<int32_t> values;
+      long v = 0;
+      while (words >> v) {
+        if (v < -32768 || v > 32767) break;
+        values.push_back(static_cast<int32_t>(v));
+      }
+      if (values.size() < 3 || !words.eof()) {
+        std::fprintf(stderr, "bake gui: %s:%d: expected \"TYPE X Y PARAMETERS...\"\n", path.c_str(), n);
+        return false;
+      }
+      writer.Row(values[0], values[1], values[2], std::vector<int32_t>(values.begin() + 3, values.end()));
+    }
+    (*layouts)[k] = writer.Build();
+  }
+  return true;
+}
+
+int TextsCommand(const Args& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: bake texts OUT SRCDIR\n");
+    return 2;
+  }
+  TextTableWriter writer;
+  if (!ReadTexts(args[1], &writer)) return 1;
+  return WriteWholeFile(args[0], writer.BuildPack()) ? 0 : 1;
+}
+
+int GuiCommand(const Args& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: bake gui OUT SRCDIR\n");
+    return 2;
+  }
+  std::map<int, std::string> layouts;
+  if (!ReadLayouts(args[1], &layouts)) return 1;
+  return WriteWholeFile(args[0], BuildGuiPack(layouts)) ? 0 : 1;
+}
+
+int FontsCommand(const Args& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: bake fonts OUT\n");
+    return 2;
+  }
+  std::string pack = BuildFontsPack();
+  return !pack.empty() && WriteWholeFile(args[0], pack) ? 0 : 1;
+}
+
+// Points the bundle at the file's folder; returns the file's name there.
+std::string UseFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  host::SetBundleDir(slash == std::string::npos ? "." : path.substr(0, slash));
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void PrintText(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n')
+      std::printf("\\n");
+    else
+      std::putchar(*p);
+  }
+}
+
+int DumpTexts(const Args& args) {
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: bake dump texts FILE [LANGUAGE]\n");
+    return 2;
+  }
+  std::string name = UseFolderOf(args[0]);
+  int first = args.size() == 2 ? std::atoi(args[1].c_str()) : 0;
+  int last = args.size() == 2 ? first : 7;
+  TextTable table(8, 22);
+  for (int l = first; l <= last; ++l) {
+    if (!table.LoadLanguageFrom(name.c_str(), l)) {
+      std::fprintf(stderr, "bake dump texts: cannot open %s\n", args[0].c_str());
+      return 1;
+    }
+    std::printf("language %d (%s)\n", table.GetLanguage(), kLanguageFiles[table.GetLanguage()]);
+    for (int t = 0; t < table.GetTableCount(); ++t)
+      for (int s = 0; s < table.GetStringCount(t); ++s) {
+        const char* text = table.GetText(TextTable::MakeId(t, s));
+        if (!text) continue;
+        std::printf("  %d.%d (%d) ", t, s, TextTable::MakeId(t, s));
+        PrintText(text);
+        std::printf("\n");
+      }
+  }
+  return 0;
+}
+
+int DumpGui(const Args& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: bake dump gui FILE\n");
+    return 2;
+  }
+  std::string name = UseFolderOf(args[0]);
+  GuiManager* gui = GuiManager::GetInstance();
+  int loaded = gui->LoadLayoutsFrom(name.c_str());
+  std::printf("gui %s: %d layouts\n", name.c_str(), loaded);
+  for (int k = 0; k < GuiManager::kLayoutCount; ++k) {
+    GuiLayout* layout = gui->GetLayout(k);
+    if (layout->GetRowCount() == 0) continue;
+    std::printf("layout %d (gui_level%d.level): %d rows, %d touch rows\n", k, k + 1,
+                layout->GetRowCount(), layout->GetTouchRowCount());
+    for (int r = 0; r < layout->GetRowCount(); ++r) {
+      std::printf("  %3d:", r);
+      for (int c = 0; c < layout->GetRowLength(r); ++c)
+        if (c != 1 && c != GuiLayout::kColParamCount) std::printf(" %d", layout->GetValue(r, c));
+      std::printf("\n");
+    }
+  }
+  GuiManager::DestroyInstance();
+  return 0;
+}
+
+int DumpFonts(const Args& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: bake dump fonts FILE\n");
+    return 2;
+  }
+  std::string name = UseFolderOf(args[0]);
+  ResourcePack pack;
+  if (!pack.Open(name.c_str())) {
+    std::fprintf(stderr, "bake dump fonts: cannot open %s\n", args[0].c_str());
+    return 1;
+  }
+  int mapped = 0;
+  int32_t mapSize = pack.GetEntrySize(0);
+  if (const uint8_t* map = pack.ReadEntry(0, false))
+    for (int32_t i = 0; i < mapSize; ++i) mapped += map[i] != 0;
+  std::printf("fonts %s: byte map of %d code points, %d mapped to glyphs\n", name.c_str(), mapSize, mapped);
+  const struct { int entry; const char* what; } kFonts[] = {
+      {2, "Latin slot 2"}, {4, "Latin slot 4"},  {8, "Japanese slot 2"}, {10, "Japanese slot 4"},
+      {14, "Chinese slot 2"}, {16, "Chinese slot 4"}, {20, "Korean slot 2"}, {22, "Korean slot 4"}};
+  for (const auto& f : kFonts) {
+    MemoryStream* stream = pack.OpenEntryStream(f.entry);
+    SpriteData data;
+    if (!stream || !data.Load(*stream) || !data.GetFramePart(0, 0) || !data.GetModule(0)) {
+      std::printf("  entry %2d %-16s missing or unreadable\n", f.entry, f.what);
+      continue;
+    }
+    std::printf("  entry %2d %-16s %d glyphs, spacing %d, space %d, line spacing %d, line height %d, image %d bytes\n",
+                f.entry, f.what, data.GetFramePartCount(0), data.GetFramePart(0, 0)->x,
+                data.GetModule(0)->width, data.GetFramePart(0, 0)->y, data.GetModule(0)->height,
+                pack.GetEntrySize(f.entry + 1));
+  }
+  return 0;
+}
+
+bool DemoTexts(const std::string& assets, const std::string& bundle) {
+  TextTableWriter writer;
+  return ReadTexts(assets + "/texts", &writer) && WriteWholeFile(bundle + "/texts", writer.BuildPack());
+}
+
+bool DemoGui(const std::string& assets, const std::string& bundle) {
+  std::map<int, std::string> layouts;
+  return ReadLayouts(assets + "/gui", &layouts) && WriteWholeFile(bundle + "/gui", BuildGuiPack(layouts));
+}
+
+bool DemoFonts(const std::string&, const std::string& bundle) {
+  std::string pack = BuildFontsPack();
+  return !pack.empty() && WriteWholeFile(bundle + "/fonts", pack);
+}
+
+Registrar textsVerb("texts", "OUT SRCDIR", TextsCommand);
+Registrar guiVerb("gui", "OUT SRCDIR", GuiCommand);
+Registrar fontsVerb("fonts", "OUT", FontsCommand);
+Registrar textsDump("texts", "FILE [LANGUAGE]", DumpTexts, true);
+Registrar guiDump("gui", "FILE", DumpGui, true);
+Registrar fontsDump("fonts", "FILE", DumpFonts, true);
+Registrar textsStep(36, "texts", DemoTexts);
+Registrar guiStep(37, "gui", DemoGui);
+Registrar fontsStep(38, "fonts", DemoFonts);
+
+}  // namespace
+}  // namespace bake
