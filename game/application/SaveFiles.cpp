@@ -11,13 +11,18 @@
 #include "game/application/LevelLists.h"
 #include "game/application/SaveStream.h"
 #include "game/application/StateManager.h"
+#include "game/characters/FatalityMgr.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/ProjectilePool.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/Checkpoint.h"
+#include "game/level/LaserTrigger.h"
 #include "game/level/LevelObject.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/OrbMgr.h"
 #include "game/script/ScriptHost.h"
+#include "game/sound/SoundDef.h"
 #include "game/sound/SoundMgr.h"
 
 int32_t g_currentLevel = 0;
@@ -129,7 +134,20 @@ bool WriteCheckpointBody(SaveStream& s) {
   return CameraMgr::GetInstance()->SaveState(out) && ok;
 }
 
-bool ReadCheckpointBody(SaveStream& s) {
+void ApplyCheckpointHeader(const CheckpointHeader& h) {
+  g_checkpointLevel = h.checkpointLevel;
+  g_noDamageFlag = h.noDamage;
+  g_noLaserDamageFlag = h.noLaserDamage;
+  g_waterDamageFlag = (h.waterDamage || g_waterDamageFlag) ? 1 : 0;
+  g_playTimeMs = h.playTimeMs;
+  g_npcCount = h.npcCount;
+  // The hurt count of the current attempt stays: the level script reads it for this attempt.
+}
+
+// Fields 10 to 14. With a header (a real restore) the header is applied and the current
+// checkpoint's event runs once nothing can fail any more, before the camera is read as the file
+// orders it; a rollback passes none, so the event never runs for a file that was refused.
+bool ReadCheckpointBody(SaveStream& s, const CheckpointHeader* header) {
   Stream& in = s.GetStream();
   for (LevelObject* object : LevelObjectList) {
     if (object && !object->LoadState(in)) return false;
@@ -143,8 +161,55 @@ bool ReadCheckpointBody(SaveStream& s) {
   NPCSpawnMgr* spawns = NPCSpawnMgr::Get();
   spawns->StopAllSpawners(0);
   if (!spawns->LoadState(in)) return false;
-  if (!Checkpoint::LoadCurrent(in)) return false;
+  if (!Checkpoint::ReadCurrent(in)) return false;
+  if (s.Remaining() < CameraMgr::kSavedSize) {
+    Log("camera state: record cut short; not applied");
+    return false;
+  }
+  if (header) {
+    ApplyCheckpointHeader(*header);
+    Checkpoint::RunCurrentEvent();
+  }
   return CameraMgr::GetInstance()->LoadState(in);
+}
+
+// What must not outlive a restore, whether or not a checkpoint was applied.
+void ClearTransientState() {
+  FatalityMgr::Reset();
+  OrbMgr::Get()->RemoveAll();
+  LaserTrigger::ClearHits();
+  GamePlayUI::GetInstance()->ClearPanels();
+  ProjectilePool::Get()->RemoveAll();
+  SoundDef::ClearTrackedSounds();
+}
+
+// Steps 1 to 5 of a restore: the profile, then the checkpoint when it fits this level.
+void RestoreSavedState() {
+  if (ScriptHost* host = GetCurrentScriptHost()) host->StopAll();
+  NPCSpawnMgr::Get()->StopAllSpawners(1);
+  LoadProfile(true);
+
+  SaveStream file;
+  CheckpointHeader h;
+  if (!file.LoadFromFile(kCheckpointFile)) return;
+  if (!ReadCheckpointHeader(file.GetStream(), h) || !IsExistingLevel(h.level)) {
+    Log("checkpoint: \"%s\" is cut short or names no level (%d); ignored", kCheckpointFile, h.level);
+    return;
+  }
+  if (h.level != g_currentLevel) return;
+  if (h.objectCount != static_cast<int32_t>(LevelObjectList.size())) {
+    // Saved before the level changed shape: the stored states cannot be matched to objects.
+    SaveCheckpoint();
+    return;
+  }
+  // A snapshot of the current state, so that a file that fails half way is undone.
+  SaveStream snapshot;
+  WriteCheckpointBody(snapshot);
+  if (!ReadCheckpointBody(file, &h)) {
+    Log("checkpoint: \"%s\" is cut short or corrupt; the level state is kept", kCheckpointFile);
+    snapshot.StartReading();
+    ReadCheckpointBody(snapshot, nullptr);
+  }
 }
 }  // namespace
 
@@ -388,39 +453,8 @@ bool CommitCheckpoint() {
 }
 
 void RestoreCheckpoint() {
-  if (ScriptHost* host = GetCurrentScriptHost()) host->StopAll();
-  NPCSpawnMgr::Get()->StopAllSpawners(1);
-  LoadProfile(true);
-
-  SaveStream file;
-  CheckpointHeader h;
-  if (!file.LoadFromFile(kCheckpointFile)) return;
-  if (!ReadCheckpointHeader(file.GetStream(), h) || !IsExistingLevel(h.level)) {
-    Log("checkpoint: \"%s\" is cut short or names no level (%d); ignored", kCheckpointFile, h.level);
-    return;
-  }
-  if (h.level != g_currentLevel) return;
-  if (h.objectCount != static_cast<int32_t>(LevelObjectList.size())) {
-    // Saved before the level changed shape: the stored states cannot be matched to objects.
-    SaveCheckpoint();
-    return;
-  }
-  // A snapshot of the current state, so that a file that fails half way is undone.
-  SaveStream snapshot;
-  WriteCheckpointBody(snapshot);
-  if (!ReadCheckpointBody(file)) {
-    Log("checkpoint: \"%s\" is cut short or corrupt; the level state is kept", kCheckpointFile);
-    snapshot.StartReading();
-    ReadCheckpointBody(snapshot);
-    return;
-  }
-  g_checkpointLevel = h.checkpointLevel;
-  g_noDamageFlag = h.noDamage;
-  g_noLaserDamageFlag = h.noLaserDamage;
-  g_waterDamageFlag = (h.waterDamage || g_waterDamageFlag) ? 1 : 0;
-  g_playTimeMs = h.playTimeMs;
-  g_npcCount = h.npcCount;
-  // The hurt count of the current attempt stays: the level script reads it for this attempt.
+  RestoreSavedState();
+  ClearTransientState();
 }
 
 int32_t ReadSavedGameLevel() {

@@ -99,8 +99,10 @@ bool SaveCheckpoint();
 // The checkpoint level becomes the current level; SaveCheckpoint; "savebackup" := "savegame".
 bool CommitCheckpoint();
 // Restores the profile and, when "savegame" belongs to this level and its object count, every
-// saved state; a stale file of this level is rewritten. A file that fails to read half way is
-// rolled back: nothing of it stays applied.
+// saved state, running the current checkpoint's "OnEnter"; a stale file of this level is
+// rewritten. A file that fails to read half way is rolled back: nothing of it stays applied and
+// no event runs. In every case the transient state is cleared afterwards: finishing moves, pool
+// orbs, laser hit marks, the HUD's panels, projectiles and the tracked sounds.
 void RestoreCheckpoint();
 // Whether "savegame" loads and names a level that exists.
 bool SaveGameExists();

@@ -1,6 +1,7 @@
 // Character: the combat-capable actor, base of the hero, the NPCs and the bosses. This holds what
-// the profile and the level figures need: health and mana with their maxima, the weapon sets
-// and the current set. Models, state machines, movement and combat arrive with the combat code.
+// the profile and the level figures need: health and mana with their maxima, the weapon sets,
+// the current set and its re-equip, and the mount it rides. Models, state machines, movement and
+// combat arrive with the combat code.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +10,8 @@
 
 class Character : public LevelObject {
  public:
+  Character() { m_weaponSets.SetOwner(this); }
+
   // The maxima of the character's definition.
   virtual float GetMaxHealth() const { return m_maxHealth; }
   virtual float GetMaxMana() const { return m_maxMana; }
@@ -17,8 +20,17 @@ class Character : public LevelObject {
     m_maxMana = maxMana;
   }
   virtual int32_t GetWeaponSet() const { return m_weaponSet; }
-  // Switches to the set when it differs and exists.
+  // Records the set and switches the weapon sets to it when it exists and is not current.
   virtual void SetWeaponSet(int32_t index);
+  // Told by the weapon sets after a switch; nothing for a plain character.
+  virtual void OnWeaponSetChanged() {}
+  // Applies the current set again (its weapons hung on anew) when one of its weapons is shown,
+  // unless the character rides a mount or a quick-time prompt is shown.
+  void ReequipWeaponSet();
+
+  // The creature the character rides; null when none.
+  Character* GetMount() const { return m_mount; }
+  void SetMount(Character* mount) { m_mount = mount; }
 
   WeaponSets& GetWeaponSets() { return m_weaponSets; }
 
@@ -32,4 +44,5 @@ class Character : public LevelObject {
   float m_maxHealth = 0.0f;
   float m_maxMana = 0.0f;
   int32_t m_weaponSet = 0;
+  Character* m_mount = nullptr;  // not owned
 };

@@ -11,4 +11,11 @@ void CollectableDef::Load(const LevelNode* record) {
   record->GetPropertyInt(kStat, m_statUpgrade);
   record->GetPropertyInt(kSignKey, m_sign);
   record->GetPropertyInt(kGroup, m_signGroup);
+  static const InternedString kStatKey("Stat"), kValue("Value"), kValueUpgrade("ValueUpgrade");
+  if (m_collectableType == kStatPickup) {
+    record->GetPropertyInt(kStatKey, m_stat);
+    record->GetPropertyInt(kValue, m_value);
+  } else if (m_collectableType == kUpgrade) {
+    record->GetPropertyInt(kValueUpgrade, m_valueUpgrade);
+  }
 }

@@ -19,4 +19,7 @@ class CollectableDef {
   int32_t m_statUpgrade = 0;                // "StatUpgrade": 0 health, 1 mana
   int32_t m_sign = -1;                      // "Sign": 0 to 11
   int32_t m_signGroup = 0;                  // "SignGroup"
+  int32_t m_stat = 0;                       // "Stat" (type 0): 0 health, 1 mana, 2 currency orbs
+  int32_t m_value = 0;                      // "Value" (type 0): amount added
+  int32_t m_valueUpgrade = 0;               // "ValueUpgrade" (type 1): bonus per completed set
 };

@@ -1,4 +1,4 @@
-// The orb manager's saved progress.
+// The orb manager's pool and saved progress.
 #include "game/level/OrbMgr.h"
 
 #include <cstring>
@@ -22,6 +22,26 @@ OrbMgr* OrbMgr::Peek() { return s_orbMgr; }
 void OrbMgr::Destroy() {
   delete s_orbMgr;
   s_orbMgr = nullptr;
+}
+
+Orb* OrbMgr::Spawn(int32_t collectableId, const float (&position)[3]) {
+  for (Orb& orb : m_orbs) {
+    if (orb.IsEnabled()) continue;
+    return orb.Setup(collectableId, position) ? &orb : nullptr;
+  }
+  return nullptr;
+}
+
+void OrbMgr::RemoveAll() {
+  for (Orb& orb : m_orbs) {
+    if (orb.IsEnabled()) orb.Remove();
+  }
+}
+
+int32_t OrbMgr::CountEnabled() const {
+  int32_t n = 0;
+  for (const Orb& orb : m_orbs) n += orb.IsEnabled() ? 1 : 0;
+  return n;
 }
 
 bool OrbMgr::SaveState(Stream& out) const {

@@ -1,10 +1,12 @@
-// OrbMgr: the singleton that keeps the collectable progress carried from level to level in the
-// profile: four counters (health gems, mana gems, maximum-health bonus, maximum-mana bonus), the
-// picked-up flags of level-placed orbs (one per saveId 0-49) and the twelve sign slots (value,
-// seen flag, and the collectable id of each sign in the current level). The run-time orb pool
-// arrives with the orb objects.
+// OrbMgr: the singleton that owns the pool of 100 orbs for pickups spawned at run time and keeps
+// the collectable progress carried from level to level in the profile: four counters (health
+// gems, mana gems, maximum-health bonus, maximum-mana bonus), the picked-up flags of level-placed
+// orbs (one per saveId 0-49) and the twelve sign slots (value, seen flag, and the collectable id
+// of each sign in the current level).
 #pragma once
 #include <cstdint>
+
+#include "game/level/Orb.h"
 
 class Stream;
 
@@ -13,6 +15,7 @@ class OrbMgr {
   static constexpr int32_t kCounterCount = 4;
   static constexpr int32_t kPickedUpCount = 50;
   static constexpr int32_t kSignCount = 12;
+  static constexpr int32_t kPoolSize = 100;
   // Bytes of the saved record: 4 int32, 50 bytes, 12 x (int32, byte).
   static constexpr int32_t kSavedSize = kCounterCount * 4 + kPickedUpCount + kSignCount * 5;
   enum Counter : int32_t { kHealthGems = 0, kManaGems = 1, kMaxHealthBonus = 2, kMaxManaBonus = 3 };
@@ -22,6 +25,15 @@ class OrbMgr {
   // The singleton or null.
   static OrbMgr* Peek();
   static void Destroy();
+
+  // Sets up the first disabled orb of the pool; null (dropped) when all 100 are in use or no
+  // collectable has the id.
+  Orb* Spawn(int32_t collectableId, const float (&position)[3]);
+  // Orb::Remove on every enabled pool orb (a checkpoint restore).
+  void RemoveAll();
+  // Null outside 0..99.
+  Orb* GetOrb(int32_t i) { return i >= 0 && i < kPoolSize ? &m_orbs[i] : nullptr; }
+  int32_t CountEnabled() const;
 
   // Writes the saved record; false when the stream fell short.
   bool SaveState(Stream& out) const;
@@ -43,6 +55,7 @@ class OrbMgr {
   void SetPickedUp(int32_t saveId, uint8_t picked);
 
  private:
+  Orb m_orbs[kPoolSize];
   int32_t m_counters[kCounterCount] = {};
   uint8_t m_pickedUp[kPickedUpCount] = {};
   int32_t m_signValues[kSignCount] = {};

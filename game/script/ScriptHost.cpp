@@ -1,4 +1,4 @@
-// The level script host's state and its checkpoint globals.
+// The level script host: its Lua state, the coroutine slots and the checkpoint globals.
 #include "game/script/ScriptHost.h"
 
 #include <lua.hpp>
@@ -37,6 +37,70 @@ bool IsSavedGlobal(lua_State* L) {
 }
 }  // namespace
 
+void ScriptSlot::Free() {
+  if (state && threadRef >= 0) luaL_unref(state, LUA_REGISTRYINDEX, threadRef);
+  active = false;
+  wait = 0;
+  thread = nullptr;
+  threadRef = -1;
+}
+
+namespace {
+// After lua_resume of T: a yield keeps the slot with the yielded wait; an end or error frees it.
+// A slot that the script itself stopped while it ran (StopAll from the API) is left alone.
+void AfterResume(ScriptSlot& slot, lua_State* T, int status) {
+  if (slot.thread != T) return;
+  if (status == LUA_YIELD) {
+    slot.active = true;
+    slot.wait = lua_gettop(T) > 0 ? static_cast<int32_t>(lua_tointeger(T, 1)) : 0;
+    lua_settop(T, 0);
+    return;
+  }
+  if (status != 0) {
+    const char* message = lua_tostring(T, -1);
+    Log("script: %s", message ? message : "error in a coroutine");
+  }
+  slot.Free();
+}
+}  // namespace
+
+void ScriptSlot::Start(lua_State* L, int32_t function, int32_t argCount, const ScriptArg* args) {
+  state = L;
+  lua_getglobal(L, "this");
+  self = lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  thread = lua_newthread(L);
+  threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  functionRef = function;
+  lua_rawgeti(thread, LUA_REGISTRYINDEX, function);
+  if (lua_isnil(thread, -1)) {
+    lua_pop(thread, 1);
+    Free();
+    return;
+  }
+  for (int32_t i = 0; i < argCount; ++i) {
+    if (args[i].tag == 1)
+      lua_pushnumber(thread, args[i].f);
+    else
+      lua_pushinteger(thread, args[i].i);
+  }
+  // Taken while it runs, so a coroutine started from inside it finds another slot.
+  active = true;
+  wait = 0;
+  lua_State* T = thread;
+  AfterResume(*this, T, lua_resume(T, argCount));
+}
+
+void ScriptSlot::Update(int32_t dtMs) {
+  if (!active) return;
+  wait -= dtMs;
+  if (wait >= 1) return;
+  lua_pushlightuserdata(state, self);
+  lua_setglobal(state, "this");
+  lua_State* T = thread;
+  AfterResume(*this, T, lua_resume(T, 0));
+}
+
 ScriptHost::ScriptHost() {
   m_state = luaL_newstate();
   if (!m_state) {
@@ -47,7 +111,12 @@ ScriptHost::ScriptHost() {
 }
 
 ScriptHost::~ScriptHost() {
-  if (m_state) lua_close(m_state);
+  if (m_state) {
+    for (int32_t i = kSlotCount - 1; i >= 0; --i) {
+      if (m_slots[i].active) m_slots[i].Free();
+    }
+    lua_close(m_state);
+  }
   m_state = nullptr;
 }
 
@@ -62,8 +131,95 @@ bool ScriptHost::RunString(const char* text) {
   return true;
 }
 
+int32_t ScriptHost::LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run) {
+  if (!m_state || !buffer || size < 0) return LUA_ERRRUN;
+  int status = luaL_loadbuffer(m_state, static_cast<const char*>(buffer), static_cast<size_t>(size), chunkName);
+  if (status == 0 && run) status = lua_pcall(m_state, 0, 0, 0);
+  if (status != 0) {
+    const char* message = lua_tostring(m_state, -1);
+    Log("script %s: %s", chunkName ? chunkName : "chunk", message ? message : "error");
+  }
+  lua_settop(m_state, 0);
+  return status;
+}
+
+void ScriptHost::RegisterFunction(const char* name, int (*function)(lua_State*)) {
+  if (!m_state || !name) return;
+  lua_pushcclosure(m_state, function, 0);
+  lua_setfield(m_state, LUA_GLOBALSINDEX, name);
+}
+
+void ScriptHost::SetGlobalPointer(const char* name, void* pointer) {
+  if (!m_state || !name) return;
+  lua_pushlightuserdata(m_state, pointer);
+  lua_setfield(m_state, LUA_GLOBALSINDEX, name);
+}
+
+int32_t ScriptHost::GetFunctionRef(const char* name) {
+  if (!m_state || !name) return LUA_REFNIL;
+  lua_getfield(m_state, LUA_GLOBALSINDEX, name);
+  int32_t ref = luaL_ref(m_state, LUA_REGISTRYINDEX);
+  lua_settop(m_state, 0);
+  return ref;
+}
+
+int32_t ScriptHost::StartCoroutine(int32_t functionRef, int32_t argCount, const ScriptArg* args) {
+  if (!m_state) return kStarted;
+  if (IsRunning(functionRef)) return kAlreadyRunning;
+  if (argCount < 0 || (argCount > 0 && !args)) argCount = 0;
+  for (ScriptSlot& slot : m_slots) {
+    if (slot.active) continue;
+    slot.Start(m_state, functionRef, argCount, args);
+    lua_settop(m_state, 0);
+    return kStarted;
+  }
+  lua_settop(m_state, 0);
+  return kNoFreeSlot;
+}
+
+bool ScriptHost::IsRunning(int32_t functionRef) const {
+  bool any = false;
+  for (const ScriptSlot& slot : m_slots) {
+    if (!slot.active) continue;
+    if (slot.functionRef == functionRef) return true;
+    any = true;
+  }
+  if (!any || !m_state || functionRef < 0) return false;
+  // Two references to one function (two instances bound to the same name) are the same script.
+  lua_State* L = m_state;
+  int top = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, functionRef);
+  bool running = false;
+  if (!lua_isnil(L, -1)) {
+    for (const ScriptSlot& slot : m_slots) {
+      if (!slot.active || slot.functionRef < 0) continue;
+      lua_rawgeti(L, LUA_REGISTRYINDEX, slot.functionRef);
+      running = lua_rawequal(L, -1, -2) != 0;
+      lua_pop(L, 1);
+      if (running) break;
+    }
+  }
+  lua_settop(L, top);
+  return running;
+}
+
+void ScriptHost::Update(int32_t dtMs) {
+  if (!m_state) return;
+  for (ScriptSlot& slot : m_slots) slot.Update(dtMs);
+  lua_settop(m_state, 0);
+}
+
 void ScriptHost::StopAll() {
+  s_fastForwarding = true;
+  for (ScriptSlot& slot : m_slots) {
+    if (slot.active) slot.Free();
+  }
   if (m_state) lua_settop(m_state, 0);
+  s_fastForwarding = false;
+}
+
+void ScriptHost::CollectGarbage() {
+  if (m_state) lua_gc(m_state, LUA_GCCOLLECT, 0);
 }
 
 void ScriptHost::ClearVariables() {

@@ -1,17 +1,45 @@
 // The level's script interpreter: one Lua 5.1 state per level, opened with the safe libraries
-// only. This is the part the checkpoint needs (the level script's boolean and number globals
-// written to and read from a save stream); coroutine slots and the level script API arrive with
-// the script subsystem.
+// only, with 50 coroutine slots in which script functions run until they end, each woken when
+// the time it yielded has passed. It also writes and reads the script's boolean and number
+// globals for checkpoints. The level script API registers its functions through RegisterFunction.
 #pragma once
 #include <cstdint>
 
 class Stream;
 struct lua_State;
 
+// One argument of a started coroutine: tag 0 pushes the integer, tag 1 the float.
+struct ScriptArg {
+  uint8_t tag = 0;
+  int32_t i = 0;
+  float f = 0.0f;
+};
+
+// One coroutine slot of a host.
+struct ScriptSlot {
+  bool active = false;
+  int32_t wait = 0;  // ms before the next resume
+  lua_State* thread = nullptr;
+  lua_State* state = nullptr;
+  int32_t functionRef = -1;
+  int32_t threadRef = -1;
+  void* self = nullptr;  // "this" before every resume
+
+  // Starts the referenced function as a coroutine and runs it to its first yield.
+  void Start(lua_State* L, int32_t function, int32_t argCount, const ScriptArg* args);
+  // Counts the wait down and resumes when it has run out.
+  void Update(int32_t dtMs);
+  // Ends the coroutine without resuming it.
+  void Free();
+};
+
 class ScriptHost {
  public:
+  static constexpr int32_t kSlotCount = 50;
   // Global names longer than this are not kept in a checkpoint.
   static constexpr int32_t kMaxGlobalName = 99;
+  // StartCoroutine's results.
+  enum StartResult : int32_t { kStarted = 1, kAlreadyRunning = 2, kNoFreeSlot = 3 };
 
   ScriptHost();
   ~ScriptHost();
@@ -23,8 +51,29 @@ class ScriptHost {
 
   // Runs a chunk of script text; false (logged) on a load or run error.
   bool RunString(const char* text);
+  // Loads a chunk (and runs it when run is set). 0 on success, else the Lua status (logged).
+  int32_t LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run);
+  // The native function becomes a global of that name.
+  void RegisterFunction(const char* name, int (*function)(lua_State*));
+  // The global becomes the pointer as light user data.
+  void SetGlobalPointer(const char* name, void* pointer);
+  // A registry reference to the named global, or -1 (nil) when it is missing.
+  int32_t GetFunctionRef(const char* name);
+  // Starts the function in the first free slot and runs it up to its first yield. kStarted also
+  // when the reference names nothing to run.
+  int32_t StartCoroutine(int32_t functionRef, int32_t argCount = 0, const ScriptArg* args = nullptr);
+  // Whether an active slot runs that function.
+  bool IsRunning(int32_t functionRef) const;
+  // One step of every slot, in slot order.
+  void Update(int32_t dtMs);
   // Ends every running coroutine slot and clears the script stack.
   void StopAll();
+  // A full garbage collection (after a memory warning).
+  void CollectGarbage();
+  const ScriptSlot& GetSlot(int32_t i) const { return m_slots[i]; }
+  // True while StopAll or ReadGlobals end the coroutines: script functions may act differently.
+  static bool IsFastForwarding() { return s_fastForwarding; }
+
   // Sets to nil every global whose key is a string and whose value is a boolean or a number.
   void ClearVariables();
   // Writes every string-keyed boolean or number global: int32 type (1 boolean, 3 number), u16
@@ -37,4 +86,6 @@ class ScriptHost {
 
  private:
   lua_State* m_state = nullptr;
+  ScriptSlot m_slots[kSlotCount];
+  static inline bool s_fastForwarding = false;
 };

@@ -14,11 +14,15 @@
 #include "game/application/SaveFiles.h"
 #include "game/application/SaveStream.h"
 #include "game/application/StateManager.h"
+#include "game/characters/FatalityMgr.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/MiniGame.h"
+#include "game/characters/ProjectilePool.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
+#include "game/level/LaserTrigger.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/OrbMgr.h"
 #include "game/sound/SoundMgr.h"
@@ -66,7 +70,12 @@ class SavesTest : public ::testing::Test {
     CameraMgr::DestroyInstance();
     GamePlayUI::DestroyInstance();
     SoundMgr::DestroyInstance();
+    ProjectilePool::Destroy();
+    MiniGame::Destroy();
+    FatalityMgr::Reset();
+    LaserTrigger::ClearList();
     Checkpoint::ClearList();
+    Checkpoint::SetCurrent(-1, 0);
     delete m_hero;
     ResetGlobals();
   }

@@ -1,6 +1,7 @@
-// GamePlayUI: the in-game HUD singleton. This holds what the achievements need: the achievement
-// popup it owns, fed by ShowAchievement and stepped by the HUD's update. Controls, gauges,
-// cinematic mode, fades and panels arrive with the HUD.
+// GamePlayUI: the in-game HUD singleton. This holds the achievement popup it owns, fed by
+// ShowAchievement and stepped by the HUD's update, and the times of the three timed information
+// panels (orbs, counter, reward). Controls, gauges, cinematic mode, fades and the drawing arrive
+// with the HUD.
 #pragma once
 #include <cstdint>
 
@@ -16,9 +17,39 @@ class GamePlayUI {
   // Queues the achievement's popup.
   void ShowAchievement(int32_t index) { m_achievementPopup.Push(index); }
   AchievementPopup& GetAchievementPopup() { return m_achievementPopup; }
-  // One step of the HUD: the popup's timeline.
-  void Update(int32_t dtMs) { m_achievementPopup.Update(dtMs); }
+  // What the reward panel shows.
+  struct RewardRecord {
+    int32_t textId = 0;
+    int32_t amounts[3] = {0, 0, 0};
+    int32_t bonus = 0;
+  };
+
+  // One step of the HUD: the panel times run down, then the popup's timeline.
+  void Update(int32_t dtMs);
+
+  // Each panel shows while its time is positive.
+  void ShowOrbPanel(int32_t ms) { m_orbPanelTime = ms; }
+  void ShowCounterPanel(int32_t ms, int32_t value) {
+    m_counterPanelTime = ms;
+    m_counterValue = value;
+  }
+  void ShowRewardPanel(int32_t ms, const RewardRecord& reward) {
+    m_rewardPanelTime = ms;
+    m_reward = reward;
+  }
+  // The three panel times := 0 (a checkpoint restore).
+  void ClearPanels();
+  int32_t GetOrbPanelTime() const { return m_orbPanelTime; }
+  int32_t GetCounterPanelTime() const { return m_counterPanelTime; }
+  int32_t GetCounterValue() const { return m_counterValue; }
+  int32_t GetRewardPanelTime() const { return m_rewardPanelTime; }
+  const RewardRecord& GetReward() const { return m_reward; }
 
  private:
+  int32_t m_orbPanelTime = 0;
+  int32_t m_counterPanelTime = 0;
+  int32_t m_counterValue = 0;
+  int32_t m_rewardPanelTime = 0;
+  RewardRecord m_reward;
   AchievementPopup m_achievementPopup;
 };

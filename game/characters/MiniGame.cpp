@@ -1,0 +1,39 @@
+// The quick-time prompt's lifecycle and shown flag.
+#include "game/characters/MiniGame.h"
+
+namespace {
+MiniGame* s_miniGame = nullptr;
+}  // namespace
+
+MiniGame* MiniGame::Get() {
+  if (!s_miniGame) s_miniGame = new MiniGame();
+  return s_miniGame;
+}
+
+MiniGame* MiniGame::Peek() { return s_miniGame; }
+
+void MiniGame::Destroy() {
+  delete s_miniGame;
+  s_miniGame = nullptr;
+}
+
+void MiniGame::Start(int32_t type, int32_t tapsNeeded, float decay, int32_t durationMs, SoundDef* progressSound,
+                     int32_t progressInterval) {
+  m_type = type;
+  m_shown = 1;
+  m_meter = 0.0f;
+  m_decay = decay;
+  m_duration = durationMs;
+  m_elapsed = 0;
+  m_tapsNeeded = tapsNeeded;
+  m_progressSound = progressSound;
+  m_progressInterval = progressInterval;
+  m_progressAccum = 0;
+  m_warningSlot = -1;
+}
+
+void MiniGame::Complete() {
+  m_meter = 100.0f;
+  Finish();
+}
+

@@ -1,0 +1,43 @@
+// MiniGame: the quick-time prompt singleton. While a prompt is shown the rest of the game holds
+// back (no weapon re-equip, no periodic damage, no finishing-move choice). This holds the prompt's
+// start and end, its shown flag, type, meter and time limit. Not here yet: the tap meter, the
+// chord buttons, their touches, sounds and drawing.
+#pragma once
+#include <cstdint>
+
+class SoundDef;
+
+class MiniGame {
+ public:
+  // The prompt, created on first use.
+  static MiniGame* Get();
+  static MiniGame* Peek();
+  static void Destroy();
+  // Whether a prompt is shown; false when the singleton does not exist.
+  static bool IsPromptShown() { return Peek() && Peek()->IsShown(); }
+
+  // Shows a prompt of the type (0, 1 tap meters; 2, 3 time bars; 4 chord), replacing any other.
+  void Start(int32_t type, int32_t tapsNeeded, float decay, int32_t durationMs, SoundDef* progressSound,
+             int32_t progressInterval);
+  // Ends the prompt; the meter keeps its value.
+  void Finish() { m_shown = false; }
+  // Meter 100, then Finish.
+  void Complete();
+
+  bool IsShown() const { return m_shown != 0; }
+  int32_t GetType() const { return m_type; }
+  float GetMeter() const { return m_meter; }
+
+ private:
+  int32_t m_type = -1;
+  uint8_t m_shown = 0;
+  float m_meter = 0.0f;
+  float m_decay = 0.0f;
+  int32_t m_elapsed = 0;
+  int32_t m_duration = 0;
+  int32_t m_tapsNeeded = 0;
+  SoundDef* m_progressSound = nullptr;  // not owned
+  int32_t m_progressInterval = 0;
+  int32_t m_progressAccum = 0;
+  int32_t m_warningSlot = -1;
+};
