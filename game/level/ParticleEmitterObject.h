@@ -1,0 +1,76 @@
+// ParticleDef and ParticleEmitterObject (record type 92). A ParticleDef block describes one kind
+// of particle: material, life, ground time, orientation switches and its size/alpha/forces and
+// texture-rectangle keys, 50 ms apart. An emitter object places an emitter (placement "Position"),
+// holds its emission keys and up to three particle kinds chosen by percentage, and owns one
+// runtime ParticleEmitter, its template. A non-template object runs that emitter for the whole
+// level; a template is only cloned by Spawn and SpawnOriented (impacts, projectiles, props ...).
+// Keys sampled from the level's animation tables hold the static values (the animation player is
+// not part of the game yet); level materials bind once the material manager exists.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/Math3D.h"
+#include "game/level/DefinitionBlock.h"
+#include "game/level/ModelObject.h"
+#include "game/level/ParticleTypes.h"
+
+class ParticleEmitter;
+
+class ParticleDef final : public DefinitionBlock {
+ public:
+  ParticleDef() = default;
+  ~ParticleDef() = default;
+  ParticleDef(const ParticleDef&) = delete;
+  ParticleDef& operator=(const ParticleDef&) = delete;
+
+  void Load(const LevelNode& record) override;
+
+  Particle m_template;  // material, life, ground time (groundTimeLeft) and the switches
+  int32_t m_materialId = 0;
+  std::vector<ParticleKey> m_keys;
+  std::vector<ParticleTextureKey> m_textureKeys;
+};
+
+class ParticleEmitterObject : public ModelObject {
+ public:
+  static constexpr int32_t kRecordType = 92;
+
+  ParticleEmitterObject();
+  ~ParticleEmitterObject() override;
+
+  // Registers the kind with the level object factory.
+  static void RegisterLevelKind();
+
+  void Start() override;
+  void SetEnabled(bool enabled) override;
+  void Load(LevelNode* record) override;
+  void PrepareRender() override {}
+
+  // A clone of the template at the position, emitting, deleted when finished, with the loop
+  // count (0 endless, -n passes, n ms), added to the emitter manager. Its index; -1 when nothing
+  // was created.
+  int32_t Spawn(const Vector3& position, int32_t loopCount);
+  // As Spawn, turned by the rotation.
+  int32_t SpawnOriented(const Vector3& position, const Quaternion& rotation, int32_t loopCount);
+  void SetEmitterPosition(const Vector3& position);
+  void SetEmitterRotation(const Quaternion& rotation);
+  void SetEmitterVisible(bool visible);
+  void SetEmitterHidden(bool hidden);
+
+  ParticleEmitter* GetTemplate() const { return m_emitter; }
+  bool IsTemplate() const { return m_isTemplate; }
+  const std::vector<EmitterKey>& GetKeys() const { return m_keys; }
+  const ParticleDef* GetDefinition(int i) const { return i >= 0 && i < 3 ? m_defs[i] : nullptr; }
+  float GetPercent(int i) const { return i >= 0 && i < 3 ? m_percents[i] : 0.0f; }
+
+ private:
+  void ApplyEmitRule();
+
+  std::vector<EmitterKey> m_keys;
+  ParticleEmitter* m_emitter = nullptr;  // owned until handed to the emitter manager
+  bool m_registered = false;
+  ParticleDef* m_defs[3] = {nullptr, nullptr, nullptr};
+  float m_percents[3] = {0.0f, 0.0f, 0.0f};
+  bool m_isTemplate = false;
+};
