@@ -132,4 +132,35 @@ TEST_F(SpriteLoadTest, BankBuiltFromAPngAndADescription) {
   EXPECT_EQ(At(201, 68), sprites_test::kMagenta);
 }
 
+TEST_F(SpriteLoadTest, DemoAchievementBanksLoadInPairsAndDrawRightAligned) {
+  std::string error;
+  const std::string bytes = bake::BuildAchievementsPack(&error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  ASSERT_TRUE(ss_test::WriteFile(m_dir + "/achievements", bytes));
+  ASSERT_TRUE(pack.Open("achievements"));
+  ASSERT_EQ(pack.GetOffsetCount(), 107);
+  std::vector<Sprite*> images(106, nullptr);
+  for (int j = 0; j < 106; j += 2) LoadSpritesFromPack(&pack, images.data(), 106, j, j + 2);
+  for (int i = 0; i < 106; ++i) {
+    if (i >= 2 && i % 2 == 0) {
+      ASSERT_NE(images[static_cast<size_t>(i)], nullptr) << i;
+      EXPECT_EQ(images[static_cast<size_t>(i)]->GetImageCount(), 1) << i;
+    } else {
+      EXPECT_EQ(images[static_cast<size_t>(i)], nullptr) << i;
+    }
+  }
+  // The popup's way: one bank by its two entries, drawn by its rectangle 0.
+  const int index = 5;
+  EXPECT_EQ(LoadSpritesFromPack(&pack, images.data(), 106, 2 * index + 2, 2 * index + 4), 1);
+  Sprite* medal = images[2 * index + 2];
+  int32_t fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(medal->GetFrameRect(0, 0, &fx, &fy, &fw, &fh));
+  EXPECT_EQ((std::vector<int>{fx, fy, fw, fh}), (std::vector<int>{0, 0, 32, 32}));
+  Frame([&] { medal->DrawFrame(0, 200 - fx - fw, 100, 0); });
+  EXPECT_NE(At(200 - 16, 116), sprites_test::kBlack) << "the medal's middle";
+  EXPECT_EQ(At(201, 116), sprites_test::kBlack);
+  EXPECT_EQ(At(200 - 31, 100), sprites_test::kBlack) << "transparent corner";
+  for (Sprite* s : images) delete s;
+}
+
 }  // namespace

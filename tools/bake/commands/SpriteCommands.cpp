@@ -4,8 +4,7 @@
 // bake dump sprite FILE            : what our reader sees in a sprite-data entry, or in every
 //                                   entry of a pack of banks.
 // Demo step "achievements": the achievement image banks, entries 2i+2 (sprite data) and
-// 2i+3 (its image) for achievement i = 0..51, a medal drawn here in the achievement's colour.
-#include <cmath>
+// 2i+3 (its image) for achievement i = 0..51: medals the writer draws in each one's colour.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,15 +18,10 @@
 #include "render/PvrFile.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/PackWriter.h"
-#include "tools/bake/writers/PvrWriter.h"
 #include "tools/bake/writers/SpriteWriter.h"
 
 namespace bake {
 namespace {
-
-constexpr int kAchievementCount = 52;
-constexpr int kAchievementEntries = 106;
-constexpr int kMedalSize = 32;
 
 int SpriteCommand(const Args& args) {
   if (args.size() < 2) {
@@ -40,8 +34,9 @@ int SpriteCommand(const Args& args) {
     size_t at = entries.size();
     const size_t eq = desc.find('=');
     if (eq != std::string::npos) {
+      const std::string number = desc.substr(0, eq);
       char* end = nullptr;
-      long index = std::strtol(desc.substr(0, eq).c_str(), &end, 10);
+      long index = std::strtol(number.c_str(), &end, 10);
       if (eq == 0 || !end || *end != '\0' || index < 0 || index > 65000) {
         std::fprintf(stderr, "bake sprite: '%s' is not INDEX=DESC\n", desc.c_str());
         return 2;
@@ -162,7 +157,7 @@ int DumpSprite(const Args& args) {
   std::printf("pack %s: %d entries\n", name.c_str(), entries);
   bool allRead = true;
   for (int32_t i = 0; i < entries; ++i) {
-    std::printf("  entry %d: ", i);
+    std::printf("  entry %d:\n", i);
     const int32_t size = pack.GetEntrySize(i);
     uint8_t* entry = size > 0 ? pack.ReadEntry(i, true) : nullptr;
     if (size > 0 && !entry) {
@@ -176,59 +171,15 @@ int DumpSprite(const Args& args) {
   return allRead ? 0 : 1;
 }
 
-// A 32 x 32 medal: a disc in the achievement's hue with a darker rim, a light dot per set bit
-// of the index around its centre; transparent outside.
-std::string MedalPvr(int index) {
-  const float hue = static_cast<float>(index) / kAchievementCount * 6.0f;
-  auto channel = [&](float shift) {
-    float h = std::fmod(hue + shift, 6.0f);
-    float v = h < 1 ? h : h < 3 ? 1.0f : h < 4 ? 4.0f - h : 0.0f;
-    return static_cast<uint8_t>(80 + 175 * v);
-  };
-  const uint8_t r = channel(0.0f), g = channel(4.0f), b = channel(2.0f);
-  std::string rgba(kMedalSize * kMedalSize * 4, '\0');
-  const float c = (kMedalSize - 1) * 0.5f;
-  for (int y = 0; y < kMedalSize; ++y)
-    for (int x = 0; x < kMedalSize; ++x) {
-      const float d = std::hypot(x - c, y - c);
-      uint8_t px[4] = {0, 0, 0, 0};
-      if (d <= 15.0f) {
-        const bool rim = d > 12.5f;
-        px[0] = rim ? r / 2 : r;
-        px[1] = rim ? g / 2 : g;
-        px[2] = rim ? b / 2 : b;
-        px[3] = 255;
-      }
-      for (int bit = 0; bit < 6; ++bit) {
-        if (!(index & (1 << bit))) continue;
-        const float a = bit * 1.0471976f;
-        if (std::hypot(x - (c + 7.0f * std::cos(a)), y - (c + 7.0f * std::sin(a))) <= 2.0f)
-          px[0] = px[1] = px[2] = 250, px[3] = 255;
-      }
-      for (int k = 0; k < 4; ++k) rgba[(static_cast<size_t>(y) * kMedalSize + x) * 4 + k] = static_cast<char>(px[k]);
-    }
-  PvrWriter pvr(18, kMedalSize, kMedalSize);
-  std::string error;
-  if (!pvr.AddSurfaceRGBA(rgba, false, &error)) return std::string();
-  return pvr.Build();
-}
-
 bool DemoAchievements(const std::string& assets, const std::string& bundle) {
   (void)assets;
-  std::vector<std::string> entries(kAchievementEntries);
-  SpriteWriter medal;
-  medal.SetWholeImage(kMedalSize, kMedalSize);
   std::string error;
-  const std::string data = medal.Build(&error);
-  for (int i = 0; i < kAchievementCount; ++i) {
-    entries[static_cast<size_t>(2 * i + 2)] = data;
-    entries[static_cast<size_t>(2 * i + 3)] = MedalPvr(i);
-    if (data.empty() || entries[static_cast<size_t>(2 * i + 3)].empty()) {
-      std::fprintf(stderr, "achievements: medal %d could not be made %s\n", i, error.c_str());
-      return false;
-    }
+  const std::string pack = BuildAchievementsPack(&error);
+  if (pack.empty()) {
+    std::fprintf(stderr, "achievements: %s\n", error.c_str());
+    return false;
   }
-  return WriteWholeFile(bundle + "/achievements", PackWriter::BuildIndexed(entries));
+  return WriteWholeFile(bundle + "/achievements", pack);
 }
 
 Registrar spriteVerb("sprite", "OUT [INDEX=]DESC...", SpriteCommand);

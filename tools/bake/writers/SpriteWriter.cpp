@@ -2,12 +2,14 @@
 #include "tools/bake/writers/SpriteWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/host/Surface.h"
 #include "tools/bake/writers/ByteWriter.h"
+#include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
 
 namespace bake {
@@ -69,6 +71,47 @@ bool OptionalFlags(std::istringstream& in, long* out) {
   if (!end || *end != '\0' || v < 0 || v > 15) return false;
   *out = v;
   return true;
+}
+
+constexpr int kAchievementCount = 52;
+constexpr int kAchievementEntries = 106;
+constexpr int kMedalSize = 32;
+
+// A 32 x 32 medal: a disc in the achievement's hue with a darker rim, a light dot per set bit
+// of the index around its centre; transparent outside.
+std::string MedalPvr(int index) {
+  const float hue = static_cast<float>(index) / kAchievementCount * 6.0f;
+  auto channel = [&](float shift) {
+    float h = std::fmod(hue + shift, 6.0f);
+    float v = h < 1 ? h : h < 3 ? 1.0f : h < 4 ? 4.0f - h : 0.0f;
+    return static_cast<uint8_t>(80 + 175 * v);
+  };
+  const uint8_t r = channel(0.0f), g = channel(4.0f), b = channel(2.0f);
+  std::string rgba(kMedalSize * kMedalSize * 4, '\0');
+  const float c = (kMedalSize - 1) * 0.5f;
+  for (int y = 0; y < kMedalSize; ++y)
+    for (int x = 0; x < kMedalSize; ++x) {
+      const float d = std::hypot(x - c, y - c);
+      uint8_t px[4] = {0, 0, 0, 0};
+      if (d <= 15.0f) {
+        const bool rim = d > 12.5f;
+        px[0] = rim ? r / 2 : r;
+        px[1] = rim ? g / 2 : g;
+        px[2] = rim ? b / 2 : b;
+        px[3] = 255;
+      }
+      for (int bit = 0; bit < 6; ++bit) {
+        if (!(index & (1 << bit))) continue;
+        const float a = bit * 1.0471976f;
+        if (std::hypot(x - (c + 7.0f * std::cos(a)), y - (c + 7.0f * std::sin(a))) <= 2.0f)
+          px[0] = px[1] = px[2] = 250, px[3] = 255;
+      }
+      for (int k = 0; k < 4; ++k) rgba[(static_cast<size_t>(y) * kMedalSize + x) * 4 + k] = static_cast<char>(px[k]);
+    }
+  PvrWriter pvr(18, kMedalSize, kMedalSize);
+  std::string error;
+  if (!pvr.AddSurfaceRGBA(rgba, false, &error)) return std::string();
+  return pvr.Build();
 }
 
 }  // namespace
@@ -256,6 +299,22 @@ bool BuildSpriteBank(const std::string& descriptionPath, std::vector<std::string
   entries->push_back(std::move(data));
   for (std::string& p : pvrs) entries->push_back(std::move(p));
   return true;
+}
+
+std::string BuildAchievementsPack(std::string* error) {
+  std::vector<std::string> entries(kAchievementEntries);
+  SpriteWriter medal;
+  medal.SetWholeImage(kMedalSize, kMedalSize);
+  const std::string data = medal.Build(error);
+  for (int i = 0; i < kAchievementCount; ++i) {
+    entries[static_cast<size_t>(2 * i + 2)] = data;
+    entries[static_cast<size_t>(2 * i + 3)] = MedalPvr(i);
+    if (data.empty() || entries[static_cast<size_t>(2 * i + 3)].empty()) {
+      if (error && error->empty()) *error = "medal " + std::to_string(i) + " could not be made";
+      return std::string();
+    }
+  }
+  return PackWriter::BuildIndexed(entries);
 }
 
 }  // namespace bake
