@@ -104,8 +104,8 @@ void ParticleEmitter::RebuildRotation() {
   m_rotationDirty = false;
 }
 
-int ParticleEmitter::ChooseType(bool burst) {
-  if (burst && m_accumulator == static_cast<float>(m_typeCount)) return static_cast<int>(m_accumulator) - 1;
+int ParticleEmitter::ChooseType(bool eachTypeOnce) {
+  if (eachTypeOnce) return static_cast<int>(m_accumulator) - 1;
   if (m_typeCount == 1) return 0;
   if (m_typeCount <= 0) {
     m_finished = true;
@@ -142,8 +142,10 @@ void ParticleEmitter::Update(int32_t dtMs) {
     }
     if (m_rotationDirty) RebuildRotation();
     ParticleMgr* pool = ParticleMgr::Get();
+    // A burst of exactly one particle per type emits each type once, the last first.
+    const bool eachTypeOnce = burst && m_accumulator == static_cast<float>(m_typeCount);
     while (m_accumulator > 0.0f) {
-      const int type = ChooseType(burst);
+      const int type = ChooseType(eachTypeOnce);
       if (type < 0 || type >= kTypeCount) break;
       const Particle* templateParticle = m_types[type].templateParticle;
       if (!templateParticle) {

@@ -84,7 +84,7 @@ class ParticleEmitter {
   void RebuildRotation();
   Vector3 Turn(const Vector3& v) const { return MatrixTransformVector(m_rotationMatrix, v); }
   // The type of the next particle; -1 ends this update's emission.
-  int ChooseType(bool burst);
+  int ChooseType(bool eachTypeOnce);
 
   TypeDefinition m_types[kTypeCount];
   Vector3 m_position;
