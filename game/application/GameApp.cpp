@@ -20,7 +20,9 @@
 #include "game/interface/menus/GuiManager.h"
 #include "game/script/ScriptHost.h"
 #include "game/interface/input/TouchManager.h"
+#include "game/interface/sprites/FontSet.h"
 #include "game/interface/sprites/Sprite.h"
+#include "game/interface/sprites/TextTable.h"
 #include "game/sound/SoundMgr.h"
 #include "TONO/TonoIphone.h"
 #include "online/arcnet/ArcnetSereverConfig.h"
@@ -70,6 +72,8 @@ GameApp::~GameApp() {
   delete[] m_versionText;
   ReleaseSpriteTable(m_achievementImages, kAchievementImageCount);
   ReleaseSpriteTable(m_spriteBanks, kSpriteBankCount);
+  delete m_fontSet;
+  delete m_textTable;
   if (s_instance == this) s_instance = nullptr;
 }
 
@@ -254,7 +258,14 @@ void GameApp::SetLanguage(int32_t index) {
   m_language = index;
   // The settings file saves the language from here; without this a choice made in game is lost.
   g_settings.language = index;
-  // The text table and the font set load the language (0 for a negative index) once they exist.
+  int32_t load = index < 0 ? 0 : index;
+  if (m_textTable) m_textTable->LoadLanguage(load);
+  if (m_fontSet) m_fontSet->Load(load);
+}
+
+void GameApp::CreateTextResources() {
+  if (!m_fontSet) m_fontSet = new FontSet;
+  if (!m_textTable) m_textTable = new TextTable(8, 22);
 }
 
 int32_t GameApp::GetSystemLanguageIndex() {
@@ -395,6 +406,12 @@ void GameApp::Shutdown() {
   m_scene = nullptr;
   CameraMgr::DestroyInstance();
   GuiManager::DestroyInstance();
+  if (m_fontSet) m_fontSet->Destroy();
+  delete m_fontSet;
+  m_fontSet = nullptr;
+  if (m_textTable) m_textTable->Destroy();
+  delete m_textTable;
+  m_textTable = nullptr;
   if (SoundMgr* sound = SoundMgr::PeekInstance()) {
     sound->Shutdown();
     SoundMgr::DestroyInstance();

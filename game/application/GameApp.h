@@ -12,6 +12,8 @@ class InputState;
 class TouchManager;
 class Scene;
 class Sprite;
+class TextTable;
+class FontSet;
 class ArcnetSereverConfig;
 class UserInfoComponent;
 class UserInfoObserver;
@@ -84,6 +86,10 @@ class GameApp : public Application {
   Sprite** CreateAchievementImages();
   // Deletes every bank of a table of `count` entries (index order), then the table.
   static void ReleaseSpriteTable(Sprite**& table, int32_t count);
+  // The localised texts and the fonts: made by the boot state, loaded by SetLanguage.
+  TextTable* GetTextTable() const { return m_textTable; }
+  FontSet* GetFontSet() const { return m_fontSet; }
+  void CreateTextResources();
 
   int32_t m_frameSimTime = 0;
   int32_t m_stepLength = kStepMs;
@@ -114,6 +120,8 @@ class GameApp : public Application {
   char* m_versionText = nullptr;
   Sprite** m_spriteBanks = nullptr;
   Sprite** m_achievementImages = nullptr;
+  TextTable* m_textTable = nullptr;
+  FontSet* m_fontSet = nullptr;
   // The device-information sequence's components, alive from its state 0 to its state 4.
   void WaitForOnlineAnswer(int32_t waitingState);
   UserInfoObserver* m_onlineObserver = nullptr;

@@ -26,6 +26,8 @@ class GamePlayUI {
 
   // One step of the HUD: the panel times run down, then the popup's timeline.
   void Update(int32_t dtMs);
+  // What the HUD draws so far: the achievement popup at (0, 0).
+  void Draw() { m_achievementPopup.Draw(0, 0); }
 
   // Each panel shows while its time is positive.
   void ShowOrbPanel(int32_t ms) { m_orbPanelTime = ms; }

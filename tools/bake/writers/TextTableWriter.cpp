@@ -1,22 +1,12 @@
 // Text table entries and the indexed pack around them.
 #include "tools/bake/writers/TextTableWriter.h"
 
+#include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/ByteWriter.h"
 
 namespace bake {
 
-std::string BuildIndexedPack(const std::vector<std::string>& entries) {
-  ByteWriter out;
-  out.U16(static_cast<uint32_t>(entries.size() + 1));
-  uint32_t offset = 0;
-  for (const std::string& e : entries) {
-    out.U32(offset);
-    offset += static_cast<uint32_t>(e.size());
-  }
-  out.U32(offset);
-  for (const std::string& e : entries) out.Bytes(e);
-  return out.AsString();
-}
+std::string BuildIndexedPack(const std::vector<std::string>& entries) { return PackWriter::BuildIndexed(entries); }
 
 std::string BuildTextTableEntry(uint8_t table, const std::vector<std::string>& strings) {
   ByteWriter header;
