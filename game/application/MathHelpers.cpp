@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "core/Platform.h"
+#include "game/application/GameApp.h"
 #include "render/RenderDriver.h"
 #include "scene/Camera.h"
+#include "scene/Scene.h"
 
 int32_t SquaredDistanceInt(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   int64_t dx = static_cast<int64_t>(x2) - x1;
@@ -278,7 +280,9 @@ bool WorldToScreen(const Camera& camera, int32_t width, int32_t height, Vector3&
 
 bool WorldToScreen(Vector3& point) {
   RenderDriver* driver = g_platform ? g_platform->m_renderDriver : nullptr;
-  Camera* camera = driver ? driver->GetCamera() : nullptr;
+  if (!driver) return false;
+  GameApp* app = GameApp::GetInstance();
+  Camera* camera = app && app->GetScene() ? app->GetScene()->GetCamera() : driver->GetCamera();
   if (!camera) return false;
   ScreenRect rect = driver->GetViewport();
   return WorldToScreen(*camera, rect.right - rect.left, rect.bottom - rect.top, point);
@@ -289,6 +293,9 @@ bool IsSupportedOnDevice(int32_t minimum, int32_t deviceClass) {
   if (minimum == 1) return deviceClass == 2 || deviceClass == 4;
   return true;
 }
+
+bool IsSupportedOnDevice(int32_t minimum) { return IsSupportedOnDevice(minimum, g_deviceClass); }
+int32_t GetDeviceLodOffset(int32_t kind) { return GetDeviceLodOffset(kind, g_deviceClass); }
 
 int32_t GetDeviceLodOffset(int32_t kind, int32_t deviceClass) {
   switch (kind) {

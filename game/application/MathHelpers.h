@@ -70,12 +70,16 @@ int UnprojectPoint(float winX, float winY, float winZ, const float* modelView, c
 // Screen x and y (y down) of a world point through the camera's view and projection over a
 // width x height viewport, in place; z unchanged. True when the point is in front of the camera.
 bool WorldToScreen(const Camera& camera, int32_t width, int32_t height, Vector3& point);
-// The same with the render driver's camera and viewport; false without them.
+// The same with the camera of the application's scene (the render driver's camera while there
+// is no scene) and the driver's viewport; false without them.
 bool WorldToScreen(Vector3& point);
 
 // ---- Device class (1 first generation, 2 second, 4 every other) ----
 bool IsSupportedOnDevice(int32_t minimum, int32_t deviceClass);
 int32_t GetDeviceLodOffset(int32_t kind, int32_t deviceClass);
+// The same on this device (g_deviceClass).
+bool IsSupportedOnDevice(int32_t minimum);
+int32_t GetDeviceLodOffset(int32_t kind);
 
 // ---- Rotating slot allocator ----
 // Bit i set: slot i is in use. Users set and clear the bits in the words themselves.

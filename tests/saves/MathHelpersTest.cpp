@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/application/GameApp.h"
 #include "game/application/MathHelpers.h"
 #include "scene/Camera.h"
 
@@ -207,6 +208,12 @@ TEST(DeviceClass, SupportAndLodOffsets) {
   for (int kind = 0; kind < 5; ++kind) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(GetDeviceLodOffset(kind, classes[c]), want[kind][c]) << kind << " " << classes[c];
   }
+  // The one-argument forms ask this device's class.
+  const int32_t saved = g_deviceClass;
+  g_deviceClass = 2;
+  EXPECT_FALSE(IsSupportedOnDevice(2));
+  EXPECT_EQ(GetDeviceLodOffset(1), 1);
+  g_deviceClass = saved;
 }
 
 TEST(SlotAllocator, RotatesThroughFreeSlots) {
