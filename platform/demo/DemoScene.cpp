@@ -26,6 +26,7 @@ void DemoScene::Load(float screenScale) {
 }
 
 void DemoScene::Unload() {
+  m_popup.Clear();
   // The skinned showcase may use the packs the model showcase opened: it goes first.
   if (m_skinned) m_skinned->Shutdown();
   m_skinned.reset();
@@ -41,6 +42,11 @@ void DemoScene::Step(int32_t dtMs) {
   m_timeMs += static_cast<uint32_t>(dtMs);
   if (m_skinnedReady) m_skinned->Advance(dtMs);
   if (m_sound) m_sound->Step(dtMs);
+  if (!m_popup.IsBusy()) {
+    m_popup.Push(m_nextAchievement);
+    m_nextAchievement = (m_nextAchievement + 1) % 52;
+  }
+  m_popup.Update(dtMs);
 }
 
 void DemoScene::Render() {
@@ -48,6 +54,7 @@ void DemoScene::Render() {
   if (m_model) m_model->Draw(m_timeMs);
   if (m_skinnedReady) m_skinned->Draw();
   if (m_picture) m_picture->Draw2D();
+  m_popup.Draw(0, 0);
 }
 
 bool DemoScene::HasPicture() const { return m_picture != nullptr; }
