@@ -11,25 +11,12 @@
 #include "game/sound/SoundDef.h"
 #include "saves/LevelRecords.h"
 #include "saves/SavesFixture.h"
+#include "saves/ScriptFixtures.h"
 
 namespace {
+using saves_test::NumberGlobal;
+using saves_test::ScriptedState;
 using saves_test::SavesTest;
-
-class ScriptedState : public GameState {
- public:
-  void Update(int32_t) override {}
-  void Render() override {}
-  ScriptHost* GetScriptHost() override { return &m_host; }
-  ScriptHost m_host;
-};
-
-double NumberGlobal(ScriptHost& host, const char* name) {
-  lua_State* L = host.GetState();
-  lua_getglobal(L, name);
-  double v = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : -1.0;
-  lua_pop(L, 1);
-  return v;
-}
 
 class RestoreTest : public SavesTest {
  protected:

@@ -8,16 +8,11 @@
 #include "game/script/ScriptHost.h"
 #include "game/script/ScriptInstance.h"
 #include "saves/LevelRecords.h"
+#include "saves/ScriptFixtures.h"
 
 namespace {
-
-double Number(ScriptHost& host, const char* name) {
-  lua_State* L = host.GetState();
-  lua_getglobal(L, name);
-  double v = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : -1.0;
-  lua_pop(L, 1);
-  return v;
-}
+using saves_test::NumberGlobal;
+using saves_test::ScriptedState;
 
 TEST(ScriptSlots, ACoroutineWaitsWhatItYieldsInWholeSteps) {
   ScriptHost host;
@@ -26,15 +21,15 @@ TEST(ScriptSlots, ACoroutineWaitsWhatItYieldsInWholeSteps) {
   int32_t ref = host.GetFunctionRef("Run");
   ASSERT_GE(ref, 0);
   EXPECT_EQ(host.StartCoroutine(ref), ScriptHost::kStarted);
-  EXPECT_EQ(Number(host, "step"), 1.0);  // ran at once up to its first yield
+  EXPECT_EQ(NumberGlobal(host, "step"), 1.0);  // ran at once up to its first yield
   EXPECT_TRUE(host.IsRunning(ref));
   EXPECT_EQ(host.StartCoroutine(ref), ScriptHost::kAlreadyRunning);
   host.Update(40);
-  EXPECT_EQ(Number(host, "step"), 1.0);  // 41 ms need two 40 ms steps
+  EXPECT_EQ(NumberGlobal(host, "step"), 1.0);  // 41 ms need two 40 ms steps
   host.Update(40);
-  EXPECT_EQ(Number(host, "step"), 2.0);
+  EXPECT_EQ(NumberGlobal(host, "step"), 2.0);
   host.Update(40);  // a yield of 0 resumes at the next step
-  EXPECT_EQ(Number(host, "step"), 3.0);
+  EXPECT_EQ(NumberGlobal(host, "step"), 3.0);
   EXPECT_FALSE(host.IsRunning(ref));
   EXPECT_FALSE(host.GetSlot(0).active);
 }
@@ -52,7 +47,7 @@ TEST(ScriptSlots, FiftySlotsThenRefusalAndStopAllFreesThem) {
   host.StopAll();
   for (int i = 0; i < ScriptHost::kSlotCount; ++i) EXPECT_FALSE(host.GetSlot(i).active);
   host.Update(2000);
-  EXPECT_EQ(Number(host, "done"), -1.0);  // stopped coroutines never resume
+  EXPECT_EQ(NumberGlobal(host, "done"), -1.0);  // stopped coroutines never resume
   EXPECT_EQ(host.StartCoroutine(last), ScriptHost::kStarted);
 }
 
@@ -73,7 +68,7 @@ TEST(ScriptSlots, ErrorsAndMissingFunctionsEndQuietly) {
   args[1].f = 0.5f;
   ASSERT_TRUE(host.RunString("function Sum(a, b) total = a + b end"));
   host.StartCoroutine(host.GetFunctionRef("Sum"), 2, args);
-  EXPECT_EQ(Number(host, "total"), 6.5);
+  EXPECT_EQ(NumberGlobal(host, "total"), 6.5);
   EXPECT_NE(host.LoadChunk("x = ", 4, "broken", true), 0);
 }
 
@@ -104,8 +99,8 @@ TEST(ScriptInstances, EventsBindToTheOwnersNameAndRunWithThisSet) {
   EXPECT_EQ(b.CallEvent(ScriptInstance::kOnEnter), ScriptHost::kAlreadyRunning);
   c.CallEvent(ScriptInstance::kOnExit);
   d.CallEvent(ScriptInstance::kWhileIn);
-  EXPECT_EQ(Number(host, "unnamed"), 1.0);
-  EXPECT_EQ(Number(host, "maw"), 1.0);
+  EXPECT_EQ(NumberGlobal(host, "unnamed"), 1.0);
+  EXPECT_EQ(NumberGlobal(host, "maw"), 1.0);
   EXPECT_EQ(a.CallEvent(ScriptInstance::kGlobalScript), ScriptHost::kStarted);  // unbound: nothing
   EXPECT_EQ(a.CallEvent(99), ScriptHost::kStarted);
 }

@@ -15,17 +15,12 @@
 #include "game/script/ScriptInstance.h"
 #include "saves/LevelRecords.h"
 #include "saves/SavesFixture.h"
+#include "saves/ScriptFixtures.h"
 
 namespace {
+using saves_test::NumberGlobal;
+using saves_test::ScriptedState;
 using saves_test::SavesTest;
-
-double Number(ScriptHost& host, const char* name) {
-  lua_State* L = host.GetState();
-  lua_getglobal(L, name);
-  double v = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : -1.0;
-  lua_pop(L, 1);
-  return v;
-}
 
 TEST_F(SavesTest, TheOrbPoolHoldsAHundredAndRemoveAllEmptiesIt) {
   ObjectTable<CollectableDef>* table = ObjectTable<CollectableDef>::GetOrCreate();
@@ -199,11 +194,11 @@ TEST_F(LevelKindsTest, ALaserTriggerFiresOncePerStretchOfHits) {
   step(&outside);
   EXPECT_FALSE(gong.IsHit());
   for (int i = 0; i < 5; ++i) step(&inside);
-  EXPECT_EQ(Number(m_host, "hits"), 1.0);
+  EXPECT_EQ(NumberGlobal(m_host, "hits"), 1.0);
   step(nullptr);
   EXPECT_EQ(gong.GetLatch(), 0);
   step(&inside);
-  EXPECT_EQ(Number(m_host, "hits"), 2.0);
+  EXPECT_EQ(NumberGlobal(m_host, "hits"), 2.0);
   // Disabled: neither marked nor updated; the latch keeps its value.
   gong.SetEnabled(false);
   step(nullptr);

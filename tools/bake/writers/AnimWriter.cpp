@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "tools/bake/writers/DescriptionLines.h"
+
 namespace bake {
 namespace {
 
@@ -133,22 +135,16 @@ bool ReadValue(std::istringstream& in, int kind, std::vector<float>* out) {
 
 bool ParseAnimSource(const std::string& text, AnimRecord* out, std::string* error) {
   *out = AnimRecord();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  DescriptionLines source(text);
+  std::istringstream in;
+  std::string word;
   AnimTrackRecord* keyed = nullptr;
   int keyedKind = 0;
   auto fail = [&](const std::string& what) {
-    *error = "line " + std::to_string(number) + ": " + what;
+    *error = "line " + std::to_string(source.Number()) + ": " + what;
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  while (source.Next(&word, &in)) {
     if (word == "joint") {
       AnimJointRecord joint;
       if (!(in >> joint.name)) return fail("joint needs a name");

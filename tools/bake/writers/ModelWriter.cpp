@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "tools/bake/writers/DescriptionLines.h"
 #include "tools/bake/writers/PvrWriter.h"
 
 namespace bake {
@@ -171,20 +172,14 @@ MeshDataRecord* MeshFor(ModelRecord* model, uint32_t node, uint8_t level) {
 }  // namespace
 
 bool ParseModelSource(const std::string& text, ModelSource* out, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  DescriptionLines source(text);
+  std::istringstream in;
+  std::string verb;
   auto fail = [&](const std::string& reason) {
-    *error = "line " + std::to_string(number) + ": " + reason;
+    *error = "line " + std::to_string(source.Number()) + ": " + reason;
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string verb;
-    if (!(in >> verb)) continue;
+  while (source.Next(&verb, &in)) {
     if (verb == "texture") {
       TextureSource t;
       std::string format, kind;

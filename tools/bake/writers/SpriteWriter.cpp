@@ -9,6 +9,7 @@
 
 #include "platform/host/Surface.h"
 #include "tools/bake/writers/ByteWriter.h"
+#include "tools/bake/writers/DescriptionLines.h"
 #include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
 
@@ -192,18 +193,12 @@ std::string SpriteWriter::Build(std::string* error) const {
 bool SpriteWriter::Parse(const std::string& text, SpriteWriter* out, std::vector<std::string>* images,
                          std::string* error) {
   *out = SpriteWriter();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  DescriptionLines source(text);
+  std::istringstream in;
+  std::string word;
   enum { kNone, kFrame, kAnim } open = kNone;
-  while (std::getline(lines, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
-    const std::string at = "line " + std::to_string(number) + ": ";
+  while (source.Next(&word, &in)) {
+    const std::string at = "line " + std::to_string(source.Number()) + ": ";
     long v[5] = {0, 0, 0, 0, 0};
     auto ints = [&](int n, const long (*range)[2]) {
       for (int i = 0; i < n; ++i)
