@@ -1,6 +1,7 @@
 // GuiLayout: reading the rows, the cell operations and the text pass.
 #include "game/interface/sprites/GuiLayout.h"
 
+#include "core/BoundedReader.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/interface/menus/GuiManager.h"
@@ -11,15 +12,14 @@ bool GuiLayout::Load(Stream& stream, int32_t byteSize) {
   int32_t wordCount = byteSize / 2;
   std::vector<int16_t> words(static_cast<size_t>(wordCount));
   int32_t start = stream.Tell();
-  EndianStream in(&stream, 0);
+  BoundedReader in(stream);
   for (int32_t i = 0; i < wordCount; ++i) {
-    uint8_t bytes[2] = {};
-    if (in.Read(bytes, 2) != 2) {
+    words[i] = in.S16();
+    if (!in.Ok()) {
       Log("GuiLayout: stream ends at word %d of %d", i, wordCount);
       stream.Seek(start, kSeekSet);
       return false;
     }
-    words[i] = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
   }
   std::vector<int32_t> rowStart;
   for (int32_t pos = 0; pos < wordCount;) {

@@ -5,8 +5,8 @@
 
 #include "game/interface/sprites/FontGlyphTables.h"
 #include "tools/bake/writers/ByteWriter.h"
+#include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
-#include "tools/bake/writers/TextTableWriter.h"
 
 namespace bake {
 namespace {
@@ -146,7 +146,7 @@ std::string BuildFontsPack() {
       entries[set.first + 2 * slot + 1] = font.image;
     }
   }
-  return BuildIndexedPack(entries);
+  return PackWriter::BuildIndexed(entries);
 }
 
 }  // namespace bake

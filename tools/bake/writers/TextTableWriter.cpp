@@ -6,8 +6,6 @@
 
 namespace bake {
 
-std::string BuildIndexedPack(const std::vector<std::string>& entries) { return PackWriter::BuildIndexed(entries); }
-
 std::string BuildTextTableEntry(uint8_t table, const std::vector<std::string>& strings) {
   ByteWriter header;
   header.U8(table).U32(static_cast<uint32_t>(strings.size()));
@@ -61,7 +59,7 @@ std::string TextTableWriter::BuildPack() const {
       entries.push_back(BuildTextTableEntry(static_cast<uint8_t>(t), *strings));
     }
   }
-  return BuildIndexedPack(entries);
+  return PackWriter::BuildIndexed(entries);
 }
 
 }  // namespace bake

@@ -10,9 +10,6 @@
 
 namespace bake {
 
-// A pack whose entry 0 is data like any other (no name table): u16 N, N u32 offsets, data.
-std::string BuildIndexedPack(const std::vector<std::string>& entries);
-
 // One table entry. strings[i] is string i; an absent string (empty) takes no bytes and reads
 // back as none, any other is stored with its terminating NUL.
 std::string BuildTextTableEntry(uint8_t table, const std::vector<std::string>& strings);
