@@ -15,7 +15,7 @@
 #include "TONO/Driver.h"
 #include "TONO/Stream.h"
 #include "TONO/TonoAlloc.h"
-#include "platform/host/audio/AudioOutput.h"
+#include "host/audio/AudioOutput.h"
 #include "tools/bake/writers/WavWriter.h"
 
 namespace {

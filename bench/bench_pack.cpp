@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/PackArchive.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/writers/PackWriter.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/Bridges.h"
 #include "platform/EAGLView.h"
 #include "platform/GameThread.h"
-#include "platform/host/AppHost.h"
+#include "host/AppHost.h"
 
 namespace {
 std::atomic<AppController*> s_sharedDelegate{nullptr};

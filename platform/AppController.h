@@ -6,8 +6,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/host/AppHost.h"
-#include "platform/host/View.h"
+#include "host/AppHost.h"
+#include "host/View.h"
 
 class EAGLView;
 

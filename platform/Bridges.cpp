@@ -9,9 +9,9 @@
 
 #include "core/Platform.h"
 #include "platform/AppController.h"
-#include "platform/host/DeviceId.h"
-#include "platform/host/Locale.h"
-#include "platform/host/RunLoop.h"
+#include "host/DeviceId.h"
+#include "host/Locale.h"
+#include "host/RunLoop.h"
 
 namespace {
 std::atomic<bool> s_adsVisible{false};

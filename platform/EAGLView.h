@@ -4,8 +4,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/host/AppHost.h"
-#include "platform/host/View.h"
+#include "host/AppHost.h"
+#include "host/View.h"
 
 class EAGLView : public host::View, public host::TouchTarget {
  public:

@@ -19,11 +19,11 @@
 #include "scene/MeshRegistry.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
-#include "platform/host/AppHost.h"
-#include "platform/host/Paths.h"
-#include "platform/host/RunLoop.h"
-#include "platform/host/Surface.h"
-#include "platform/host/SurfaceClear.h"
+#include "host/AppHost.h"
+#include "host/Paths.h"
+#include "host/RunLoop.h"
+#include "host/Surface.h"
+#include "host/SurfaceClear.h"
 #include "render/RenderDriver.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "platform/host/AppHost.h"
-#include "platform/host/Paths.h"
-#include "platform/host/Surface.h"
-#include "platform/host/SurfaceClear.h"
+#include "host/AppHost.h"
+#include "host/Paths.h"
+#include "host/Surface.h"
+#include "host/SurfaceClear.h"
 
 void GetDocumentsPath(char* buffer, const char* name) {
   std::snprintf(buffer, 1024, "%s/%s", host::DocumentsDir().c_str(), name ? name : "");

@@ -29,7 +29,7 @@
 #include "online/arcnet/UserInfoComponent.h"
 #include "online/arcnet/UserInfoObserver.h"
 #include "platform/Bridges.h"
-#include "platform/host/Clock.h"
+#include "host/Clock.h"
 #include "render/RenderDriver.h"
 #include "scene/Scene.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/Platform.h"
 #include "game/script/ScriptHost.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 bool WriteS32(Stream& out, int32_t value) {
   uint8_t b[4];

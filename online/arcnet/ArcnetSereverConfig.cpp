@@ -8,7 +8,7 @@
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/RxApi.h"
 #include "platform/Shell.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 namespace {
 const char kCacheName[] = "serverConfig.sav";

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/Clock.h"
-#include "platform/host/Paths.h"
+#include "host/Clock.h"
+#include "host/Paths.h"
 
 namespace {
 const int kFileSlots = 8;

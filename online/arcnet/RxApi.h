@@ -56,7 +56,7 @@ int RX_DEBUG_OUT(const char* format, ...);
 const char* RX_API_TOLOWER(const char* source, char* destination, int destinationSize);
 
 // Milliseconds within a cycle of 65536 seconds (0..65,535,999), read from the game's
-// replaceable clock (platform/host/Clock.h).
+// replaceable clock (host/Clock.h).
 int GetMSTime();
 const int kArcnetClockCycleMs = 65536000;
 // Time from start to now on that cycle: a reading taken before the cycle wrapped still gives

@@ -19,9 +19,9 @@
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/RxApi.h"
 #include "platform/Shell.h"
-#include "platform/host/DeviceId.h"
-#include "platform/host/DeviceInfo.h"
-#include "platform/host/Paths.h"
+#include "host/DeviceId.h"
+#include "host/DeviceInfo.h"
+#include "host/Paths.h"
 
 namespace {
 const char kGameCode[] = "STS2";

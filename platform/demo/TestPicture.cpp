@@ -8,7 +8,7 @@
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "platform/Shell.h"
-#include "platform/host/Surface.h"
+#include "host/Surface.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
 #include "render/RenderItem.h"

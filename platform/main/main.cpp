@@ -8,8 +8,8 @@
 
 #include "platform/AppController.h"
 #include "platform/GameThread.h"
-#include "platform/host/AppHost.h"
-#include "platform/host/Paths.h"
+#include "host/AppHost.h"
+#include "host/Paths.h"
 
 // Sanitizer builds: the system's D-Bus library keeps a buffer SDL cannot release, SDL keeps its
 // audio device's state (the process ends with the device open, as the game always did), and

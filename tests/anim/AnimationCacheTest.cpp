@@ -6,7 +6,7 @@
 #include "AnimFixtures.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
 #include "support/TempDir.h"

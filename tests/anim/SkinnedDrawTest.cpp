@@ -10,7 +10,7 @@
 #include "core/Kernel.h"
 #include "core/Platform.h"
 #include "platform/demo/SkinnedShowcase.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/RenderDriver.h"
 #include "scene/AnimatedModel.h"
 #include "scene/MeshLodSet.h"

@@ -16,8 +16,8 @@
 #include "game/script/ScriptHost.h"
 #include "game/sound/SoundMgr.h"
 #include "online/arcnet/ArcnetSereverConfig.h"
-#include "platform/host/Clock.h"
-#include "platform/host/Paths.h"
+#include "host/Clock.h"
+#include "host/Paths.h"
 
 namespace {
 class RecordingState : public GameState {

@@ -11,7 +11,7 @@
 #include "AudioTestUtil.h"
 #include "TONO/DecoderMSWav.h"
 #include "TONO/Driver.h"
-#include "platform/host/audio/AudioOutput.h"
+#include "host/audio/AudioOutput.h"
 #include "tools/bake/writers/WavWriter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/PackArchive.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/ByteWriter.h"
 #include "tools/bake/writers/PackWriter.h"

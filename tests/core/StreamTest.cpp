@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Stream.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "support/TempDir.h"
 
 namespace {

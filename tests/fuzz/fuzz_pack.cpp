@@ -7,7 +7,7 @@
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 static void Quiet(const char*, bool) {}
 

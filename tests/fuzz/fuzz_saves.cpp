@@ -22,7 +22,7 @@
 #include "game/level/OrbMgr.h"
 #include "game/sound/SoundMgr.h"
 #include "game/script/ScriptHost.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 namespace {
 void Quiet(const char*, bool) {}

@@ -9,7 +9,7 @@
 
 #include "core/Platform.h"
 #include "game/interface/sprites/TextTable.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 static void Quiet(const char*, bool) {}
 

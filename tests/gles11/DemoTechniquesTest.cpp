@@ -4,7 +4,7 @@
 // draws the colour the description promises (unlit: texture times material colour; lit: the
 // driver's light).
 #include "gles11/GLES11Fixture.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/ParameterBlock.h"
 #include "render/gles11/FixedFunctionShader.h"
 #include "scene/Light.h"

@@ -4,7 +4,7 @@
 #include <GLES2/gl2.h>
 
 #include "GLES2Fixture.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/ParameterBlock.h"
 #include "render/gles2/GLES2Flavor.h"
 #include "render/gles2/GLES2Shader.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/ShaderSource.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Platform.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/ByteWriter.h"
 

@@ -23,7 +23,7 @@
 #include "game/level/LightMgr.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/ParticleMgr.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
 #include "scene/ModelCache.h"

@@ -12,7 +12,7 @@
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/RenderDriver.h"
 #include "render/TextureLibrary.h"
 #include "scene/MeshRegistry.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "OnlineFixture.h"
-#include "platform/host/DeviceId.h"
-#include "platform/host/Paths.h"
+#include "host/DeviceId.h"
+#include "host/Paths.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "LoopbackServer.h"
 #include "OnlineFixture.h"
 #include "online/arcnet/SendInfoInterface.h"
-#include "platform/host/DeviceId.h"
-#include "platform/host/Paths.h"
-#include "platform/host/DeviceInfo.h"
+#include "host/DeviceId.h"
+#include "host/Paths.h"
+#include "host/DeviceInfo.h"
 #include "support/TempDir.h"
 
 namespace {

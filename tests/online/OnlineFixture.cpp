@@ -7,8 +7,8 @@
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/ArcnetSocket.h"
 #include "online/arcnet/RxApi.h"
-#include "platform/host/DeviceId.h"
-#include "platform/host/Paths.h"
+#include "host/DeviceId.h"
+#include "host/Paths.h"
 #include "support/TempDir.h"
 
 namespace ss_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Clock.h"
+#include "host/Clock.h"
 
 namespace ss_test {
 

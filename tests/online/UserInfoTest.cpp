@@ -11,7 +11,7 @@
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/UserInfoComponent.h"
 #include "online/arcnet/UserInfoObserver.h"
-#include "platform/host/DeviceId.h"
+#include "host/DeviceId.h"
 
 namespace {
 using ss_test::LoopbackServer;

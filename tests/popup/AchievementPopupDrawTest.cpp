@@ -8,7 +8,7 @@
 #include "game/application/AchievementPopup.h"
 #include "game/application/GameApp.h"
 #include "game/interface/menus/GuiManager.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "sprites/SpriteFixture.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/FontWriter.h"

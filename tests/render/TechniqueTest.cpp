@@ -9,7 +9,7 @@
 #include "RenderTestDriver.h"
 #include "support/TempDir.h"
 #include "core/Stream.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/ParameterBlock.h"
 #include "render/RenderState.h"
 #include "render/RenderTarget.h"

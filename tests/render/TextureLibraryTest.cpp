@@ -7,7 +7,7 @@
 #include "PvrFixtures.h"
 #include "RenderTestDriver.h"
 #include "core/PackArchive.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/Material.h"
 #include "render/Technique.h"
 #include "render/TextureLibrary.h"

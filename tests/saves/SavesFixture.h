@@ -26,7 +26,7 @@
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/OrbMgr.h"
 #include "game/sound/SoundMgr.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "support/TempDir.h"
 
 namespace saves_test {

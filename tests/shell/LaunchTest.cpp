@@ -8,8 +8,8 @@
 #include "platform/AppController.h"
 #include "platform/EAGLView.h"
 #include "platform/GameThread.h"
-#include "platform/host/AppHost.h"
-#include "platform/host/RunLoop.h"
+#include "host/AppHost.h"
+#include "host/RunLoop.h"
 
 namespace {
 struct LaunchCase {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/RunLoop.h"
+#include "host/RunLoop.h"
 
 namespace {
 TEST(RunLoopTest, TasksAndTimersRunInOrderOnTheManualClock) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Surface.h"
+#include "host/Surface.h"
 
 namespace {
 const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";

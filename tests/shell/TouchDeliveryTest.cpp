@@ -8,9 +8,9 @@
 #include "platform/AppController.h"
 #include "platform/EAGLView.h"
 #include "platform/GameThread.h"
-#include "platform/host/RunLoop.h"
-#include "platform/host/Touch.h"
-#include "platform/host/headless/TouchScript.h"
+#include "host/RunLoop.h"
+#include "host/Touch.h"
+#include "host/headless/TouchScript.h"
 
 namespace {
 TEST(TouchScriptTest, ParsesSortsAndSkipsBadLines) {

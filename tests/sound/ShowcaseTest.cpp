@@ -10,7 +10,7 @@
 
 #include "SoundFixture.h"
 #include "platform/demo/SoundShowcase.h"
-#include "platform/host/audio/HeadlessAudio.h"
+#include "host/audio/HeadlessAudio.h"
 
 using namespace sound_test;
 

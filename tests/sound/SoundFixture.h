@@ -13,7 +13,7 @@
 #include "game/collision/camera/CameraMgr.h"
 #include "game/sound/SoundDef.h"
 #include "game/sound/SoundMgr.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "scene/Camera.h"
 
 namespace sound_test {

@@ -13,9 +13,9 @@
 #include "TONO/TonoEngine.h"
 #include "TONO/TonoEngineInternal.h"
 #include "TONO/TonoIphone.h"
-#include "platform/host/audio/AudioOutput.h"
-#include "platform/host/audio/AudioSession.h"
-#include "platform/host/audio/DeviceMusicPlayer.h"
+#include "host/audio/AudioOutput.h"
+#include "host/audio/AudioSession.h"
+#include "host/audio/DeviceMusicPlayer.h"
 #include "tools/bake/writers/WavWriter.h"
 
 namespace sound_test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/interface/sprites/ResourcePack.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/ByteWriter.h"
 

@@ -7,8 +7,8 @@
 
 #include "SpriteFixture.h"
 #include "game/interface/sprites/ResourcePack.h"
-#include "platform/host/Paths.h"
-#include "platform/host/Surface.h"
+#include "host/Paths.h"
+#include "host/Surface.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/SpriteWriter.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/Surface.h"
+#include "host/Surface.h"
 
 namespace ss_test {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 namespace bake {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Platform.h"
-#include "platform/host/audio/AudioOutput.h"
+#include "host/audio/AudioOutput.h"
 
 namespace tono {
 

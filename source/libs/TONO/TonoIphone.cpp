@@ -6,8 +6,8 @@
 
 #include "TONO/Driver.h"
 #include "core/Platform.h"
-#include "platform/host/audio/AudioSession.h"
-#include "platform/host/audio/DeviceMusicPlayer.h"
+#include "host/audio/AudioSession.h"
+#include "host/audio/DeviceMusicPlayer.h"
 
 namespace tono {
 

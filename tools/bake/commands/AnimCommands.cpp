@@ -12,7 +12,7 @@
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "core/Stream.h"
 #include "scene/AnimatedModel.h"
 #include "scene/Animation.h"

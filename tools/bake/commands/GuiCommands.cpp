@@ -15,7 +15,7 @@
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/SpriteData.h"
 #include "game/interface/sprites/TextTable.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/FontWriter.h"
 #include "tools/bake/writers/GuiLayoutWriter.h"

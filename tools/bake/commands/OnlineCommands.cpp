@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "online/arcnet/ArcnetSettings.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/Command.h"
 
 namespace bake {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/PackArchive.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/PackWriter.h"
 

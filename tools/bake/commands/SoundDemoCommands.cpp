@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/WavWriter.h"
 

@@ -14,7 +14,7 @@
 #include "core/Stream.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/SpriteData.h"
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "render/PvrFile.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/PackWriter.h"

@@ -31,7 +31,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/writers/ByteWriter.h"
 
 namespace bake {

@@ -1,7 +1,7 @@
 // Pack layout: u16 N (entries + 1), N u32 offsets relative to the data area, the data.
 #include "tools/bake/writers/PackWriter.h"
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/writers/ByteWriter.h"
 
 namespace bake {

@@ -1,7 +1,7 @@
 // PVR file building and RGBA8888 conversion for the baker and test fixtures.
 #include "tools/bake/writers/PvrWriter.h"
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 #include "tools/bake/writers/ByteWriter.h"
 
 namespace bake {

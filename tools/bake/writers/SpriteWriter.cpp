@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/Surface.h"
+#include "host/Surface.h"
 #include "tools/bake/writers/ByteWriter.h"
 #include "tools/bake/writers/DescriptionLines.h"
 #include "tools/bake/writers/PackWriter.h"

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/host/DeviceInfo.h"
+#include "host/DeviceInfo.h"
 #include "platform/Shell.h"
 
 Platform* g_platform = nullptr;

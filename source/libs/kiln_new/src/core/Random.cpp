@@ -1,7 +1,7 @@
 // The generator's state lives in four globals between calls; game thread only.
 #include "core/Random.h"
 
-#include "platform/host/Clock.h"
+#include "host/Clock.h"
 
 namespace {
 // Held unsigned so the left shift never overflows a signed word; the right shift below

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 // ---- Stream ----
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/Platform.h"
-#include "platform/host/audio/AudioOutput.h"
+#include "host/audio/AudioOutput.h"
 
 namespace host {
 namespace {

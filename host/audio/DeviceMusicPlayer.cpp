@@ -1,5 +1,5 @@
 // The device's music player on this host: state under a lock, observers called outside it.
-#include "platform/host/audio/DeviceMusicPlayer.h"
+#include "host/audio/DeviceMusicPlayer.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/host/Surface.h"
+#include "host/Surface.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
 // HeadlessAudio: frame-exact rendering of the pull output for headless runs.
-#include "platform/host/audio/HeadlessAudio.h"
+#include "host/audio/HeadlessAudio.h"
 
 #include "core/Platform.h"
-#include "platform/host/audio/AudioOutput.h"
+#include "host/audio/AudioOutput.h"
 
 namespace host {
 namespace {

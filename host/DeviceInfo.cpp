@@ -1,5 +1,5 @@
 // Device facts from the system.
-#include "platform/host/DeviceInfo.h"
+#include "host/DeviceInfo.h"
 
 #include <sys/utsname.h>
 

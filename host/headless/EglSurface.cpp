@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/host/Surface.h"
+#include "host/Surface.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // RunLoop: tasks, timers and the perform-and-wait handshake.
-#include "platform/host/RunLoop.h"
+#include "host/RunLoop.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 // Preferred language from the locale environment.
-#include "platform/host/Locale.h"
+#include "host/Locale.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The host's application runner: options, the main loop with or without a window, the game
 // surface and its presentation, and the headless pacing of the game-thread turns.
-#include "platform/host/AppHost.h"
+#include "host/AppHost.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,13 +9,13 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/host/Clock.h"
-#include "platform/host/Paths.h"
-#include "platform/host/RunLoop.h"
-#include "platform/host/audio/AudioOutput.h"
-#include "platform/host/audio/HeadlessAudio.h"
-#include "platform/host/headless/TouchScript.h"
-#include "platform/host/sdl2/SdlWindow.h"
+#include "host/Clock.h"
+#include "host/Paths.h"
+#include "host/RunLoop.h"
+#include "host/audio/AudioOutput.h"
+#include "host/audio/HeadlessAudio.h"
+#include "host/headless/TouchScript.h"
+#include "host/sdl2/SdlWindow.h"
 
 namespace host {
 namespace {

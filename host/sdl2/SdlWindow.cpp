@@ -1,6 +1,6 @@
 // SDL2 window: a GLES renderer (software when none) draws the game's picture scaled to the
 // window; mouse and finger events become landscape touches.
-#include "platform/host/sdl2/SdlWindow.h"
+#include "host/sdl2/SdlWindow.h"
 
 #include <SDL2/SDL.h>
 

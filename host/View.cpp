@@ -1,5 +1,5 @@
 // The view tree of the plain view objects.
-#include "platform/host/View.h"
+#include "host/View.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Folder resolution and atomic writes.
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

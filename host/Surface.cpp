@@ -1,5 +1,5 @@
 // Pixel readback shared by every surface form, and the current-surface slot.
-#include "platform/host/Surface.h"
+#include "host/Surface.h"
 
 #include <GLES2/gl2.h>
 

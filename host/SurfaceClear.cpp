@@ -1,5 +1,5 @@
 // glClear has the same entry in both GLES versions.
-#include "platform/host/SurfaceClear.h"
+#include "host/SurfaceClear.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,5 +1,5 @@
 // Touch script parsing and playback.
-#include "platform/host/headless/TouchScript.h"
+#include "host/headless/TouchScript.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Surface.h"
-#include "platform/host/Touch.h"
-#include "platform/host/View.h"
+#include "host/Surface.h"
+#include "host/Touch.h"
+#include "host/View.h"
 
 namespace host {
 

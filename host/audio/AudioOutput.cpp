@@ -1,5 +1,5 @@
 // The output-unit factory, the pull unit and its WAV file, and the session preferences.
-#include "platform/host/audio/AudioOutput.h"
+#include "host/audio/AudioOutput.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,5 +1,5 @@
 // System and replaceable millisecond clocks.
-#include "platform/host/Clock.h"
+#include "host/Clock.h"
 
 #include <sys/time.h>
 

@@ -1,5 +1,5 @@
 // The host audio session: plain state under one lock; the listener runs outside it.
-#include "platform/host/audio/AudioSession.h"
+#include "host/audio/AudioSession.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 // The per-install device identifier: 16 random bytes from the kernel, stored as hex text in
 // Documents and read back on later runs; a missing or damaged file gets a new identifier.
-#include "platform/host/DeviceId.h"
+#include "host/DeviceId.h"
 
 #include <sys/random.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/host/Paths.h"
+#include "host/Paths.h"
 
 namespace host {
 namespace {

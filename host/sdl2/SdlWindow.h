@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Touch.h"
+#include "host/Touch.h"
 
 namespace host {
 
