@@ -2,6 +2,7 @@
 #include "game/application/StateManager.h"
 
 #include "game/application/GameState.h"
+#include "game/application/ProfilerTimings.h"
 #include "game/sound/SoundMgr.h"
 
 namespace {
@@ -75,7 +76,7 @@ void Update(int32_t dtMs) {
     s_enterPending = false;
   }
   s_gameplayProfiling = s_current->GetKind() == GameState::kGameplay;
-  SoundMgr::GetInstance()->Update(dtMs);
+  ProfilerMeasure(kProfSoundMgr, [dtMs] { SoundMgr::GetInstance()->Update(dtMs); });
   if (s_slowMotion) dtMs = dtMs * kSlowMotionPercent / 100;
   s_current->Update(dtMs);
 }
