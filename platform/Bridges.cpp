@@ -8,7 +8,9 @@
 #include <string>
 
 #include "core/Platform.h"
+#include "game/application/ShellBridge.h"
 #include "platform/AppController.h"
+#include "platform/Shell.h"
 #include "host/DeviceId.h"
 #include "host/Locale.h"
 #include "host/RunLoop.h"
@@ -145,3 +147,27 @@ void SetDeviceToken(const char* token) {
   std::lock_guard<std::mutex> lock(s_tokenMutex);
   std::snprintf(s_deviceToken, sizeof s_deviceToken, "%s", token ? token : "");
 }
+
+namespace {
+// The game's view of the bridges above.
+class GameBridge : public ShellBridge {
+ public:
+  void HideAds() override { ::HideAds(); }
+  void ReshowAds(int x, int y) override { ::ReshowAds(x, y); }
+  void SetAdsLanguage(int languageIndex) override { ::SetAdsLanguage(languageIndex); }
+  void ShowVButton() override { ::ShowVButton(); }
+  void HideVButton() override { ::HideVButton(); }
+  void SetXPROpenMode(bool returnsToGame) override { ::SetXPROpenMode(returnsToGame); }
+  bool IsMovieActive() override { return ::IsMovieActive(); }
+  void SuspendMovie() override { ::SuspendMovie(); }
+  void ResumeMovieAfterSuspend() override { ::ResumeMovieAfterSuspend(); }
+  void GetSystemLanguage(char* buffer) override { ::GetSystemLanguage(buffer); }
+  int GetDeviceLanguage() override { return ::GetDeviceLanguage(); }
+  void GetDeviceUDID(char* buffer) override { ::GetDeviceUDID(buffer); }
+  void GetDeviceToken(char* buffer, size_t size) override { ::GetDeviceToken(buffer, size); }
+  void ClearFrame(uint32_t argb) override { ::ClearFrame(argb); }
+};
+GameBridge s_gameBridge;
+}  // namespace
+
+void InstallGameBridge() { SetShellBridge(&s_gameBridge); }

@@ -1,5 +1,7 @@
 // The game's bridges to the delegate's services: the ad banner, the social client's entry
-// button, the cross-promotion view, movies and the languages of the device. The services
+// button, the cross-promotion view, movies and the languages of the device. The game reaches
+// them through the ShellBridge it declares (game/application/ShellBridge.h), which the shell
+// installs at start; the shell calls them directly. The services
 // behind the ads, the promotion, the social client and the movies are not in this build yet:
 // each bridge keeps the state it is asked to keep, moves the plain views it owns, and says
 // once in the log what it could not do.
@@ -48,3 +50,7 @@ void GetDeviceUDID(char* buffer);
 // bytes; empty before one arrives (no push service in this build).
 void GetDeviceToken(char* buffer, size_t size);
 void SetDeviceToken(const char* token);
+
+// Installs the shell's implementation of the game's ShellBridge, which forwards to the
+// functions above and to ClearFrame (platform/Shell.h).
+void InstallGameBridge();

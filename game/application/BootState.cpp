@@ -4,11 +4,11 @@
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
 #include "game/application/SaveFiles.h"
+#include "game/application/ShellBridge.h"
 #include "game/interface/input/TouchManager.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/Sprite.h"
-#include "platform/Shell.h"
 #include "platform/demo/DemoScene.h"
 #include "render/RenderDriver.h"
 
@@ -64,6 +64,6 @@ void BootState::Render() {
   // With a render driver the frame's clear is its own (it applies at the next BeginFrame);
   // without one the shell clears the surface.
   if (g_platform && g_platform->m_renderDriver) g_platform->m_renderDriver->SetClearColor(GetFrameColor());
-  else ClearFrame(GetFrameColor());
+  else GetShellBridge()->ClearFrame(GetFrameColor());
   if (m_demo) m_demo->Render();
 }

@@ -8,12 +8,14 @@
 
 #include <lua.hpp>
 
+#include "core/EngineHooks.h"
 #include "core/Platform.h"
 #include "core/Random.h"
 #include "core/Stream.h"
 #include "game/application/BootState.h"
 #include "game/application/GameState.h"
 #include "game/application/SaveFiles.h"
+#include "game/application/ShellBridge.h"
 #include "game/application/StateManager.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/input/InputState.h"
@@ -28,7 +30,6 @@
 #include "online/arcnet/ArcnetSereverConfig.h"
 #include "online/arcnet/UserInfoComponent.h"
 #include "online/arcnet/UserInfoObserver.h"
-#include "platform/Bridges.h"
 #include "host/Clock.h"
 #include "render/RenderDriver.h"
 #include "scene/Scene.h"
@@ -87,6 +88,8 @@ void GameApp::Init() {
     if (!strcasecmp(m, "iPhone1,1") || !strcasecmp(m, "iPod1,1")) g_deviceClass = 1;
     else if (!strcasecmp(m, "iPhone1,2") || !strcasecmp(m, "iPod2,1")) g_deviceClass = 2;
   }
+  // The engine drops mesh source data on the newer devices; it learns the class from here.
+  EngineHooks::SetDeviceClass(g_deviceClass);
   // The version text: at most 99 bytes of the bundle's "version" file; empty when missing.
   char version[100] = {};
   FileStream file;
@@ -202,7 +205,7 @@ void GameApp::OnWillResignActive() {
   m_input->ClearKeys();
   LockMenuClicks();
   if (g_platform && g_platform->m_inactive) return;
-  if (IsMovieActive()) SuspendMovie();
+  if (GetShellBridge()->IsMovieActive()) GetShellBridge()->SuspendMovie();
   SoundMgr::GetInstance()->PauseAll();
   tono::TonoIphone::ApplicationWillResignActive();
   if (g_platform) g_platform->m_inactive = true;
@@ -210,7 +213,7 @@ void GameApp::OnWillResignActive() {
 
 void GameApp::OnDidBecomeActive() {
   if (g_platform && !g_platform->m_inactive) return;
-  if (IsMovieActive()) ResumeMovieAfterSuspend();
+  if (GetShellBridge()->IsMovieActive()) GetShellBridge()->ResumeMovieAfterSuspend();
   tono::TonoIphone::ApplicationDidBecomeActive();
   SoundMgr::GetInstance()->ResumeAll();
   if (g_platform) g_platform->m_inactive = false;
@@ -254,7 +257,7 @@ void GameApp::PauseIfPlaying() {
 }
 
 void GameApp::SetLanguage(int32_t index) {
-  SetAdsLanguage(index);
+  GetShellBridge()->SetAdsLanguage(index);
   m_language = index;
   // The settings file saves the language from here; without this a choice made in game is lost.
   g_settings.language = index;
@@ -270,7 +273,7 @@ void GameApp::CreateTextResources() {
 
 int32_t GameApp::GetSystemLanguageIndex() {
   char code[10] = {};
-  GetSystemLanguage(code);
+  GetShellBridge()->GetSystemLanguage(code);
   static const struct {
     const char* code;
     int32_t index;
@@ -328,12 +331,12 @@ void GameApp::StepOnlineInfo() {
       m_userInfo = new UserInfoComponent;
       m_userInfo->RegisterObserver(m_onlineObserver);
       char udid[256] = {};
-      GetDeviceUDID(udid);
-      std::snprintf(m_onlineLanguage, sizeof m_onlineLanguage, "%s", ArcnetLanguageCode(GetDeviceLanguage()));
+      GetShellBridge()->GetDeviceUDID(udid);
+      std::snprintf(m_onlineLanguage, sizeof m_onlineLanguage, "%s", ArcnetLanguageCode(GetShellBridge()->GetDeviceLanguage()));
       Log("LANGUAGE SELECTED %s", m_onlineLanguage);
       // A refused request is reported by the component's next update.
       char token[256] = {};
-      GetDeviceToken(token, sizeof token);
+      GetShellBridge()->GetDeviceToken(token, sizeof token);
       m_userInfo->SendUserInfo(udid, token, m_onlineLanguage);
       break;
     }

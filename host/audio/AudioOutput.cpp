@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/Platform.h"
+#include "host/Log.h"
 
 namespace host {
 

@@ -7,7 +7,6 @@
 
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/RxApi.h"
-#include "platform/Shell.h"
 #include "host/Paths.h"
 
 namespace {
@@ -24,9 +23,7 @@ bool IsPlainText(const std::string& text) {
 }
 
 std::string DocumentsFile(const char* name) {
-  char path[1024];
-  GetDocumentsPath(path, name);
-  return path;
+  return host::DocumentsDir() + "/" + name;
 }
 }  // namespace
 

@@ -280,7 +280,7 @@ TEST_F(ModelTest, PurgeUnusedDeletesOnlyUnreferencedDataInOrder) {
 }
 
 TEST_F(ModelTest, DeviceClassFourDropsCopiesOnlyWhereTheDriverHoldsThem) {
-  g_deviceClass = 4;
+  EngineHooks::SetDeviceClass(4);
   const std::string bytes = bake::BuildModel(QuadModel(0x75));
   {
     std::unique_ptr<StaticModel> model = Read(bytes);
@@ -333,7 +333,7 @@ class ClientArrayDriver : public RenderDriver {
 };
 
 TEST_F(ModelTest, DeviceClassFourKeepsCopiesForAClientArrayDriver) {
-  g_deviceClass = 4;
+  EngineHooks::SetDeviceClass(4);
   ClientArrayDriver client;
   g_platform->m_renderDriver = &client;
   std::unique_ptr<StaticModel> model = Read(bake::BuildModel(QuadModel(0x75)));

@@ -2,16 +2,13 @@
 // through the driver, and the release of CPU copies once the driver holds the streams.
 #include "scene/SubMesh.h"
 
+#include "core/EngineHooks.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "render/RenderDriver.h"
 #include "render/VertexData.h"
 #include "scene/MeshData.h"
 #include "core/BoundedReader.h"
-
-// The device class the application works out from the machine name (4: the devices that drop
-// CPU copies of static geometry at once).
-extern int32_t g_deviceClass;
 
 uint8_t SubMesh::KeepSourceData = 0;
 
@@ -118,7 +115,7 @@ int SubMesh::LoadBody(Stream& stream) {
   }
   // A skinned sub-mesh's own LoadBody reads its skinning block after this.
   CreateVertexData(format, skinned);
-  if ((g_deviceClass & 4) && KeepSourceData == 0) ReleaseSourceData();
+  if ((EngineHooks::DeviceClass() & 4) && KeepSourceData == 0) ReleaseSourceData();
   return 0;
 }
 
