@@ -3,21 +3,25 @@
 # ss_layer_checks then links every area whole, with nothing but what it names, so a call upward
 # fails the build instead of resolving by luck.
 #
-# ss_area(NAME [DIR dir [RECURSE]]... [EXCLUDE file...] [FILES file...]): the .cpp/.c files of
-# each DIR (and below it with RECURSE), less the EXCLUDE files, plus the FILES (paths from the
+# ss_area(NAME [[DIR] dir [RECURSE]]... [EXCLUDE file...] [FILES file...]): the .cpp/.c files of
+# each folder (and below it with RECURSE), less the EXCLUDE files, plus the FILES (paths from the
 # repository root). An area with no sources yet is an INTERFACE library, so callers can name it
 # before it is built.
 set(SS_AREAS "" CACHE INTERNAL "")
 
 function(ss_area name)
   set(srcs "")
-  set(mode "")
+  # A first word without a keyword is a folder: ss_area(NAME dir [RECURSE]).
+  set(mode "DIR")
   set(dir "")
   set(excluded "")
   foreach(arg ${ARGN})
     if(arg STREQUAL "DIR" OR arg STREQUAL "EXCLUDE" OR arg STREQUAL "FILES")
       set(mode ${arg})
     elseif(arg STREQUAL "RECURSE")
+      if(NOT dir)
+        message(FATAL_ERROR "ss_area(${name}): RECURSE without a folder")
+      endif()
       file(GLOB_RECURSE more CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
       list(APPEND srcs ${more})
     elseif(mode STREQUAL "DIR")
