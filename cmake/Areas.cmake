@@ -42,6 +42,7 @@ function(ss_area name)
   list(REMOVE_DUPLICATES srcs)
   # platform/main holds the executable's entry, never part of a library
   list(FILTER srcs EXCLUDE REGEX "/platform/main/")
+  set_property(GLOBAL PROPERTY SS_SOURCES_${name} ${srcs})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${SS_INCLUDE_ROOTS})
@@ -96,10 +97,40 @@ function(ss_area_defs name)
   target_compile_definitions(${name} ${scope} ${ARGN})
 endfunction()
 
+# The areas NAME may reach: itself and everything it names, all the way down.
+function(ss_area_reach name out)
+  set(reach ${name})
+  get_property(uses GLOBAL PROPERTY SS_USES_${name})
+  foreach(u ${uses})
+    ss_area_reach(${u} below)
+    list(APPEND reach ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
+  set(${out} ${reach} PARENT_SCOPE)
+endfunction()
+
 # ss_layer_checks(): for every static area a program that links the whole area and only what it
 # names (layer_<area>); it builds with everything else and ctest lists it. An upward call, or a
-# use the area does not name, is an undefined symbol there.
+# use the area does not name, is an undefined symbol there. With the tests, layer_includes also
+# reads every area's includes: a header of an area it does not reach is a failure even when no
+# symbol crosses (a type or an inline function).
 function(ss_layer_checks)
+  set(plan "set(ROOTS ${SS_INCLUDE_ROOTS})\nset(AREAS ${SS_AREAS})\n")
+  foreach(a ${SS_AREAS})
+    get_property(srcs GLOBAL PROPERTY SS_SOURCES_${a})
+    ss_area_reach(${a} reach)
+    string(APPEND plan "set(SOURCES_${a} ${srcs})\nset(REACH_${a} ${reach})\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layer_includes_plan.cmake.new "${plan}")
+  file(COPY_FILE ${CMAKE_BINARY_DIR}/layer_includes_plan.cmake.new ${CMAKE_BINARY_DIR}/layer_includes_plan.cmake
+       ONLY_IF_DIFFERENT)
+  if(SS_TESTS)
+    add_test(NAME layer_includes
+             COMMAND ${CMAKE_COMMAND} -DPLAN=${CMAKE_BINARY_DIR}/layer_includes_plan.cmake
+                     -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+    set_tests_properties(layer_includes PROPERTIES LABELS layers)
+  endif()
+
   set(main ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
   if(NOT EXISTS ${main})
     file(WRITE ${main} "// Links one area whole; running it does nothing.\nint main() { return 0; }\n")

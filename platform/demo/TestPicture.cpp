@@ -7,7 +7,6 @@
 
 #include "core/Platform.h"
 #include "core/Stream.h"
-#include "platform/Shell.h"
 #include "host/Surface.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
