@@ -69,9 +69,13 @@ TEST(FontGlyphTable, MissingCodePointsUseTheNextLowerEntry) {
   EXPECT_EQ(count, 953);
   Font font;
   font.Init(nullptr, nullptr, 0, 2, 6, 2, 10, Font::kKorean);
-  int32_t exact = font.GetGlyphIndex(0xAC00 + 20);
-  EXPECT_EQ(korean[exact], 0xAC00 + 20);
-  EXPECT_EQ(font.GetGlyphIndex(0xAC00 + 25), exact) << "not in the table: the next lower entry";
+  // Two neighbouring syllables of the table with a gap between them.
+  int32_t i = 94;
+  while (i + 1 < count && korean[i + 1] == korean[i] + 1) ++i;
+  ASSERT_LT(i + 1, 609);
+  EXPECT_EQ(font.GetGlyphIndex(korean[i]), i);
+  EXPECT_EQ(font.GetGlyphIndex(korean[i] + 1u), i) << "not in the table: the next lower entry";
+  EXPECT_EQ(font.GetGlyphIndex(korean[i + 1]), i + 1);
   EXPECT_EQ(font.GetGlyphIndex(0x10), 0) << "below the first entry";
   EXPECT_EQ(font.GetGlyphIndex(0xFFFF), 608);
 }
@@ -91,7 +95,7 @@ class FontDrawTest : public BundleTest {
     m_driver = g_platform->CreateRenderDriver();
     ASSERT_NE(m_driver, nullptr);
     ASSERT_TRUE(Sprite::InitBatch());
-    Write("fonts", bake::BuildFontsPack());
+    Write("fonts", BlockFontsPack());
     m_fonts = std::make_unique<FontSet>();
     ASSERT_TRUE(m_fonts->Load(0));
   }
@@ -155,7 +159,7 @@ TEST_F(FontDrawTest, FontsTakeTheirMetricsFromTheSprite) {
   EXPECT_EQ(large->GetLineHeight(), 16);
   EXPECT_EQ(small->GetCharWidth('a'), 5);
   EXPECT_EQ(small->GetCharWidth('i'), 3);
-  EXPECT_EQ(small->GetCharWidth(0xE9), 5) << "e acute drawn as e";
+  EXPECT_EQ(small->GetCharWidth(0xE9), 5) << "e acute has a glyph of its own";
   EXPECT_EQ(small->GetCharWidth(' '), 3);
   EXPECT_EQ(FontSet::SetForLanguage(5), 1);
   EXPECT_EQ(FontSet::SetForLanguage(2), 0);
