@@ -1,6 +1,6 @@
 // A screenshot of one line in each language's script, drawn with the demo's font set (made
 // here by the baker's writer from the real typefaces its description names) through a real
-// OpenGL ES 2.0 context: every glyph's cell holds pixels, no glyph is a hollow box, and
+// OpenGL ES 2.0 and 1.1 context: every glyph's cell holds pixels, no glyph is a hollow box, and
 // different characters draw different pictures (an accented letter is not its base letter).
 #include <gtest/gtest.h>
 
@@ -59,17 +59,17 @@ const ScriptLine kLines[] = {
     {7, "点击屏幕进行战斗"},
 };
 
-class FontScriptsTest : public BundleTest {
+class FontScriptsTest : public BundleTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    m_surface = ss_test::GLTestContext::Get(2, 320, 480);
-    if (!m_surface) GTEST_SKIP() << "no GLES 2 context on this machine";
+    m_surface = ss_test::GLTestContext::Get(GetParam(), 320, 480);
+    if (!m_surface) GTEST_SKIP() << "no GLES " << GetParam() << " context on this machine";
     BundleTest::SetUp();
     m_savedPlatform = g_platform;
     m_savedFlag = g_contextIsGLES2;
     m_platform = std::make_unique<Platform>();
     g_platform = m_platform.get();
-    g_contextIsGLES2 = 1;
+    g_contextIsGLES2 = GetParam() == 2 ? 1 : 0;
     m_driver = g_platform->CreateRenderDriver();
     ASSERT_NE(m_driver, nullptr);
     ASSERT_TRUE(Sprite::InitBatch());
@@ -118,7 +118,7 @@ bool IsHollowBox(const std::string& picture, int width, int height) {
   return true;
 }
 
-TEST_F(FontScriptsTest, EveryLanguageDrawsRealGlyphsForItsLine) {
+TEST_P(FontScriptsTest, EveryLanguageDrawsRealGlyphsForItsLine) {
   FontSet fonts;
   std::vector<uint8_t> shot(480 * 320 * 4, 0);
   for (const ScriptLine& line : kLines) {
@@ -176,8 +176,11 @@ TEST_F(FontScriptsTest, EveryLanguageDrawsRealGlyphsForItsLine) {
   EXPECT_NE(plain[0], accented[0]);
   EXPECT_NE(plain[1], accented[1]);
   // SS_TEST_SHOTS=DIR keeps the eight lines as a picture to look at.
-  if (const char* dir = std::getenv("SS_TEST_SHOTS")) host::WritePng(std::string(dir) + "/font_scripts.png", 480, 320, shot);
+  if (const char* dir = std::getenv("SS_TEST_SHOTS")) host::WritePng(std::string(dir) + "/font_scripts_es" + std::to_string(GetParam()) + ".png", 480, 320, shot);
 }
+
+INSTANTIATE_TEST_SUITE_P(Gles, FontScriptsTest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "ES" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace gui_test
