@@ -127,8 +127,11 @@ TEST(HttpReply, ASizeLineIsBoundedAsTheHeaderIs) {
       }
       EXPECT_EQ(result, c.result) << c.name << " in pieces of " << step;
       // Refused as soon as the line is longer than the bound, not at the reply's limit.
-      if (c.result == ArcnetHttpReply::kMalformed) EXPECT_LE(fed, ArcnetHttpReply::kMaxSizeLine + step + 2u) << c.name;
-      if (c.result == ArcnetHttpReply::kComplete) EXPECT_EQ(reader.Body(), "hello");
+      if (c.result == ArcnetHttpReply::kMalformed) {
+        EXPECT_LE(fed, ArcnetHttpReply::kMaxSizeLine + step + 2u) << c.name;
+      } else {
+        EXPECT_EQ(reader.Body(), "hello");
+      }
     }
   }
 }

@@ -183,7 +183,9 @@ TEST_F(ServerConfigTest, ADamagedCacheIsLoggedOnceAndNotUsed) {
     m_observer.reports.clear();
     const std::string path = m_documents + "/serverConfig.sav";
     std::remove(path.c_str());
-    if (c.present) ASSERT_TRUE(ss_test::WriteFile(path, c.bytes));
+    if (c.present) {
+      ASSERT_TRUE(ss_test::WriteFile(path, c.bytes));
+    }
     const int before = occurrences(LogText(), "serverConfig.sav is damaged");
     int result = -2;
     Ask(nullptr, &result);
