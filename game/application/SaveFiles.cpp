@@ -142,10 +142,10 @@ void LoadUpgradeRecord(Stream& in, WeaponSets& sets, int32_t storedSets) {
     return;
   }
   SaveStream whole;
-  std::vector<uint8_t> stored(static_cast<size_t>(storedSets) * WeaponSets::kSavedSetSize);
-  if (!stored.empty() && in.Read(stored.data(), static_cast<int32_t>(stored.size())) != static_cast<int32_t>(stored.size()))
-    return;
-  whole.Write(stored.data(), static_cast<int32_t>(stored.size()));
+  const int32_t storedBytes = storedSets * WeaponSets::kSavedSetSize;
+  std::vector<uint8_t> stored(static_cast<size_t>(storedBytes));
+  if (storedBytes > 0 && in.Read(stored.data(), storedBytes) != storedBytes) return;
+  whole.Write(stored.data(), storedBytes);
   WriteEmptyUpgrades(whole.GetStream(), sets.GetSetCount() - storedSets);
   whole.StartReading();
   sets.LoadUpgrades(whole.GetStream());
