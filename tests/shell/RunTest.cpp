@@ -12,15 +12,11 @@
 #include <vector>
 
 #include "host/Surface.h"
+#include "support/TempDir.h"
 
 namespace {
 const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";
 
-std::string TempDir() {
-  char pattern[] = "/tmp/ss_shell_XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "/tmp";
-}
 
 // A bundle of only the version file: no online configuration, so the run asks no server.
 std::string MakeBundle(const std::string& dir) {
@@ -62,7 +58,8 @@ constexpr int kClearY = 200;
 class HeadlessRunTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
-  const std::string dir = TempDir();
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
   const std::string kBundle = MakeBundle(dir);
   {
     std::ofstream script(dir + "/touches.txt");
@@ -80,7 +77,8 @@ TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
 }
 
 TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
-  const std::string dir = TempDir();
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
   const std::string bundle = MakeBundle(dir);
   std::ofstream(dir + "/touches.txt") << "0 1 began 240 160\n1000 1 ended 240 160\n";
   // 80 ms a frame: frame 10 is at 800 ms (finger down), frame 15 at 1200 ms (lifted).
@@ -94,7 +92,8 @@ TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
 
 TEST(ProgramOptionsTest, HelpAndBadOptions) {
-  const std::string kBundle = MakeBundle(TempDir());
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string kBundle = MakeBundle(temp.Path());
   EXPECT_EQ(RunCommand(kProgram + " --help"), 0);
   EXPECT_EQ(RunCommand(kProgram + " --frames"), 2);
   EXPECT_EQ(RunCommand(kProgram + " --gles 3 --headless"), 2);
@@ -102,7 +101,8 @@ TEST(ProgramOptionsTest, HelpAndBadOptions) {
 }
 
 TEST(ProgramOptionsTest, RelativeFoldersSurviveTheMoveIntoTheBundle) {
-  const std::string dir = TempDir();
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
   MakeBundle(dir);
   ASSERT_EQ(RunCommand("cd " + dir + " && " + kProgram +
                        " --headless --frames 10 --bundle bundle --documents docs --screenshot-every 10 shots"),
@@ -113,7 +113,8 @@ TEST(ProgramOptionsTest, RelativeFoldersSurviveTheMoveIntoTheBundle) {
 
 TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
   if (RunCommand("command -v xvfb-run") != 0) GTEST_SKIP() << "xvfb-run is not installed; the window path is not tested";
-  const std::string dir = TempDir();
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
   const std::string kBundle = MakeBundle(dir);
   const std::string command = "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 640x480x24' " +
                               kProgram + " --frames 20 --bundle " + kBundle + " --documents " + dir +
