@@ -309,7 +309,7 @@ std::string DumpSource::Looks() const {
 bool DumpSource::Expect(const char* accepted, const char* what) const {
   const std::string looks = Looks();
   std::string list = std::string(",") + accepted + ",";
-  if (list.find("," + looks + ",") != std::string::npos) return true;
+  if (m_size > 0 && list.find("," + looks + ",") != std::string::npos) return true;
   static const std::map<std::string, std::string> kWords = {
       {"pack", "a pack"},         {"pvr", "a PVR texture"}, {"sound", "a sound file"}, {"sprite", "sprite data"},
       {"xml", "an XML document"}, {"text", "a text file"}};

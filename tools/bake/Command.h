@@ -63,7 +63,8 @@ class DumpSource {
   // they show nothing (animations, models, levels and node lists carry no signature).
   std::string Looks() const;
   // Prints the refusal and returns false unless Looks() is one of `accepted` (a list such as
-  // "pack" or ",text,xml"; a leading comma accepts "" as well). `what` is the kind in words.
+  // "pack" or ",text,xml"; a leading comma accepts "" as well); an empty source is always
+  // refused. `what` is the kind in words.
   bool Expect(const char* accepted, const char* what) const;
 
  private:

@@ -216,29 +216,38 @@ int DumpLevel(const Args& args) {
   DumpSource source;
   if (!source.Open("level", args[0], args.size() == 2 ? args[1] : "") || !source.Expect(",", "a level file")) return 1;
   // A level's end shows only once its counts are read: read a growing head of the file until
-  // the reader accepts it. Every read is bounded by what is left, so a cut-short head is refused;
-  // one accepted short of the file's end means the counts describe something smaller than it.
+  // the reader accepts it. Every read is bounded by what is left, so a head cut short of the
+  // level is refused and any longer one accepted; the shortest accepted head is the level.
   const int64_t size = source.Size();
   int64_t head = std::min<int64_t>(size, 64 * 1024);
   std::string bytes;
   LevelDataFile file;
+  auto accepts = [&](int64_t length, bool quiet) {
+    SetPrintSink(quiet ? QuietSink : StderrLines);
+    const bool read = file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(length));
+    SetPrintSink(nullptr);
+    return read;
+  };
   for (;;) {
     if (!source.ReadPrefix(head, &bytes)) return 1;
-    SetPrintSink(head == size ? StderrLines : QuietSink);
-    const bool read = file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    SetPrintSink(nullptr);
-    if (read) break;
+    if (accepts(head, head < size)) break;
     if (head == size) {
       std::fprintf(stderr, "bake dump level: %s is not a readable level file\n", source.Label().c_str());
       return 1;
     }
     head = std::min(size, head * 2);
   }
-  if (head < size) {
-    std::fprintf(stderr, "bake dump level: %s is not a level file: its counts end within %lld of its %lld bytes\n",
-                 source.Label().c_str(), static_cast<long long>(head), static_cast<long long>(size));
+  int64_t shortest = head, tooShort = -1;
+  while (shortest - tooShort > 1) {
+    const int64_t middle = tooShort + (shortest - tooShort) / 2;
+    (accepts(middle, true) ? shortest : tooShort) = middle;
+  }
+  if (shortest < size) {
+    std::fprintf(stderr, "bake dump level: %s is not a level file: its counts end at byte %lld of %lld\n",
+                 source.Label().c_str(), static_cast<long long>(shortest), static_cast<long long>(size));
     return 1;
   }
+  accepts(size, false);
   std::printf("level %s: %d classes, %d records, %zu groups, %zu preloaded animations\n", source.Label().c_str(),
               file.GetClassCount(), file.GetObjectCount(), file.GetGroups().size(), file.GetPreload().size());
   for (int i = 0; i < file.GetClassCount(); ++i) PrintClass(file.GetClass(i), 1);
