@@ -4,6 +4,7 @@
 //   in FORMAT. FORMAT: a code or rgba5551, rgba4444, rgba8888, rgb565, rgb888, i8, ai88.
 // bake dump pvr FILE [ENTRY] : what the texture loader reads: header, format, every level.
 // bake dump technique FILE [ENTRY] [--driver NAME] : what the technique reader builds for a driver.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,10 +142,14 @@ int DumpPvr(const Args& args) {
   DumpSource source;
   if (!source.Open("pvr", args[0], args.size() == 2 ? args[1] : "") || !source.Expect("pvr", "a PVR texture"))
     return 1;
-  // The header's data size says how much follows it; nothing past that is read.
-  uint8_t sizeField[4] = {};
-  source.ReadAt(20, sizeField, 4);
-  const int64_t dataSize = sizeField[0] | (sizeField[1] << 8) | (sizeField[2] << 16) | (int64_t{sizeField[3]} << 24);
+  // The header's data size (a surface's) and surface count say how much follows it; nothing
+  // past that is read.
+  uint8_t field[4] = {};
+  auto fieldAt = [&](int64_t offset) {
+    source.ReadAt(offset, field, 4);
+    return int64_t{field[0]} | (int64_t{field[1]} << 8) | (int64_t{field[2]} << 16) | (int64_t{field[3]} << 24);
+  };
+  const int64_t dataSize = fieldAt(20) * std::max<int64_t>(1, fieldAt(48));
   std::string bytes;
   if (!source.ReadPrefix(kPvrHeaderSize + dataSize, &bytes)) return 1;
   PvrFile file;
