@@ -33,6 +33,7 @@ bool s_audioRecording = false;  // game thread
 bool s_audioTried = false;      // game thread: a recording that cannot open is tried once
 std::atomic<bool> s_audioWritten{false};
 std::atomic<int> s_shotsWritten{0};
+bool s_shotFailureReported = false;  // game thread: a full disk is said once, not every Nth frame
 bool s_scriptClockStarted = false;
 int64_t s_scriptStartMs = 0;
 int s_framesPresented = 0;                                // game thread
@@ -164,6 +165,7 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
   s_scriptActive = false;
   s_scriptClockStarted = false;
   s_shotsWritten = 0;
+  s_shotFailureReported = false;
   s_audioWritten = false;
   std::string why;
   if (!options.touchesFile.empty()) {
@@ -277,10 +279,14 @@ void OnFramePresenting(Surface& surface) {
     return;
   }
   if (!shot) return;
-  if (WritePng(ScreenshotPath(s_framesPresented), surface.Height(), surface.Width(), surface.ReadLandscape()))
+  if (WritePng(ScreenshotPath(s_framesPresented), surface.Height(), surface.Width(), surface.ReadLandscape())) {
     ++s_shotsWritten;
-  else
-    std::fprintf(stderr, "cannot write %s\n", ScreenshotPath(s_framesPresented).c_str());
+    return;
+  }
+  if (s_shotFailureReported) return;
+  s_shotFailureReported = true;
+  std::fprintf(stderr, "cannot write %s (later screenshots that fail are not reported)\n",
+               ScreenshotPath(s_framesPresented).c_str());
 }
 
 void BeforeGameTurn() {
