@@ -1,6 +1,7 @@
-// stormspear: the program's entry. Reads the options, then runs the application with the
-// delegate "AppController" on the host's main loop (a window when asked for, else headless);
-// the game itself runs on the game thread the delegate starts.
+// stormspear: the program's entry. Reads the options and refuses a bundle or Documents folder
+// it cannot use, then runs the application with the delegate "AppController" on the host's main
+// loop (a window, or headless when asked or when there is no display); the game itself runs on
+// the game thread the delegate starts.
 #include <signal.h>
 #include <unistd.h>
 
