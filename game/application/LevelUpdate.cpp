@@ -243,22 +243,27 @@ void GameplayState::RenderPlaying() {
   const int32_t t = app ? app->m_frameSimTime : 0;
   if (m_subState != kSubPause) {
     ProfilerMeasure(kProfEmmiterMgr, [&] {
+      Trace("EmmiterMgr::Update", t);
       if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Update(t);
     });
     ProfilerMeasure(kProfParticleMgr, [&] {
+      Trace("ParticleMgr::Update", t);
       if (ParticleMgr* particles = ParticleMgr::Peek()) particles->Update(t);
     });
   }
   ProfilerMeasure(kProfRenderLightMgr, [&] {
+    Trace("LightMgr::Render", 0);
     if (LightMgr* lights = LightMgr::Peek()) lights->Render();
   });
   // An attached-position camera is placed once more before drawing when the camera controller
   // has one; the controller arrives with the camera subsystem.
   Scene* scene = app ? app->GetScene() : nullptr;
   ProfilerMeasure(kProfRenderScene, [&] {
+    Trace("Scene::RenderAll", 0);
     if (scene && scene->GetCamera()) scene->RenderAll();
   });
   ProfilerMeasure(kProfRenderSpatialCellMgr, [&] {
+    Trace("Actors", 0);
     const uint32_t visible = SpatialCellMgr::GetVisibleMask();
     for (LevelObject* actor : ActorList) {
       if (!actor || actor->GetClassId() == kWeaponDisplayType) continue;
@@ -278,26 +283,32 @@ void GameplayState::RenderPlaying() {
     }
   });
   ProfilerMeasure(kProfRenderEntities, [&] {
+    Trace("MaterialDefs", 0);
     for (LevelObject* definition : MaterialDefList) {
       if (definition && definition->GetClassId() != kWeaponDisplayType) definition->PrepareRender();
     }
   });
   ProfilerMeasure(kProfRenderDinamicModelMgr, [&] {
+    Trace("DinamicModelMgr::PrepareRender", 0);
     if (m_dinamicModelMgr) m_dinamicModelMgr->PrepareRender();
   });
   ProfilerMeasure(kProfRenderProjectileMgr, [&] {
+    Trace("ProjectilePool::Draw", 0);
     if (m_projectilePool) m_projectilePool->Draw();
   });
+  Trace("CameraMgr::DrawDebug", 0);
   CameraMgr::GetInstance()->DrawDebug();
   // Particles are drawn here once the particle renderer exists; until then only the emitters'
   // level of detail is kept up to date (the debug menu's particle switch starts set).
   ProfilerMeasure(kProfRenderEmmiterMgr, [&] {
+    Trace("EmmiterMgr::UpdateLod", 0);
     EmmiterMgr* emitters = EmmiterMgr::Peek();
     Camera* camera = scene ? scene->GetCamera() : nullptr;
     if (emitters && camera) emitters->UpdateLod(camera->GetWorldPosition());
   });
-  ProfilerMeasure(kProfRenderParticleMgr, [] {});
+  ProfilerMeasure(kProfRenderParticleMgr, [] { Trace("ParticleMgr::Draw", 0); });
   ProfilerMeasure(kProfRenderTrailMgr, [&] {
+    Trace("TrailPool::Draw", 0);
     if (m_trailPool) m_trailPool->Draw();
   });
 }
@@ -306,10 +317,15 @@ void GameplayState::RenderHud() {
   auto pass = [&] {
     RenderDriver* driver = GetRenderDriver();
     const bool entered = driver && driver->Begin2D();
+    Trace("FatalityMgr::DrawIcons", 0);
     FatalityMgr::DrawIcons();
+    Trace("GamePlayUI::Draw", 0);
     if (m_hud) m_hud->Draw();
+    Trace("TextBoxWidget::Draw", 0);
     if (g_scriptTextBox) g_scriptTextBox->Draw();
+    Trace("InputHistory::Draw", 0);
     if (InputHistory* history = InputHistory::Get()) history->Draw();
+    Trace("LoadingImageFade", 0);
     DrawLoadingImageFade();
     if (entered) driver->End2D();
   };

@@ -1,5 +1,5 @@
-// The level step's trace seam: a function told the name of every step of one level update and
-// the time it was given, in order (tests and diagnostics; null turns it off).
+// The level's trace seam: a function told the name of every step of one level update (with the
+// time it was given) and of the render passes, in order (tests and diagnostics; null turns it off).
 #pragma once
 #include <cstdint>
 
