@@ -31,13 +31,14 @@ void LevelSettings::Load(LevelNode* record) {
   if (!record) return;
   static const InternedString kSets("MCnumWeaponSetsAvailable"), kStart("WeaponSetToStart"),
       kNormal("NormalTrack"), kCombat("CombatTrack"), kMenuCamera("MainMenuCamera"),
-      kPracticeCamera("PracticeCamera");
+      kPracticeCamera("PracticeCamera"), kMenu("IsMenuLevel");
   record->GetPropertyInt(kSets, m_weaponSetsAvailable);
   record->GetPropertyInt(kStart, m_weaponSetToStart);
   record->GetPropertyInt(kNormal, m_normalTrack);
   record->GetPropertyInt(kCombat, m_combatTrack);
   record->GetPropertyInt(kMenuCamera, m_mainMenuCamera);
   record->GetPropertyInt(kPracticeCamera, m_practiceCamera);
+  record->GetPropertyBool(kMenu, m_isMenuLevel);
 }
 
 void LevelSettings::PlayTrack(int32_t combat, float fadeTime) {

@@ -39,6 +39,7 @@ class LevelSettings : public LevelObject {
   bool IsCombat() const { return m_combat != 0; }
   int32_t GetMainMenuCamera() const { return m_mainMenuCamera; }
   int32_t GetPracticeCamera() const { return m_practiceCamera; }
+  bool IsMenuLevelSettings() const { return m_isMenuLevel; }
   GameState* GetState() const { return m_state; }
 
  private:
@@ -51,6 +52,7 @@ class LevelSettings : public LevelObject {
   int32_t m_combatTrack = -1;
   int32_t m_mainMenuCamera = -1;
   int32_t m_practiceCamera = -1;
+  bool m_isMenuLevel = false;
   int32_t m_combat = 0;
   int32_t m_musicState = kMusicStopped;
   int32_t m_musicSlot = -1;
