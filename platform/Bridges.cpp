@@ -171,3 +171,10 @@ GameBridge s_gameBridge;
 }  // namespace
 
 void InstallGameBridge() { SetShellBridge(&s_gameBridge); }
+
+namespace {
+std::atomic<bool> s_statusBarVisible{true};
+}  // namespace
+
+void SetStatusBar(bool visible) { s_statusBarVisible = visible; }
+bool IsStatusBarVisible() { return s_statusBarVisible.load(); }

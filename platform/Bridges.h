@@ -54,3 +54,7 @@ void SetDeviceToken(const char* token);
 // Installs the shell's implementation of the game's ShellBridge, which forwards to the
 // functions above and to ClearFrame (platform/Shell.h).
 void InstallGameBridge();
+// The status bar's wanted visibility (no status bar is drawn on this platform; the flag is kept
+// for whoever asks).
+void SetStatusBar(bool visible);
+bool IsStatusBarVisible();
