@@ -50,6 +50,11 @@ class GameplayState : public GameState {
   bool IsContinue() const { return m_continue; }
   bool IsBannerShown() const { return m_bannerShown != 0; }
   GamePlayUI* GetHud() const { return m_hud; }
+  int32_t GetLoadingImage() const { return m_loadingImage; }
+  bool IsLoadingImageShown() const { return m_loadingImage >= 0; }
+  // The pause menu over the level (unless it is already up); HudOut also slides the HUD out.
+  void OpenPauseMenu();
+  void OpenPauseMenuHudOut();
 
  private:
   int32_t m_bannerShown = 0;
@@ -57,4 +62,5 @@ class GameplayState : public GameState {
   ScriptHost m_scriptHost;
   bool m_continue = false;
   bool m_reloadMenuSprites = false;
+  int32_t m_loadingImage = -1;
 };

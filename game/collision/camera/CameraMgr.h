@@ -34,6 +34,10 @@ class CameraMgr {
   // The engine camera's rotation (x, y, z, w); out is left untouched when there is no engine camera.
   void GetCameraRotation(float* out) const;
 
+  // Draws the camera's debug shapes while the debug menu's camera switch is set.
+  static void SetDebugDraw(bool on) { s_debugDraw = on; }
+  static bool IsDebugDraw() { return s_debugDraw; }
+
   // The five vectors as 15 floats.
   bool SaveState(Stream& out) const;
   // Reads 15 floats; nothing is applied unless all were read.
@@ -42,4 +46,5 @@ class CameraMgr {
  private:
   float m_eyes[kEyeCount][3] = {};
   Camera* m_engineCamera = nullptr;
+  static inline bool s_debugDraw = false;
 };

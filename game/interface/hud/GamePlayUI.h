@@ -26,8 +26,22 @@ class GamePlayUI {
 
   // One step of the HUD: the panel times run down, then the popup's timeline.
   void Update(int32_t dtMs);
+  // Hidden with the lock, the HUD stays hidden until it is shown with force.
+  bool IsVisible() const { return !m_hidden; }
+  void Hide(bool lock) {
+    m_hidden = true;
+    if (lock) m_hideLocked = true;
+  }
+  void Show(bool force) {
+    if (force) m_hideLocked = false;
+    if (!m_hideLocked) m_hidden = false;
+  }
+  // 0 while cinematic mode is off.
+  int32_t GetCinematicState() const { return m_cinematicState; }
   // What the HUD draws so far: the achievement popup at (0, 0).
-  void Draw() { m_achievementPopup.Draw(0, 0); }
+  void Draw() {
+    if (!m_hidden) m_achievementPopup.Draw(0, 0);
+  }
 
   // Each panel shows while its time is positive.
   void ShowOrbPanel(int32_t ms) { m_orbPanelTime = ms; }
@@ -48,6 +62,9 @@ class GamePlayUI {
   const RewardRecord& GetReward() const { return m_reward; }
 
  private:
+  bool m_hidden = false;
+  bool m_hideLocked = false;
+  int32_t m_cinematicState = 0;
   int32_t m_orbPanelTime = 0;
   int32_t m_counterPanelTime = 0;
   int32_t m_counterValue = 0;
