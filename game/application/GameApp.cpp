@@ -62,6 +62,14 @@ GameApp* s_instance = nullptr;
 int32_t Diff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 RenderDriver* Driver() { return g_platform ? g_platform->m_renderDriver : nullptr; }
+
+// The device-information sequence's banners go to standard output as they are, no newline.
+void PrintBanner(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+const char* const kBannerCase1 = "!!!!!!!!!!!! SendAppleUserInfo case 1!!!!!!!!!!!!!!!!!!";
+const char* const kBannerCase3 = "!!!!!!!!!!!! SendAppleUserInfo case 3 !!!!!!!!!!!!!!!!!!";
 }  // namespace
 
 void LockMenuClicks() { g_menuClickLock = 10; }
@@ -409,7 +417,7 @@ void GameApp::SetFpsAveraging(bool on) {
 void GameApp::StepOnlineInfo() {
   switch (g_onlineInfoState) {
     case 0: {
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 1!!!!!!!!!!!!!!!!!!");
+      PrintBanner(kBannerCase1);
       m_onlineObserver = new UserInfoObserver(&g_onlineInfoState);
       m_serverConfig = new ArcnetSereverConfig("1.0.3a");
       m_serverConfig->RegisterObserver(m_onlineObserver);
@@ -417,17 +425,19 @@ void GameApp::StepOnlineInfo() {
       m_serverConfig->SendGetServerConfig(result);
       g_onlineInfoState = result == 1 ? 2 : result == 0 ? 1 : 4;
       m_onlineWaiting = false;
+      PrintBanner(kBannerCase1);
+      PrintBanner(kBannerCase1);
       break;
     }
     case 1:
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 2!!!!!!!!!!!!!!!!!!");
+      PrintBanner("!!!!!!!!!!!! SendAppleUserInfo case 2!!!!!!!!!!!!!!!!!!");
       if (m_serverConfig) m_serverConfig->Update();  // the observer moves the state
       WaitForOnlineAnswer(1);
       break;
     case 2: {
       g_onlineInfoState = 3;
       m_onlineWaiting = false;
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 3 !!!!!!!!!!!!!!!!!!");
+      PrintBanner(kBannerCase3);
       delete m_userInfo;
       m_userInfo = new UserInfoComponent;
       m_userInfo->RegisterObserver(m_onlineObserver);
@@ -439,15 +449,17 @@ void GameApp::StepOnlineInfo() {
       char token[256] = {};
       GetDeviceToken(token, sizeof token);
       m_userInfo->SendUserInfo(udid, token, m_onlineLanguage);
+      PrintBanner(kBannerCase3);
+      PrintBanner(kBannerCase3);
       break;
     }
     case 3:
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 4!!!!!!!!!!!!!!!!!!");
+      PrintBanner("!!!!!!!!!!!! SendAppleUserInfo case 4!!!!!!!!!!!!!!!!!!");
       if (m_userInfo) m_userInfo->Update();
       WaitForOnlineAnswer(3);
       break;
     case 4:
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 5!!!!!!!!!!!!!!!!!!");
+      PrintBanner("!!!!!!!!!!!! SendAppleUserInfo case 5!!!!!!!!!!!!!!!!!!");
       delete m_userInfo;
       m_userInfo = nullptr;
       delete m_serverConfig;

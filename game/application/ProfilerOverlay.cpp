@@ -1,6 +1,7 @@
 // The profiler overlay's pages and the slow-frame capture.
 #include "game/application/ProfilerOverlay.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -26,10 +27,13 @@ int32_t Shown(ProfilerSlot slot) {
 }
 int32_t Max(ProfilerSlot slot) { return GetProfilerTimings().slots[slot].max; }
 
+// Saturating: a wild timing must not wrap the sum.
 int32_t SumOfLast() {
-  int32_t sum = 0;
+  int64_t sum = 0;
   for (const ProfilerSlotTimes& s : GetProfilerTimings().slots) sum += s.last;
-  return sum;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(sum);
 }
 
 // "Name-shown(max)" for up to three slots, separated by spaces, into line `line`.
