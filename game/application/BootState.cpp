@@ -80,8 +80,12 @@ void BootState::Enter() {
   m_choosing = g_settings.language < 0 ? 1 : 0;
 
   Sprite::InitBatch();
+  // A fresh table; banks of an earlier boot are freed, not dropped.
   if (app && app->GetSpriteBanks())
-    for (int32_t i = 0; i < GameApp::kSpriteBankCount; ++i) app->GetSpriteBanks()[i] = nullptr;
+    for (int32_t i = 0; i < GameApp::kSpriteBankCount; ++i) {
+      delete app->GetSpriteBanks()[i];
+      app->GetSpriteBanks()[i] = nullptr;
+    }
   if (m_choosing) {
     ResourcePack pack;
     if (OpenSprites(pack)) {
