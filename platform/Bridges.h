@@ -33,10 +33,29 @@ bool GetXPROpenMode();
 // True while the promotion page view is open (touches then go to it, not to the game).
 bool IsXPROpen();
 
-// Movies: no movie player exists in this build.
+// Movies: the intro movie's player. There is no video decoder in this build: a loaded movie
+// has no frames, so it loads at once and ends as soon as it starts.
+// True while a movie player exists (from its load to its stop).
 bool IsMovieActive();
+// A playing movie is marked suspended, stopped and released; nothing while its lock is held.
 void SuspendMovie();
+// Restarts a movie that SuspendMovie stopped.
 void ResumeMovieAfterSuspend();
+// Load, start or stop the intro movie (waits until done).
+void LoadMovieOnMainThread();
+void StartMovieOnMainThread();
+void StopMovieOnMainThread();
+// True while the current movie loads, and when there is none.
+bool IsMovieLoading();
+// True while it plays; false when there is none.
+bool IsMoviePlaying();
+
+// The ad layer: releases the shared ad view; lets the ad layer refresh its banners.
+void ReleaseSharedAdView();
+void EnableAdRefresh();
+bool IsAdRefreshEnabled();
+// Sends the game-information report for the promotion language (from the main thread).
+void SendGameInfo(int languageIndex);
 
 // The platform's first preferred language ("en", "fr", "zh-Hans", ...) into a 10-byte buffer,
 // cut to 9 characters.

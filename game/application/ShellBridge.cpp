@@ -10,12 +10,21 @@ class QuietShellBridge : public ShellBridge {
   void HideAds() override {}
   void ReshowAds(int, int) override {}
   void SetAdsLanguage(int) override {}
+  void ReleaseSharedAdView() override {}
+  void EnableAdRefresh() override {}
   void ShowVButton() override {}
   void HideVButton() override {}
   void SetXPROpenMode(bool) override {}
   bool IsMovieActive() override { return false; }
   void SuspendMovie() override {}
   void ResumeMovieAfterSuspend() override {}
+  void LoadMovieOnMainThread() override {}
+  void StartMovieOnMainThread() override {}
+  void StopMovieOnMainThread() override {}
+  bool IsMovieLoading() override { return false; }
+  bool IsMoviePlaying() override { return false; }
+  void SendGameInfo(int) override {}
+  void SetStatusBar(bool) override {}
   void GetSystemLanguage(char* buffer) override {
     if (buffer) buffer[0] = '\0';
   }

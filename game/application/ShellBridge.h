@@ -14,6 +14,9 @@ class ShellBridge {
   virtual void HideAds() = 0;
   virtual void ReshowAds(int x, int y) = 0;
   virtual void SetAdsLanguage(int languageIndex) = 0;
+  // The shared banner view is dropped and made again; banners refresh on their own again.
+  virtual void ReleaseSharedAdView() = 0;
+  virtual void EnableAdRefresh() = 0;
 
   // The social client's entry button.
   virtual void ShowVButton() = 0;
@@ -26,6 +29,17 @@ class ShellBridge {
   virtual bool IsMovieActive() = 0;
   virtual void SuspendMovie() = 0;
   virtual void ResumeMovieAfterSuspend() = 0;
+  // The intro movie, loaded, started and stopped on the main thread.
+  virtual void LoadMovieOnMainThread() = 0;
+  virtual void StartMovieOnMainThread() = 0;
+  virtual void StopMovieOnMainThread() = 0;
+  virtual bool IsMovieLoading() = 0;
+  virtual bool IsMoviePlaying() = 0;
+
+  // The game-information report, sent once with the game's language.
+  virtual void SendGameInfo(int languageIndex) = 0;
+  // The status bar's wanted visibility.
+  virtual void SetStatusBar(bool visible) = 0;
 
   // The first preferred language ("en", "zh-Hans", ...) into a 10-byte buffer.
   virtual void GetSystemLanguage(char* buffer) = 0;

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "SoundFixture.h"
-#include "platform/demo/SoundShowcase.h"
+#include "support/SoundShowcase.h"
 #include "host/audio/HeadlessAudio.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 // The test picture: four filled rectangles (one translucent), a 4 x 4 checker texture on a quad
 // drawn through "default3d", and a red and a blue translucent quad that overlap, queued near
 // first and drawn far first by the driver. Clip-space geometry: identity view and projection.
-#include "platform/demo/TestPicture.h"
+#include "support/TestPicture.h"
 
 #include <cstring>
 
