@@ -6,8 +6,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include <lua.hpp>
-
 #include "core/Platform.h"
 #include "core/Random.h"
 #include "core/Stream.h"
@@ -166,7 +164,7 @@ void GameApp::Tick() {
     if (m_scene) m_scene->ReleaseMemory();
     if (GameState* state = StateManager::GetCurrentState()) {
       ScriptHost* host = state->GetScriptHost();
-      if (host && host->GetState()) lua_gc(host->GetState(), LUA_GCCOLLECT, 0);
+      if (host) host->CollectGarbage();
     }
     // The animation keys are freed here once the animation cache lands.
   }
