@@ -165,7 +165,7 @@ void GameplayState::Enter() {
   if (g_currentLevel == -1) {
     SaveStream save;
     int32_t level = -1;
-    if (save.LoadFromFile(kCheckpointFile) && save.GetStream().Read(&level, 4) == 4) {
+    if (save.LoadFromFile(kCheckpointFile) && ReadS32(save.GetStream(), level)) {
       m_continue = true;
       g_currentLevel = level;
     } else {
