@@ -54,12 +54,13 @@ uint32_t PixelAt(const std::string& path, int x, int y) {
 }
 
 // A point inside the German button of the language screen (button 3 at 185, 108, 112 x 32),
-// left of its text: blue in the normal look, gold while pressed, dark once the screen is gone.
+// left of its text: blue in the normal look, gold while pressed.
 constexpr int kButtonX = 190;
 constexpr int kButtonY = 125;
 bool IsNormalButton(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 100 && (rgb & 0xFF) > 80; }
 bool IsPressedButton(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 180; }
-bool IsGone(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 60 && (rgb & 0xFF) < 60; }
+// Gone: neither look of the button (the splash or the loading screen shows there).
+bool IsGone(uint32_t rgb) { return !IsNormalButton(rgb) && !IsPressedButton(rgb); }
 // No usable system language: the first run asks on the language screen.
 const std::string kFirstRunEnv = "env LANGUAGE=xx ";
 
