@@ -166,6 +166,7 @@ class GameBridge : public ShellBridge {
   void GetDeviceUDID(char* buffer) override { ::GetDeviceUDID(buffer); }
   void GetDeviceToken(char* buffer, size_t size) override { ::GetDeviceToken(buffer, size); }
   void ClearFrame(uint32_t argb) override { ::ClearFrame(argb); }
+  void SetStatusBar(bool visible) override { ::SetStatusBar(visible); }
 };
 GameBridge s_gameBridge;
 }  // namespace

@@ -53,7 +53,7 @@
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
 #include "game/sound/SoundMgr.h"
-#include "platform/Bridges.h"
+#include "game/application/ShellBridge.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
 #include "render/TextureLibrary.h"
@@ -138,7 +138,7 @@ int32_t GameplayState::LoadingImageBank(int32_t level, bool menuLevel, int32_t l
 }
 
 void GameplayState::Enter() {
-  SetStatusBar(false);
+  GetShellBridge()->SetStatusBar(false);
   m_kind = kGameplay;
 
   // Step 2: the main menu screen on the menu level. The screen stack arrives with the GUI

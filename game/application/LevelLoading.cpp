@@ -47,7 +47,7 @@
 #include "game/level/SpatialCellMgr.h"
 #include "game/level/TrailPool.h"
 #include "game/sound/SoundMgr.h"
-#include "platform/Bridges.h"
+#include "game/application/ShellBridge.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
 #include "render/TextureLibrary.h"
@@ -390,8 +390,8 @@ void GameplayState::RenderLoading() {
   const int32_t language = app ? app->GetLanguage() : 0;
   DrawSpriteBank(LoadingImageBank(g_currentLevel, menuLevel, language, highRes), highRes);
   if (menuLevel && !m_bannerShown) {
-    HideAds();
-    ReshowAds(24, 170);
+    GetShellBridge()->HideAds();
+    GetShellBridge()->ReshowAds(24, 170);
     m_bannerShown = 1;
   }
   FontSet* fonts = FontSet::GetInstance();

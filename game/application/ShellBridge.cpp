@@ -27,6 +27,7 @@ class QuietShellBridge : public ShellBridge {
     if (buffer && size > 0) buffer[0] = '\0';
   }
   void ClearFrame(uint32_t) override {}
+  void SetStatusBar(bool) override {}
 };
 
 QuietShellBridge s_quiet;

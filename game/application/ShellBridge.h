@@ -1,6 +1,6 @@
 // What the game asks of the application shell above it: the ad banner, the social client's entry
-// button, the cross-promotion's open mode, movies, the device's texts, and clearing a frame no
-// render driver draws. The game declares it, the shell implements it and installs it at start;
+// button, the cross-promotion's open mode, movies, the device's texts, the status bar, and
+// clearing a frame no render driver draws. The game declares it, the shell implements it and installs it at start;
 // until then the game talks to a quiet bridge that shows nothing and answers empty texts.
 #pragma once
 #include <cstddef>
@@ -38,6 +38,9 @@ class ShellBridge {
 
   // Clears the game's surface to an ARGB colour, for frames no render driver draws.
   virtual void ClearFrame(uint32_t argb) = 0;
+
+  // The status bar's wanted visibility.
+  virtual void SetStatusBar(bool visible) = 0;
 };
 
 // The installed bridge, never null (the quiet one when none is installed).

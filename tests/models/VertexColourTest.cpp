@@ -26,7 +26,7 @@ class VertexColourTest : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     if (!m_surface) return;
-    g_deviceClass = 4;
+    EngineHooks::SetDeviceClass(4);
     const std::string previous = host::BundleDir();
     host::SetBundleDir(std::string(SS_SOURCE_DIR) + "/assets/demo/techniques");
     m_solid = std::make_unique<Technique>(InternedString(""));
