@@ -1,6 +1,6 @@
 // What the game asks of the application shell above it: the ad banner, the social client's entry
-// button, the cross-promotion's open mode, movies, the device's texts, and clearing a frame no
-// render driver draws. The game declares it, the shell implements it and installs it at start;
+// button, the cross-promotion's open mode, movies, the device's texts, the status bar, and
+// clearing a frame no render driver draws. The game declares it, the shell implements it and installs it at start;
 // until then the game talks to a quiet bridge that shows nothing and answers empty texts.
 #pragma once
 #include <cstddef>
