@@ -1,6 +1,6 @@
 // The stormspear program end to end: headless runs on both OpenGL ES versions with screenshots
-// and a touch script (a first run picks German on the language screen), and the window under a
-// virtual X server.
+// and a touch script (a first run picks German on the language screen; a tap on the loading
+// screen opens the menu level), and the window under a virtual X server.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -97,6 +97,46 @@ TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
             0);
   EXPECT_TRUE(IsPressedButton(PixelAt(dir + "/shots/frame_000010.png", kButtonX, kButtonY)));
   EXPECT_TRUE(IsGone(PixelAt(dir + "/shots/frame_000015.png", kButtonX, kButtonY)));
+}
+
+// The menu level after "Tap to continue": the camera the level places looks at the demo models
+// on the floor; a camera placed against the game's axis convention sees only the black clear.
+TEST_P(HeadlessRunTest, TapOnTheLoadingScreenShowsTheMenuLevel) {
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(DemoBundle().empty());
+  std::ofstream(dir + "/touches.txt") << "4500 1 began 240 160\n4600 1 ended 240 160\n";
+  const std::string command = "env LANGUAGE=en " + kProgram + " --headless --frames 150 --gles " +
+                              std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
+                              "/docs --touches " + dir + "/touches.txt --screenshot-every 150 " + dir + "/shots";
+  ASSERT_EQ(RunCommand(command), 0) << command;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(host::ReadPng(dir + "/shots/frame_000150.png", &w, &h, &rgba));
+  ASSERT_EQ(w, 480);
+  ASSERT_EQ(h, 320);
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  size_t lit = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) lit += (rgba[i] | rgba[i + 1] | rgba[i + 2]) > 24 ? 1 : 0;
+  EXPECT_GT(lit, rgba.size() / 4 / 4) << "the menu level's frame is (nearly) black";
+  // Above the horizon: the clear colour.
+  const std::vector<int> sky = at(240, 30);
+  EXPECT_LT(sky[0] + sky[1] + sky[2], 30);
+  // The floor's grey-blue checker fills the bottom of the screen.
+  for (int x : {60, 240, 420}) {
+    const std::vector<int> floor = at(x, 305);
+    EXPECT_GT(floor[0] + floor[1] + floor[2], 90) << "floor at x " << x;
+    EXPECT_GE(floor[2], floor[0]) << "floor at x " << x;
+  }
+  // The crate-textured cube left of the middle and the post right of it: brown and orange.
+  for (const auto& point : {std::vector<int>{130, 200}, std::vector<int>{335, 140}}) {
+    const std::vector<int> c = at(point[0], point[1]);
+    EXPECT_GT(c[0], 60) << point[0] << "," << point[1];
+    EXPECT_GT(c[0], c[2] + 30) << point[0] << "," << point[1];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
