@@ -22,7 +22,7 @@ ProfilerTimings& GetProfilerTimings() { return s_timings; }
 
 void SetProfilerClock(int64_t (*nowMs)()) { s_clock = nowMs ? nowMs : SystemMs; }
 
-bool IsProfilerMeasuring() { return g_firstStep != 0 && IsGameplayProfiling(); }
+bool IsProfilerMeasuring() { return g_firstStep != 0 && StateManager::IsGameplayProfiling(); }
 
 void ProfilerBegin() {
   if (!s_timings.stampValid) {
