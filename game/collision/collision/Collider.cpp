@@ -48,7 +48,8 @@ bool Collider::ContainsSphere(const Vector3&, float, uint32_t) { return false; }
 bool Collider::SegmentCrossesFace(int32_t, const Vector3&, const Vector3&) { return false; }
 
 void Collider::UpdateWorldMembership() {
-  if (!m_world || m_static) return;
+  // A world destroyed since the collider joined it is left alone.
+  if (!m_world || m_world != CollisionWorld::Peek() || m_static) return;
   if (m_active) {
     m_world->AddToDynamicList(this);
   } else {
@@ -57,7 +58,7 @@ void Collider::UpdateWorldMembership() {
 }
 
 void Collider::RemoveFromStaticTree() {
-  if (!m_static || !m_world) return;
+  if (!m_static || !m_world || m_world != CollisionWorld::Peek()) return;
   m_static = 0;
   m_world->MoveStaticToDynamic(this);
 }

@@ -70,17 +70,8 @@ int32_t CollisionWorld::CycleDebugMode() {
 
 CollisionWorld::CollisionWorld() = default;
 
-CollisionWorld::~CollisionWorld() {
-  CollisionQueryCache::PurgeStaticNodes();
-  for (Collider* c : m_colliders) {
-    if (c && c->m_world == this) c->m_world = nullptr;
-  }
-  if (m_dynamicRoot.m_items) {
-    for (Collider* c : *m_dynamicRoot.m_items) {
-      if (c && c->m_world == this) c->m_world = nullptr;
-    }
-  }
-}
+// The colliders are not touched: their owners may have freed them already.
+CollisionWorld::~CollisionWorld() { CollisionQueryCache::PurgeStaticNodes(); }
 
 void CollisionWorld::AddCollider(Collider* collider) {
   if (!collider) return;

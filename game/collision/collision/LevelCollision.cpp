@@ -68,8 +68,10 @@ void LevelCollision::Build() {
 }
 
 void LevelCollision::Clear() {
+  // The world may have ended before the level's colliders.
+  CollisionWorld* world = CollisionWorld::Peek();
   for (std::unique_ptr<Collider>& c : m_colliders) {
-    if (c->m_world) c->m_world->RemoveCollider(c.get());
+    if (world && c->m_world == world) world->RemoveCollider(c.get());
   }
   m_colliders.clear();
 }
