@@ -126,7 +126,11 @@ class ModelMeshTest : public ::testing::Test {
       set.levels.push_back(level);
       record.lodSets.push_back(set);
     }
-    m_bytes = bake::BuildModel(record);
+    return LoadBytes(bake::BuildModel(record));
+  }
+  // A model from a whole model data stream.
+  StaticModel* LoadBytes(const std::string& bytes) {
+    m_bytes = bytes;
     MemoryStream stream;
     stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(m_bytes.size()), m_bytes.data());
     m_model = std::make_unique<StaticModel>();
