@@ -50,13 +50,24 @@ TEST_F(MeshFromModel, SubMeshesWeldWithinFourHundredths) {
 }
 
 TEST_F(MeshFromModel, DegenerateTrianglesAreDropped) {
+  SetPrintSink([](const char*, bool) {});
   bake::SubMeshRecord sub = QuadSubMesh(0, 0, 2, 2, 0, "Walk");
-  sub.vertexCount = 5;
-  sub.positions.insert(sub.positions.end(), {0.03f, 0, 0});  // 0.0009 squared from vertex 0
-  sub.indices.insert(sub.indices.end(), {0, 4, 2});
+  sub.vertexCount = 6;
+  sub.positions.insert(sub.positions.end(), {0.03f, 0, 0});   // 0.0009 squared from vertex 0
+  sub.positions.insert(sub.positions.end(), {0.035f, 0, 0});  // 0.0012 squared: kept, but welds
+  sub.indices.insert(sub.indices.end(), {0, 4, 2, 0, 5, 2});
   Load({{sub}});
   auto mesh = Build();
+  SetPrintSink(nullptr);
   EXPECT_EQ(mesh->GetTriangleCount(), 2);
+  // The mesh is whole: it has its tree and answers a ray.
+  CollisionQuery q;
+  q.m_centre = Vector3(1.5f, 0.5f, 3);
+  q.m_length = 5;
+  q.m_stamp = 5;
+  Vector3 hit;
+  CollisionHitDetail detail;
+  EXPECT_TRUE(mesh->RayCast(q, hit, detail, 0xFFFF));
 }
 
 TEST_F(MeshFromModel, KindsFromMaterialNamesOrForcedAndSlotsInOrderOfAppearance) {

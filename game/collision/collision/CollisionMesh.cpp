@@ -146,7 +146,7 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
   const int32_t kind = flags ? HighestBitIndex(static_cast<int32_t>(flags)) : 0;
   if (kind >= 0 && kind < kSlotCount && m_slots[kind] == kNoSlot) m_slots[kind] = m_nextSlot++;
   if (!positions || !indices) return;
-  int32_t dropped = 0;
+  int32_t dropped = 0, collapsed = 0;
   for (int32_t t = 0; t < triangleCount; ++t) {
     const uint16_t* idx = indices + t * 3;
     if (idx[0] >= vertexCount || idx[1] >= vertexCount || idx[2] >= vertexCount) {
@@ -163,6 +163,12 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
       continue;
     std::array<int32_t, 3> welded{};
     for (int k = 0; k < 3; ++k) welded[k] = Weld(matrix ? MatrixTransformPoint(matrix, p[k]) : p[k]);
+    // Corners far enough apart to pass the test above may still weld into one vertex; such a
+    // triangle would stop every later size update of the whole mesh.
+    if (welded[0] == welded[1] || welded[1] == welded[2] || welded[0] == welded[2]) {
+      ++collapsed;
+      continue;
+    }
     auto* tri = new CollisionTriangle(&m_vertices[welded[0]], &m_vertices[welded[1]], &m_vertices[welded[2]],
                                       &m_normals[static_cast<size_t>(m_triangleCount)], flags);
     m_surfaceFlags |= flags;
@@ -170,6 +176,7 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
     ++m_triangleCount;
   }
   if (dropped) Log("CollisionMesh: %d triangles name a vertex past the sub-mesh's %d; dropped", dropped, vertexCount);
+  if (collapsed) Log("CollisionMesh: %d triangles welded into fewer than three corners; dropped", collapsed);
 }
 
 void CollisionMesh::Build() {

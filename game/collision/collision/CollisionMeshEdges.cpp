@@ -16,11 +16,28 @@ constexpr float kCollinearDot = 0.999999f;
 void CollisionMesh::FindEdges() {
   for (CollisionEdge* e : m_edges) delete e;
   m_edges.clear();
+  // Only triangles that share a corner can share an edge: visit, for each triangle i, the later
+  // triangles j that use one of its corners, in increasing j. The edges come out in the same
+  // order as from comparing every pair i < j, without the quadratic cost.
   const size_t n = m_triangles.size();
+  std::vector<std::vector<uint32_t>> users(m_vertices.size());
+  auto index = [this](const Vector3* v) { return static_cast<size_t>(v - m_vertices.data()); };
+  for (size_t t = 0; t < n; ++t) {
+    const CollisionTriangle* tri = m_triangles[t];
+    for (const Vector3* v : {tri->m_p0, tri->m_p1, tri->m_p2}) users[index(v)].push_back(static_cast<uint32_t>(t));
+  }
+  std::vector<uint32_t> later;
   for (size_t i = 0; i < n; ++i) {
     CollisionTriangle* ti = m_triangles[i];
     const Vector3* corners[3] = {ti->m_p0, ti->m_p1, ti->m_p2};
-    for (size_t j = i + 1; j < n; ++j) {
+    later.clear();
+    for (const Vector3* c : corners) {
+      for (uint32_t j : users[index(c)])
+        if (j > i) later.push_back(j);
+    }
+    std::sort(later.begin(), later.end());
+    later.erase(std::unique(later.begin(), later.end()), later.end());
+    for (uint32_t j : later) {
       CollisionTriangle* tj = m_triangles[j];
       const Vector3* shared[3] = {nullptr, nullptr, nullptr};
       int count = 0;
