@@ -99,6 +99,8 @@ TEST(LevelCollision, BoxesRefusalsAndClearing) {
     EXPECT_EQ(level.AddModel(nullptr, 0, nullptr, Vector3(), Quaternion(), Vector3(1, 1, 1)), nullptr);
     EXPECT_EQ(level.AddModelByName(InternedString("NoSuchModel"), 0, nullptr, Vector3(), Quaternion(), Vector3(1, 1, 1)),
               nullptr);
+    EXPECT_EQ(level.AddModelByIndex(0, 0, nullptr, Vector3(), Quaternion(), Vector3(1, 1, 1)), nullptr);
+    EXPECT_EQ(level.AddModelByIndex(7, 0, nullptr, Vector3(), Quaternion(), Vector3(1, 1, 1)), nullptr);
     EXPECT_EQ(level.AddBox(Vector3(0.01f, 0.01f, 0.01f), 0, nullptr, Vector3(), Quaternion(), Vector3(1, 1, 1)), nullptr);
     BoxCollider* box = level.AddBox(Vector3(1, 2, 1), 0, nullptr, Vector3(0, 0, 0.5f), Quaternion(), Vector3(2, 1, 1));
     ASSERT_NE(box, nullptr);

@@ -45,6 +45,19 @@ CollisionMesh* LevelCollision::AddModelByName(const InternedString& name, uint32
   return mesh;
 }
 
+CollisionMesh* LevelCollision::AddModelByIndex(int32_t index, uint32_t forcedFlags, const IdList* materials,
+                                               const Vector3& position, const Quaternion& rotation,
+                                               const Vector3& scale) {
+  StaticModel* model = index >= 1 ? ModelCache::LoadByIndex(index) : nullptr;
+  if (!model) {
+    Log("LevelCollision: no model %d in the model pack", index);
+    return nullptr;
+  }
+  CollisionMesh* mesh = AddModel(model, forcedFlags, materials, position, rotation, scale);
+  ModelCache::Release(model);
+  return mesh;
+}
+
 BoxCollider* LevelCollision::AddBox(const Vector3& size, uint32_t forcedFlags, const IdList* materials,
                                     const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
   if (size.LengthSquared() <= 0.001f) {

@@ -33,6 +33,9 @@ class LevelCollision {
   // pack has no such model.
   CollisionMesh* AddModelByName(const InternedString& name, uint32_t forcedFlags, const IdList* materials,
                                 const Vector3& position, const Quaternion& rotation, const Vector3& scale);
+  // The same for the model at that index of the model pack (a collision block's "Model").
+  CollisionMesh* AddModelByIndex(int32_t index, uint32_t forcedFlags, const IdList* materials, const Vector3& position,
+                                 const Quaternion& rotation, const Vector3& scale);
   // A box of size x scale; null (logged) when that size is too small to collide with.
   BoxCollider* AddBox(const Vector3& size, uint32_t forcedFlags, const IdList* materials, const Vector3& position,
                       const Quaternion& rotation, const Vector3& scale);
