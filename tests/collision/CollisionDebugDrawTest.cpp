@@ -111,7 +111,9 @@ TEST_F(RecordedDraw, TheWorldDrawsWhatItsModeSelectsWithinTheDistance) {
   world->DrawDebug(CollisionWorld::kDebugDrawDistance);
   EXPECT_EQ(m_driver.Count(0xFF00FF00u), 6);
   for (const Line& l : m_driver.lines)
-    if (l.colour == 0xFF00FF00u) EXPECT_FLOAT_EQ(l.a.z, 0.01f);
+    if (l.colour == 0xFF00FF00u) {
+      EXPECT_FLOAT_EQ(l.a.z, 0.01f);
+    }
   // With a camera near the mesh and a short reach, the far box is left out.
   Camera camera;
   camera.SetPosition(Vector3(2, 2, 10));

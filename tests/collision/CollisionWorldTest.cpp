@@ -157,8 +157,12 @@ TEST_F(WorldTest, ColliderOverlapAgainstBoxesAndMeshesWithDetail) {
   ASSERT_EQ(r.m_candidates.size(), 2u);
   for (const CollisionCandidate& c : r.m_candidates) {
     ASSERT_NE(c.detail, nullptr);
-    if (c.collider == crate.get()) EXPECT_EQ(*c.detail->m_normal, Vector3(1, 0, 0));
-    if (c.collider == floor.get()) EXPECT_EQ(c.detail->m_flags, 1u);
+    if (c.collider == crate.get()) {
+      EXPECT_EQ(*c.detail->m_normal, Vector3(1, 0, 0));
+    }
+    if (c.collider == floor.get()) {
+      EXPECT_EQ(c.detail->m_flags, 1u);
+    }
   }
   body.SetPosition(Vector3(-3, 0, 2));
   body.CommitUpdate();

@@ -67,8 +67,12 @@ TEST_F(LedgeMesh, NoLedgeOnAConcaveCornerOrAFlatFloor) {
   auto mesh = Build();
   ASSERT_EQ(mesh->GetTriangleCount(), 4);
   for (const CollisionTriangle* t : mesh->GetTriangles()) {
-    if (t->m_flags == 1) EXPECT_EQ(*t->m_normal, Vector3(0, 0, 1));
-    if (t->m_flags == 8) EXPECT_EQ(*t->m_normal, Vector3(0, -1, 0));
+    if (t->m_flags == 1) {
+      EXPECT_EQ(*t->m_normal, Vector3(0, 0, 1));
+    }
+    if (t->m_flags == 8) {
+      EXPECT_EQ(*t->m_normal, Vector3(0, -1, 0));
+    }
   }
   EXPECT_TRUE(mesh->GetEdges().empty());
   Soup floor;

@@ -75,9 +75,9 @@ CollisionMesh::~CollisionMesh() {
 void CollisionMesh::FreeGeometry() {
   m_triangleRoot.Clear();
   m_edgeRoot.Clear();
-  for (CollisionTriangle* t : m_triangles) delete t;
   for (CollisionEdge* e : m_edges) delete e;
   m_triangles.clear();
+  m_triangleStore.clear();
   m_edges.clear();
   m_baseVertices.clear();
   m_vertices.clear();
@@ -120,6 +120,7 @@ void CollisionMesh::BuildFromModel(StaticModel* model) {
   m_vertices.reserve(static_cast<size_t>(vertexTotal));
   m_normals.assign(static_cast<size_t>(triangleTotal), Vector3());
   m_triangles.reserve(static_cast<size_t>(triangleTotal));
+  m_triangleStore.reserve(static_cast<size_t>(triangleTotal));
   for (const SubMeshSource& s : sources) {
     if (s.flags == SurfaceFlags::kNotCollidable) continue;
     AddSubMesh(s.positions, s.vertexCount, s.indices, s.triangleCount, s.flags, s.matrix);
@@ -137,6 +138,7 @@ void CollisionMesh::BuildFromArrays(const float* positions, int32_t vertexCount,
   m_vertices.reserve(static_cast<size_t>(vertexCount));
   m_normals.assign(static_cast<size_t>(triangleCount), Vector3());
   m_triangles.reserve(static_cast<size_t>(triangleCount));
+  m_triangleStore.reserve(static_cast<size_t>(triangleCount));
   AddSubMesh(positions, vertexCount, indices, triangleCount, flags, nullptr);
   m_normals.resize(static_cast<size_t>(m_triangleCount));
 }
@@ -169,8 +171,9 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
       ++collapsed;
       continue;
     }
-    auto* tri = new CollisionTriangle(&m_vertices[welded[0]], &m_vertices[welded[1]], &m_vertices[welded[2]],
-                                      &m_normals[static_cast<size_t>(m_triangleCount)], flags);
+    m_triangleStore.emplace_back(&m_vertices[welded[0]], &m_vertices[welded[1]], &m_vertices[welded[2]],
+                                 &m_normals[static_cast<size_t>(m_triangleCount)], flags);
+    CollisionTriangle* tri = &m_triangleStore.back();
     m_surfaceFlags |= flags;
     m_triangles.push_back(tri);
     ++m_triangleCount;

@@ -90,6 +90,9 @@ class CollisionMesh : public Collider {
   std::vector<Vector3> m_vertices;
   std::vector<Vector3> m_normals;
   std::vector<CollisionTriangle*> m_triangles;
+  // The triangles themselves, side by side so that a leaf's walk stays in few cache lines;
+  // reserved once per build, so the pointers above stay valid.
+  std::vector<CollisionTriangle> m_triangleStore;
   std::vector<CollisionEdge*> m_edges;
   TriangleOctree m_triangleRoot;
   EdgeOctree m_edgeRoot;

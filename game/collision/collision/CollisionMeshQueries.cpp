@@ -16,6 +16,13 @@ bool RayNearSphere(const Vector3& o, const Vector3& d, float length, const Vecto
   return (o + d * t - centre).LengthSquared() <= radiusSquared;
 }
 
+bool OutsideBox(const CollisionTriangle& t, const Vector3& lo, const Vector3& hi) {
+  const Vector3 &a = *t.m_p0, &b = *t.m_p1, &c = *t.m_p2;
+  return (a.x < lo.x && b.x < lo.x && c.x < lo.x) || (a.x > hi.x && b.x > hi.x && c.x > hi.x) ||
+         (a.y < lo.y && b.y < lo.y && c.y < lo.y) || (a.y > hi.y && b.y > hi.y && c.y > hi.y) ||
+         (a.z < lo.z && b.z < lo.z && c.z < lo.z) || (a.z > hi.z && b.z > hi.z && c.z > hi.z);
+}
+
 }  // namespace
 
 bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDetail& detail, uint32_t surfaceMask) {
@@ -67,9 +74,15 @@ bool CollisionMesh::RayWalk(TriangleOctree& node, CollisionQuery& query, const V
   float best = 999999.0f;
   if (detail.m_collider && detail.m_triangle) best = (hit - worldOrigin).LengthSquared();
   const bool straightDown = d.z == -1.0f;
+  // The ray's box, a little wider than the ray so that rounding never turns away a triangle
+  // the exact tests would hit; triangles wholly to one side of it cannot be hit.
+  const Vector3 slack(1e-3f, 1e-3f, 1e-3f);
+  const Vector3 lo = Vector3(std::min(o.x, end.x), std::min(o.y, end.y), std::min(o.z, end.z)) - slack;
+  const Vector3 hi = Vector3(std::max(o.x, end.x), std::max(o.y, end.y), std::max(o.z, end.z)) + slack;
   for (CollisionTriangle* t : *node.m_items) {
     if (!(t->m_flags & mask) || t->m_stamp == query.m_stamp) continue;
     t->m_stamp = query.m_stamp;
+    if (OutsideBox(*t, lo, hi)) continue;
     Vector3 p;
     const bool hitIt = straightDown ? t->ProbeDown(o, d, end, p) : t->IntersectRay(o, d, end, p);
     if (!hitIt) continue;

@@ -65,9 +65,10 @@ bool CollisionTriangle::IntersectRay(const Vector3& origin, const Vector3& direc
   const float nd = n.Dot(direction);
   if (nd >= 0.0f) return false;
   const Vector3 hit = origin + direction * ((n.Dot(*m_p0) - n.Dot(origin)) / nd);
-  if (!PlanePointInside(hit)) return false;
+  // The distance checks first: they are cheaper and turn most planes away.
   const float len2 = (end - origin).LengthSquared();
   if ((hit - origin).LengthSquared() > len2 || (hit - end).LengthSquared() > len2) return false;
+  if (!PlanePointInside(hit)) return false;
   out = hit;
   return true;
 }
