@@ -141,6 +141,22 @@ class Ours {
     m_world->RemoveCollider(m_mesh.get());
     CollisionWorld::DestroyInstance();
   }
+  // Leaves of the mesh's triangle tree and the triangles they list on average.
+  void LeafStats(int& leaves, double& perLeaf) const {
+    leaves = 0;
+    size_t items = 0;
+    std::vector<const TriangleOctree*> stack = {&m_mesh->GetTriangleTree()};
+    while (!stack.empty()) {
+      const TriangleOctree* node = stack.back();
+      stack.pop_back();
+      if (node->m_items && node->m_children.empty()) {
+        ++leaves;
+        items += node->m_items->size();
+      }
+      for (const TriangleOctree* child : node->m_children) stack.push_back(child);
+    }
+    perLeaf = leaves ? static_cast<double>(items) / leaves : 0.0;
+  }
   int RayHits() {
     int hits = 0;
     CollisionResult result;
@@ -265,7 +281,12 @@ void BM_RayCastVsBullet(benchmark::State& state) {
     peerTime += Seconds([&] { return peer.RayHits(); }, peerHits);
 #endif
   }
+  int leaves = 0;
+  double perLeaf = 0;
+  ours.LeafStats(leaves, perLeaf);
   state.counters["triangles"] = TheScene().Triangles();
+  state.counters["leaves"] = leaves;
+  state.counters["triangles_per_leaf"] = perLeaf;
   state.counters["ours_hits"] = oursHits;
   state.counters["bullet_hits"] = peerHits;
   state.counters["ours_us_per_ray"] = oursTime * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
