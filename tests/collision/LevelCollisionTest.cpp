@@ -5,7 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/PackArchive.h"
 #include "core/Platform.h"
+#include "host/Paths.h"
+#include "scene/ModelCache.h"
+#include "support/TempDir.h"
+#include "tools/bake/writers/PackWriter.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/LevelCollision.h"
 #include "CollisionFixtures.h"
@@ -89,6 +94,37 @@ TEST_F(DemoLevel, TheStepHasLedgesAndTheWallsNone) {
   // Beside a wall's top, nothing.
   q.m_centre = Vector3(0, 9.7f, 4.6f);
   EXPECT_FALSE(m_world->CollectContacts(q, r));
+}
+
+TEST_F(DemoLevel, ModelsOfTheModelPackByNameAndIndex) {
+  bake::PackWriter writer;
+  writer.Add("Level1Collision", m_bytes);
+  const std::string saved = host::BundleDir();
+  const std::string dir = ss_test::TempDir("collision");
+  host::SetBundleDir(dir);
+  ASSERT_TRUE(writer.WriteTo(dir + "/models"));
+  PackArchive pack;
+  ASSERT_TRUE(pack.Open(InternedString("models")));
+  ModelCache::Reset();
+  ModelCache::SetPack(&pack);
+  LevelCollision level;
+  CollisionMesh* byName = level.AddModelByName(InternedString("Level1Collision"), 0, nullptr, Vector3(100, 0, 0),
+                                               Quaternion(), Vector3(1, 1, 1));
+  CollisionMesh* byIndex = level.AddModelByIndex(1, 0x8, nullptr, Vector3(-100, 0, 0), Quaternion(), Vector3(1, 1, 1));
+  ASSERT_NE(byName, nullptr);
+  ASSERT_NE(byIndex, nullptr);
+  EXPECT_EQ(byName->GetTriangleCount(), m_mesh->GetTriangleCount());
+  EXPECT_EQ(byIndex->m_surfaceFlags, 0x8u);  // the forced kind
+  EXPECT_EQ(ModelCache::InstanceCount(), 0u);  // the instances went back
+  level.Build();
+  CollisionResult r;
+  ASSERT_TRUE(Ray(Vector3(103, -3, 5), Vector3(0, 0, -1), 10, r));
+  EXPECT_EQ(r.m_nearest, byName);
+  EXPECT_NEAR(r.m_hitPoint.z, 1.0f, 1e-5f);
+  level.Clear();
+  ModelCache::Clear();
+  ModelCache::Reset();
+  host::SetBundleDir(saved);
 }
 
 TEST(LevelCollision, BoxesRefusalsAndClearing) {

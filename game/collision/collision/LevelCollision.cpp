@@ -7,6 +7,7 @@
 #include "game/collision/collision/CollisionWorld.h"
 #include "scene/ModelCache.h"
 #include "scene/StaticModel.h"
+#include "scene/SubMesh.h"
 
 namespace {
 Vector3 Scaled(const Vector3& a, const Vector3& b) { return Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
@@ -35,7 +36,11 @@ CollisionMesh* LevelCollision::AddModel(StaticModel* model, uint32_t forcedFlags
 CollisionMesh* LevelCollision::AddModelByName(const InternedString& name, uint32_t forcedFlags, const IdList* materials,
                                               const Vector3& position, const Quaternion& rotation,
                                               const Vector3& scale) {
+  // The build reads positions and indices on the CPU: devices that drop them after upload
+  // must keep them for this load (they go at the end of level loading).
+  SubMesh::KeepSourceData = 1;
   StaticModel* model = ModelCache::Load(name);
+  SubMesh::KeepSourceData = 0;
   if (!model) {
     Log("LevelCollision: model \"%s\" is not in the model pack", name.c_str());
     return nullptr;
@@ -48,7 +53,9 @@ CollisionMesh* LevelCollision::AddModelByName(const InternedString& name, uint32
 CollisionMesh* LevelCollision::AddModelByIndex(int32_t index, uint32_t forcedFlags, const IdList* materials,
                                                const Vector3& position, const Quaternion& rotation,
                                                const Vector3& scale) {
+  SubMesh::KeepSourceData = 1;
   StaticModel* model = index >= 1 ? ModelCache::LoadByIndex(index) : nullptr;
+  SubMesh::KeepSourceData = 0;
   if (!model) {
     Log("LevelCollision: no model %d in the model pack", index);
     return nullptr;
