@@ -248,6 +248,25 @@ TEST_F(WorldTest, TheStaticCacheRemembersTheLeafAndStartsThere) {
   ASSERT_TRUE(world->RayCast(q, r));
   EXPECT_EQ(cache.m_staticNode, node);
   EXPECT_EQ(r.m_hitPoint, first);
+  // The collider query remembers the deepest node holding the body's box in the same cache.
+  BoxCollider body(0, 0x80, Vector3(12, 12, 1.2f), Quaternion(), Vector3(0.5f, 0.5f, 0.5f));
+  body.m_static = 0;
+  CollisionQuery bodyQuery;
+  bodyQuery.m_cache = &cache;
+  bodyQuery.m_queryCollider = &body;
+  ASSERT_TRUE(world->OverlapCollider(bodyQuery, r));
+  EXPECT_EQ(r.m_candidates.size(), 1u);
+  ColliderOctree* bodyNode = cache.m_staticNode;
+  ASSERT_NE(bodyNode, nullptr);
+  EXPECT_NE(bodyNode, &world->GetStaticRoot());
+  ASSERT_TRUE(world->OverlapCollider(bodyQuery, r));
+  EXPECT_EQ(cache.m_staticNode, bodyNode);
+  // A body far away starts again from the root.
+  body.SetPosition(Vector3(30, 30, 1.2f));
+  body.CommitUpdate();
+  ASSERT_TRUE(world->OverlapCollider(bodyQuery, r));
+  EXPECT_EQ(r.m_candidates[0].collider, blocks[5 * 6 + 5].get());
+  EXPECT_NE(cache.m_staticNode, bodyNode);
   // A rebuild frees the nodes: no cache may keep one.
   world->Build();
   EXPECT_EQ(cache.m_staticNode, nullptr);
