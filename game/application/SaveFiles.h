@@ -6,27 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "game/application/GameplayState.h"
+
 class MainCharacter;
 class SaveStream;
 class ScriptHost;
 
-// ---- Level-wide progress values (the gameplay state's globals; they move there with it) ----
-extern int32_t g_currentLevel;        // the level being played; -1: continue from "savegame"
-extern uint8_t g_isMenuLevel;
-extern MainCharacter* g_hero;         // null until the level's hero exists
-extern uint8_t g_noDamageFlag;        // level counters, reset when a level starts
-extern uint8_t g_noLaserDamageFlag;
-extern uint8_t g_waterDamageFlag;
-extern int32_t g_hurtCount;
-extern int32_t g_playTimeMs;
-extern int32_t g_npcCount;
-extern int32_t g_arenaWaveCurrent;
-extern int32_t g_arenaWaveLast;
-extern int32_t g_arenaWaveBest;
-extern int32_t g_weaponSetsAvailable;  // 1 after a reset
-extern uint8_t g_startWeaponSetFlag;
-extern int32_t g_checkpointLevel;      // -1: no committed checkpoint
-extern uint32_t g_unlockedLevels;      // finished levels: bit n - 1 for level n
+// The level-wide globals live with the gameplay state.
 extern int32_t g_difficulty;           // 0 .. 2, engine-wide
 
 // Health and mana of the hero topped up to their maxima.
@@ -36,6 +22,8 @@ ScriptHost* GetCurrentScriptHost();
 
 // ---- File names ----
 constexpr const char* kSettingsFile = "savesettings";
+// Where a cut-short, empty or unreadable "savesettings" is kept before the defaults replace it.
+constexpr const char* kDamagedSettingsFile = "savesettings.damaged";
 constexpr const char* kAchievementsFile = "saveachievements";
 constexpr const char* kCheckpointFile = "savegame";
 constexpr const char* kCheckpointBackupFile = "savebackup";
@@ -67,7 +55,8 @@ bool SaveSettings();
 void ResetSettings(int32_t systemLanguage);
 // 1 when "savesettings" was read: every value is clamped (difficulty 0..2, language -1..7,
 // volumes 0..1 with NaN as 1.0), the difficulty set without reload and both volumes applied.
-// 0 when it is missing, of another version or truncated: ResetSettings.
+// 0 when it is missing, of another version or truncated: ResetSettings; a truncated, empty or
+// unreadable file is logged and first renamed to kDamagedSettingsFile.
 int LoadSettings(int32_t systemLanguage);
 // Back to the start of a run: the settings count as not read, so SaveSettings refuses to write
 // until LoadSettings or ResetSettings ran (a quit before then must not replace the file).
@@ -81,11 +70,14 @@ void SetDifficulty(int32_t difficulty, bool reload);
 // profile written) without a hero, or when a file could not be written.
 bool SaveProfile();
 // Loads the current difficulty's profile; see the source for what full changes. A missing or
-// truncated profile applies nothing; wrong version words reset the progress. The achievements
+// truncated profile applies nothing; wrong version words reset the progress. An upgrade record
+// of fewer sets than the hero has loads those sets and empties the others. The achievements
 // are loaded in every case but the reset.
 void LoadProfile(bool full);
 // A new game: deletes the checkpoint files, clears orbs, weapon set, upgrades, orb progress and
 // achievement progress, refills the hero and writes a fresh profile. The best arena count stays.
+// Without a hero the profile's upgrade record holds as many empty sets as the profile it
+// replaces (or another difficulty's) held.
 void ResetProgress(bool full);
 
 // ---- Achievements file ----
@@ -103,7 +95,8 @@ bool CommitCheckpoint();
 // rewritten. A file that fails to read half way is rolled back: nothing of it stays applied and
 // no event runs. In every case the transient state is cleared afterwards: finishing moves, pool
 // orbs, laser hit marks, the HUD's panels, projectiles and the tracked sounds.
-void RestoreCheckpoint();
+// True when the saved object states were applied; false when nothing of the file was.
+bool RestoreCheckpoint();
 // Whether "savegame" loads and names a level that exists.
 bool SaveGameExists();
 // The level of "savegame"; -1 when it is missing, truncated or names no existing level.

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/Platform.h"
+#include "game/application/DebugMenu.h"
+#include "game/application/GameApp.h"
+#include "game/application/StateManager.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "gles2/GLES2Fixture.h"
 #include "scene/Camera.h"
@@ -145,6 +148,29 @@ TEST_F(RecordedDraw, MeshLedgesAreDrawnPerLeafAndNotWhileInactive) {
   m_driver.lines.clear();
   mesh->DebugDraw(false, true, true, true, 9999999.0f);
   EXPECT_TRUE(m_driver.lines.empty());
+}
+
+TEST_F(RecordedDraw, TheFrameDrawsTheWorldWhileTheDebugMenuPicksAMode) {
+  auto* app = new GameApp;
+  app->SetDebugMenu(new DebugMenu(app->GetInputState()));
+  BoxCollider box(0, 0x20, Vector3(), Quaternion(), Vector3(1, 1, 1));
+  CollisionWorld* world = CollisionWorld::GetInstance();
+  world->AddCollider(&box);
+  world->Build();
+  app->DrawCollisionDebug(&m_driver);
+  EXPECT_TRUE(m_driver.lines.empty());
+  // "Draw collisions" cycles the mode the world draws by: boxes, meshes, all, off.
+  const size_t lines[4] = {36, 0, 36, 0};
+  for (int tap = 0; tap < 4; ++tap) {
+    DebugMenu::ToggleOption(12, false);
+    EXPECT_EQ(CollisionWorld::GetDebugMode(), (tap + 1) & 3);
+    m_driver.lines.clear();
+    app->DrawCollisionDebug(&m_driver);
+    EXPECT_EQ(m_driver.lines.size(), lines[tap]) << tap;
+  }
+  world->RemoveCollider(&box);
+  StateManager::DestroyAll();
+  delete app;
 }
 
 using GLDraw = gles2_test::GLES2Test;

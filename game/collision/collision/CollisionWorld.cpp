@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "game/application/DebugMenu.h"
 #include "game/collision/collision/CollisionGeometry.h"
 
 namespace {
@@ -63,9 +64,13 @@ uint32_t CollisionWorld::NextStamp() {
   return stamp == 0 ? NextStamp() : stamp;
 }
 
+int32_t CollisionWorld::GetDebugMode() { return g_collisionDebugMode; }
+
+void CollisionWorld::SetDebugMode(int32_t mode) { g_collisionDebugMode = mode & 3; }
+
 int32_t CollisionWorld::CycleDebugMode() {
-  s_debugMode = (s_debugMode + 1) & 3;
-  return s_debugMode;
+  g_collisionDebugMode = (g_collisionDebugMode + 1) & 3;
+  return g_collisionDebugMode;
 }
 
 CollisionWorld::CollisionWorld() = default;
@@ -329,11 +334,12 @@ bool CollisionWorld::RayWalk(ColliderOctree& node, CollisionQuery& query, Collis
 }
 
 void CollisionWorld::DrawDebug(float maxDistance) {
-  if (s_debugMode == kDebugOff) return;
+  const int32_t mode = GetDebugMode();
+  if (mode == kDebugOff) return;
   for (Collider* c : m_colliders) {
     if (!c) continue;
-    const bool wanted = s_debugMode == kDebugAll || (s_debugMode == kDebugBoxes && c->m_type == Collider::kTypeBox) ||
-                        (s_debugMode == kDebugMeshes && c->m_type == Collider::kTypeMesh);
+    const bool wanted = mode == kDebugAll || (mode == kDebugBoxes && c->m_type == Collider::kTypeBox) ||
+                        (mode == kDebugMeshes && c->m_type == Collider::kTypeMesh);
     if (wanted) c->DebugDraw(false, true, false, true, maxDistance);
   }
 }

@@ -30,8 +30,10 @@ class CollisionWorld {
   static uint32_t PeekStamp() { return s_stampCounter; }
   // For tests of the wrap: the value the next stamp is drawn from.
   static void SetStampCounter(uint32_t value) { s_stampCounter = value; }
-  static int32_t GetDebugMode() { return s_debugMode; }
-  static void SetDebugMode(int32_t mode) { s_debugMode = mode & 3; }
+  // The collision debug mode lives with the debug menu, whose "Draw collisions" option cycles
+  // it; these read and write the same value.
+  static int32_t GetDebugMode();
+  static void SetDebugMode(int32_t mode);
   // 0 -> 1 -> 2 -> 3 -> 0.
   static int32_t CycleDebugMode();
 
@@ -80,5 +82,4 @@ class CollisionWorld {
 
   static inline CollisionWorld* s_instance = nullptr;
   static inline uint32_t s_stampCounter = 1;
-  static inline int32_t s_debugMode = 0;
 };

@@ -9,6 +9,7 @@
 
 class GuiLayout;
 class Sprite;
+class TouchManager;
 
 class GuiManager {
  public:
@@ -28,6 +29,14 @@ class GuiManager {
   // entry is logged and leaves those layouts empty.
   int32_t LoadLayouts();
   int32_t LoadLayoutsFrom(const char* packName);
+  // The menu screens and their stack (GuiScreens.cpp). The 21 screens arrive with the menus:
+  // until then the stack stays empty and Draw draws nothing.
+  void CreateScreens(TouchManager* touches);
+  // The top screen, then the one below it.
+  void Draw();
+  int32_t GetScreenCount() const { return m_screenCount; }
+  TouchManager* GetScreenTouchManager() const { return m_screenTouches; }
+
   // Layout k, or null outside 0..81.
   GuiLayout* GetLayout(int32_t layout) const;
 
@@ -103,4 +112,6 @@ class GuiManager {
   TextLayout m_wrapLayout;
   Sprite** m_spriteBanks = nullptr;
   int32_t m_spriteBankCount = 0;
+  TouchManager* m_screenTouches = nullptr;
+  int32_t m_screenCount = 0;
 };

@@ -9,7 +9,8 @@
 //                         FreeType from TYPEFACE at PIXELS, with the glyph list GLYPHS
 //                         (latin, ja, kr or zh), in both slots of that language's set.
 //                         The demo's pack is made from assets/demo/fonts/fonts.txt.
-// bake dump texts FILE [LANG], bake dump gui FILE, bake dump fonts FILE: what the readers see.
+// bake dump texts FILE [LANGUAGE] (a code such as "ja" or an index), bake dump gui FILE,
+// bake dump fonts FILE: what the readers see.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -219,10 +220,19 @@ int DumpTexts(const Args& args) {
     std::fprintf(stderr, "usage: bake dump texts FILE [LANGUAGE]\n");
     return 2;
   }
+  int first = 0, last = 7;
+  if (args.size() == 2) {
+    if (!ParseLanguage(args[1], &first)) {
+      std::fprintf(stderr, "bake dump texts: no language '%s' (en fr de it es ja ko zh, or 0 to 7)\n", args[1].c_str());
+      return 2;
+    }
+    last = first;
+  }
+  DumpSource source;
+  if (!source.Open("texts", args[0]) || !source.Expect("pack", "a text pack")) return 1;
   std::string name = UseFolderOf(args[0]);
-  int first = args.size() == 2 ? std::atoi(args[1].c_str()) : 0;
-  int last = args.size() == 2 ? first : 7;
   TextTable table(8, 22);
+  int texts = 0;
   for (int l = first; l <= last; ++l) {
     if (!table.LoadLanguageFrom(name.c_str(), l)) {
       std::fprintf(stderr, "bake dump texts: cannot open %s\n", args[0].c_str());
@@ -233,10 +243,16 @@ int DumpTexts(const Args& args) {
       for (int s = 0; s < table.GetStringCount(t); ++s) {
         const char* text = table.GetText(TextTable::MakeId(t, s));
         if (!text) continue;
+        ++texts;
         std::printf("  %d.%d (%d) ", t, s, TextTable::MakeId(t, s));
         PrintText(text);
         std::printf("\n");
       }
+  }
+  if (texts == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bake dump texts: %s is a pack without a text table: not a text pack\n", args[0].c_str());
+    return 1;
   }
   return 0;
 }
@@ -246,9 +262,17 @@ int DumpGui(const Args& args) {
     std::fprintf(stderr, "usage: bake dump gui FILE\n");
     return 2;
   }
+  DumpSource source;
+  if (!source.Open("gui", args[0]) || !source.Expect("pack", "a layout pack")) return 1;
   std::string name = UseFolderOf(args[0]);
   GuiManager* gui = GuiManager::GetInstance();
   int loaded = gui->LoadLayoutsFrom(name.c_str());
+  if (loaded <= 0) {
+    GuiManager::DestroyInstance();
+    std::fflush(stdout);
+    std::fprintf(stderr, "bake dump gui: %s is a pack without a readable layout: not a layout pack\n", args[0].c_str());
+    return 1;
+  }
   std::printf("gui %s: %d layouts\n", name.c_str(), loaded);
   for (int k = 0; k < GuiManager::kLayoutCount; ++k) {
     GuiLayout* layout = gui->GetLayout(k);
@@ -271,6 +295,8 @@ int DumpFonts(const Args& args) {
     std::fprintf(stderr, "usage: bake dump fonts FILE\n");
     return 2;
   }
+  DumpSource source;
+  if (!source.Open("fonts", args[0]) || !source.Expect("pack", "a fonts pack")) return 1;
   std::string name = UseFolderOf(args[0]);
   ResourcePack pack;
   if (!pack.Open(name.c_str())) {
@@ -285,6 +311,7 @@ int DumpFonts(const Args& args) {
   const struct { int entry; const char* what; } kFonts[] = {
       {2, "Latin slot 2"}, {4, "Latin slot 4"},  {8, "Japanese slot 2"}, {10, "Japanese slot 4"},
       {14, "Chinese slot 2"}, {16, "Chinese slot 4"}, {20, "Korean slot 2"}, {22, "Korean slot 4"}};
+  int fonts = 0;
   for (const auto& f : kFonts) {
     MemoryStream* stream = pack.OpenEntryStream(f.entry);
     SpriteData data;
@@ -297,6 +324,12 @@ int DumpFonts(const Args& args) {
                 f.entry, f.what, data.GetFrameModuleListSize() - data.GetFrame(0)->firstPart, data.GetFramePart(0, 0)->x,
                 data.GetModule(0)->width, data.GetFramePart(0, 0)->y, data.GetModule(0)->height,
                 pack.GetEntrySize(f.entry + 1));
+    ++fonts;
+  }
+  if (fonts == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bake dump fonts: %s is a pack without a readable font: not a fonts pack\n", args[0].c_str());
+    return 1;
   }
   return 0;
 }
@@ -325,12 +358,16 @@ bool DemoFonts(const std::string& assets, const std::string& bundle) {
   return WriteWholeFile(bundle + "/fonts", pack);
 }
 
-Registrar textsVerb("texts", "OUT SRCDIR", TextsCommand);
-Registrar guiVerb("gui", "OUT SRCDIR", GuiCommand);
-Registrar fontsVerb("fonts", "OUT TYPEFACE PIXELS GLYPHS", FontsCommand);
-Registrar textsDump("texts", "FILE [LANGUAGE]", DumpTexts, true);
-Registrar guiDump("gui", "FILE", DumpGui, true);
-Registrar fontsDump("fonts", "FILE", DumpFonts, true);
+Registrar textsVerb("texts", "OUT SRCDIR", "write the text pack from one source file a language", TextsCommand);
+Registrar guiVerb("gui", "OUT SRCDIR", "write the layout pack from layout sources", GuiCommand);
+Registrar fontsVerb("fonts", "OUT TYPEFACE PIXELS GLYPHS",
+                    "write a fonts pack of one font rasterised from a typeface (glyphs: latin, ja, kr, zh)",
+                    FontsCommand);
+Registrar textsDump("texts", "FILE [LANGUAGE]", "a text pack: every text of every language, or of one (ja or 5)",
+                    DumpTexts, true);
+Registrar guiDump("gui", "FILE", "a layout pack: every layout's rows", DumpGui, true);
+Registrar fontsDump("fonts", "FILE", "a fonts pack: the code point map and each font's glyphs and metrics", DumpFonts,
+                    true);
 Registrar textsStep(36, "texts", DemoTexts);
 Registrar guiStep(37, "gui", DemoGui);
 Registrar fontsStep(38, "fonts", DemoFonts);
