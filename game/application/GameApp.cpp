@@ -22,6 +22,7 @@
 #include "core/PackArchive.h"
 #include "game/characters/BlobSystem.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/collision/collision/CollisionWorld.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/menus/CheatState.h"
 #include "game/interface/sprites/ResourcePack.h"
@@ -210,10 +211,22 @@ void GameApp::UpdateStep() {
   StateManager::Update(m_stepLength);
 }
 
+// The collision world's debug view over the frame, in 3D: while the debug menu's option word
+// asks for it (bit 12), or while its "Draw collisions" option has picked a mode.
+void GameApp::DrawCollisionDebug(RenderDriver* driver) {
+  CollisionWorld* world = CollisionWorld::Peek();
+  if (!driver || !world || !m_debugMenu) return;
+  if (!((m_debugMenu->m_optionWord >> 12) & 1u) && CollisionWorld::GetDebugMode() == CollisionWorld::kDebugOff) return;
+  const bool was2D = driver->End2D();
+  world->DrawDebug(CollisionWorld::kDebugDrawDistance);
+  if (was2D) driver->Begin2D();
+}
+
 void GameApp::RenderFrame() {
   RenderDriver* driver = Driver();
   if (driver) driver->BeginFrame();
   StateManager::Render();
+  DrawCollisionDebug(driver);
   const int32_t now = host::NowMs();
   const int32_t since = Diff(now, g_tickTime);
   g_instantFrameRate = 1000 / (since > 1 ? since : 1);
@@ -538,6 +551,7 @@ void GameApp::Shutdown() {
   Material::ClearIdTable();
   BlobSystem::Destroy();
   CameraMgr::DestroyInstance();
+  CollisionWorld::DestroyInstance();
   GuiManager::DestroyInstance();
   if (SoundMgr* sound = SoundMgr::PeekInstance()) {
     sound->Shutdown();

@@ -11,6 +11,7 @@
 class InputState;
 class TouchManager;
 class Scene;
+class RenderDriver;
 class Sprite;
 class TextTable;
 class FontSet;
@@ -58,6 +59,8 @@ class GameApp : public Application {
 
   // The two halves of a tick.
   void RenderFrame();
+  // The collision world's debug lines when the debug menu asks for them.
+  void DrawCollisionDebug(RenderDriver* driver);
   void UpdateStep();
   // One state of the device and user information sequence; 5 when finished.
   void StepOnlineInfo();

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "game/collision/collision/CollisionWorld.h"
 #include "game/level/ParticleEmitter.h"
 
 ParticleMgr* ParticleMgr::Get() {
@@ -136,8 +137,23 @@ void ParticleMgr::ReleaseEmitterParticles(ParticleEmitter* emitter) {
 }
 
 void ParticleMgr::SnapToGround(Particle& particle) {
-  // The ground is found with the collision world's ray cast, which the game does not have yet:
-  // as with a ray that hits nothing, the particle dies.
+  CollisionWorld* world = CollisionWorld::GetInstance();
+  if (world) {
+    CollisionQuery query;
+    query.m_surfaceMask = SurfaceFlags::kDefaultQueryMask;
+    query.m_typeMask = 0xFFFF;
+    query.m_centre = particle.position + Vector3(0.0f, 0.0f, kGroundProbeAbove);
+    query.m_direction = Vector3(0.0f, 0.0f, -1.0f);
+    query.m_length = kGroundProbeLength;
+    CollisionResult result;
+    if (world->RayCast(query, result)) {
+      particle.position = result.m_hitPoint + Vector3(0.0f, 0.0f, kGroundLift);
+      particle.groundNormal = result.m_hitDetail.m_normal;
+      particle.groundTimeTotal = particle.groundTimeLeft;
+      return;
+    }
+  }
+  // No ground within the ray: the particle dies at the next update.
   particle.life = 0;
   particle.groundTimeLeft = 0;
   particle.groundTimeTotal = 0;

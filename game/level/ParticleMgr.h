@@ -27,8 +27,14 @@ class ParticleMgr {
   void ClearParticles(const Material* material);
   // Deactivates every particle of the emitter at once.
   void ReleaseEmitterParticles(ParticleEmitter* emitter);
-  // Lays the particle on the ground below it. Without a collision world no ground is found and
-  // the particle dies at the next update.
+  // The ground probe: a ray straight down from this far above the particle, this long; the
+  // particle then lies this far above the hit.
+  static constexpr float kGroundProbeAbove = 20.0f;
+  static constexpr float kGroundProbeLength = 40.0f;
+  static constexpr float kGroundLift = 0.11f;
+
+  // Lays the particle on the collision world's ground below it (its normal kept, its ground
+  // time started). Without ground within the probe the particle dies at the next update.
   void SnapToGround(Particle& particle);
 
   const Particle& At(int32_t index) const { return m_pool[index]; }

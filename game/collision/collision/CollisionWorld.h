@@ -1,23 +1,85 @@
-// CollisionWorld: the level's static collision geometry in one searchable structure, built once
-// the objects have started. This holds the singleton's lifetime and the build over the level's
-// collision objects (record type 67); the geometry and the queries arrive with the collision
-// subsystem.
+// CollisionWorld: the one place that knows every collider of the running level. Static
+// colliders go into an octree built once after the level has loaded; colliders that move,
+// appear or disappear later live in a flat dynamic list. Four queries run against it: sphere
+// overlap, overlap with a query collider, ledge-contact search and nearest-hit ray cast.
+// Game thread only: queries change shared state (stamps, ignored colliders' active flags).
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "game/collision/collision/Collider.h"
+#include "game/collision/collision/CollisionOctree.h"
+#include "game/collision/collision/CollisionQuery.h"
 
 class CollisionWorld {
  public:
-  static CollisionWorld* GetInstance();
-  static CollisionWorld* PeekInstance();
-  static void DestroyInstance();
+  // Debug drawing modes the debug menu cycles through.
+  static constexpr int32_t kDebugOff = 0;
+  static constexpr int32_t kDebugBoxes = 1;
+  static constexpr int32_t kDebugMeshes = 2;
+  static constexpr int32_t kDebugAll = 3;
+  static constexpr float kDebugDrawDistance = 9999999.0f;
 
-  // Gathers the collision objects of the level object list.
+  // The world, made empty on first call; null only when out of memory.
+  static CollisionWorld* GetInstance();
+  static CollisionWorld* Peek() { return s_instance; }
+  // Frees the world, its trees and lists (not the colliders).
+  static void DestroyInstance();
+  // The next query stamp (never 0, which marks an item no query has tested).
+  static uint32_t NextStamp();
+  static uint32_t PeekStamp() { return s_stampCounter; }
+  // For tests of the wrap: the value the next stamp is drawn from.
+  static void SetStampCounter(uint32_t value) { s_stampCounter = value; }
+  // The collision debug mode lives with the debug menu, whose "Draw collisions" option cycles
+  // it; these read and write the same value.
+  static int32_t GetDebugMode();
+  static void SetDebugMode(int32_t mode);
+  // 0 -> 1 -> 2 -> 3 -> 0.
+  static int32_t CycleDebugMode();
+
+  CollisionWorld();
+  ~CollisionWorld();
+  CollisionWorld(const CollisionWorld&) = delete;
+  CollisionWorld& operator=(const CollisionWorld&) = delete;
+
+  // Registers a collider (null ignored); see the lists it lands in by its flags and the build.
+  void AddCollider(Collider* collider);
+  // Forgets every listing of the collider and every cache entry naming it (null ignored).
+  void RemoveCollider(Collider* collider);
+  // Static colliders into the static tree, the other active ones into the dynamic list.
   void Build();
-  bool IsBuilt() const { return m_built; }
-  int32_t GetObjectCount() const { return m_objectCount; }
+  bool IsBuilt() const { return m_dynamicRoot.m_items != nullptr; }
+  void AddToDynamicList(Collider* collider);
+  bool RemoveFromDynamicTree(Collider* collider);
+  void MoveStaticToDynamic(Collider* collider);
+
+  // Each returns true when it found something.
+  bool OverlapSphere(CollisionQuery& query, CollisionResult& result);
+  bool OverlapCollider(CollisionQuery& query, CollisionResult& result);
+  bool CollectContacts(CollisionQuery& query, CollisionResult& result);
+  bool RayCast(CollisionQuery& query, CollisionResult& result);
+
+  // Draws the registered colliders the debug mode selects (triangles and ledge edges).
+  void DrawDebug(float maxDistance);
+
+  const std::vector<Collider*>& GetColliders() const { return m_colliders; }
+  const ColliderOctree& GetStaticRoot() const { return m_staticRoot; }
+  const ColliderOctree& GetDynamicRoot() const { return m_dynamicRoot; }
 
  private:
-  bool m_built = false;
-  int32_t m_objectCount = 0;
+  // Steps 1-3 and 5-6 of every query around its walks.
+  struct IgnoreScope;
+  bool Passes(const Collider* c, const CollisionQuery& query) const;
+  bool SphereWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
+  bool ColliderWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
+  void ContactWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
+  bool RayWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
+
+  std::vector<Collider*> m_colliders;
+  ColliderOctree m_staticRoot;
+  ColliderOctree m_dynamicRoot;
+  uint8_t m_walkingStatic = 0;
+
   static inline CollisionWorld* s_instance = nullptr;
+  static inline uint32_t s_stampCounter = 1;
 };

@@ -205,6 +205,8 @@ class GLES2Driver : public RenderDriver {
   Material m_lineMaterial3D;
   Technique* m_default3DTechnique = nullptr;
   float m_linePositions[6] = {};
+  // The world slot as it stood when a 3D line was asked for: the line is drawn in it.
+  float m_lineWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   ScreenRect m_viewport;
   int m_orientation = 0;
   uint32_t m_clearColor = 0;

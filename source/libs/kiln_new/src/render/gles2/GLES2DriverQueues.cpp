@@ -2,6 +2,7 @@
 // kind, sorting and drawing them, texture binding, filled rectangles and debug lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/ParameterBlock.h"
 #include "render/RenderItem.h"
@@ -239,7 +240,12 @@ void GLES2Driver::DrawLine(const float* from, const float* to, uint32_t argb, bo
   }
   m_lineVertices->SetPositions(m_linePositions);
   m_lineItem->SetMaterial(material);
-  m_lineItem->SetWorldMatrix(nullptr);
+  if (twoD) {
+    m_lineItem->SetWorldMatrix(nullptr);
+  } else {
+    std::memcpy(m_lineWorld, GetMatrix(kMatrixWorld), sizeof m_lineWorld);
+    m_lineItem->SetWorldMatrix(m_lineWorld);
+  }
   QueueRenderItem(m_lineItem);
   Flush();
 }

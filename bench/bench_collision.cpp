@@ -1,0 +1,317 @@
+// Our collision world against Bullet on one level-like triangle mesh (a bumpy 60 x 60 ground
+// of 3200 triangles and 40 blocks: steps, pillars and walls, 3680 triangles in all): nearest
+// ray casts (ground probes straight down and slanted wall rays) and body overlaps (a
+// character-sized box against the mesh, exact triangle tests on both sides; the world's sphere
+// query tests bounding spheres only, so the exact overlap uses the body box the movement code
+// uses). Counters: "ratio" is our time over Bullet's (below 1: ours is faster), and the hit
+// counts of both, which should agree.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/Random.h"
+#include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionMesh.h"
+#include "game/collision/collision/CollisionWorld.h"
+
+#ifdef SS_HAVE_BULLET
+#include <btBulletCollisionCommon.h>
+#endif
+
+namespace {
+
+constexpr int kQueries = 4000;
+
+struct Scene {
+  std::vector<float> positions;
+  std::vector<uint16_t> indices;
+
+  uint16_t Vertex(float x, float y, float z) {
+    positions.insert(positions.end(), {x, y, z});
+    return static_cast<uint16_t>(positions.size() / 3 - 1);
+  }
+  void Quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d) { indices.insert(indices.end(), {a, b, c, a, c, d}); }
+  static float Ground(float x, float y) { return 0.3f * std::sin(x / 5.0f) * std::cos(y / 7.0f); }
+  void Block(float cx, float cy, float hx, float hy, float height) {
+    const float z0 = Ground(cx, cy) - 0.5f;
+    uint16_t c[8];
+    for (int i = 0; i < 8; ++i)
+      c[i] = Vertex((i & 1) ? cx + hx : cx - hx, (i & 2) ? cy + hy : cy - hy, (i & 4) ? z0 + height : z0);
+    Quad(c[0], c[2], c[3], c[1]);
+    Quad(c[4], c[5], c[7], c[6]);
+    Quad(c[0], c[1], c[5], c[4]);
+    Quad(c[2], c[6], c[7], c[3]);
+    Quad(c[0], c[4], c[6], c[2]);
+    Quad(c[1], c[3], c[7], c[5]);
+  }
+  Scene() {
+    constexpr int kCells = 40;
+    constexpr float kCell = 1.5f;
+    for (int y = 0; y <= kCells; ++y)
+      for (int x = 0; x <= kCells; ++x) {
+        const float px = x * kCell - 30.0f, py = y * kCell - 30.0f;
+        Vertex(px, py, Ground(px, py));
+      }
+    for (int y = 0; y < kCells; ++y)
+      for (int x = 0; x < kCells; ++x) {
+        const uint16_t a = static_cast<uint16_t>(y * (kCells + 1) + x);
+        Quad(a, a + 1, a + kCells + 2, a + kCells + 1);
+      }
+    Random::Seed(7);
+    for (int i = 0; i < 40; ++i) {
+      const float x = Random::RangeFloat(-25, 25), y = Random::RangeFloat(-25, 25);
+      const float hx = Random::RangeFloat(0.5f, 2.5f), hy = Random::RangeFloat(0.5f, 2.5f);
+      Block(x, y, hx, hy, Random::RangeFloat(0.5f, 4.0f));
+    }
+  }
+  int Triangles() const { return static_cast<int>(indices.size() / 3); }
+};
+
+struct Ray {
+  Vector3 from, direction;
+  float length = 0.0f;
+};
+
+const Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+// Half ground probes from 20 above, half slanted rays at body height.
+const std::vector<Ray>& Rays() {
+  static std::vector<Ray> rays = [] {
+    std::vector<Ray> out;
+    Random::Seed(11);
+    for (int i = 0; i < kQueries; ++i) {
+      Ray r;
+      r.from = Vector3(Random::RangeFloat(-29, 29), Random::RangeFloat(-29, 29), 0.0f);
+      if (i % 2 == 0) {
+        r.from.z = 20.0f;
+        r.direction = Vector3(0, 0, -1);
+        r.length = 40.0f;
+      } else {
+        r.from.z = Scene::Ground(r.from.x, r.from.y) + Random::RangeFloat(0.5f, 3.0f);
+        r.direction = Vector3(Random::RangeFloat(-1, 1), Random::RangeFloat(-1, 1), Random::RangeFloat(-0.3f, 0.1f));
+        r.direction.Normalize();
+        r.length = Random::RangeFloat(5.0f, 20.0f);
+      }
+      out.push_back(r);
+    }
+    return out;
+  }();
+  return rays;
+}
+
+// Body centres near the ground: about half touch it or a block.
+const std::vector<Vector3>& Bodies() {
+  static std::vector<Vector3> bodies = [] {
+    std::vector<Vector3> out;
+    Random::Seed(13);
+    for (int i = 0; i < kQueries; ++i) {
+      const float x = Random::RangeFloat(-29, 29), y = Random::RangeFloat(-29, 29);
+      out.emplace_back(x, y, Scene::Ground(x, y) + Random::RangeFloat(0.2f, 2.0f));
+    }
+    return out;
+  }();
+  return bodies;
+}
+
+const Vector3 kBodyHalf(0.5f, 0.5f, 0.9f);
+
+class Ours {
+ public:
+  Ours() {
+    const Scene& s = TheScene();
+    CollisionWorld::DestroyInstance();
+    m_mesh = std::make_unique<CollisionMesh>(0, nullptr);
+    m_mesh->BuildFromArrays(s.positions.data(), static_cast<int32_t>(s.positions.size() / 3), s.indices.data(),
+                            s.Triangles(), "Walk");
+    m_mesh->SetSize(Vector3(1, 1, 1), false);
+    m_mesh->Build();
+    m_world = CollisionWorld::GetInstance();
+    m_world->AddCollider(m_mesh.get());
+    m_world->Build();
+    m_body = std::make_unique<BoxCollider>(0, 0x80, Vector3(), Quaternion(), kBodyHalf * 2.0f);
+    m_body->m_static = 0;
+  }
+  ~Ours() {
+    m_world->RemoveCollider(m_mesh.get());
+    CollisionWorld::DestroyInstance();
+  }
+  // Leaves of the mesh's triangle tree and the triangles they list on average.
+  void LeafStats(int& leaves, double& perLeaf) const {
+    leaves = 0;
+    size_t items = 0;
+    std::vector<const TriangleOctree*> stack = {&m_mesh->GetTriangleTree()};
+    while (!stack.empty()) {
+      const TriangleOctree* node = stack.back();
+      stack.pop_back();
+      if (node->m_items && node->m_children.empty()) {
+        ++leaves;
+        items += node->m_items->size();
+      }
+      for (const TriangleOctree* child : node->m_children) stack.push_back(child);
+    }
+    perLeaf = leaves ? static_cast<double>(items) / leaves : 0.0;
+  }
+  int RayHits() {
+    int hits = 0;
+    CollisionResult result;
+    for (const Ray& r : Rays()) {
+      CollisionQuery q;
+      q.m_centre = r.from;
+      q.m_direction = r.direction;
+      q.m_length = r.length;
+      hits += m_world->RayCast(q, result) ? 1 : 0;
+      benchmark::DoNotOptimize(result.m_hitPoint);
+    }
+    return hits;
+  }
+  int OverlapHits() {
+    int hits = 0;
+    CollisionResult result;
+    for (const Vector3& at : Bodies()) {
+      m_body->SetPosition(at);
+      m_body->CommitUpdate();
+      CollisionQuery q;
+      q.m_queryCollider = m_body.get();
+      q.m_surfaceMask = 0xFFFF;
+      hits += m_world->OverlapCollider(q, result) ? 1 : 0;
+    }
+    return hits;
+  }
+
+ private:
+  std::unique_ptr<CollisionMesh> m_mesh;
+  std::unique_ptr<BoxCollider> m_body;
+  CollisionWorld* m_world = nullptr;
+};
+
+#ifdef SS_HAVE_BULLET
+class Peer {
+ public:
+  Peer()
+      : m_dispatcher(&m_config),
+        m_world(&m_dispatcher, &m_broadphase, &m_config),
+        m_body(btVector3(kBodyHalf.x, kBodyHalf.y, kBodyHalf.z)) {
+    const Scene& s = TheScene();
+    for (size_t i = 0; i < s.indices.size(); i += 3) {
+      btVector3 v[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* p = &s.positions[s.indices[i + k] * 3];
+        v[k] = btVector3(p[0], p[1], p[2]);
+      }
+      m_triangles.addTriangle(v[0], v[1], v[2]);
+    }
+    m_shape = std::make_unique<btBvhTriangleMeshShape>(&m_triangles, true);
+    m_level.setCollisionShape(m_shape.get());
+    m_world.addCollisionObject(&m_level);
+    m_world.updateAabbs();
+    m_bodyObject.setCollisionShape(&m_body);
+  }
+  ~Peer() { m_world.removeCollisionObject(&m_level); }
+  int RayHits() {
+    int hits = 0;
+    for (const Ray& r : Rays()) {
+      const btVector3 from(r.from.x, r.from.y, r.from.z);
+      const Vector3 e = r.from + r.direction * r.length;
+      const btVector3 to(e.x, e.y, e.z);
+      btCollisionWorld::ClosestRayResultCallback cb(from, to);
+      m_world.rayTest(from, to, cb);
+      hits += cb.hasHit() ? 1 : 0;
+      benchmark::DoNotOptimize(cb.m_hitPointWorld);
+    }
+    return hits;
+  }
+  int OverlapHits() {
+    struct Any : btCollisionWorld::ContactResultCallback {
+      bool hit = false;
+      btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        if (point.getDistance() <= 0) hit = true;
+        return 0;
+      }
+    };
+    int hits = 0;
+    for (const Vector3& at : Bodies()) {
+      btTransform t;
+      t.setIdentity();
+      t.setOrigin(btVector3(at.x, at.y, at.z));
+      m_bodyObject.setWorldTransform(t);
+      Any cb;
+      m_world.contactTest(&m_bodyObject, cb);
+      hits += cb.hit ? 1 : 0;
+    }
+    return hits;
+  }
+
+ private:
+  btDefaultCollisionConfiguration m_config;
+  btCollisionDispatcher m_dispatcher;
+  btDbvtBroadphase m_broadphase;
+  btCollisionWorld m_world;
+  btTriangleMesh m_triangles{false, false};
+  std::unique_ptr<btBvhTriangleMeshShape> m_shape;
+  btCollisionObject m_level;
+  btBoxShape m_body;
+  btCollisionObject m_bodyObject;
+};
+#endif
+
+template <typename F>
+double Seconds(F&& f, int& hits) {
+  const auto t0 = std::chrono::steady_clock::now();
+  hits = f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_RayCastVsBullet(benchmark::State& state) {
+  Ours ours;
+  double oursTime = 0, peerTime = 0;
+  int oursHits = 0, peerHits = 0;
+#ifdef SS_HAVE_BULLET
+  Peer peer;
+#endif
+  for (auto _ : state) {
+    oursTime += Seconds([&] { return ours.RayHits(); }, oursHits);
+#ifdef SS_HAVE_BULLET
+    peerTime += Seconds([&] { return peer.RayHits(); }, peerHits);
+#endif
+  }
+  int leaves = 0;
+  double perLeaf = 0;
+  ours.LeafStats(leaves, perLeaf);
+  state.counters["triangles"] = TheScene().Triangles();
+  state.counters["leaves"] = leaves;
+  state.counters["triangles_per_leaf"] = perLeaf;
+  state.counters["ours_hits"] = oursHits;
+  state.counters["bullet_hits"] = peerHits;
+  state.counters["ours_us_per_ray"] = oursTime * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
+  state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
+}
+BENCHMARK(BM_RayCastVsBullet)->Unit(benchmark::kMillisecond);
+
+void BM_BodyOverlapVsBullet(benchmark::State& state) {
+  Ours ours;
+  double oursTime = 0, peerTime = 0;
+  int oursHits = 0, peerHits = 0;
+#ifdef SS_HAVE_BULLET
+  Peer peer;
+#endif
+  for (auto _ : state) {
+    oursTime += Seconds([&] { return ours.OverlapHits(); }, oursHits);
+#ifdef SS_HAVE_BULLET
+    peerTime += Seconds([&] { return peer.OverlapHits(); }, peerHits);
+#endif
+  }
+  state.counters["ours_hits"] = oursHits;
+  state.counters["bullet_hits"] = peerHits;
+  state.counters["ours_us_per_query"] = oursTime * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
+  state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
+}
+BENCHMARK(BM_BodyOverlapVsBullet)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,103 @@
+// CollisionMesh: the collider of arbitrary level geometry, built once from a model's
+// sub-meshes. Each sub-mesh's material name gives its surface kind unless the level forces one
+// kind for the whole mesh; vertices of all sub-meshes are welded into one set (in the model's
+// own space), scaled by the collider's size, and the triangles and ledge edges are kept in two
+// octrees. "Base vertices" are the welded vertices before the size is applied.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "game/collision/collision/Collider.h"
+#include "game/collision/collision/CollisionEdge.h"
+#include "game/collision/collision/CollisionOctree.h"
+#include "game/collision/collision/CollisionTriangle.h"
+
+class StaticModel;
+class BoxCollider;
+
+class CollisionMesh : public Collider {
+ public:
+  static constexpr int32_t kSlotCount = 15;
+  static constexpr uint8_t kNoSlot = 255;
+  // Positions closer than this (squared) make a triangle degenerate at build.
+  static constexpr float kDegenerateSquared = 0.001f;
+  // Vertices within this on every axis are welded.
+  static constexpr float kWeldDistance = 0.04f;
+
+  // Built from the model at once; the size is still 0, so the creator places it, sets the
+  // size and calls Build before registering it.
+  CollisionMesh(uint32_t forcedSurfaceFlags, StaticModel* model);
+  ~CollisionMesh() override;
+
+  // Reads the model's collidable sub-meshes into vertices and triangles; an empty mesh when
+  // there are none (or the model is null). Triangles naming a vertex outside their sub-mesh's
+  // position array are dropped with a log line.
+  void BuildFromModel(StaticModel* model);
+  // The same from plain arrays (one sub-mesh): positions 3 floats a vertex, indices 3 a
+  // triangle; used by tools and tests.
+  void BuildFromArrays(const float* positions, int32_t vertexCount, const uint16_t* indices, int32_t triangleCount,
+                       const char* materialName);
+
+  void Build() override;
+  void DebugDraw(bool reserved, bool triangles, bool normals, bool edges, float maxDistance) override;
+  void Update() override;
+  bool RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDetail& detail, uint32_t surfaceMask) override;
+  bool Overlap(CollisionQuery* query, Collider* other, CollisionTriangle** out, uint32_t surfaceMask) override;
+  bool CollectContact(const CollisionQuery& query, CollisionContact& contact) override;
+  int32_t GetGameMaterial(uint32_t surfaceFlag) const override;
+  void SetGameMaterials(const IdList* ids) override;
+  void CommitUpdate() override;
+
+  // Ledge edges from every pair of triangles sharing two corners, then merged.
+  void FindEdges();
+  void AddEdge(const Vector3* a, const Vector3* b, CollisionTriangle* top, CollisionTriangle* side);
+  void MergeEdges();
+  // Both octrees from the triangle and edge lists.
+  void BuildTrees();
+  // Vertices from the base vertices and the size, normals, bounds, edges and trees; false (and
+  // nothing after the normals changed) when a triangle became degenerate.
+  bool ApplySize();
+
+  int32_t GetVertexCount() const { return m_vertexCount; }
+  int32_t GetTriangleCount() const { return m_triangleCount; }
+  const std::vector<Vector3>& GetVertices() const { return m_vertices; }
+  const std::vector<CollisionTriangle*>& GetTriangles() const { return m_triangles; }
+  const std::vector<CollisionEdge*>& GetEdges() const { return m_edges; }
+  const TriangleOctree& GetTriangleTree() const { return m_triangleRoot; }
+  const EdgeOctree& GetEdgeTree() const { return m_edgeRoot; }
+  uint8_t GetSlot(int32_t kindIndex) const {
+    return kindIndex >= 0 && kindIndex < kSlotCount ? m_slots[kindIndex] : kNoSlot;
+  }
+
+  int32_t m_vertexCount = 0;
+  int32_t m_triangleCount = 0;
+  uint32_t m_forcedFlags = 0;
+
+ private:
+  void FreeGeometry();
+  // Appends one sub-mesh's triangles (the positions already in mesh space).
+  void AddSubMesh(const float* positions, int32_t vertexCount, const uint16_t* indices, int32_t triangleCount,
+                  uint32_t flags, const float* matrix);
+  int32_t Weld(const Vector3& p);
+  bool RayWalk(TriangleOctree& node, CollisionQuery& query, const Vector3& origin, const Vector3& direction,
+               const Vector3& end, const Vector3& worldOrigin, Vector3& hit, CollisionHitDetail& detail, uint32_t mask);
+  bool OverlapWalk(TriangleOctree& node, CollisionQuery* query, const Vector3& qmin, const Vector3& qmax,
+                   const Vector3& centre, BoxCollider& box, CollisionTriangle** out, uint32_t mask);
+  void ContactWalk(const EdgeOctree& node, const CollisionQuery& query, const Vector3& p, const Vector3& a,
+                   const Vector3& b, CollisionContact& contact) const;
+
+  std::vector<Vector3> m_baseVertices;
+  std::vector<Vector3> m_vertices;
+  std::vector<Vector3> m_normals;
+  std::vector<CollisionTriangle*> m_triangles;
+  // The triangles themselves, side by side so that a leaf's walk stays in few cache lines;
+  // reserved once per build, so the pointers above stay valid.
+  std::vector<CollisionTriangle> m_triangleStore;
+  std::vector<CollisionEdge*> m_edges;
+  TriangleOctree m_triangleRoot;
+  EdgeOctree m_edgeRoot;
+  uint8_t m_nextSlot = 0;
+  uint8_t m_slots[kSlotCount] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot,
+                                 kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+  const IdList* m_gameMaterials = nullptr;
+};

@@ -1,0 +1,162 @@
+// The collision mesh's ledge edges: the pairwise search, linking neighbours, merging collinear
+// runs, and the contact search through the edge octree.
+#include "game/collision/collision/CollisionMesh.h"
+
+#include <algorithm>
+
+#include "game/collision/collision/CollisionGeometry.h"
+#include "game/collision/collision/CollisionQuery.h"
+
+namespace {
+constexpr float kNeighbourTopDot = 0.96f;
+constexpr float kNeighbourDirectionDot = 0.70710677f;
+constexpr float kCollinearDot = 0.999999f;
+}  // namespace
+
+void CollisionMesh::FindEdges() {
+  for (CollisionEdge* e : m_edges) delete e;
+  m_edges.clear();
+  // Only triangles that share a corner can share an edge: visit, for each triangle i, the later
+  // triangles j that use one of its corners, in increasing j. The edges come out in the same
+  // order as from comparing every pair i < j, without the quadratic cost.
+  const size_t n = m_triangles.size();
+  std::vector<std::vector<uint32_t>> users(m_vertices.size());
+  auto index = [this](const Vector3* v) { return static_cast<size_t>(v - m_vertices.data()); };
+  for (size_t t = 0; t < n; ++t) {
+    const CollisionTriangle* tri = m_triangles[t];
+    for (const Vector3* v : {tri->m_p0, tri->m_p1, tri->m_p2}) users[index(v)].push_back(static_cast<uint32_t>(t));
+  }
+  std::vector<uint32_t> later;
+  for (size_t i = 0; i < n; ++i) {
+    CollisionTriangle* ti = m_triangles[i];
+    const Vector3* corners[3] = {ti->m_p0, ti->m_p1, ti->m_p2};
+    later.clear();
+    for (const Vector3* c : corners) {
+      for (uint32_t j : users[index(c)])
+        if (j > i) later.push_back(j);
+    }
+    std::sort(later.begin(), later.end());
+    later.erase(std::unique(later.begin(), later.end()), later.end());
+    for (uint32_t j : later) {
+      CollisionTriangle* tj = m_triangles[j];
+      const Vector3* shared[3] = {nullptr, nullptr, nullptr};
+      int count = 0;
+      for (const Vector3* c : corners) {
+        if (c == tj->m_p0 || c == tj->m_p1 || c == tj->m_p2) shared[count++] = c;
+      }
+      if (count != 2) continue;
+      const Vector3* a = shared[0];
+      const Vector3* b = shared[1];
+      if (IsGrabbableEdge(*a, *b, *ti, *tj)) AddEdge(a, b, ti, tj);
+      if (IsGrabbableEdge(*b, *a, *tj, *ti)) AddEdge(b, a, tj, ti);
+    }
+  }
+  MergeEdges();
+}
+
+void CollisionMesh::AddEdge(const Vector3* a, const Vector3* b, CollisionTriangle* top, CollisionTriangle* side) {
+  const Vector3& topNormal = *top->m_normal;
+  const Vector3* start = a;
+  const Vector3* end = b;
+  if ((*b - *a).Dot(topNormal.Cross(*side->m_normal)) < 0.0f) std::swap(start, end);
+  const uint32_t edgeClass = EdgeClass(top->m_flags, side->m_flags);
+  if (edgeClass == CollisionEdge::kNoEdge) return;
+  Vector3 u = *end - *start;
+  if (u.LengthSquared() > 0.0f) u.Normalize();
+
+  CollisionEdge* previous = nullptr;
+  CollisionEdge* next = nullptr;
+  float nextDot = 0.0f;
+  for (size_t k = m_edges.size(); k-- > 0;) {
+    CollisionEdge* d = m_edges[k];
+    const bool startShared = d->m_start == start || d->m_end == start;
+    const bool endShared = d->m_start == end || d->m_end == end;
+    if (startShared == endShared) continue;
+    if (d->m_top->m_normal->Dot(topNormal) < kNeighbourTopDot) continue;
+    const float c = d->m_direction.Dot(u);
+    if (c <= kNeighbourDirectionDot) continue;
+    if (endShared) {
+      next = d;
+      nextDot = c;
+    } else {
+      previous = d;
+      d->m_dotWithNext = c;
+    }
+  }
+  auto* e = new CollisionEdge();
+  e->m_stamp = 0;
+  e->m_start = start;
+  e->m_end = end;
+  e->RecomputeDirection();
+  e->m_top = top;
+  e->m_side = side;
+  e->m_class = edgeClass;
+  if (previous) {
+    e->m_previous = previous;
+    previous->m_next = e;
+  }
+  if (next) {
+    e->m_next = next;
+    e->m_dotWithNext = nextDot;
+    next->m_previous = e;
+  }
+  m_edges.push_back(e);
+}
+
+void CollisionMesh::MergeEdges() {
+  auto absorbed = [](const CollisionEdge* e) { return e->m_class == CollisionEdge::kNoEdge; };
+  for (size_t k = m_edges.size(); k-- > 0;) {
+    CollisionEdge* e = m_edges[k];
+    if (absorbed(e)) continue;
+    while (e->m_next && !absorbed(e->m_next) && e->m_next->m_class == e->m_class && e->m_dotWithNext > kCollinearDot) {
+      CollisionEdge* gone = e->m_next;
+      e->m_end = gone->m_end;
+      e->RecomputeDirection();
+      e->m_next = gone->m_next;
+      if (e->m_next) {
+        e->m_next->m_previous = e;
+        e->m_dotWithNext = gone->m_dotWithNext;
+      }
+      gone->m_class = CollisionEdge::kNoEdge;
+    }
+    while (e->m_previous && !absorbed(e->m_previous) && e->m_previous->m_class == e->m_class &&
+           e->m_previous->m_dotWithNext > kCollinearDot) {
+      CollisionEdge* gone = e->m_previous;
+      e->m_start = gone->m_start;
+      e->RecomputeDirection();
+      e->m_previous = gone->m_previous;
+      if (e->m_previous) e->m_previous->m_next = e;
+      gone->m_class = CollisionEdge::kNoEdge;
+    }
+  }
+  std::vector<CollisionEdge*> kept;
+  std::vector<CollisionEdge*> removed;
+  for (CollisionEdge* e : m_edges) (absorbed(e) ? removed : kept).push_back(e);
+  for (CollisionEdge* e : kept) {
+    if (e->m_previous && absorbed(e->m_previous)) e->m_previous = nullptr;
+    if (e->m_next && absorbed(e->m_next)) e->m_next = nullptr;
+  }
+  for (CollisionEdge* e : removed) delete e;
+  m_edges = std::move(kept);
+}
+
+bool CollisionMesh::CollectContact(const CollisionQuery& query, CollisionContact& contact) {
+  const Vector3 p = WorldToLocal(m_position, m_rotation, query.m_centre);
+  const Vector3 a = WorldToLocalDir(m_rotation, query.m_axisA);
+  const Vector3 b = WorldToLocalDir(m_rotation, query.m_axisB);
+  ContactWalk(m_edgeRoot, query, p, a, b, contact);
+  return contact.m_sourceEdge != nullptr && contact.m_collider == this && m_active != 0;
+}
+
+void CollisionMesh::ContactWalk(const EdgeOctree& node, const CollisionQuery& query, const Vector3& p,
+                                const Vector3& a, const Vector3& b, CollisionContact& contact) const {
+  if (node.m_items) {
+    // Each node starts its own best: the winner of the node visited last stands.
+    float best = -999999.0f;
+    for (const CollisionEdge* e : *node.m_items) TestContactEdge(*this, *e, query, p, a, b, true, best, contact);
+  }
+  const Vector3 r(query.m_radius, query.m_radius, query.m_radius);
+  for (const EdgeOctree* child : node.m_children) {
+    if (BoxesOverlap(p - r, p + r, child->m_min, child->m_max)) ContactWalk(*child, query, p, a, b, contact);
+  }
+}

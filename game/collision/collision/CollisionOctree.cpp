@@ -1,0 +1,196 @@
+// Octree bounds, build, clear and removal for the three item kinds.
+#include "game/collision/collision/CollisionOctree.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/collision/collision/Collider.h"
+#include "game/collision/collision/CollisionEdge.h"
+#include "game/collision/collision/CollisionGeometry.h"
+#include "game/collision/collision/CollisionTriangle.h"
+
+namespace {
+
+template <typename Item>
+struct OctreeItem;
+
+template <>
+struct OctreeItem<Collider> {
+  static bool Taken(const Collider* c) { return c && c->m_static; }
+  static void ClearStamp(Collider* c) { c->m_stamp = 0; }
+  static bool Inside(const Collider* c, const CollisionOctree<Collider>& n) {
+    return BoxInBox(c->m_worldBoxMin, c->m_worldBoxMax, n.m_min, n.m_max);
+  }
+  static bool Overlaps(const Collider* c, const CollisionOctree<Collider>& n) {
+    return BoxesOverlap(c->m_worldBoxMin, c->m_worldBoxMax, n.m_min, n.m_max);
+  }
+  static void Bounds(const Collider* c, Vector3& mn, Vector3& mx) {
+    mn = c->m_worldBoxMin;
+    mx = c->m_worldBoxMax;
+  }
+};
+
+template <>
+struct OctreeItem<CollisionTriangle> {
+  static bool Taken(const CollisionTriangle* t) { return t != nullptr; }
+  static void ClearStamp(CollisionTriangle* t) { t->m_stamp = 0; }
+  static bool Inside(const CollisionTriangle* t, const CollisionOctree<CollisionTriangle>& n) {
+    return t->IsInsideBox(n.m_min, n.m_max);
+  }
+  static bool Overlaps(const CollisionTriangle* t, const CollisionOctree<CollisionTriangle>& n) {
+    return t->OverlapsBox(n.m_min, n.m_max, n.m_centre, n.m_radius);
+  }
+  static void Bounds(const CollisionTriangle* t, Vector3& mn, Vector3& mx) { t->GetBounds(mn, mx); }
+};
+
+template <>
+struct OctreeItem<CollisionEdge> {
+  static bool Taken(const CollisionEdge* e) { return e != nullptr; }
+  static void ClearStamp(CollisionEdge* e) { e->m_stamp = 0; }
+  static bool Inside(const CollisionEdge* e, const CollisionOctree<CollisionEdge>& n) {
+    return SegmentInsideBox(*e->m_start, *e->m_end, n.m_min, n.m_max);
+  }
+  static bool Overlaps(const CollisionEdge* e, const CollisionOctree<CollisionEdge>& n) {
+    return SegmentBoxOverlap(*e->m_start, *e->m_end, n.m_min, n.m_max);
+  }
+  static void Bounds(const CollisionEdge* e, Vector3& mn, Vector3& mx) { SegmentBounds(*e->m_start, *e->m_end, mn, mx); }
+};
+
+Vector3 Min3(const Vector3& a, const Vector3& b) {
+  return Vector3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+Vector3 Max3(const Vector3& a, const Vector3& b) {
+  return Vector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
+}  // namespace
+
+template <typename Item>
+CollisionOctree<Item>::CollisionOctree() {
+  SetBounds(m_min, m_max);
+}
+
+template <typename Item>
+CollisionOctree<Item>::~CollisionOctree() {
+  Clear();
+}
+
+template <typename Item>
+void CollisionOctree<Item>::SetBounds(const Vector3& boxMin, const Vector3& boxMax) {
+  m_min = boxMin;
+  m_max = boxMax;
+  m_centre = (boxMin + boxMax) * 0.5f;
+  m_radius = (boxMax - boxMin).Length() * 0.5f;
+}
+
+template <typename Item>
+bool CollisionOctree<Item>::IsBig() const {
+  return (m_max - m_min).Length() > kBigDiagonal;
+}
+
+template <typename Item>
+void CollisionOctree<Item>::ComputeRootBounds(CollisionOctree& root, const std::vector<Item*>& list) {
+  if (list.empty()) return;
+  bool any = false;
+  Vector3 lo, hi;
+  for (const Item* item : list) {
+    if (!OctreeItem<Item>::Taken(item)) continue;
+    Vector3 mn, mx;
+    OctreeItem<Item>::Bounds(item, mn, mx);
+    lo = any ? Min3(lo, mn) : mn;
+    hi = any ? Max3(hi, mx) : mx;
+    any = true;
+  }
+  if (!any) {
+    lo = Vector3(-1.0f, -1.0f, -1.0f);
+    hi = Vector3(1.0f, 1.0f, 1.0f);
+  }
+  const Vector3 c = (lo + hi) * 0.5f;
+  const float h = std::max(hi.x - lo.x, std::max(hi.y - lo.y, hi.z - lo.z)) * 0.5f;
+  root.SetBounds(Vector3(c.x - h - 1.0f, c.y - h - 1.0f, c.z - h - 1.0f),
+                 Vector3(c.x + h + 2.0f, c.y + h + 2.0f, c.z + h + 2.0f));
+}
+
+template <typename Item>
+int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big) {
+  if (m_reserved == 0) {
+    for (Item* item : list) {
+      if (item) OctreeItem<Item>::ClearStamp(item);
+    }
+  }
+  std::vector<Item*> local;
+  int32_t count = 0, covering = 0;
+  for (Item*& entry : list) {
+    Item* item = entry;
+    if (!OctreeItem<Item>::Taken(item)) continue;
+    const bool inside = OctreeItem<Item>::Inside(item, *this);
+    if (!inside && !OctreeItem<Item>::Overlaps(item, *this)) continue;
+    local.push_back(item);
+    if (inside) entry = nullptr;
+    Vector3 mn, mx;
+    OctreeItem<Item>::Bounds(item, mn, mx);
+    if (BoxInBox(m_min, m_max, mn, mx)) ++covering;
+    ++count;
+  }
+  const float threshold = big ? kSplitRadiusSquaredBig : kSplitRadiusSquared;
+  if (count - covering > 3 && m_radius * m_radius > threshold) {
+    const Vector3 corners[8] = {
+        Vector3(m_min.x, m_min.y, m_min.z), Vector3(m_min.x, m_max.y, m_min.z), Vector3(m_max.x, m_min.y, m_min.z),
+        Vector3(m_max.x, m_max.y, m_min.z), Vector3(m_min.x, m_min.y, m_max.z), Vector3(m_min.x, m_max.y, m_max.z),
+        Vector3(m_max.x, m_min.y, m_max.z), Vector3(m_max.x, m_max.y, m_max.z)};
+    int32_t sum = 0;
+    for (const Vector3& corner : corners) {
+      auto* child = new CollisionOctree();
+      child->SetBounds(Min3(m_centre, corner), Max3(m_centre, corner));
+      const int32_t n = child->Build(local, big);
+      if (n > 0) {
+        m_children.push_back(child);
+        sum += n;
+      } else {
+        delete child;
+      }
+    }
+    m_children.shrink_to_fit();
+    return sum;
+  }
+  m_items = std::make_unique<std::vector<Item*>>(std::move(local));
+  return count;
+}
+
+template <typename Item>
+void CollisionOctree<Item>::Clear() {
+  if (m_items) m_items->clear();
+  for (CollisionOctree* child : m_children) delete child;
+  m_children.clear();
+}
+
+template <typename Item>
+bool CollisionOctree<Item>::Remove(const Item* item) {
+  if (m_items) {
+    auto it = std::find(m_items->begin(), m_items->end(), item);
+    if (it != m_items->end()) {
+      m_items->erase(it);
+      return true;
+    }
+  }
+  for (CollisionOctree* child : m_children) {
+    if (child->Remove(item)) return true;
+  }
+  return false;
+}
+
+template <typename Item>
+int32_t CollisionOctree<Item>::RemoveAll(const Item* item) {
+  int32_t removed = 0;
+  if (m_items) {
+    const size_t before = m_items->size();
+    m_items->erase(std::remove(m_items->begin(), m_items->end(), item), m_items->end());
+    removed += static_cast<int32_t>(before - m_items->size());
+  }
+  for (CollisionOctree* child : m_children) removed += child->RemoveAll(item);
+  return removed;
+}
+
+template class CollisionOctree<Collider>;
+template class CollisionOctree<CollisionTriangle>;
+template class CollisionOctree<CollisionEdge>;

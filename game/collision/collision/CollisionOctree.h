@@ -1,0 +1,62 @@
+// CollisionOctree: the loose octree that holds the collision world's static colliders, a
+// mesh's triangles and a mesh's ledge edges. Items live only in leaves; an item that spans
+// several leaves is listed in each, and queries stamp items to test each once. Built once from
+// a list and never rebalanced; the only later change is removing an item. Items that cover a
+// whole node do not count towards splitting it, so a large floor cannot force endless splits.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Math3D.h"
+
+class Collider;
+class CollisionTriangle;
+class CollisionEdge;
+
+template <typename Item>
+class CollisionOctree {
+ public:
+  // A node splits only while its radius squared is above this (big roots: diagonal above 60).
+  static constexpr float kSplitRadiusSquared = 4.0f;
+  static constexpr float kSplitRadiusSquaredBig = 16.0f;
+  static constexpr float kBigDiagonal = 60.0f;
+
+  CollisionOctree();
+  virtual ~CollisionOctree();
+  CollisionOctree(const CollisionOctree&) = delete;
+  CollisionOctree& operator=(const CollisionOctree&) = delete;
+
+  void SetBounds(const Vector3& boxMin, const Vector3& boxMax);
+  // The cube round the union of the items the kind takes (1 below, 2 above); unchanged for an
+  // empty list.
+  static void ComputeRootBounds(CollisionOctree& root, const std::vector<Item*>& list);
+  // Fills the node from the list (entries may be null; items wholly inside are nulled in it).
+  // Returns the number of (item, leaf) assignments made below it.
+  int32_t Build(std::vector<Item*>& list, bool big);
+  // Empties the item array (keeping it) and frees every child.
+  void Clear();
+  // Removes the first occurrence: from this node's items, else from the first child that
+  // holds it, depth first. Whether it was found.
+  bool Remove(const Item* item);
+  // Removes every occurrence below this node; how many were removed.
+  int32_t RemoveAll(const Item* item);
+  // Whether the root's diagonal asks for the big split threshold.
+  bool IsBig() const;
+
+  int32_t m_reserved = 0;
+  Vector3 m_min = Vector3(-1.0f, -1.0f, -1.0f);
+  Vector3 m_max = Vector3(1.0f, 1.0f, 1.0f);
+  Vector3 m_centre;
+  float m_radius = 1.7320508f;
+  std::unique_ptr<std::vector<Item*>> m_items;
+  std::vector<CollisionOctree*> m_children;
+};
+
+using ColliderOctree = CollisionOctree<Collider>;
+using TriangleOctree = CollisionOctree<CollisionTriangle>;
+using EdgeOctree = CollisionOctree<CollisionEdge>;
+
+extern template class CollisionOctree<Collider>;
+extern template class CollisionOctree<CollisionTriangle>;
+extern template class CollisionOctree<CollisionEdge>;

@@ -1,0 +1,123 @@
+// Triangle tests: prism containment, segment and ray hits, the downward probe, perimeter
+// distance and box overlap.
+#include "game/collision/collision/CollisionTriangle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/collision/collision/CollisionGeometry.h"
+
+namespace {
+
+bool SameSideOfEdge(const Vector3& start, const Vector3& end, const Vector3& opposite, const Vector3& p) {
+  const Vector3 e = end - start;
+  return e.Cross(p - start).Dot(e.Cross(opposite - start)) >= 0.0f;
+}
+
+Vector3 ClosestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+  const Vector3 ab = b - a;
+  const float len2 = ab.LengthSquared();
+  if (len2 <= 0.0f) return a;
+  const float t = std::clamp((p - a).Dot(ab) / len2, 0.0f, 1.0f);
+  return a + ab * t;
+}
+
+float Cross2D(const Vector3& a, const Vector3& b, float px, float py) {
+  return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+}
+
+bool SameSign2D(float point, float third) {
+  return point == 0.0f || (point > 0.0f) == (third > 0.0f);
+}
+
+}  // namespace
+
+bool CollisionTriangle::ContainsPoint(const Vector3& p) const {
+  return SameSideOfEdge(*m_p1, *m_p2, *m_p0, p) && SameSideOfEdge(*m_p0, *m_p2, *m_p1, p) &&
+         SameSideOfEdge(*m_p0, *m_p1, *m_p2, p);
+}
+
+bool CollisionTriangle::IntersectSegment(const Vector3& a, const Vector3& b, Vector3& out) const {
+  const Vector3& n = *m_normal;
+  const Vector3 d = b - a;
+  const float g = n.Dot(d);
+  if (g >= 0.0f) return false;
+  out = a + d * ((n.Dot(*m_p0) - n.Dot(a)) / g);
+  if (!ContainsPoint(out)) return false;
+  const float len2 = d.LengthSquared();
+  return (out - a).LengthSquared() <= len2 && (out - b).LengthSquared() <= len2;
+}
+
+bool CollisionTriangle::PlanePointInside(const Vector3& point) const {
+  const Vector3 e1 = *m_p1 - *m_p0;
+  const Vector3 e2 = *m_p2 - *m_p0;
+  const Vector3 d = point - *m_p0;
+  const float d1 = d.Dot(e1), d2 = d.Dot(e2), e11 = e1.Dot(e1), e22 = e2.Dot(e2), e12 = e1.Dot(e2);
+  const float x = d1 * e22 - d2 * e12;
+  const float y = d2 * e11 - d1 * e12;
+  const float z = x + y - (e11 * e22 - e12 * e12);
+  return !std::signbit(x) && !std::signbit(y) && std::signbit(z);
+}
+
+bool CollisionTriangle::IntersectRay(const Vector3& origin, const Vector3& direction, const Vector3& end,
+                                     Vector3& out) const {
+  const Vector3& n = *m_normal;
+  const float nd = n.Dot(direction);
+  if (nd >= 0.0f) return false;
+  const Vector3 hit = origin + direction * ((n.Dot(*m_p0) - n.Dot(origin)) / nd);
+  // The distance checks first: they are cheaper and turn most planes away.
+  const float len2 = (end - origin).LengthSquared();
+  if ((hit - origin).LengthSquared() > len2 || (hit - end).LengthSquared() > len2) return false;
+  if (!PlanePointInside(hit)) return false;
+  out = hit;
+  return true;
+}
+
+bool CollisionTriangle::ProbeDown(const Vector3& origin, const Vector3& direction, const Vector3& end,
+                                  Vector3& out) const {
+  const Vector3& n = *m_normal;
+  if (n.Dot(direction) >= 0.0f || n.z <= 0.0f) return false;
+  const Vector3 &a = *m_p0, &b = *m_p1, &c = *m_p2;
+  if (!SameSign2D(Cross2D(a, b, origin.x, origin.y), Cross2D(a, b, c.x, c.y))) return false;
+  if (!SameSign2D(Cross2D(b, c, origin.x, origin.y), Cross2D(b, c, a.x, a.y))) return false;
+  if (!SameSign2D(Cross2D(c, a, origin.x, origin.y), Cross2D(c, a, b.x, b.y))) return false;
+  const float h = a.z + ((a.x - origin.x) * n.x + (a.y - origin.y) * n.y) / n.z;
+  if (h < end.z || h > origin.z) return false;
+  out = Vector3(origin.x, origin.y, h);
+  return true;
+}
+
+void CollisionTriangle::ClosestPointOnEdges(const Vector3& p, Vector3& out) const {
+  const Vector3 candidates[3] = {ClosestOnSegment(*m_p0, *m_p1, p), ClosestOnSegment(*m_p1, *m_p2, p),
+                                 ClosestOnSegment(*m_p2, *m_p0, p)};
+  float best = (candidates[0] - p).LengthSquared();
+  out = candidates[0];
+  for (int i = 1; i < 3; ++i) {
+    const float d = (candidates[i] - p).LengthSquared();
+    if (d <= best) {
+      best = d;
+      out = candidates[i];
+    }
+  }
+}
+
+void CollisionTriangle::GetBounds(Vector3& outMin, Vector3& outMax) const {
+  SegmentBounds(*m_p0, *m_p1, outMin, outMax);
+  outMin = Vector3(std::min(outMin.x, m_p2->x), std::min(outMin.y, m_p2->y), std::min(outMin.z, m_p2->z));
+  outMax = Vector3(std::max(outMax.x, m_p2->x), std::max(outMax.y, m_p2->y), std::max(outMax.z, m_p2->z));
+}
+
+bool CollisionTriangle::IsInsideBox(const Vector3& boxMin, const Vector3& boxMax) const {
+  return PointInBox(*m_p0, boxMin, boxMax) && PointInBox(*m_p1, boxMin, boxMax) && PointInBox(*m_p2, boxMin, boxMax);
+}
+
+bool CollisionTriangle::OverlapsBox(const Vector3& boxMin, const Vector3& boxMax, const Vector3& boxCentre,
+                                    float boxRadius) const {
+  const Vector3 c = (*m_p0 + *m_p1 + *m_p2) * 0.33333334f;
+  const float r2 = std::max((*m_p0 - c).LengthSquared(), std::max((*m_p1 - c).LengthSquared(), (*m_p2 - c).LengthSquared()));
+  const float reach = boxRadius + std::sqrt(r2);
+  if ((boxCentre - c).LengthSquared() >= reach * reach) return false;
+  if (PointInBox(*m_p0, boxMin, boxMax) || PointInBox(*m_p1, boxMin, boxMax) || PointInBox(*m_p2, boxMin, boxMax))
+    return true;
+  return TriangleBoxOverlap(*m_p0, *m_p1, *m_p2, boxMin, boxMax);
+}

@@ -1,0 +1,40 @@
+// CollisionTriangle: one triangle of a box or a mesh. Its vertices and normal live in arrays
+// its collider owns; triangles that share a corner point at one vertex object, so the pointer
+// tells shared corners. Front faces are those whose normal points against the incoming
+// direction. The stamp marks the last query that tested it (32 bits: it never wraps in play).
+#pragma once
+#include <cstdint>
+
+#include "core/Math3D.h"
+
+class CollisionTriangle {
+ public:
+  CollisionTriangle() = default;
+  CollisionTriangle(const Vector3* p0, const Vector3* p1, const Vector3* p2, const Vector3* normal, uint32_t flags)
+      : m_p0(p0), m_p1(p1), m_p2(p2), m_normal(normal), m_flags(flags) {}
+  virtual ~CollisionTriangle() = default;
+
+  // Whether p lies in the infinite prism over the triangle, edges included.
+  bool ContainsPoint(const Vector3& p) const;
+  // Front faces only; the plane point is written even when it lies outside.
+  bool IntersectSegment(const Vector3& a, const Vector3& b, Vector3& out) const;
+  // Front faces only; the hit must lie between origin and end.
+  bool IntersectRay(const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) const;
+  // The cheap form for a ray straight down: upward-facing front faces, x-y projection test.
+  bool ProbeDown(const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) const;
+  // The nearest point of the perimeter; on equal distances the later edge wins.
+  void ClosestPointOnEdges(const Vector3& p, Vector3& out) const;
+  void GetBounds(Vector3& outMin, Vector3& outMax) const;
+  bool IsInsideBox(const Vector3& boxMin, const Vector3& boxMax) const;
+  // Sphere pre-test against the box's bounding sphere, then the exact test.
+  bool OverlapsBox(const Vector3& boxMin, const Vector3& boxMax, const Vector3& boxCentre, float boxRadius) const;
+  // The in-plane test of IntersectRay for a point already on the plane.
+  bool PlanePointInside(const Vector3& point) const;
+
+  uint32_t m_stamp = 0;
+  const Vector3* m_p0 = nullptr;
+  const Vector3* m_p1 = nullptr;
+  const Vector3* m_p2 = nullptr;
+  const Vector3* m_normal = nullptr;
+  uint32_t m_flags = 0;
+};

@@ -1,0 +1,235 @@
+// The collision mesh: built from a real model stream (sub-mesh kinds, forced kinds, welding,
+// degenerate triangles, node transforms, game-material slots), its size update, ray casts
+// through the downward probe and the general test, the per-client cache, and box overlap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionMesh.h"
+#include "game/collision/collision/CollisionQuery.h"
+#include "game/level/LevelNode.h"
+#include "render/TextureLibrary.h"
+#include "scene/MeshRegistry.h"
+#include "scene/StaticModel.h"
+#include "tools/bake/writers/ModelWriter.h"
+#include "CollisionFixtures.h"
+
+namespace {
+
+using collision_test::MakeMesh;
+using collision_test::Soup;
+
+// A quad sub-mesh in the x-y plane from (x0, y0) to (x1, y1) at height z, facing up.
+bake::SubMeshRecord QuadSubMesh(float x0, float y0, float x1, float y1, float z, const std::string& material) {
+  bake::SubMeshRecord sub;
+  sub.vertexCount = 4;
+  sub.positions = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
+  sub.indices = {0, 1, 2, 0, 2, 3};
+  sub.material = material;
+  return sub;
+}
+
+using MeshFromModel = collision_test::ModelMeshTest;
+
+TEST_F(MeshFromModel, SubMeshesWeldWithinFourHundredths) {
+  struct Row {
+    float gap;
+    int32_t vertices;
+  };
+  for (const Row& r : {Row{0.03f, 6}, Row{0.04f, 6}, Row{0.05f, 8}}) {
+    Load({{QuadSubMesh(0, 0, 2, 2, 0, "Walk"), QuadSubMesh(2 + r.gap, 0, 4, 2, 0, "Walk")}});
+    auto mesh = Build();
+    EXPECT_EQ(mesh->GetTriangleCount(), 4) << r.gap;
+    EXPECT_EQ(mesh->GetVertexCount(), r.vertices) << r.gap;
+  }
+}
+
+TEST_F(MeshFromModel, DegenerateTrianglesAreDropped) {
+  SetPrintSink([](const char*, bool) {});
+  bake::SubMeshRecord sub = QuadSubMesh(0, 0, 2, 2, 0, "Walk");
+  sub.vertexCount = 6;
+  sub.positions.insert(sub.positions.end(), {0.03f, 0, 0});   // 0.0009 squared from vertex 0
+  sub.positions.insert(sub.positions.end(), {0.035f, 0, 0});  // 0.0012 squared: kept, but welds
+  sub.indices.insert(sub.indices.end(), {0, 4, 2, 0, 5, 2});
+  Load({{sub}});
+  auto mesh = Build();
+  SetPrintSink(nullptr);
+  EXPECT_EQ(mesh->GetTriangleCount(), 2);
+  // The mesh is whole: it has its tree and answers a ray.
+  CollisionQuery q;
+  q.m_centre = Vector3(1.5f, 0.5f, 3);
+  q.m_length = 5;
+  q.m_stamp = 5;
+  Vector3 hit;
+  CollisionHitDetail detail;
+  EXPECT_TRUE(mesh->RayCast(q, hit, detail, 0xFFFF));
+}
+
+TEST_F(MeshFromModel, KindsFromMaterialNamesOrForcedAndSlotsInOrderOfAppearance) {
+  Load({{QuadSubMesh(0, 0, 1, 1, 0, "Slide_a"), QuadSubMesh(2, 0, 3, 1, 0, "walk"), QuadSubMesh(4, 0, 5, 1, 0, "SLIDE"),
+         QuadSubMesh(6, 0, 7, 1, 0, "stone")}});
+  auto mesh = Build();
+  EXPECT_EQ(mesh->GetTriangleCount(), 6);  // "stone" is not collidable
+  EXPECT_EQ(mesh->m_surfaceFlags, 0x9u);
+  EXPECT_EQ(mesh->GetSlot(3), 0);  // Slide first
+  EXPECT_EQ(mesh->GetSlot(0), 1);  // then Walk
+  EXPECT_EQ(mesh->GetGameMaterial(1), -1);  // no id list yet
+  IdList ids;
+  ids.count = 2;
+  ids.ids = {7, 9};
+  mesh->SetGameMaterials(&ids);
+  EXPECT_EQ(mesh->GetGameMaterial(1), 9);
+  EXPECT_EQ(mesh->GetGameMaterial(8), 7);
+  EXPECT_EQ(mesh->GetGameMaterial(0x100), -1);
+  EXPECT_EQ(mesh->GetGameMaterial(0), -1);
+  EXPECT_EQ(mesh->GetGameMaterial(0x8000), -1);
+  ids.count = 1;
+  EXPECT_EQ(mesh->GetGameMaterial(1), -1);  // slot 1 not below the count
+  // A forced kind makes every sub-mesh collidable with it.
+  auto forced = Build(0x1);
+  EXPECT_EQ(forced->GetTriangleCount(), 8);
+  for (const CollisionTriangle* t : forced->GetTriangles()) EXPECT_EQ(t->m_flags, 1u);
+  // Without any collidable sub-mesh the mesh is empty and never hit.
+  Load({{QuadSubMesh(0, 0, 1, 1, 0, "stone"), QuadSubMesh(2, 0, 3, 1, 0, "")}});
+  auto empty = Build();
+  EXPECT_EQ(empty->GetTriangleCount(), 0);
+  CollisionQuery q;
+  q.m_centre = Vector3(0.5f, 0.5f, 5);
+  q.m_length = 10;
+  Vector3 hit;
+  CollisionHitDetail detail;
+  EXPECT_FALSE(empty->RayCast(q, hit, detail, 0xFFFF));
+}
+
+TEST_F(MeshFromModel, NodeTransformsCountButNotTheModelsPlacement) {
+  StaticModel* model = Load({{QuadSubMesh(0, 0, 1, 1, 0, "Walk")}}, {Vector3(10, 0, 2)});
+  model->GetNode(0)->SetPosition(Vector3(100, 100, 100));
+  auto mesh = Build();
+  ASSERT_EQ(mesh->GetVertexCount(), 4);
+  EXPECT_EQ(mesh->GetVertices()[0], Vector3(10, 0, 2));
+  EXPECT_EQ(mesh->m_localBoxMax, Vector3(11, 1, 2));
+}
+
+TEST(CollisionMesh, TrianglesNamingAMissingVertexAreDropped) {
+  SetPrintSink([](const char*, bool) {});
+  Soup soup;
+  soup.Floor(0, 0, 2, 2, 0);
+  soup.indices.insert(soup.indices.end(), {0, 1, 9});
+  auto mesh = MakeMesh(soup, "Walk");
+  SetPrintSink(nullptr);
+  EXPECT_EQ(mesh->GetTriangleCount(), 2);
+}
+
+TEST(CollisionMesh, StraightDownProbeAndTheGeneralRayAgree) {
+  Soup soup;
+  soup.Vertex(0, 0, 0);
+  soup.Vertex(10, 0, 1);
+  soup.Vertex(10, 10, 2);
+  soup.Vertex(0, 10, 1);
+  soup.Quad(0, 1, 2, 3);
+  auto mesh = MakeMesh(soup, "Walk", Vector3(1, 2, 3));
+  CollisionQuery q;
+  q.m_centre = Vector3(5, 6, 20);
+  q.m_direction = Vector3(0, 0, -1);
+  q.m_length = 30;
+  q.m_stamp = 11;
+  Vector3 a, b;
+  CollisionHitDetail detail;
+  ASSERT_TRUE(mesh->RayCast(q, a, detail, 0xFFFF));
+  EXPECT_EQ(a.x, 5.0f);  // the probe keeps x and y exactly
+  EXPECT_EQ(a.y, 6.0f);
+  EXPECT_EQ(detail.m_collider, mesh.get());
+  Vector3 slanted(0, 0.001f, -1);
+  slanted.Normalize();
+  q.m_direction = slanted;
+  q.m_stamp = 12;
+  CollisionHitDetail second;
+  ASSERT_TRUE(mesh->RayCast(q, b, second, 0xFFFF));
+  // The slant moves the hit by about 0.016 in y over the 16 units down, and z with the slope.
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 0.02f);
+  EXPECT_NEAR(a.z, b.z, 0.003f);
+  // A mask without the mesh's kind sees nothing.
+  q.m_stamp = 13;
+  EXPECT_FALSE(mesh->RayCast(q, b, second, 0x8));
+}
+
+TEST(CollisionMesh, ASecondRayStartsAtTheCachedLeafAndHitsTheSame) {
+  Soup soup;
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 16; ++y) soup.Floor(x * 4.0f, y * 4.0f, x * 4.0f + 4, y * 4.0f + 4, 0);
+  auto mesh = MakeMesh(soup, "Walk");
+  ASSERT_FALSE(mesh->GetTriangleTree().m_children.empty());
+  CollisionQueryCache cache;
+  CollisionQuery q;
+  q.m_cache = &cache;
+  q.m_centre = Vector3(13, 13, 0.5f);
+  q.m_length = 1;
+  q.m_stamp = 21;
+  Vector3 first;
+  CollisionHitDetail detail;
+  ASSERT_TRUE(mesh->RayCast(q, first, detail, 0xFFFF));
+  ASSERT_EQ(cache.m_meshNodes.count(mesh.get()), 1u);
+  const TriangleOctree* node = cache.m_meshNodes[mesh.get()];
+  ASSERT_NE(node, nullptr);
+  EXPECT_NE(node, &mesh->GetTriangleTree());  // deeper than the root
+  EXPECT_TRUE(node->m_min.x <= 13 && node->m_max.x >= 13 && node->m_min.z <= -0.5f && node->m_max.z >= 0.5f);
+  q.m_stamp = 22;
+  Vector3 second;
+  CollisionHitDetail again;
+  ASSERT_TRUE(mesh->RayCast(q, second, again, 0xFFFF));
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(again.m_triangle, detail.m_triangle);
+  // Rebuilding the mesh's trees forgets the entry: the old nodes are gone.
+  mesh->SetSize(Vector3(2, 2, 2), false);
+  mesh->CommitUpdate();
+  EXPECT_EQ(cache.m_meshNodes.count(mesh.get()), 0u);
+  mesh.reset();
+  EXPECT_TRUE(cache.m_meshNodes.empty());
+}
+
+TEST(CollisionMesh, BoxOverlapNeedsATriangleNotJustTheBoundingSphere) {
+  Soup soup;
+  soup.Floor(-5, -5, 5, 5, 0);
+  auto mesh = MakeMesh(soup, "Walk");
+  BoxCollider box(0, 0x80, Vector3(4.5f, 4.5f, 1.5f), Quaternion(), Vector3(1, 1, 1));
+  ASSERT_LT((box.m_worldSphereCentre - mesh->m_worldSphereCentre).Length(), mesh->m_radius + box.m_radius);
+  EXPECT_FALSE(box.Overlap(nullptr, mesh.get(), nullptr, 0xFFFF));
+  box.SetPosition(Vector3(4.5f, 4.5f, 0.4f));
+  box.CommitUpdate();
+  CollisionTriangle* hit = nullptr;
+  EXPECT_TRUE(box.Overlap(nullptr, mesh.get(), &hit, 0xFFFF));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->m_flags, 1u);
+  // The mesh is turned a quarter about x: its floor now stands as a wall in x-z.
+  auto wall = MakeMesh(soup, "Walk", Vector3(), Quaternion(0.70710677f, 0, 0, 0.70710677f));
+  box.SetPosition(Vector3(0, 0.4f, 3));
+  box.CommitUpdate();
+  EXPECT_TRUE(box.Overlap(nullptr, wall.get(), nullptr, 0xFFFF));
+  box.SetPosition(Vector3(0, 0.6f, 3));
+  box.CommitUpdate();
+  EXPECT_FALSE(box.Overlap(nullptr, wall.get(), nullptr, 0xFFFF));
+}
+
+TEST(CollisionMesh, ATriangleDegenerateAfterScalingKeepsTheOldGeometry) {
+  SetPrintSink([](const char*, bool) {});
+  Soup soup;
+  soup.Box(Vector3(0, 0, 0), Vector3(2, 2, 1));
+  auto mesh = MakeMesh(soup, "Walk");
+  const size_t edges = mesh->GetEdges().size();
+  const Vector3 boxMax = mesh->m_localBoxMax;
+  ASSERT_GT(edges, 0u);
+  mesh->SetSize(Vector3(1, 1, 0), true);
+  mesh->CommitUpdate();
+  SetPrintSink(nullptr);
+  EXPECT_EQ(mesh->m_localBoxMax, boxMax);
+  EXPECT_EQ(mesh->GetEdges().size(), edges);
+  EXPECT_EQ(mesh->m_dirty, 0u);
+}
+
+}  // namespace
