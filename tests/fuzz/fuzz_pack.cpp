@@ -9,30 +9,12 @@
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "host/Paths.h"
+#include "tests/fuzz/FuzzBundleFolder.h"
 
-static void Quiet(const char*, bool) {}
-
-namespace {
-// The bundle folder the input is written into, removed when the fuzzer exits.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char tmpl[] = "/tmp/fuzz_pack_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    path = made ? made : "";
-    if (!path.empty()) host::SetBundleDir(path);
-    SetPrintSink(Quiet);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TempFolder folder;
-  const std::string& dir = folder.path;
+  static fuzz::BundleFolder folder("fuzz_pack");
+  const std::string& dir = folder.Path();
   if (dir.empty()) return 0;
   FILE* f = std::fopen((dir + "/p").c_str(), "wb");
   if (!f) return 0;

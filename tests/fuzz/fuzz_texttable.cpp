@@ -11,8 +11,7 @@
 #include "core/Platform.h"
 #include "game/interface/sprites/TextTable.h"
 #include "host/Paths.h"
-
-static void Quiet(const char*, bool) {}
+#include "tests/fuzz/FuzzBundleFolder.h"
 
 static size_t ReadAll(const TextTable& table) {
   size_t total = 0;
@@ -22,27 +21,10 @@ static size_t ReadAll(const TextTable& table) {
   return total;
 }
 
-namespace {
-// The bundle folder the input is written into, removed when the fuzzer exits.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char tmpl[] = "/tmp/fuzz_texttable_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    path = made ? made : "";
-    if (!path.empty()) host::SetBundleDir(path);
-    SetPrintSink(Quiet);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TempFolder folder;
-  const std::string& dir = folder.path;
+  static fuzz::BundleFolder folder("fuzz_texttable");
+  const std::string& dir = folder.Path();
   if (dir.empty()) return 0;
   TextTable table(8, 22);
   table.LoadEntry(data, static_cast<int32_t>(size));
