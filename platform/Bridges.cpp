@@ -145,3 +145,10 @@ void SetDeviceToken(const char* token) {
   std::lock_guard<std::mutex> lock(s_tokenMutex);
   std::snprintf(s_deviceToken, sizeof s_deviceToken, "%s", token ? token : "");
 }
+
+namespace {
+std::atomic<bool> s_statusBarVisible{true};
+}  // namespace
+
+void SetStatusBar(bool visible) { s_statusBarVisible = visible; }
+bool IsStatusBarVisible() { return s_statusBarVisible.load(); }

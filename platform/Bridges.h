@@ -48,3 +48,8 @@ void GetDeviceUDID(char* buffer);
 // bytes; empty before one arrives (no push service in this build).
 void GetDeviceToken(char* buffer, size_t size);
 void SetDeviceToken(const char* token);
+
+// The status bar's wanted visibility (no status bar is drawn on this platform; the flag is kept
+// for whoever asks).
+void SetStatusBar(bool visible);
+bool IsStatusBarVisible();

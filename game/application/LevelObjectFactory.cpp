@@ -123,7 +123,11 @@ bool LevelObjectFactory::IsRegistered(int32_t recordType, int32_t variant) {
 }
 
 void LevelObjectFactory::RegisterPrepareStep(void (*step)()) {
-  if (step) PrepareSteps().push_back(step);
+  if (!step) return;
+  for (void (*known)() : PrepareSteps()) {
+    if (known == step) return;
+  }
+  PrepareSteps().push_back(step);
 }
 
 void LevelObjectFactory::ClearPrepareSteps() { PrepareSteps().clear(); }

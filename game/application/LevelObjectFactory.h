@@ -61,6 +61,7 @@ class LevelObjectFactory {
   static void UnregisterKind(int32_t recordType, int32_t variant = kDefaultVariant);
   static bool IsRegistered(int32_t recordType, int32_t variant = kDefaultVariant);
   // Runs before the records, once per level: creating definition tables, emptying per-level lists.
+  // A step already registered is not added twice.
   static void RegisterPrepareStep(void (*step)());
   static void ClearPrepareSteps();
   static void RegisterLinkStep(LevelLinkStep step, void (*link)());

@@ -25,22 +25,6 @@
 #include "game/sound/SoundDef.h"
 #include "game/sound/SoundMgr.h"
 
-int32_t g_currentLevel = 0;
-uint8_t g_isMenuLevel = 0;
-MainCharacter* g_hero = nullptr;
-uint8_t g_noDamageFlag = 1;
-uint8_t g_noLaserDamageFlag = 1;
-uint8_t g_waterDamageFlag = 0;
-int32_t g_hurtCount = 0;
-int32_t g_playTimeMs = 0;
-int32_t g_npcCount = 0;
-int32_t g_arenaWaveCurrent = 0;
-int32_t g_arenaWaveLast = 0;
-int32_t g_arenaWaveBest = 0;
-int32_t g_weaponSetsAvailable = 1;
-uint8_t g_startWeaponSetFlag = 1;
-int32_t g_checkpointLevel = -1;
-uint32_t g_unlockedLevels = 0;
 int32_t g_difficulty = 0;
 GameSettings g_settings;
 
@@ -184,23 +168,23 @@ void ClearTransientState() {
 }
 
 // Steps 1 to 5 of a restore: the profile, then the checkpoint when it fits this level.
-void RestoreSavedState() {
+bool RestoreSavedState() {
   if (ScriptHost* host = GetCurrentScriptHost()) host->StopAll();
   NPCSpawnMgr::Get()->StopAllSpawners(1);
   LoadProfile(true);
 
   SaveStream file;
   CheckpointHeader h;
-  if (!file.LoadFromFile(kCheckpointFile)) return;
+  if (!file.LoadFromFile(kCheckpointFile)) return false;
   if (!ReadCheckpointHeader(file.GetStream(), h) || !IsExistingLevel(h.level)) {
     Log("checkpoint: \"%s\" is cut short or names no level (%d); ignored", kCheckpointFile, h.level);
-    return;
+    return false;
   }
-  if (h.level != g_currentLevel) return;
+  if (h.level != g_currentLevel) return false;
   if (h.objectCount != static_cast<int32_t>(LevelObjectList.size())) {
     // Saved before the level changed shape: the stored states cannot be matched to objects.
     SaveCheckpoint();
-    return;
+    return false;
   }
   // A snapshot of the current state, so that a file that fails half way is undone.
   SaveStream snapshot;
@@ -209,7 +193,9 @@ void RestoreSavedState() {
     Log("checkpoint: \"%s\" is cut short or corrupt; the level state is kept", kCheckpointFile);
     snapshot.StartReading();
     ReadCheckpointBody(snapshot, nullptr);
+    return false;
   }
+  return true;
 }
 }  // namespace
 
@@ -452,9 +438,10 @@ bool CommitCheckpoint() {
   return copy.SaveToFile(kCheckpointBackupFile) && ok;
 }
 
-void RestoreCheckpoint() {
-  RestoreSavedState();
+bool RestoreCheckpoint() {
+  const bool restored = RestoreSavedState();
   ClearTransientState();
+  return restored;
 }
 
 int32_t ReadSavedGameLevel() {

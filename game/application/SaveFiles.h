@@ -6,27 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "game/application/GameplayState.h"
+
 class MainCharacter;
 class SaveStream;
 class ScriptHost;
 
-// ---- Level-wide progress values (the gameplay state's globals; they move there with it) ----
-extern int32_t g_currentLevel;        // the level being played; -1: continue from "savegame"
-extern uint8_t g_isMenuLevel;
-extern MainCharacter* g_hero;         // null until the level's hero exists
-extern uint8_t g_noDamageFlag;        // level counters, reset when a level starts
-extern uint8_t g_noLaserDamageFlag;
-extern uint8_t g_waterDamageFlag;
-extern int32_t g_hurtCount;
-extern int32_t g_playTimeMs;
-extern int32_t g_npcCount;
-extern int32_t g_arenaWaveCurrent;
-extern int32_t g_arenaWaveLast;
-extern int32_t g_arenaWaveBest;
-extern int32_t g_weaponSetsAvailable;  // 1 after a reset
-extern uint8_t g_startWeaponSetFlag;
-extern int32_t g_checkpointLevel;      // -1: no committed checkpoint
-extern uint32_t g_unlockedLevels;      // finished levels: bit n - 1 for level n
+// The level-wide globals live with the gameplay state.
 extern int32_t g_difficulty;           // 0 .. 2, engine-wide
 
 // Health and mana of the hero topped up to their maxima.
@@ -103,7 +89,8 @@ bool CommitCheckpoint();
 // rewritten. A file that fails to read half way is rolled back: nothing of it stays applied and
 // no event runs. In every case the transient state is cleared afterwards: finishing moves, pool
 // orbs, laser hit marks, the HUD's panels, projectiles and the tracked sounds.
-void RestoreCheckpoint();
+// True when the saved object states were applied; false when nothing of the file was.
+bool RestoreCheckpoint();
 // Whether "savegame" loads and names a level that exists.
 bool SaveGameExists();
 // The level of "savegame"; -1 when it is missing, truncated or names no existing level.

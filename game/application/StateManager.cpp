@@ -48,6 +48,7 @@ int GetHistoryIndex() { return s_historyIndex; }
 void SetSlowMotion(bool on) { s_slowMotion = on; }
 bool IsSlowMotion() { return s_slowMotion; }
 bool IsGameplayProfiling() { return s_gameplayProfiling; }
+void SetGameplayProfiling(bool on) { s_gameplayProfiling = on; }
 
 void Update(int32_t dtMs) {
   if (s_pending) {
@@ -76,6 +77,8 @@ void Update(int32_t dtMs) {
     s_enterPending = false;
   }
   s_gameplayProfiling = s_current->GetKind() == GameState::kGameplay;
+  // The step's first section starts its own stamp, not the end of the last frame's sections.
+  ProfilerBreak();
   ProfilerMeasure(kProfSoundMgr, [dtMs] { SoundMgr::GetInstance()->Update(dtMs); });
   if (s_slowMotion) dtMs = dtMs * kSlowMotionPercent / 100;
   s_current->Update(dtMs);

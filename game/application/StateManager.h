@@ -38,4 +38,6 @@ void SetSlowMotion(bool on);
 bool IsSlowMotion();
 // 1 while the current state is the gameplay state; the profiler's timings read it.
 bool IsGameplayProfiling();
+// The gameplay state clears it at every update and sets it again only while playing.
+void SetGameplayProfiling(bool on);
 }  // namespace StateManager

@@ -49,3 +49,10 @@ void FatalityMgr::Reset() {
 }
 
 void FatalityMgr::SetVictim(Character* victim) { s_victim = victim; }
+
+void FatalityMgr::Update(TouchManager* touchManager, int32_t dtMs) {
+  (void)touchManager;
+  if (s_approachTimer > 0) s_approachTimer = s_approachTimer > dtMs ? s_approachTimer - dtMs : 0;
+}
+
+void FatalityMgr::DrawIcons() {}

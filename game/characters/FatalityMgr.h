@@ -8,6 +8,7 @@
 #include <vector>
 
 class Character;
+class TouchManager;
 
 // The candidate record every NPC embeds; its id is its index in the manager's list.
 class FatalityCandidate {
@@ -45,6 +46,11 @@ class FatalityMgr {
   static void Reset();
   // Level teardown, before Reset.
   static void Shutdown() {}
+  // One step of the finishing-move choice (only while input is unlocked); the touch choice and
+  // the sequence arrive with the combat issue, so a step only counts the approach timer down.
+  static void Update(TouchManager* touchManager, int32_t dtMs);
+  // The candidates' icons over the HUD; none are drawn until the icons exist.
+  static void DrawIcons();
 
   static bool IsActive() { return s_active; }
   static bool IsVictim(const Character* character) { return s_active && character && character == s_victim; }

@@ -32,6 +32,21 @@ void MiniGame::Start(int32_t type, int32_t tapsNeeded, float decay, int32_t dura
   m_warningSlot = -1;
 }
 
+void MiniGame::Init() {
+  m_shown = 0;
+  m_type = -1;
+  m_meter = 0.0f;
+  m_elapsed = 0;
+}
+
+void MiniGame::Update(int32_t dtMs) {
+  if (!m_shown) return;
+  m_elapsed += dtMs;
+  m_meter -= m_decay * static_cast<float>(dtMs) * 0.001f;
+  if (m_meter < 0.0f) m_meter = 0.0f;
+  if (m_duration > 0 && m_elapsed >= m_duration) Finish();
+}
+
 void MiniGame::Complete() {
   m_meter = 100.0f;
   Finish();

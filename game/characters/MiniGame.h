@@ -23,6 +23,11 @@ class MiniGame {
   void Finish() { m_shown = false; }
   // Meter 100, then Finish.
   void Complete();
+  // Level set-up: no prompt shown.
+  void Init();
+  // One step of a shown prompt: the meter decays and a timed prompt ends at its duration.
+  void Update(int32_t dtMs);
+  int32_t GetElapsed() const { return m_elapsed; }
 
   bool IsShown() const { return m_shown != 0; }
   int32_t GetType() const { return m_type; }

@@ -48,11 +48,7 @@ void Checkpoint::Start() {
 }
 
 void Checkpoint::RegisterLevelKind() {
-  static bool prepared = false;
-  if (!prepared) {
-    LevelObjectFactory::RegisterPrepareStep(&Checkpoint::ClearList);
-    prepared = true;
-  }
+  LevelObjectFactory::RegisterPrepareStep(&Checkpoint::ClearList);
   LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext& context) -> LevelObject* {
     Checkpoint* checkpoint = new Checkpoint(context.scriptHost);
     checkpoint->Load(&record);

@@ -56,11 +56,7 @@ void LaserTrigger::GetPosition(float (&out)[3]) const {
 }
 
 void LaserTrigger::RegisterLevelKind() {
-  static bool prepared = false;
-  if (!prepared) {
-    LevelObjectFactory::RegisterPrepareStep(&LaserTrigger::ClearList);
-    prepared = true;
-  }
+  LevelObjectFactory::RegisterPrepareStep(&LaserTrigger::ClearList);
   LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext& context) -> LevelObject* {
     LaserTrigger* trigger = new LaserTrigger(context.scriptHost);
     trigger->Load(&record);

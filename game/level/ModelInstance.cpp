@@ -8,6 +8,7 @@
 
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
+#include "game/level/SpatialCellMgr.h"
 #include "game/application/MathHelpers.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "scene/AnimatedModel.h"
@@ -220,4 +221,9 @@ DummyRecord* ModelInstance::GetDummy(int group, int index) const {
 
 int32_t ModelInstance::GetDummyCount(int group) const {
   return group >= 0 && group < kDummyGroupCount ? static_cast<int32_t>(m_dummyGroups[group].size()) : 0;
+}
+
+void ModelInstance::UpdateCellMask() {
+  m_cellMask = SpatialCellMgr::ComputeCellMask(*this);
+  m_cellMaskStale = false;
 }

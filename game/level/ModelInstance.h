@@ -76,6 +76,11 @@ class ModelInstance {
   Animation* GetAnimation() const { return m_animation; }
   bool IsVisible() const { return m_visible; }
   bool IsHiddenByCell() const { return m_hiddenByCell; }
+  // The visibility cells the model touches (0: seen from everywhere), recomputed when stale.
+  uint32_t GetCellMask() const { return m_cellMask; }
+  bool IsCellMaskStale() const { return m_cellMaskStale; }
+  void MarkCellMaskStale() { m_cellMaskStale = true; }
+  void UpdateCellMask();
   bool IsDrawEnabled() const { return m_drawEnabled; }
   bool IsDrawable() const { return m_visible && !m_hiddenByCell && m_drawEnabled; }
   int32_t GetMaterialId() const { return m_materialId; }
@@ -100,6 +105,7 @@ class ModelInstance {
   int32_t m_materialId = -1;
   bool m_visible = true;
   bool m_hiddenByCell = false;
+  bool m_cellMaskStale = true;
   bool m_drawEnabled = true;
   int32_t m_animationId = -1;
   std::vector<DummyRecord*> m_dummyGroups[kDummyGroupCount];

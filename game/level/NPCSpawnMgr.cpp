@@ -53,3 +53,24 @@ bool NPCSpawnMgr::LoadState(Stream& in) {
   }
   return true;
 }
+
+void NPCSpawnMgr::Init(MainCharacter* hero, std::vector<LevelObject*>* characters) {
+  m_hero = hero;
+  m_characters = characters;
+}
+
+bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
+                                 std::vector<LevelObject*>* actors, int32_t& cursor, int32_t& done, int32_t count) {
+  (void)library;
+  (void)characters;
+  (void)actors;
+  for (int32_t i = 0; i < count && cursor < m_poolSize; ++i) {
+    ++cursor;
+    ++done;
+  }
+  return cursor >= m_poolSize;
+}
+
+void NPCSpawnMgr::StartLevelSpawners(ScriptHost* host) { m_host = host; }
+
+void NPCSpawnMgr::Update(int32_t dtMs) { (void)dtMs; }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+class LevelObject;
+class MainCharacter;
+class ScriptHost;
+class StateMachineLibrary;
 class Stream;
 
 class NPCSpawnMgr {
@@ -27,6 +31,20 @@ class NPCSpawnMgr {
   void StopAllSpawners(int flag);
   const std::vector<int32_t>& GetBoundDefinitions() const { return m_bound; }
 
+  // Level set-up: the hero and the character list the pooled NPCs join.
+  void Init(MainCharacter* hero, std::vector<LevelObject*>* characters);
+  // Prepares up to `count` pooled NPCs from the cursor, advancing it and the done counter for
+  // each; true once the pool is complete. The pool holds no NPCs until the NPC definitions
+  // exist, so it is complete at once.
+  bool PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
+                      std::vector<LevelObject*>* actors, int32_t& cursor, int32_t& done, int32_t count);
+  // Starts the spawners of the spawn areas enabled at level start.
+  void StartLevelSpawners(ScriptHost* host);
+  // One step of every running spawner.
+  void Update(int32_t dtMs);
+  int32_t GetPoolSize() const { return m_poolSize; }
+  bool IsInitialised() const { return m_hero != nullptr || m_characters != nullptr; }
+
   // The count of spawners bound to a definition, then each definition index.
   bool SaveState(Stream& out) const;
   // Reads them back and restarts a spawner for each valid index; out-of-range indices are
@@ -36,5 +54,9 @@ class NPCSpawnMgr {
 
  private:
   std::vector<int32_t> m_bound;
+  MainCharacter* m_hero = nullptr;                 // not owned
+  std::vector<LevelObject*>* m_characters = nullptr;  // not owned
+  int32_t m_poolSize = 0;
+  ScriptHost* m_host = nullptr;  // not owned
   int32_t m_spawnAreaCount = 0;
 };

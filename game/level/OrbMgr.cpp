@@ -103,3 +103,12 @@ uint8_t OrbMgr::IsPickedUp(int32_t saveId) const { return InRange(saveId, kPicke
 void OrbMgr::SetPickedUp(int32_t saveId, uint8_t picked) {
   if (InRange(saveId, kPickedUpCount)) m_pickedUp[saveId] = picked;
 }
+
+void OrbMgr::PrepareLevel() { RemoveAll(); }
+
+void OrbMgr::Update(int32_t dtMs) {
+  for (int32_t i = 0; i < kPoolSize; ++i) {
+    Orb& orb = m_orbs[i];
+    if (orb.IsEnabled()) orb.Update(dtMs);
+  }
+}

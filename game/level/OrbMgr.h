@@ -29,6 +29,10 @@ class OrbMgr {
   // Sets up the first disabled orb of the pool; null (dropped) when all 100 are in use or no
   // collectable has the id.
   Orb* Spawn(int32_t collectableId, const float (&position)[3]);
+  // Level set-up: the pool starts empty.
+  void PrepareLevel();
+  // One step of every enabled orb of the pool.
+  void Update(int32_t dtMs);
   // Orb::Remove on every enabled pool orb (a checkpoint restore).
   void RemoveAll();
   // Null outside 0..99.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/PackArchive.h"
+#include "game/application/KindRegistration.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
@@ -197,15 +198,10 @@ class EffectTest : public ::testing::Test {
     AnimationCache::SetPack(&m_anims);
     s_fakeNow = 0;
     DinamicModelMgr::SetTimeSource([] { return s_fakeNow; });
-    LevelLight::RegisterLevelKind();
-    ParticleEmitterObject::RegisterLevelKind();
-    ImpactDef::RegisterLevelKind();
+    RegisterLevelKinds();
   }
   void TearDown() override {
-    LevelObjectFactory::UnregisterKind(LevelLight::kRecordType);
-    LevelObjectFactory::UnregisterKind(ParticleEmitterObject::kRecordType);
-    LevelObjectFactory::UnregisterKind(ImpactDef::kRecordType);
-    LevelObjectFactory::RegisterLinkStep(LevelLinkStep::kImpactDef, nullptr);
+    UnregisterLevelKinds();
     // Teardown order of a level: managers first, then the objects and tables.
     LightMgr::Destroy();
     DinamicModelMgr::Destroy();

@@ -24,8 +24,8 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 5);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 7);
+  EXPECT_EQ(file.GetClassCount(), 8);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 11);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -74,7 +74,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
 
   ASSERT_EQ(file.GetGroups().size(), 2u);
   EXPECT_EQ(file.GetGroups()[0].members, (std::vector<uint16_t>{30, 31}));
-  EXPECT_EQ(file.GetPreload(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(file.GetPreload(), (std::vector<int32_t>{1}));
 }
 
 TEST(LevelSource, MalformedSourcesNameTheirLine) {

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "game/application/KindRegistration.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/Character.h"
 #include "game/characters/FatalityMgr.h"
@@ -138,19 +139,19 @@ TEST_F(SavesTest, HudPanelsRunDownAndClear) {
 
 class LevelKindsTest : public SavesTest {
  protected:
+  void SetUp() override {
+    SavesTest::SetUp();
+    RegisterLevelKinds();
+  }
   void TearDown() override {
-    LevelObjectFactory::UnregisterKind(Checkpoint::kRecordType);
-    LevelObjectFactory::UnregisterKind(LaserTrigger::kRecordType);
-    LevelObjectFactory::ClearPrepareSteps();
+    UnregisterLevelKinds();
     SavesTest::TearDown();
   }
   ScriptHost m_host;
 };
 
 TEST_F(LevelKindsTest, TheFactoryMakesCheckpointsAndLaserTriggers) {
-  Checkpoint::RegisterLevelKind();
-  LaserTrigger::RegisterLevelKind();
-  LaserTrigger::RegisterLevelKind();  // the list is still cleared once per level
+  RegisterLevelKinds();  // a second registration still clears the lists once per level
   auto file = saves_test::MakeLevelRecords(
       {{20, "Ground", true, ""}, {21, "Sky", true, "", true, 20}, {22, "Lost", true, "", true, 999}},
       {{23, "Gong", true, {5.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 2.0f}, ""}});

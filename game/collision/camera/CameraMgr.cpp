@@ -6,6 +6,7 @@
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/application/SaveStream.h"
+#include "game/level/CameraData.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -56,3 +57,16 @@ void CameraMgr::GetCameraRotation(float* out) const {
   out[2] = q.z;
   out[3] = q.w;
 }
+
+void CameraMgr::StartLevel(Camera* camera) {
+  m_engineCamera = camera;
+  m_updates = 0;
+  if (CameraData* first = CameraData::First()) first->PlaceCamera(camera);
+}
+
+void CameraMgr::Update(int32_t dtMs) {
+  (void)dtMs;
+  ++m_updates;
+}
+
+void CameraMgr::DrawDebug() {}

@@ -34,6 +34,16 @@ class CameraMgr {
   // The engine camera's rotation (x, y, z, w); out is left untouched when there is no engine camera.
   void GetCameraRotation(float* out) const;
 
+  // Level start: the engine camera the level is seen through, placed at the level's first camera
+  // data when it has one.
+  void StartLevel(Camera* camera);
+  // One step of the camera: the engine camera follows the current eye and look target.
+  void Update(int32_t dtMs);
+  // Draws the camera's debug shapes while the debug menu's camera switch is set.
+  void DrawDebug();
+  static void SetDebugDraw(bool on) { s_debugDraw = on; }
+  int32_t GetUpdateCount() const { return m_updates; }
+
   // The five vectors as 15 floats.
   bool SaveState(Stream& out) const;
   // Reads 15 floats; nothing is applied unless all were read.
@@ -42,4 +52,6 @@ class CameraMgr {
  private:
   float m_eyes[kEyeCount][3] = {};
   Camera* m_engineCamera = nullptr;
+  int32_t m_updates = 0;
+  static inline bool s_debugDraw = false;
 };

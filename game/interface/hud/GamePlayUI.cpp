@@ -31,6 +31,14 @@ void GamePlayUI::Update(int32_t dtMs) {
   m_achievementPopup.Update(dtMs);
 }
 
+void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana, ScriptHost* host) {
+  m_touchManager = touchManager;
+  m_maxHealth = maxHealth;
+  m_maxMana = maxMana;
+  m_host = host;
+  m_cinematicState = 0;
+}
+
 void GamePlayUI::ClearPanels() {
   m_orbPanelTime = 0;
   m_counterPanelTime = 0;

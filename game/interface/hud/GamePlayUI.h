@@ -7,8 +7,15 @@
 
 #include "game/application/AchievementPopup.h"
 
+class MainCharacter;
+class ScriptHost;
+class TouchButton;
+class TouchManager;
+
 class GamePlayUI {
  public:
+  // On-screen control ids.
+  enum ControlId : int32_t { kStick = 0, kSwipeArea = 1, kButton = 2, kPauseButton = 6, kActionButton = 7 };
   // The HUD, created when missing.
   static GamePlayUI* GetInstance();
   static GamePlayUI* PeekInstance();
@@ -26,6 +33,23 @@ class GamePlayUI {
 
   // One step of the HUD: the panel times run down, then the popup's timeline.
   void Update(int32_t dtMs);
+  void Update(int32_t dtMs, MainCharacter* hero) {
+    m_hero = hero;
+    Update(dtMs);
+  }
+  // Builds the HUD for the level: the touch manager its controls read, the hero's gauges' maxima
+  // and the script host of the cinematic skip.
+  void Init(TouchManager* touchManager, float maxHealth, float maxMana, ScriptHost* host);
+  bool IsInitialised() const { return m_touchManager != nullptr; }
+  float GetMaxHealth() const { return m_maxHealth; }
+  float GetMaxMana() const { return m_maxMana; }
+  // The on-screen control of that id; null until the controls are built.
+  TouchButton* GetControl(int32_t id) const {
+    (void)id;
+    return nullptr;
+  }
+  // 0 while cinematic mode is off.
+  int32_t GetCinematicState() const { return m_cinematicState; }
   // What the HUD draws so far: the achievement popup at (0, 0).
   void Draw() { m_achievementPopup.Draw(0, 0); }
 
@@ -48,6 +72,12 @@ class GamePlayUI {
   const RewardRecord& GetReward() const { return m_reward; }
 
  private:
+  TouchManager* m_touchManager = nullptr;  // not owned
+  ScriptHost* m_host = nullptr;            // not owned
+  MainCharacter* m_hero = nullptr;         // not owned
+  float m_maxHealth = 0.0f;
+  float m_maxMana = 0.0f;
+  int32_t m_cinematicState = 0;
   int32_t m_orbPanelTime = 0;
   int32_t m_counterPanelTime = 0;
   int32_t m_counterValue = 0;

@@ -1,0 +1,122 @@
+// Registration of every built level object kind, including the script objects, collectables and
+// achievements whose creators live here because their classes sit below the factory.
+#include "game/application/KindRegistration.h"
+
+#include <new>
+
+#include "game/application/Achievements.h"
+#include "game/application/LevelLists.h"
+#include "game/application/LevelObjectFactory.h"
+#include "game/application/ObjectTable.h"
+#include "game/characters/ImpactDef.h"
+#include "game/level/CameraData.h"
+#include "game/level/Checkpoint.h"
+#include "game/level/CollectableDef.h"
+#include "game/level/GameplayData.h"
+#include "game/level/LaserTrigger.h"
+#include "game/level/LevelLight.h"
+#include "game/level/LevelNode.h"
+#include "game/level/LevelObject.h"
+#include "game/level/LevelProp.h"
+#include "game/level/LevelSettings.h"
+#include "game/level/ParticleEmitterObject.h"
+#include "game/script/ScriptInstance.h"
+#include "game/sound/SoundDef.h"
+
+namespace {
+
+constexpr int32_t kRunOnceScript = 18;
+constexpr int32_t kBoundScript = 60;
+constexpr int32_t kCollectableDef = 192;
+constexpr int32_t kAchievementDef = 239;
+
+const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 141, 144, 155,
+                                          kCollectableDef, kAchievementDef};
+
+// The bare object that owns a script: carries the record's name and id for the bound functions.
+LevelObject* MakeScriptOwner(LevelNode& record) {
+  LevelObject* owner = new (std::nothrow) LevelObject();
+  if (owner) owner->Load(&record);
+  return owner;
+}
+
+LevelObject* CreateRunOnceScript(LevelNode& record, LevelFactoryContext& context) {
+  LevelObject* owner = MakeScriptOwner(record);
+  if (!owner) return nullptr;
+  owner->Start();
+  ScriptInstance* script = new (std::nothrow) ScriptInstance(context.scriptHost, nullptr);
+  if (script) {
+    script->Load(record);
+    script->SetOwner(owner);
+    if (script->IsEventBound(ScriptInstance::kOnEnter)) script->CallEvent(ScriptInstance::kOnEnter);
+    delete script;
+  }
+  return owner;
+}
+
+LevelObject* CreateBoundScript(LevelNode& record, LevelFactoryContext& context) {
+  LevelObject* owner = MakeScriptOwner(record);
+  if (!owner) return nullptr;
+  ScriptInstance* script = new (std::nothrow) ScriptInstance(context.scriptHost, nullptr);
+  if (script) {
+    script->Load(record);
+    script->SetOwner(owner);
+    if (!ObjectTable<ScriptInstance>::GetOrCreate()->Add(script, record.m_id)) delete script;
+  }
+  return owner;
+}
+
+LevelObject* CreateCollectableDef(LevelNode& record, LevelFactoryContext&) {
+  CollectableDef* def = new (std::nothrow) CollectableDef();
+  if (!def) return nullptr;
+  def->Load(&record);
+  if (!ObjectTable<CollectableDef>::GetOrCreate()->Add(def, record.m_id)) delete def;
+  return nullptr;
+}
+
+LevelObject* CreateAchievementDef(LevelNode& record, LevelFactoryContext&) {
+  // The constructor hands the definition to the achievement list, which owns it.
+  AchievementDef* def = new (std::nothrow) AchievementDef();
+  if (def) def->Load(&record);
+  return nullptr;
+}
+
+void CreateTables() {
+  ObjectTable<ScriptInstance>::GetOrCreate();
+  ObjectTable<CollectableDef>::GetOrCreate();
+  ObjectTable<SoundDef>::GetOrCreate();
+  ObjectTable<ImpactDef>::GetOrCreate();
+}
+
+}  // namespace
+
+void RegisterLevelKinds() {
+  LevelObjectFactory::ClearPrepareSteps();
+  LevelObjectFactory::RegisterPrepareStep(&CreateTables);
+  LevelObjectFactory::RegisterPrepareStep(&Checkpoint::ClearList);
+  LevelObjectFactory::RegisterPrepareStep(&LaserTrigger::ClearList);
+  LevelObjectFactory::RegisterKind(kRunOnceScript, &CreateRunOnceScript);
+  SoundDef::RegisterLevelKind();
+  CameraData::RegisterLevelKind();
+  LevelSettings::RegisterLevelKind();
+  GameplayData::RegisterLevelKind();
+  LevelLight::RegisterLevelKind();
+  LevelObjectFactory::RegisterKind(kBoundScript, &CreateBoundScript);
+  LevelProp::RegisterLevelKind();
+  ParticleEmitterObject::RegisterLevelKind();
+  LaserTrigger::RegisterLevelKind();
+  Checkpoint::RegisterLevelKind();
+  ImpactDef::RegisterLevelKind();
+  LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
+  LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
+}
+
+const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
+
+void UnregisterLevelKinds() {
+  for (int32_t type : kRegistered) LevelObjectFactory::UnregisterKind(type);
+  LevelObjectFactory::ClearPrepareSteps();
+  for (int32_t step = 0; step < static_cast<int32_t>(LevelLinkStep::kCount); ++step) {
+    LevelObjectFactory::RegisterLinkStep(static_cast<LevelLinkStep>(step), nullptr);
+  }
+}

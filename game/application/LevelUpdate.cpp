@@ -1,0 +1,350 @@
+// One level step (managers and objects in their fixed order, scaled by the level's time scale
+// and measured for the profiler), the update order it walks, and the 3D and HUD passes.
+#include "game/application/LevelUpdate.h"
+
+#include <cmath>
+
+#include "core/Platform.h"
+#include "game/application/GameApp.h"
+#include "game/application/GameplayState.h"
+#include "game/application/LevelLists.h"
+#include "game/application/ProfilerTimings.h"
+#include "game/characters/BlobSystem.h"
+#include "game/characters/FatalityMgr.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/MiniGame.h"
+#include "game/characters/ProjectilePool.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "game/collision/movement/MovementController.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/interface/hud/InputHistory.h"
+#include "game/interface/hud/TextBoxWidget.h"
+#include "game/interface/input/InputState.h"
+#include "game/interface/input/TouchManager.h"
+#include "game/interface/sprites/Sprite.h"
+#include "game/level/DinamicModelMgr.h"
+#include "game/level/EmmiterMgr.h"
+#include "game/level/FogMgr.h"
+#include "game/level/LaserTrigger.h"
+#include "game/level/LevelObject.h"
+#include "game/level/LightMgr.h"
+#include "game/level/MaterialMgr.h"
+#include "game/level/ModelObject.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "game/level/OrbMgr.h"
+#include "game/level/ParticleMgr.h"
+#include "game/level/PropMgr.h"
+#include "game/level/SpatialCellMgr.h"
+#include "game/level/TrailPool.h"
+#include "game/sound/SoundDef.h"
+#include "render/RenderDriver.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+
+namespace {
+
+constexpr int32_t kAncestorLimit = 10;
+constexpr int32_t kWeaponDisplayType = 240;
+
+LevelStepTrace s_trace = nullptr;
+
+void Trace(const char* step, int32_t dtMs) {
+  if (s_trace) s_trace(step, dtMs);
+}
+
+GameApp* App() { return GameApp::GetInstance(); }
+
+bool IsHeroObject(LevelObject* object) {
+  if (!object || !g_hero) return false;
+  if (object == g_hero) return true;
+  LevelObject* ancestor = object->GetParent();
+  for (int32_t depth = 0; ancestor && depth < kAncestorLimit; ++depth) {
+    if (ancestor == g_hero) return true;
+    ancestor = ancestor->GetParent();
+  }
+  return false;
+}
+
+ModelInstance* ModelOf(LevelObject* object) {
+  return object && object->HasModel() ? &static_cast<ModelObject*>(object)->GetModelInstance() : nullptr;
+}
+
+}  // namespace
+
+void SetLevelStepTrace(LevelStepTrace trace) { s_trace = trace; }
+
+bool GameplayState::BuildUpdateOrder() {
+  const size_t n = LevelObjectList.size();
+  m_updateOrder.assign(n, nullptr);
+  if (n == 0) return true;
+  size_t b = n - 1;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > b) continue;
+    m_updateOrder[i] = LevelObjectList[i];
+    if (IsHeroObject(LevelObjectList[i])) {
+      m_updateOrder[i] = LevelObjectList[b];
+      m_updateOrder[b] = LevelObjectList[i];
+      if (b == 0) break;
+      --b;
+    }
+  }
+  // Parents first; a parent cycle would swap forever, so the passes are bounded.
+  for (int32_t pass = 0; pass < kMaxOrderPasses; ++pass) {
+    bool exchanged = false;
+    for (size_t i = 0; i < n; ++i) {
+      LevelObject* object = m_updateOrder[i];
+      LevelObject* parent = object ? object->GetParent() : nullptr;
+      if (!parent) continue;
+      size_t j = 0;
+      while (j < n && m_updateOrder[j] != parent) ++j;
+      if (j < n && i < j) {
+        m_updateOrder[i] = parent;
+        m_updateOrder[j] = object;
+        exchanged = true;
+      }
+    }
+    if (!exchanged) return true;
+  }
+  Log("gameplay: the level objects' parents form a cycle; the update order stops after %d passes",
+      kMaxOrderPasses);
+  return false;
+}
+
+void GameplayState::UpdatePlaying(int32_t dtMs) {
+  const int32_t scaled = static_cast<int32_t>(static_cast<float>(dtMs) * g_timeScale);
+  GameApp* app = App();
+
+  ProfilerMeasure(kProfSoundDataMgr, [&] {
+    Trace("SoundDataMgr", dtMs);
+    SoundDefRing::GetInstance().Update(dtMs);
+  });
+  ProfilerMeasure(kProfGamePlayUI, [&] {
+    Trace("GamePlayUI", dtMs);
+    if (m_hud) m_hud->Update(dtMs, g_hero);
+  });
+  Trace("InputHistory", dtMs);
+  if (InputHistory* history = InputHistory::Get()) history->Record();
+  Trace("TextBoxWidget", dtMs);
+  if (g_scriptTextBox) g_scriptTextBox->Update(dtMs);
+  ProfilerMeasure(kProfMaterialMgr, [&] {
+    Trace("MaterialMgr", scaled);
+    if (MaterialMgr* materials = MaterialMgr::Peek()) materials->Update(scaled);
+  });
+  Trace("LaserTrigger::ClearHits", scaled);
+  LaserTrigger::ClearHits();
+  MovementController::CollectActiveCharacters();
+  ProfilerMeasure(kProfEntities, [&] {
+    Trace("Entities", scaled);
+    for (LevelObject* object : m_updateOrder) {
+      if (object && object->IsEnabled() && object->WantsUpdate()) object->Update(scaled);
+    }
+  });
+  ProfilerMeasure(kProfLaserTrigger, [&] {
+    Trace("LaserTrigger", scaled);
+    LaserTrigger::UpdateAll();
+  });
+  ProfilerMeasure(kProfFatalityMgr, [&] {
+    Trace("FatalityMgr", scaled);
+    InputState* input = app ? app->GetInputState() : nullptr;
+    TouchManager* touches = app ? app->GetTouchManager() : nullptr;
+    if (input && !input->IsLocked() && touches && touches->m_enabled) FatalityMgr::Update(touches, scaled);
+  });
+  ProfilerMeasure(kProfBlobSystem, [&] {
+    Trace("BlobSystem", scaled);
+    if (m_blobSystem) m_blobSystem->Update(scaled);
+  });
+  ProfilerMeasure(kProfNPCSpawnMgr, [&] {
+    Trace("NPCSpawnMgr", scaled);
+    NPCSpawnMgr::Get()->Update(scaled);
+  });
+  ProfilerMeasure(kProfProjectileMgr, [&] {
+    Trace("ProjectileMgr", scaled);
+    if (m_projectilePool) m_projectilePool->Update(scaled);
+  });
+  ProfilerMeasure(kProfTrailMgr, [&] {
+    Trace("TrailMgr", scaled);
+    if (m_trailPool) m_trailPool->Update(scaled);
+  });
+  ProfilerMeasure(kProfLightMgr, [&] {
+    Trace("LightMgr", scaled);
+    if (LightMgr* lights = LightMgr::Peek()) lights->Update(scaled);
+  });
+  ProfilerMeasure(kProfDinamicModelMgr, [&] {
+    Trace("DinamicModelMgr", scaled);
+    if (m_dinamicModelMgr) m_dinamicModelMgr->Update(scaled);
+  });
+  ProfilerMeasure(kProfFogMgr, [&] {
+    Trace("FogMgr", scaled);
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    if (CameraMgr* camera = CameraMgr::PeekInstance()) camera->GetCameraPosition(position);
+    if (FogMgr* fog = FogMgr::Get()) fog->Update(position);
+  });
+  ProfilerMeasure(kProfOrbMgr, [&] {
+    Trace("OrbMgr", scaled);
+    if (OrbMgr* orbs = OrbMgr::Peek()) orbs->Update(scaled);
+  });
+  ProfilerMeasure(kProfMiniGame, [&] {
+    Trace("MiniGame", scaled);
+    if (MiniGame::IsPromptShown()) MiniGame::Peek()->Update(scaled);
+  });
+  // The pause control (HUD control 6) opens the pause menu on its release here once the HUD's
+  // controls and the pause menu exist.
+  ProfilerMeasure(kProfPropMgr, [&] {
+    Trace("PropMgr", scaled);
+    PropMgr::Get()->Update(scaled);
+  });
+  ProfilerMeasure(kProfScript, [&] {
+    Trace("Script", scaled);
+    UpdateCinematicLoopAndScript(scaled);
+  });
+  ProfilerMeasure(kProfCameraMgr, [&] {
+    Trace("CameraMgr", scaled);
+    CameraMgr::GetInstance()->Update(scaled);
+  });
+  if (m_loadingImage >= 0) {
+    m_loadingImageTime += scaled;
+    if (m_loadingImageTime > kLoadingImageFadeMs - 1) {
+      m_loadingImageTime = 0;
+      Sprite** banks = app ? app->GetSpriteBanks() : nullptr;
+      if (banks && m_loadingImage < GameApp::kSpriteBankCount) {
+        delete banks[m_loadingImage];
+        banks[m_loadingImage] = nullptr;
+      }
+      m_loadingImage = -1;
+    }
+  }
+  Trace("InputHistory::EndFrame", scaled);
+  if (InputHistory* history = InputHistory::Get()) history->EndFrame(scaled);
+}
+
+void GameplayState::UpdateCinematicLoopAndScript(int32_t scaledDt) {
+  if (LevelObject* target = g_cinematicLoopTarget) {
+    ModelInstance* instance = ModelOf(target);
+    AnimatedModel* model = instance ? instance->GetModel() : nullptr;
+    if (!model) {
+      g_cinematicLoopTarget = nullptr;
+    } else if (model->m_time < m_loopEnd) {
+      return;
+    } else if (m_loopCount > 0) {
+      --m_loopCount;
+      instance->PlayAnimation(instance->GetAnimationId(), model->m_looping != 0, true, m_loopBlend);
+      instance->SetAnimationTime(m_loopStart);
+      return;
+    } else {
+      g_cinematicLoopTarget = nullptr;
+    }
+  }
+  if (m_subState != kSubCredits && m_subState != kSubDying) m_scriptHost.Update(scaledDt);
+}
+
+void GameplayState::RenderPlaying() {
+  GameApp* app = App();
+  const int32_t t = app ? app->m_frameSimTime : 0;
+  if (m_subState != kSubPause) {
+    ProfilerMeasure(kProfEmmiterMgr, [&] {
+      Trace("EmmiterMgr::Update", t);
+      if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Update(t);
+    });
+    ProfilerMeasure(kProfParticleMgr, [&] {
+      Trace("ParticleMgr::Update", t);
+      if (ParticleMgr* particles = ParticleMgr::Peek()) particles->Update(t);
+    });
+  }
+  ProfilerMeasure(kProfRenderLightMgr, [&] {
+    Trace("LightMgr::Render", 0);
+    if (LightMgr* lights = LightMgr::Peek()) lights->Render();
+  });
+  // An attached-position camera is placed once more before drawing when the camera controller
+  // has one; the controller arrives with the camera subsystem.
+  Scene* scene = app ? app->GetScene() : nullptr;
+  ProfilerMeasure(kProfRenderScene, [&] {
+    Trace("Scene::RenderAll", 0);
+    if (scene && scene->GetCamera()) scene->RenderAll();
+  });
+  ProfilerMeasure(kProfRenderSpatialCellMgr, [&] {
+    Trace("Actors", 0);
+    const uint32_t visible = SpatialCellMgr::GetVisibleMask();
+    for (LevelObject* actor : ActorList) {
+      if (!actor || actor->GetClassId() == kWeaponDisplayType) continue;
+      ModelInstance* model = ModelOf(actor);
+      if (!model) {
+        actor->PrepareRender();
+        continue;
+      }
+      if (model->IsCellMaskStale()) model->UpdateCellMask();
+      const uint32_t mask = model->GetCellMask();
+      if (mask == 0 || (mask & visible) != 0) {
+        if (model->IsHiddenByCell()) model->SetHiddenByCell(false);
+        actor->PrepareRender();
+      } else if (!model->IsHiddenByCell()) {
+        model->SetHiddenByCell(true);
+      }
+    }
+  });
+  ProfilerMeasure(kProfRenderEntities, [&] {
+    Trace("MaterialDefs", 0);
+    for (LevelObject* definition : MaterialDefList) {
+      if (definition && definition->GetClassId() != kWeaponDisplayType) definition->PrepareRender();
+    }
+  });
+  ProfilerMeasure(kProfRenderDinamicModelMgr, [&] {
+    Trace("DinamicModelMgr::PrepareRender", 0);
+    if (m_dinamicModelMgr) m_dinamicModelMgr->PrepareRender();
+  });
+  ProfilerMeasure(kProfRenderProjectileMgr, [&] {
+    Trace("ProjectilePool::Draw", 0);
+    if (m_projectilePool) m_projectilePool->Draw();
+  });
+  Trace("CameraMgr::DrawDebug", 0);
+  CameraMgr::GetInstance()->DrawDebug();
+  // Particles are drawn here once the particle renderer exists; until then only the emitters'
+  // level of detail is kept up to date (the debug menu's particle switch starts set).
+  ProfilerMeasure(kProfRenderEmmiterMgr, [&] {
+    Trace("EmmiterMgr::UpdateLod", 0);
+    EmmiterMgr* emitters = EmmiterMgr::Peek();
+    Camera* camera = scene ? scene->GetCamera() : nullptr;
+    if (emitters && camera) emitters->UpdateLod(camera->GetWorldPosition());
+  });
+  ProfilerMeasure(kProfRenderParticleMgr, [] { Trace("ParticleMgr::Draw", 0); });
+  ProfilerMeasure(kProfRenderTrailMgr, [&] {
+    Trace("TrailPool::Draw", 0);
+    if (m_trailPool) m_trailPool->Draw();
+  });
+}
+
+void GameplayState::RenderHud() {
+  auto pass = [&] {
+    RenderDriver* driver = GetRenderDriver();
+    const bool entered = driver && driver->Begin2D();
+    Trace("FatalityMgr::DrawIcons", 0);
+    FatalityMgr::DrawIcons();
+    Trace("GamePlayUI::Draw", 0);
+    if (m_hud) m_hud->Draw();
+    Trace("TextBoxWidget::Draw", 0);
+    if (g_scriptTextBox) g_scriptTextBox->Draw();
+    Trace("InputHistory::Draw", 0);
+    if (InputHistory* history = InputHistory::Get()) history->Draw();
+    Trace("LoadingImageFade", 0);
+    DrawLoadingImageFade();
+    if (entered) driver->End2D();
+  };
+  if (m_subState == kSubPlaying) ProfilerMeasure(kProfRenderPlay2d, pass);
+  else pass();
+}
+
+void GameplayState::DrawLoadingImageFade() {
+  if (m_loadingImage < 0) return;
+  GameApp* app = App();
+  Sprite** banks = app ? app->GetSpriteBanks() : nullptr;
+  Sprite* image = banks && m_loadingImage < GameApp::kSpriteBankCount ? banks[m_loadingImage] : nullptr;
+  if (!image) return;
+  const float alpha = static_cast<float>(kLoadingImageFadeMs - m_loadingImageTime) * 0.51000005f;
+  const uint32_t a = static_cast<uint32_t>(alpha < 0.0f ? 0 : (alpha > 255.0f ? 255 : alpha));
+  image->SetColor(a << 24 | 0xFFFFFFu);
+  const bool half = GetRenderScreenScale() > 1.0f;
+  if (half) image->SetScale(0.5f, 0.5f, 1.0f);
+  image->DrawFrame(0, 0, 0, 0);
+  if (half) image->SetScale(1.0f, 1.0f, 1.0f);
+  image->SetColor(0xFFFFFFFFu);
+}

@@ -1,0 +1,69 @@
+// The level settings object: its record, its music and its cameras.
+#include "game/level/LevelSettings.h"
+
+#include <algorithm>
+#include <new>
+
+#include "game/application/GameplayState.h"
+#include "game/application/LevelLists.h"
+#include "game/application/LevelObjectFactory.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "game/level/CameraData.h"
+#include "game/level/LevelNode.h"
+#include "game/sound/SoundMgr.h"
+
+void LevelSettings::RegisterLevelKind() {
+  LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext& context) -> LevelObject* {
+    LevelSettings* settings = new (std::nothrow) LevelSettings(context.state);
+    if (!settings) return nullptr;
+    settings->Load(&record);
+    g_weaponSetsAvailable = std::max(1, settings->GetWeaponSetsAvailable());
+    if (GameplayState* state = static_cast<GameplayState*>(
+            context.state && context.state->GetKind() == GameState::kGameplay ? context.state : nullptr)) {
+      state->SetStartWeaponSet(settings->GetWeaponSetToStart());
+    }
+    return settings;
+  });
+}
+
+void LevelSettings::Load(LevelNode* record) {
+  LevelObject::Load(record);
+  if (!record) return;
+  static const InternedString kSets("MCnumWeaponSetsAvailable"), kStart("WeaponSetToStart"),
+      kNormal("NormalTrack"), kCombat("CombatTrack"), kMenuCamera("MainMenuCamera"),
+      kPracticeCamera("PracticeCamera"), kMenu("IsMenuLevel");
+  record->GetPropertyInt(kSets, m_weaponSetsAvailable);
+  record->GetPropertyInt(kStart, m_weaponSetToStart);
+  record->GetPropertyInt(kNormal, m_normalTrack);
+  record->GetPropertyInt(kCombat, m_combatTrack);
+  record->GetPropertyInt(kMenuCamera, m_mainMenuCamera);
+  record->GetPropertyInt(kPracticeCamera, m_practiceCamera);
+  record->GetPropertyBool(kMenu, m_isMenuLevel);
+}
+
+void LevelSettings::PlayTrack(int32_t combat, float fadeTime) {
+  m_combat = combat ? 1 : 0;
+  const int32_t track = m_combat ? m_combatTrack : m_normalTrack;
+  SoundMgr* sound = SoundMgr::GetInstance();
+  if (m_musicSlot >= 0 && m_musicTrack == track && sound->IsPlaying(m_musicSlot)) {
+    m_musicState = kMusicPlaying;
+    return;
+  }
+  if (m_musicSlot >= 0) sound->Stop(m_musicSlot, fadeTime);
+  m_musicSlot = -1;
+  m_musicTrack = track;
+  if (track >= 0) {
+    m_musicSlot = sound->Play(track, SoundMgr::kMusicGroup, true, 0, fadeTime, nullptr, 0.0f, 1.0f, 1.0f);
+  }
+  m_musicState = kMusicPlaying;
+}
+
+void LevelSettings::ResumeMusic(float fadeTime) { PlayTrack(m_combat, fadeTime); }
+
+void LevelSettings::ShowCamera(int32_t cameraId) {
+  CameraData* data = CameraData::Find(cameraId);
+  if (data) data->PlaceCamera(CameraMgr::GetInstance()->GetEngineCamera());
+}
+
+void LevelSettings::ShowMainMenuCamera() { ShowCamera(m_mainMenuCamera); }
+void LevelSettings::ShowPracticeCamera() { ShowCamera(m_practiceCamera); }

@@ -1,0 +1,25 @@
+// TrailPool: the pool of ribbon trails that weapons, projectiles and collectables draw behind
+// them. This holds the pool's lifetime and its per-step and per-frame calls with the number of
+// live trails; the trails themselves (TrailDef, the ribbon geometry) arrive with their issue.
+#pragma once
+#include <cstdint>
+
+class TrailPool {
+ public:
+  static constexpr int32_t kSize = 30;
+
+  static TrailPool* Get();
+  static TrailPool* Peek();
+  static void Destroy();
+
+  // Ages the live trails by the step.
+  void Update(int32_t dtMs);
+  void Draw();
+  int32_t CountActive() const { return m_active; }
+  int32_t GetUpdateCount() const { return m_updates; }
+
+ private:
+  int32_t m_active = 0;
+  int32_t m_updates = 0;
+  static inline TrailPool* s_instance = nullptr;
+};

@@ -1,0 +1,58 @@
+// The demo bundle's levels, built from their readable sources, load through every stage of the
+// gameplay state: the menu level marks itself a menu level, plays its music track, ends in the
+// main-menu sub-state and places its camera; level 1 ends in play with every record of a built
+// kind in its list.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "game/level/CameraData.h"
+#include "game/level/LevelSettings.h"
+#include "game/level/LevelProp.h"
+#include "tests/gameplay/GameplayFixture.h"
+
+namespace gameplay_test {
+namespace {
+
+std::string DemoSource(int level) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+  GameplayState* state = LoadAndPlay(100, true);
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubMainMenu);
+  ASSERT_NE(g_levelSettings, nullptr);
+  EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
+  EXPECT_EQ(g_levelSettings->GetNormalTrack(), 1);
+  EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
+  // Settings, camera, light, floor and three models.
+  EXPECT_EQ(LevelObjectList.size(), 7u);
+  ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
+  EXPECT_EQ(CameraData::First(), CameraData::Find(2));
+  int props = 0;
+  for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
+  EXPECT_EQ(props, 4);
+  EXPECT_EQ(ActorList.size(), 5u) << "the light and the four props";
+}
+
+TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+  GameplayState* state = LoadAndPlay(1);
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  // Settings, two crates, camera, light and floor; the path and the spawn area are kinds
+  // without a class yet, the sounds and gameplay data are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 6u);
+  EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
+  EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
+  EXPECT_EQ(g_weaponSetsAvailable, 2);
+  for (int i = 0; i < 25; ++i) Step();
+  EXPECT_EQ(g_playTimeMs, 25 * 40);
+}
+
+}  // namespace
+}  // namespace gameplay_test

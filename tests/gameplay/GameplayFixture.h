@@ -1,0 +1,236 @@
+// Shared set-up of the gameplay tests: a bundle with a level pack built from readable level
+// sources, a Documents folder, the application object with its input and touches, the level-wide
+// globals back at their start values, and helpers that step the state manager and tap.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/application/Achievements.h"
+#include "game/application/GameApp.h"
+#include "game/application/GameplayState.h"
+#include "game/application/KindRegistration.h"
+#include "game/application/LevelLists.h"
+#include "game/application/LevelUpdate.h"
+#include "game/application/ObjectTable.h"
+#include "game/application/ProfilerTimings.h"
+#include "game/application/SaveFiles.h"
+#include "game/application/StateManager.h"
+#include "game/characters/StateMachineLibrary.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/level/LevelObject.h"
+#include "game/interface/input/InputState.h"
+#include "game/interface/menus/GuiManager.h"
+#include "game/sound/SoundDef.h"
+#include "game/sound/SoundMgr.h"
+#include "host/Paths.h"
+#include "support/TempDir.h"
+#include "tools/bake/writers/LevelWriter.h"
+#include "tools/bake/writers/PackWriter.h"
+
+namespace gameplay_test {
+
+// The classes a test level may use: settings, a light, props, camera data, a sound, a bound
+// script and plain placements.
+inline const char* kLevelClasses = R"(
+struct 1000 PlacementData
+  vec3 Position
+  rot Rotation
+end
+class 18 RunOnceScript
+  text OnEnter
+end
+class 19 SoundDef
+  int SoundFile
+  bool Loop
+end
+class 20 CameraData
+  block Position PlacementData
+end
+class 25 LevelSettings
+  int MCnumWeaponSetsAvailable
+  int WeaponSetToStart
+  int NormalTrack
+  int CombatTrack
+end
+class 32 GameplayData
+  int BloodMaterial
+end
+class 54 LevelLight
+  bool IsTemplate
+  block Position PlacementData
+end
+class 60 BoundScript
+  text OnInteract
+end
+class 61 LevelProp
+  block Position PlacementData
+  bool CanBeDestructed
+end
+class 92 ParticleEmitterObject
+  bool IsTemplate
+  block Position PlacementData
+end
+class 141 LaserTrigger
+end
+class 144 Checkpoint
+  bool keepNpcs
+end
+class 155 ImpactDef
+  int ImpactMaterial
+end
+class 192 CollectableDef
+  int CollectableType
+end
+class 239 AchievementDef
+  int type
+end
+)";
+
+// A level of settings and `props` props (ids 100 ...).
+inline std::string PropLevel(int props, int normalTrack = 7) {
+  std::string s = kLevelClasses;
+  s += "object 1 LevelSettings \"Settings\"\n  MCnumWeaponSetsAvailable 2\n  WeaponSetToStart 1\n  NormalTrack " +
+       std::to_string(normalTrack) + "\n  CombatTrack 8\nend\n";
+  for (int i = 0; i < props; ++i) {
+    s += "object " + std::to_string(100 + i) + " LevelProp \"Prop" + std::to_string(i) + "\"\n  Position { id 0\n    Position " +
+         std::to_string(i) + " 0 0\n  }\nend\n";
+  }
+  return s;
+}
+
+inline std::vector<std::string>& TraceLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+inline std::vector<int32_t>& TraceDt() {
+  static std::vector<int32_t> dts;
+  return dts;
+}
+inline void RecordTrace(const char* step, int32_t dtMs) {
+  TraceLog().push_back(step);
+  TraceDt().push_back(dtMs);
+}
+
+inline void ResetLevelGlobals() {
+  g_currentLevel = 0;
+  g_isMenuLevel = 0;
+  g_hero = nullptr;
+  g_levelSettings = nullptr;
+  g_noDamageFlag = 1;
+  g_noLaserDamageFlag = 1;
+  g_waterDamageFlag = 0;
+  g_hurtCount = 0;
+  g_playTimeMs = 0;
+  g_npcCount = 0;
+  g_arenaWaveCurrent = g_arenaWaveLast = g_arenaWaveBest = 0;
+  g_weaponSetsAvailable = 1;
+  g_startWeaponSetFlag = 1;
+  g_checkpointLevel = -1;
+  g_unlockedLevels = 0;
+  g_difficulty = 0;
+  g_timeScale = 1.0f;
+}
+
+class GameplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_oldBundle = host::BundleDir();
+    m_oldDocuments = host::DocumentsDir();
+    m_bundle = ss_test::TempDir("gameplay-bundle");
+    m_documents = ss_test::TempDir("gameplay-docs");
+    host::SetBundleDir(m_bundle);
+    host::SetDocumentsDir(m_documents);
+    ResetLevelGlobals();
+    g_onlineInfoState = 5;
+    m_app = new GameApp;
+    // The application makes a boot state pending; these tests start levels themselves.
+    StateManager::DestroyAll();
+    StateManager::Reset();
+    TraceLog().clear();
+    TraceDt().clear();
+    StateMachineLibrary::ResetMissingReports();
+  }
+
+  void TearDown() override {
+    SetLevelStepTrace(nullptr);
+    SetProfilerClock(nullptr);
+    g_firstStep = 0;
+    StateManager::DestroyAll();
+    StateManager::Reset();
+    delete m_app;
+    m_app = nullptr;
+    ObjectTable<SoundDef>::DestroyInstance();
+    GamePlayUI::DestroyInstance();
+    CameraMgr::DestroyInstance();
+    GuiManager::DestroyInstance();
+    SoundMgr::DestroyInstance();
+    UnregisterLevelKinds();
+    ClearAchievements();
+    ResetLevelGlobals();
+    host::SetBundleDir(m_oldBundle);
+    host::SetDocumentsDir(m_oldDocuments);
+  }
+
+  // The level pack "tess" of these sources, keyed by level number.
+  void WriteLevels(const std::map<int, std::string>& sources) {
+    bake::PackWriter pack;
+    for (const auto& [level, source] : sources) {
+      std::string bytes, error;
+      ASSERT_TRUE(bake::BuildLevelFromSource(source, bytes, error)) << "level " << level << ": " << error;
+      pack.Add("level" + std::to_string(level) + ".btessa", bytes);
+    }
+    ASSERT_TRUE(pack.WriteTo(m_bundle + "/tess"));
+  }
+
+  // Makes the state pending and installs it with one step; returns it.
+  GameplayState* Start(int32_t level, bool menu = false, bool reload = false) {
+    auto* state = new GameplayState(level, menu, reload);
+    StateManager::SetNextState(state);
+    Step();
+    return state;
+  }
+
+  void Step(int32_t dtMs = 40) {
+    m_app->GetInputState()->Update(m_time, dtMs);
+    m_app->m_stepLength = dtMs;
+    m_app->UpdateStep();
+    m_app->GetInputState()->ClearStepTouches();
+    m_time += dtMs;
+  }
+
+  // A touch that begins in the next step and ends in the one after (the input state takes one
+  // event per touch slot and step).
+  void Tap() {
+    m_app->OnTouchBegan(1, 240, 160);
+    m_app->OnTouchEnded(1, 240, 160);
+  }
+  void TapAndStep() {
+    Tap();
+    Step();
+    Step();
+  }
+
+  // Steps until the state reaches the stage (false after 500 steps).
+  bool StepToStage(GameplayState* state, int32_t stage) {
+    for (int i = 0; i < 500 && state->GetLoadingStage() < stage; ++i) Step();
+    return state->GetLoadingStage() >= stage;
+  }
+
+  // Loads the level through every stage and taps through the last one.
+  GameplayState* LoadAndPlay(int32_t level, bool menu = false) {
+    GameplayState* state = Start(level, menu);
+    if (!StepToStage(state, GameplayState::kStageCount - 1)) return state;
+    TapAndStep();
+    return state;
+  }
+
+  std::string m_bundle, m_documents, m_oldBundle, m_oldDocuments;
+  GameApp* m_app = nullptr;
+  int32_t m_time = 0;
+};
+
+}  // namespace gameplay_test

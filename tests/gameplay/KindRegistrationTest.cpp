@@ -1,0 +1,139 @@
+// Every level object kind that has a class is registered by the product path: a level file that
+// holds one record of each registered kind, loaded through the gameplay state, leaves each object
+// in its list or table.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+
+#include "game/application/LevelObjectFactory.h"
+#include "game/characters/ImpactDef.h"
+#include "game/level/CollectableDef.h"
+#include "game/level/GameplayData.h"
+#include "game/level/LevelObject.h"
+#include "game/script/ScriptInstance.h"
+#include "tests/gameplay/GameplayFixture.h"
+
+namespace gameplay_test {
+namespace {
+
+std::string EveryKindLevel() {
+  std::string s = kLevelClasses;
+  s += R"(
+object 1 RunOnceScript "Boot"
+  OnEnter "function Boot_OnEnter()\n  ranOnce = 18\nend\n"
+end
+object 2 SoundDef "Hum"
+  SoundFile 3
+end
+object 3 CameraData "Cam"
+  Position { id 0
+    Position 0 5 -10
+  }
+end
+object 4 LevelSettings "Settings"
+  MCnumWeaponSetsAvailable 1
+end
+object 5 GameplayData "Data"
+  BloodMaterial 9
+end
+object 6 LevelLight "Lamp"
+  Position { id 0
+    Position 0 3 0
+  }
+end
+object 7 BoundScript "Door"
+  OnInteract "function Door_OnInteract()\nend\n"
+end
+object 8 LevelProp "Crate"
+  Position { id 0
+    Position 1 0 0
+  }
+end
+object 9 ParticleEmitterObject "Smoke"
+  IsTemplate true
+end
+object 10 LaserTrigger "Eye"
+end
+object 11 Checkpoint "Gate"
+end
+object 12 ImpactDef "Hit"
+  ImpactMaterial -1
+end
+object 13 CollectableDef "Gem"
+  CollectableType 0
+end
+object 14 AchievementDef "Medal"
+  type 1
+end
+)";
+  return s;
+}
+
+TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplayState) {
+  WriteLevels({{1, EveryKindLevel()}});
+  GameplayState* state = Start(1);
+  ASSERT_TRUE(StepToStage(state, 5));
+
+  // The registered kinds are exactly the kinds the level holds.
+  std::vector<int32_t> kinds = GetRegisteredLevelKinds();
+  std::sort(kinds.begin(), kinds.end());
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 141, 144, 155, 192, 239};
+  EXPECT_EQ(kinds, expected);
+  for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
+
+  // Placed kinds: in the level object list under their record id.
+  const std::pair<int32_t, int32_t> placed[] = {{3, 20}, {4, 25}, {6, 54}, {8, 61}, {9, 92}, {10, 141}, {11, 144}};
+  for (const auto& [id, type] : placed) {
+    LevelObject* object = GetLevelObjectById(id);
+    ASSERT_NE(object, nullptr) << "record " << id;
+    EXPECT_EQ(object->GetClassId(), type);
+  }
+  EXPECT_EQ(LevelObjectList.size(), 7u);
+  EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
+
+  // Definitions and singletons.
+  ASSERT_NE(ObjectTable<SoundDef>::Get(), nullptr);
+  EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(2), nullptr);
+  ASSERT_NE(GameplayData::Peek(), nullptr);
+  EXPECT_EQ(GameplayData::Peek()->GetRecordId(), 5);
+  EXPECT_EQ(GameplayData::Peek()->GetBloodMaterialId(), 9);
+  ASSERT_NE(ObjectTable<ImpactDef>::Get(), nullptr);
+  EXPECT_NE(ObjectTable<ImpactDef>::Get()->Find(12), nullptr);
+  ASSERT_NE(ObjectTable<CollectableDef>::Get(), nullptr);
+  EXPECT_NE(ObjectTable<CollectableDef>::Get()->Find(13), nullptr);
+  const auto& achievements = GetAchievementList();
+  ASSERT_EQ(achievements.size(), 1u);
+  EXPECT_EQ(achievements[0]->id, 14);
+
+  // Script objects: both owners kept; the run-once script ran, the bound one stays in its table.
+  ASSERT_EQ(ScriptOwnerList.size(), 2u);
+  EXPECT_EQ(ScriptOwnerList[0]->GetId(), 1);
+  EXPECT_EQ(ScriptOwnerList[1]->GetId(), 7);
+  ASSERT_NE(ObjectTable<ScriptInstance>::Get(), nullptr);
+  ScriptInstance* door = ObjectTable<ScriptInstance>::Get()->Find(7);
+  ASSERT_NE(door, nullptr);
+  EXPECT_TRUE(door->IsEventBound(ScriptInstance::kOnInteract));
+  EXPECT_EQ(door->GetOwner(), ScriptOwnerList[1]);
+  EXPECT_EQ(ObjectTable<ScriptInstance>::Get()->Find(1), nullptr) << "a run-once instance is deleted";
+  lua_State* L = state->GetScriptHost()->GetState();
+  ASSERT_NE(L, nullptr);
+  lua_getglobal(L, "ranOnce");
+  EXPECT_EQ(lua_tointeger(L, -1), 18);
+  lua_pop(L, 1);
+
+  // The rest of the road runs over every kind, and the teardown frees them.
+  ASSERT_TRUE(StepToStage(state, 14));
+  StateManager::DestroyAll();
+  EXPECT_TRUE(LevelObjectList.empty());
+  EXPECT_TRUE(ScriptOwnerList.empty());
+  EXPECT_EQ(ObjectTable<ScriptInstance>::Get(), nullptr);
+  EXPECT_EQ(ObjectTable<CollectableDef>::Get(), nullptr);
+  EXPECT_EQ(GameplayData::Peek(), nullptr);
+  EXPECT_TRUE(GetAchievementList().empty());
+  EXPECT_NE(ObjectTable<SoundDef>::Get(), nullptr) << "sound definitions outlive the level";
+}
+
+}  // namespace
+}  // namespace gameplay_test
