@@ -1,6 +1,7 @@
 // Audio engine speed: the software mixer with 32 looping 3D voices for 60 s of output against
-// a plain multiply-accumulate-and-clamp loop over the same buffers (counter "ratio"), and the
-// real-time factor of each decoder (counter "realtime_x": seconds of sound per second of work).
+// a plain loop that resamples and ramps the same voices at the same rates and gains (counter
+// "ratio"), and the real-time factor of each decoder (counter "realtime_x": seconds of sound
+// per second of work).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -108,23 +109,100 @@ struct MixScene {
   }
 };
 
-// The same work without the mixer's bookkeeping: every voice's samples times two fixed gains
-// into the 32-bit sums, then the clamp, over the same source buffers.
-void PlainLoop(const std::vector<Feeder>& feeders, std::vector<int>& acc, std::vector<int16_t>& out) {
-  std::vector<size_t> cursors(feeders.size(), 0);
+// The same voices' work without the mixer's bookkeeping (rings, records, work-buffer copies,
+// per-call 3D gains): each voice at its own rate through the mixer's Q14 linear interpolation
+// (the in-place road when the rate is exactly 1.0), its gains ramped over the first 128 frames
+// of every call as the mixer's are, summed into 32-bit sums and clamped once.
+struct PlainVoice {
+  std::vector<int16_t> samples;  // the voice's looping source with the frames a call may run past
+  size_t length = 0;             // frames of the loop itself
+  int32_t rate = 16384;          // Q14 source frames per output frame
+  int32_t targetLeft = 0, targetRight = 0;
+  int32_t left = 0, right = 0;   // current gains, Q14
+  int64_t position = 0;          // Q14 frames into the loop
+};
+
+std::vector<PlainVoice> PlainVoices(std::vector<Feeder>& feeders) {
+  std::vector<PlainVoice> voices(feeders.size());
+  for (size_t v = 0; v < feeders.size(); ++v) {
+    auto* voice = static_cast<tono::DriverCallbackSourceInterface*>(feeders[v].voice);
+    PlainVoice& p = voices[v];
+    p.length = feeders[v].source.size();
+    p.samples = feeders[v].source;
+    const size_t guard = static_cast<size_t>(kCallbackFrames) * 2 + 2;
+    for (size_t k = 0; k < guard; ++k) p.samples.push_back(feeders[v].source[k % p.length]);
+    // The mixer's own rate and target gains for this voice (the listener stays put).
+    p.rate = static_cast<int32_t>((((static_cast<int64_t>(voice->m_step) * voice->m_pitch) >> 14) *
+                                   voice->GetDopplerPitch()) >> 14);
+    int panLeft = 0, panRight = 0;
+    voice->GetStereoPanning(&panLeft, &panRight);
+    const int64_t total = (((static_cast<int64_t>(voice->GetDistanceGain()) * voice->m_gain) >> 14) *
+                           voice->GetDirectionalGain()) >> 14;
+    p.targetLeft = static_cast<int32_t>((total * panLeft) >> 14);
+    p.targetRight = static_cast<int32_t>((total * panRight) >> 14);
+  }
+  return voices;
+}
+
+// One voice's call into the sums: the first 128 frames move the gains when they ramp.
+template <typename SampleAt>
+void Accumulate(int* acc, SampleAt sampleAt, bool ramp, int32_t incLeft, int32_t incRight, PlainVoice* p) {
+  int32_t gl = p->left, gr = p->right;
+  int i = 0;
+  if (ramp) {
+    for (; i < 128 && i < kCallbackFrames; ++i) {
+      const int s = sampleAt(i);
+      acc[2 * i] += (s * gl) >> 14;
+      acc[2 * i + 1] += (s * gr) >> 14;
+      gl += incLeft;
+      gr += incRight;
+    }
+  }
+  for (; i < kCallbackFrames; ++i) {
+    const int s = sampleAt(i);
+    acc[2 * i] += (s * gl) >> 14;
+    acc[2 * i + 1] += (s * gr) >> 14;
+  }
+  p->left = gl;
+  p->right = gr;
+}
+
+// One mix first, so that the voices hold the listener their 3D gains are computed against.
+std::vector<PlainVoice> PlainVoicesAfterFirstMix(MixScene& scene) {
+  std::vector<int16_t> out(kCallbackFrames * 2);
+  scene.pull->Render(out.data(), kCallbackFrames);
+  for (Feeder& f : scene.feeders) f.Feed();
+  return PlainVoices(scene.feeders);
+}
+
+void PlainLoop(std::vector<PlainVoice>& voices, std::vector<int>& acc, std::vector<int16_t>& out) {
+  for (PlainVoice& p : voices) p.left = p.right = p.position = 0;
   for (int done = 0; done < kOutputRate * kSeconds; done += kCallbackFrames) {
     std::fill(acc.begin(), acc.end(), 0);
-    for (size_t v = 0; v < feeders.size(); ++v) {
-      const std::vector<int16_t>& src = feeders[v].source;
-      size_t c = cursors[v];
-      const int gl = 5000 + static_cast<int>(v), gr = 6000 - static_cast<int>(v);
-      for (int i = 0; i < kCallbackFrames; ++i) {
-        const int s = src[c];
-        if (++c == src.size()) c = 0;
-        acc[static_cast<size_t>(2 * i)] += (s * gl) >> 14;
-        acc[static_cast<size_t>(2 * i + 1)] += (s * gr) >> 14;
+    for (PlainVoice& p : voices) {
+      const int32_t dl = p.targetLeft - p.left, dr = p.targetRight - p.right;
+      const bool ramp = dl < -127 || dl > 127 || dr < -127 || dr > 127;
+      const int32_t incLeft = ramp ? dl / 128 : 0, incRight = ramp ? dr / 128 : 0;
+      const size_t base = static_cast<size_t>(p.position >> 14);
+      const int32_t phase = static_cast<int32_t>(p.position & 16383);
+      const int16_t* src = p.samples.data() + base;
+      if (ramp || p.left != 0 || p.right != 0) {
+        if (p.rate == 16384) {
+          Accumulate(acc.data(), [src](int i) { return static_cast<int>(src[i]); }, ramp, incLeft, incRight, &p);
+        } else {
+          const int32_t rate = p.rate;
+          Accumulate(acc.data(),
+                     [src, phase, rate](int i) {
+                       const int32_t at = phase + i * rate;
+                       const int s0 = src[at >> 14], s1 = src[(at >> 14) + 1];
+                       return s0 + (((s1 - s0) * (at & 16383)) >> 14);
+                     },
+                     ramp, incLeft, incRight, &p);
+        }
       }
-      cursors[v] = c;
+      p.position += static_cast<int64_t>(p.rate) * kCallbackFrames;
+      const int64_t loop = static_cast<int64_t>(p.length) << 14;
+      while (p.position >= loop) p.position -= loop;
     }
     for (size_t i = 0; i < acc.size(); ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
     benchmark::DoNotOptimize(out.data());
@@ -150,7 +228,8 @@ void BM_PlainLoop32Voices60s(benchmark::State& state) {
   MixScene scene;
   std::vector<int> acc(kCallbackFrames * 2);
   std::vector<int16_t> out(kCallbackFrames * 2);
-  for (auto _ : state) PlainLoop(scene.feeders, acc, out);
+  std::vector<PlainVoice> voices = PlainVoicesAfterFirstMix(scene);
+  for (auto _ : state) PlainLoop(voices, acc, out);
   state.counters["realtime_x"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PlainLoop32Voices60s)->Unit(benchmark::kMillisecond);
@@ -161,11 +240,12 @@ void BM_MixerOverPlainLoop(benchmark::State& state) {
   std::vector<int> acc(kCallbackFrames * 2);
   std::vector<int16_t> out(kCallbackFrames * 2);
   double mixSeconds = 0, plainSeconds = 0;
+  std::vector<PlainVoice> voices = PlainVoicesAfterFirstMix(scene);
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     scene.Run(out);
     auto t1 = std::chrono::steady_clock::now();
-    PlainLoop(scene.feeders, acc, out);
+    PlainLoop(voices, acc, out);
     auto t2 = std::chrono::steady_clock::now();
     mixSeconds += std::chrono::duration<double>(t1 - t0).count();
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();

@@ -1,10 +1,16 @@
 // Engine overhead of the OpenGL ES 2.0 driver: N textured quads per frame queued and flushed
 // through the driver ("default3d", one texture, a world matrix each) against a plain OpenGL ES
-// 2.0 loop that draws the same buffers with the same program text and states. The ratio of
-// the two times per frame is the driver's overhead.
+// 2.0 loop that draws the same buffers with the same program text and states. Counter "ratio"
+// (driver time / plain time per frame) is the driver's overhead. Also the memory of thousands of
+// frames drawn through the driver.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,43 +125,43 @@ GLuint PlainProgram() {
   return p;
 }
 
+void DriverFrame(Scene& scene);
+
 void BM_DriverQueueAndFlush(benchmark::State& state) {
   Scene scene;
   if (!scene.Make(static_cast<int>(state.range(0)))) {
     state.SkipWithError("no GLES 2 context");
     return;
   }
-  for (auto _ : state) {
-    scene.driver->BeginFrame();
-    for (RenderItem* item : scene.items) scene.driver->QueueRenderItem(item);
-    scene.driver->EndFrame();
-    glFinish();
-  }
+  for (auto _ : state) DriverFrame(scene);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DriverQueueAndFlush)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainGLES2Loop(benchmark::State& state) {
-  Scene scene;
-  if (!scene.Make(static_cast<int>(state.range(0)))) {
-    state.SkipWithError("no GLES 2 context");
-    return;
-  }
-  // The same buffers, uploaded by the driver's vertex data: draw one frame to learn them.
-  scene.driver->BeginFrame();
-  scene.driver->QueueRenderItem(scene.items[0]);
-  scene.driver->EndFrame();
+// The plain loop's state: the driver's own buffers and texture, learnt from one driver frame,
+// and the program made from the same text.
+struct PlainDraw {
+  GLuint program = 0;
+  GLint wvp = -1;
   GLint vbo = 0, ibo = 0, texture = 0;
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &vbo);
-  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &ibo);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-  GLuint program = PlainProgram();
-  GLint wvp = glGetUniformLocation(program, "inWorldViewProjMatrix");
-  glUseProgram(program);
-  glUniform1i(glGetUniformLocation(program, "texture0"), 0);
-  glUniform4f(glGetUniformLocation(program, "inMaterialColor"), 1, 1, 1, 1);
-  glUniform1i(glGetUniformLocation(program, "inTextureCount"), 1);
-  for (auto _ : state) {
+
+  explicit PlainDraw(Scene& scene) {
+    scene.driver->BeginFrame();
+    scene.driver->QueueRenderItem(scene.items[0]);
+    scene.driver->EndFrame();
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &vbo);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &ibo);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    program = PlainProgram();
+    wvp = glGetUniformLocation(program, "inWorldViewProjMatrix");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+    glUniform4f(glGetUniformLocation(program, "inMaterialColor"), 1, 1, 1, 1);
+    glUniform1i(glGetUniformLocation(program, "inTextureCount"), 1);
+  }
+  ~PlainDraw() { glDeleteProgram(program); }
+
+  void Frame(const Scene& scene) const {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -181,9 +187,96 @@ void BM_PlainGLES2Loop(benchmark::State& state) {
     }
     glFinish();
   }
-  glDeleteProgram(program);
+};
+
+void DriverFrame(Scene& scene) {
+  scene.driver->BeginFrame();
+  for (RenderItem* item : scene.items) scene.driver->QueueRenderItem(item);
+  scene.driver->EndFrame();
+  glFinish();
+}
+
+void BM_PlainGLES2Loop(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Make(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("no GLES 2 context");
+    return;
+  }
+  PlainDraw plain(scene);
+  for (auto _ : state) plain.Frame(scene);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlainGLES2Loop)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Both in one run, frame by frame, so the ratio reads off one line: driver time / plain time.
+void BM_DriverOverPlainGLES2(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Make(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("no GLES 2 context");
+    return;
+  }
+  PlainDraw plain(scene);
+  double driverSeconds = 0, plainSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    DriverFrame(scene);
+    const auto t1 = std::chrono::steady_clock::now();
+    plain.Frame(scene);
+    const auto t2 = std::chrono::steady_clock::now();
+    driverSeconds += std::chrono::duration<double>(t1 - t0).count();
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ratio"] = plainSeconds > 0 ? driverSeconds / plainSeconds : 0;
+  state.counters["driver_us"] = driverSeconds * 1e6 / static_cast<double>(state.iterations());
+  state.counters["plain_us"] = plainSeconds * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DriverOverPlainGLES2)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+size_t ResidentKB() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+// Memory over thousands of frames ended as the game ends them (no finish, no read-back): the
+// growth of the live heap (the GL's included) and of the resident size over frames 500 to
+// 3,000 and over frames 3,000 to 5,500. Nothing kept per frame: the second window stays near
+// 0 (the first may show the software rasteriser's pools reaching their size).
+void BM_MemoryOverFrames(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Make(100)) {
+    state.SkipWithError("no GLES 2 context");
+    return;
+  }
+  const auto frame = [&scene]() {
+    scene.driver->BeginFrame();
+    for (RenderItem* item : scene.items) scene.driver->QueueRenderItem(item);
+    scene.driver->Begin2D();
+    scene.driver->FillRect(ScreenRect{20, 20, 200, 120}, 0x80FFFFFFu);
+    scene.driver->End2D();
+    scene.driver->EndFrame();
+  };
+  const auto heapKB = []() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; };
+  double heap[3] = {}, rss[3] = {};
+  for (auto _ : state) {
+    for (int i = 0; i < 500; ++i) frame();
+    for (int w = 0; w < 3; ++w) {
+      if (w > 0) {
+        for (int i = 0; i < 2500; ++i) frame();
+      }
+      heap[w] = heapKB();
+      rss[w] = static_cast<double>(ResidentKB());
+    }
+  }
+  glFinish();
+  state.counters["heap_growth_first_kb"] = heap[1] - heap[0];
+  state.counters["heap_growth_second_kb"] = heap[2] - heap[1];
+  state.counters["rss_growth_first_kb"] = rss[1] - rss[0];
+  state.counters["rss_growth_second_kb"] = rss[2] - rss[1];
+}
+BENCHMARK(BM_MemoryOverFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -144,27 +144,24 @@ void BM_LevelStepVsEmptyManagers(benchmark::State& state) {
     state.SkipWithError("the demo level did not build");
     return;
   }
-  constexpr int kSteps = 100;
-  double loaded = 0, empty = 0;
+  // One level at a time (the level lists are global): the loaded level's steps are the timed
+  // loop, then the empty level runs as many steps for the comparison.
+  GameplayState* level = LoadLevel(kDemoLevel);
+  level->SetSubState(GameplayState::kSubPlaying);
+  int64_t steps = 0;
+  auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    state.PauseTiming();
-    GameplayState* level = LoadLevel(kDemoLevel);
-    level->SetSubState(GameplayState::kSubPlaying);
-    state.ResumeTiming();
-    loaded += TimeSteps(level, kSteps);
-    state.PauseTiming();
-    TearDownLevel(level);
-    GameplayState* bare = LoadLevel(kEmptyLevel);
-    bare->SetSubState(GameplayState::kSubPlaying);
-    state.ResumeTiming();
-    empty += TimeSteps(bare, kSteps);
-    state.PauseTiming();
-    TearDownLevel(bare);
-    state.ResumeTiming();
+    level->UpdatePlaying(40);
+    ++steps;
   }
+  const double loaded = Seconds(t0);
+  TearDownLevel(level);
+  GameplayState* bare = LoadLevel(kEmptyLevel);
+  bare->SetSubState(GameplayState::kSubPlaying);
+  const double empty = TimeSteps(bare, static_cast<int>(steps));
+  TearDownLevel(bare);
   state.counters["ratio"] = empty > 0 ? loaded / empty : 0;
-  state.counters["step_us"] = benchmark::Counter(loaded * 1e6 / kSteps, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LevelStepVsEmptyManagers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelStepVsEmptyManagers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,6 +30,10 @@ ManualClock s_headlessClock;
 TouchScript s_script;
 bool s_scriptActive = false;
 bool s_audioRecording = false;  // game thread
+bool s_audioTried = false;      // game thread: a recording that cannot open is tried once
+std::atomic<bool> s_audioWritten{false};
+std::atomic<int> s_shotsWritten{0};
+bool s_shotFailureReported = false;  // game thread: a full disk is said once, not every Nth frame
 bool s_scriptClockStarted = false;
 int64_t s_scriptStartMs = 0;
 int s_framesPresented = 0;                                // game thread
@@ -42,6 +46,22 @@ bool ParseCount(const char* text, int min, int max, int* out) {
   if (*end != '\0' || v < min || v > max) return false;
   *out = static_cast<int>(v);
   return true;
+}
+
+// One line on what a headless run did, for the person who started it.
+void ReportHeadlessRun() {
+  const int frames = s_framesTicked;
+  std::string line = "stormspear: headless run of " + std::to_string(frames) + " frames (" +
+                     std::to_string(static_cast<int64_t>(frames) * s_options.frameMs) + " ms of game time at " +
+                     std::to_string(s_options.frameMs) + " ms a frame)";
+  if (s_options.screenshotEvery > 0)
+    line += ", " + std::to_string(s_shotsWritten.load()) + " screenshots in " + s_options.screenshotDir;
+  else
+    line += ", no screenshots";
+  if (!s_options.audioOut.empty())
+    line += s_audioWritten ? ", sound recorded to " + s_options.audioOut : ", sound NOT recorded to " + s_options.audioOut;
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
 }
 
 std::string ScreenshotPath(int frame) {
@@ -144,16 +164,49 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
   s_framesPresented = 0;
   s_scriptActive = false;
   s_scriptClockStarted = false;
+  s_shotsWritten = 0;
+  s_shotFailureReported = false;
+  s_audioWritten = false;
+  std::string why;
   if (!options.touchesFile.empty()) {
-    if (!s_script.Load(options.touchesFile) && s_script.Events().empty()) return 2;
+    // A script with a bad line would play other touches than the ones written: refuse it whole.
+    if (!s_script.Load(options.touchesFile, &why)) {
+      std::fprintf(stderr, "stormspear: %s\n", why.c_str());
+      return 2;
+    }
     s_scriptActive = true;
   }
-  if (options.screenshotEvery > 0 && !MakeDirs(options.screenshotDir)) {
-    std::fprintf(stderr, "cannot create the screenshot folder %s\n", options.screenshotDir.c_str());
+  if (options.screenshotEvery > 0 && !CheckWritableDir(options.screenshotDir, &why)) {
+    std::fprintf(stderr, "stormspear: the screenshot folder %s %s\n", options.screenshotDir.c_str(), why.c_str());
     return 2;
   }
+  if (!options.audioOut.empty()) {
+    const size_t slash = options.audioOut.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : options.audioOut.substr(0, slash);
+    if (!CheckWritableDir(folder, &why)) {
+      std::fprintf(stderr, "stormspear: the folder of --audio-out %s %s\n", options.audioOut.c_str(), why.c_str());
+      return 2;
+    }
+  }
   s_audioRecording = false;
-  if (options.headless) {
+  s_audioTried = false;
+  if (!s_options.headless) {
+    std::string error;
+    bool noDisplay = false;
+    // Twice the logical size: 480 x 320 pixels is small on a desktop screen.
+    const int scale = MainScreen().scale > 2.0f ? static_cast<int>(MainScreen().scale) : 2;
+    s_window = SdlWindow::Create(scale, &error, &noDisplay);
+    if (!s_window && noDisplay) {
+      std::printf("stormspear: no display (%s); running headless instead, as with --headless%s\n", error.c_str(),
+                  options.frames > 0 ? "" : " (Ctrl-C ends it)");
+      s_options.headless = true;
+    } else if (!s_window) {
+      std::fprintf(stderr, "stormspear: no window (%s); run with --headless where there is no display\n",
+                   error.c_str());
+      return 1;
+    }
+  }
+  if (s_options.headless) {
     // The same options and script give the same frames: the game's clock starts at 0 and moves
     // only by the frame time.
     s_headlessClock.Set(0);
@@ -161,14 +214,6 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
     SetAudioOutputKind(AudioOutputKind::kPull);
   } else {
     SetAudioOutputKind(AudioOutputKind::kSdl);
-    std::string error;
-    // Twice the logical size: 480 x 320 pixels is small on a desktop screen.
-    const int scale = MainScreen().scale > 2.0f ? static_cast<int>(MainScreen().scale) : 2;
-    s_window = SdlWindow::Create(scale, &error);
-    if (!s_window) {
-      std::fprintf(stderr, "no window (%s); run with --headless where there is no display\n", error.c_str());
-      return 1;
-    }
   }
 
   RunLoop& loop = MainRunLoop();
@@ -192,13 +237,19 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
   }
   loop.Stop();
   s_window.reset();
-  if (options.headless) SetClock({});
+  if (s_options.headless) {
+    SetClock({});
+    ReportHeadlessRun();
+  }
   return s_exitCode;
 }
 
 std::unique_ptr<Surface> CreateGameSurface(const SurfaceOptions& options, std::string* error) {
   auto surface = CreateHeadlessSurface(options, error);
-  if (surface) SetCurrentSurface(surface.get());
+  if (!surface) return surface;
+  SetCurrentSurface(surface.get());
+  std::printf("stormspear: OpenGL ES %d.%d back end; context %s\n", surface->GlesVersion() == 1 ? 1 : 2,
+              surface->GlesVersion() == 1 ? 1 : 0, surface->Describe().c_str());
   return surface;
 }
 
@@ -216,7 +267,8 @@ void OnFramePresenting(Surface& surface) {
           s_window->Show(*pixels, w, h, shot);
           std::vector<uint8_t> shown;
           int sw = 0, sh = 0;
-          if (shot && s_window->LastCapture(&shown, &sw, &sh)) WritePng(ScreenshotPath(frame), sw, sh, shown);
+          if (shot && s_window->LastCapture(&shown, &sw, &sh) && WritePng(ScreenshotPath(frame), sw, sh, shown))
+            ++s_shotsWritten;
         },
         true);
     // No vertical sync on some displays (Xvfb): keep to about 60 frames a second.
@@ -226,8 +278,15 @@ void OnFramePresenting(Surface& surface) {
     s_lastWindowFrame = std::chrono::steady_clock::now();
     return;
   }
-  if (shot && !WritePng(ScreenshotPath(s_framesPresented), surface.Height(), surface.Width(), surface.ReadLandscape()))
-    std::fprintf(stderr, "cannot write %s\n", ScreenshotPath(s_framesPresented).c_str());
+  if (!shot) return;
+  if (WritePng(ScreenshotPath(s_framesPresented), surface.Height(), surface.Width(), surface.ReadLandscape())) {
+    ++s_shotsWritten;
+    return;
+  }
+  if (s_shotFailureReported) return;
+  s_shotFailureReported = true;
+  std::fprintf(stderr, "cannot write %s (later screenshots that fail are not reported)\n",
+               ScreenshotPath(s_framesPresented).c_str());
 }
 
 void BeforeGameTurn() {
@@ -251,7 +310,10 @@ bool AfterGameTick() {
   if (s_options.headless) {
     // The mixer's time passes with the game's: exactly one frame of samples per frame. The
     // recording opens after the first tick, once the game has made its audio engine.
-    if (!s_options.audioOut.empty() && !s_audioRecording) s_audioRecording = HeadlessAudio::OpenRecording(s_options.audioOut);
+    if (!s_options.audioOut.empty() && !s_audioTried) {
+      s_audioTried = true;
+      s_audioRecording = HeadlessAudio::OpenRecording(s_options.audioOut);
+    }
     HeadlessAudio::RenderFrame(s_options.frameMs);
   }
   int ticked = ++s_framesTicked;
@@ -261,8 +323,12 @@ bool AfterGameTick() {
 int FramesTicked() { return s_framesTicked; }
 
 void EndGameAudio() {
-  if (s_audioRecording && !HeadlessAudio::CloseRecording())
-    std::fprintf(stderr, "could not complete %s\n", s_options.audioOut.c_str());
+  if (s_audioRecording) {
+    if (HeadlessAudio::CloseRecording())
+      s_audioWritten = true;
+    else
+      std::fprintf(stderr, "could not complete %s\n", s_options.audioOut.c_str());
+  }
   s_audioRecording = false;
 }
 

@@ -16,6 +16,7 @@ namespace {
 std::string s_bundle;
 std::string s_documents;
 bool s_documentsReady = false;
+bool s_documentsReported = false;  // one line per folder, however often it is asked for
 
 std::string Trim(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -50,6 +51,46 @@ bool MakeDirs(const std::string& dir) {
   return true;
 }
 
+bool CheckBundleDir(const std::string& dir, std::string* why) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) {
+    *why = errno == ENOENT ? std::string("is missing") : std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = "is not a folder";
+    return false;
+  }
+  if (access(dir.c_str(), R_OK | X_OK) != 0) {
+    *why = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  const std::string version = dir + "/version";
+  if (access(version.c_str(), R_OK) != 0) {
+    *why = errno == ENOENT ? "has no version file, so it is not a game bundle"
+                           : std::string("has a version file that cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool CheckWritableDir(const std::string& dir, std::string* why) {
+  if (!MakeDirs(dir)) {
+    *why = std::string("cannot be created: ") + std::strerror(errno);
+    return false;
+  }
+  // access() answers for the real user and not for read-only mounts: write a file instead.
+  std::string probe = dir + "/.stormspear-probe-XXXXXX";
+  int fd = mkstemp(&probe[0]);
+  if (fd < 0) {
+    *why = std::string("cannot be written: ") + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
 void ConfigurePaths(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--bundle") == 0) SetBundleDir(argv[i + 1]);
@@ -62,6 +103,7 @@ void SetBundleDir(const std::string& dir) { s_bundle = Trim(dir); }
 void SetDocumentsDir(const std::string& dir) {
   s_documents = Trim(dir);
   s_documentsReady = false;
+  s_documentsReported = false;
 }
 
 const std::string& BundleDir() {
@@ -72,14 +114,22 @@ const std::string& BundleDir() {
   return s_bundle;
 }
 
-const std::string& DocumentsDir() {
+const std::string& DocumentsDirPath() {
   if (s_documents.empty()) {
     const char* env = std::getenv("STORMSPEAR_DOCUMENTS");
     s_documents = Trim(env && *env ? env : DefaultDocuments());
   }
+  return s_documents;
+}
+
+const std::string& DocumentsDir() {
+  DocumentsDirPath();
   if (!s_documentsReady) {
     s_documentsReady = MakeDirs(s_documents);
-    if (!s_documentsReady) std::fprintf(stderr, "cannot create Documents folder %s: %s\n", s_documents.c_str(), std::strerror(errno));
+    if (!s_documentsReady && !s_documentsReported) {
+      s_documentsReported = true;
+      std::fprintf(stderr, "cannot create Documents folder %s: %s\n", s_documents.c_str(), std::strerror(errno));
+    }
   }
   return s_documents;
 }

@@ -14,6 +14,15 @@ void SetDocumentsDir(const std::string& dir);
 const std::string& BundleDir();
 // Created (with parents) on the first call after it is set.
 const std::string& DocumentsDir();
+// The same folder, resolved but not created (for checks made before the game starts).
+const std::string& DocumentsDirPath();
+// A bundle folder the game can start from: a readable folder holding the "version" file every
+// baked bundle has. False with the reason in *why, worded to follow the folder's name
+// ("is missing").
+bool CheckBundleDir(const std::string& dir, std::string* why);
+// Creates the folder (with parents) and proves a file can be written in it. False with the
+// reason in *why, worded the same way.
+bool CheckWritableDir(const std::string& dir, std::string* why);
 // Creates a folder and its parents. False on failure.
 bool MakeDirs(const std::string& dir);
 // Writes data to path atomically: a temporary file beside it, flushed to disk, renamed over.

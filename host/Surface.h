@@ -30,6 +30,8 @@ class Surface {
   virtual int Height() const = 0;
   virtual int GlesVersion() const = 0;
   virtual ColorFormat Color() const = 0;
+  // The context's own words for itself (version and renderer strings), for the run's log.
+  virtual std::string Describe() const { return ""; }
 
   // The buffer's pixels as RGBA8, top row first.
   std::vector<uint8_t> ReadPixels();

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "core/Platform.h"
+#include "game/application/ShellBridge.h"
+#include "online/arcnet/SendInfoInterface.h"
 #include "platform/AppController.h"
+#include "platform/Shell.h"
 #include "host/DeviceId.h"
 #include "host/Locale.h"
 #include "host/RunLoop.h"
@@ -104,9 +107,76 @@ void SetXPROpenMode(bool returnsToGame) { s_xprReturnsToGame = returnsToGame; }
 bool GetXPROpenMode() { return s_xprReturnsToGame; }
 bool IsXPROpen() { return s_xprOpen; }
 
-bool IsMovieActive() { return false; }
-void SuspendMovie() {}
-void ResumeMovieAfterSuspend() {}
+namespace {
+// The intro movie's player; its state is guarded by one mutex (suspending only tries it).
+struct MoviePlayer {
+  bool exists = false;
+  bool loading = false;
+  bool playing = false;
+  bool suspended = false;
+};
+std::mutex s_movieMutex;
+MoviePlayer s_movie;
+std::atomic<bool> s_saidMovie{false};
+std::atomic<bool> s_adRefresh{false};
+}  // namespace
+
+bool IsMovieActive() {
+  std::lock_guard<std::mutex> lock(s_movieMutex);
+  return s_movie.exists;
+}
+
+void SuspendMovie() {
+  std::unique_lock<std::mutex> lock(s_movieMutex, std::try_to_lock);
+  if (!lock.owns_lock() || !s_movie.playing) return;
+  s_movie.suspended = true;
+  s_movie.playing = false;
+}
+
+void ResumeMovieAfterSuspend() {
+  std::lock_guard<std::mutex> lock(s_movieMutex);
+  if (!s_movie.suspended) return;
+  s_movie.suspended = false;
+  // Without frames a restarted movie ends at once, as it did the first time.
+}
+
+void LoadMovieOnMainThread() {
+  std::lock_guard<std::mutex> lock(s_movieMutex);
+  s_movie = MoviePlayer{};
+  s_movie.exists = true;
+  // No decoder: the movie has no frames to load.
+  s_movie.loading = false;
+  SayOnce(s_saidMovie, "movie: no video decoder in this build; the intro movie has no frames");
+}
+
+void StartMovieOnMainThread() {
+  std::lock_guard<std::mutex> lock(s_movieMutex);
+  // A movie without frames ends in the same instant it starts.
+  s_movie.playing = false;
+}
+
+void StopMovieOnMainThread() {
+  std::lock_guard<std::mutex> lock(s_movieMutex);
+  s_movie = MoviePlayer{};
+}
+
+bool IsMovieLoading() {
+  std::lock_guard<std::mutex> lock(s_movieMutex);
+  return !s_movie.exists || s_movie.loading;
+}
+
+bool IsMoviePlaying() {
+  std::lock_guard<std::mutex> lock(s_movieMutex);
+  return s_movie.exists && s_movie.playing;
+}
+
+void ReleaseSharedAdView() { SayOnce(s_saidAds, "ads: no ad network in this build; the banner is a plain view"); }
+void EnableAdRefresh() { s_adRefresh = true; }
+bool IsAdRefreshEnabled() { return s_adRefresh; }
+
+void SendGameInfo(int languageIndex) {
+  host::PerformOnMainThread([languageIndex] { sendInfoInterface::XPRSendGameInfo(languageIndex, nullptr); }, false);
+}
 
 void GetSystemLanguage(char* buffer) {
   if (!buffer) return;
@@ -145,6 +215,39 @@ void SetDeviceToken(const char* token) {
   std::lock_guard<std::mutex> lock(s_tokenMutex);
   std::snprintf(s_deviceToken, sizeof s_deviceToken, "%s", token ? token : "");
 }
+
+namespace {
+// The game's view of the bridges above.
+class GameBridge : public ShellBridge {
+ public:
+  void HideAds() override { ::HideAds(); }
+  void ReshowAds(int x, int y) override { ::ReshowAds(x, y); }
+  void SetAdsLanguage(int languageIndex) override { ::SetAdsLanguage(languageIndex); }
+  void ReleaseSharedAdView() override { ::ReleaseSharedAdView(); }
+  void EnableAdRefresh() override { ::EnableAdRefresh(); }
+  void ShowVButton() override { ::ShowVButton(); }
+  void HideVButton() override { ::HideVButton(); }
+  void SetXPROpenMode(bool returnsToGame) override { ::SetXPROpenMode(returnsToGame); }
+  bool IsMovieActive() override { return ::IsMovieActive(); }
+  void SuspendMovie() override { ::SuspendMovie(); }
+  void ResumeMovieAfterSuspend() override { ::ResumeMovieAfterSuspend(); }
+  void LoadMovieOnMainThread() override { ::LoadMovieOnMainThread(); }
+  void StartMovieOnMainThread() override { ::StartMovieOnMainThread(); }
+  void StopMovieOnMainThread() override { ::StopMovieOnMainThread(); }
+  bool IsMovieLoading() override { return ::IsMovieLoading(); }
+  bool IsMoviePlaying() override { return ::IsMoviePlaying(); }
+  void SendGameInfo(int languageIndex) override { ::SendGameInfo(languageIndex); }
+  void SetStatusBar(bool visible) override { ::SetStatusBar(visible); }
+  void GetSystemLanguage(char* buffer) override { ::GetSystemLanguage(buffer); }
+  int GetDeviceLanguage() override { return ::GetDeviceLanguage(); }
+  void GetDeviceUDID(char* buffer) override { ::GetDeviceUDID(buffer); }
+  void GetDeviceToken(char* buffer, size_t size) override { ::GetDeviceToken(buffer, size); }
+  void ClearFrame(uint32_t argb) override { ::ClearFrame(argb); }
+};
+GameBridge s_gameBridge;
+}  // namespace
+
+void InstallGameBridge() { SetShellBridge(&s_gameBridge); }
 
 namespace {
 std::atomic<bool> s_statusBarVisible{true};

@@ -1,5 +1,7 @@
 // The game's bridges to the delegate's services: the ad banner, the social client's entry
-// button, the cross-promotion view, movies and the languages of the device. The services
+// button, the cross-promotion view, movies and the languages of the device. The game reaches
+// them through the ShellBridge it declares (game/application/ShellBridge.h), which the shell
+// installs at start; the shell calls them directly. The services
 // behind the ads, the promotion, the social client and the movies are not in this build yet:
 // each bridge keeps the state it is asked to keep, moves the plain views it owns, and says
 // once in the log what it could not do.
@@ -31,10 +33,29 @@ bool GetXPROpenMode();
 // True while the promotion page view is open (touches then go to it, not to the game).
 bool IsXPROpen();
 
-// Movies: no movie player exists in this build.
+// Movies: the intro movie's player. There is no video decoder in this build: a loaded movie
+// has no frames, so it loads at once and ends as soon as it starts.
+// True while a movie player exists (from its load to its stop).
 bool IsMovieActive();
+// A playing movie is marked suspended, stopped and released; nothing while its lock is held.
 void SuspendMovie();
+// Restarts a movie that SuspendMovie stopped.
 void ResumeMovieAfterSuspend();
+// Load, start or stop the intro movie (waits until done).
+void LoadMovieOnMainThread();
+void StartMovieOnMainThread();
+void StopMovieOnMainThread();
+// True while the current movie loads, and when there is none.
+bool IsMovieLoading();
+// True while it plays; false when there is none.
+bool IsMoviePlaying();
+
+// The ad layer: releases the shared ad view; lets the ad layer refresh its banners.
+void ReleaseSharedAdView();
+void EnableAdRefresh();
+bool IsAdRefreshEnabled();
+// Sends the game-information report for the promotion language (from the main thread).
+void SendGameInfo(int languageIndex);
 
 // The platform's first preferred language ("en", "fr", "zh-Hans", ...) into a 10-byte buffer,
 // cut to 9 characters.
@@ -49,6 +70,9 @@ void GetDeviceUDID(char* buffer);
 void GetDeviceToken(char* buffer, size_t size);
 void SetDeviceToken(const char* token);
 
+// Installs the shell's implementation of the game's ShellBridge, which forwards to the
+// functions above and to ClearFrame (platform/Shell.h).
+void InstallGameBridge();
 // The status bar's wanted visibility (no status bar is drawn on this platform; the flag is kept
 // for whoever asks).
 void SetStatusBar(bool visible);

@@ -19,6 +19,7 @@
 #include "scene/MeshRegistry.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
+#include "platform/Shell.h"
 #include "host/AppHost.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
@@ -160,6 +161,7 @@ bool StartGame() {
   s_surface->MakeCurrent();
   host::ClearCurrentSurface(0xFF000000u);
 
+  InstallShellHooks();
   GameApp* game = new GameApp;
   s_gameInstance = game;
   Kernel::SetApplication(InternedString(""), game, InternedString(""));

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "core/EngineHooks.h"
+#include "platform/Bridges.h"
 #include "host/AppHost.h"
 #include "host/Paths.h"
 #include "host/Surface.h"
@@ -21,4 +23,9 @@ void PresentRenderbuffer() {
 
 void ClearFrame(uint32_t argb) {
   if (host::CurrentSurface()) host::ClearCurrentSurface(argb);
+}
+
+void InstallShellHooks() {
+  EngineHooks::SetPresentFrame(&PresentRenderbuffer);
+  InstallGameBridge();
 }

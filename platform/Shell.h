@@ -1,5 +1,6 @@
 // The application shell's services that the engine and game call on the game thread:
-// Documents paths, presenting the frame, and the shell's clear of the drawing surface.
+// Documents paths, presenting the frame, and the shell's clear of the drawing surface. The
+// engine and the game reach them through the hooks InstallShellHooks puts in place.
 #pragma once
 #include <cstdint>
 
@@ -10,3 +11,7 @@ void PresentRenderbuffer();
 // Clears the game's surface (colour and depth) to an ARGB colour; for frames that no render
 // driver draws.
 void ClearFrame(uint32_t argb);
+// Installs the shell under the layers below it: the engine's frame presenting
+// (core/EngineHooks.h) and the game's bridge (game/application/ShellBridge.h). Called once at
+// start, before the game exists.
+void InstallShellHooks();

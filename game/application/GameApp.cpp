@@ -8,14 +8,26 @@
 
 #include <lua.hpp>
 
+#include "core/EngineHooks.h"
 #include "core/Platform.h"
 #include "core/Random.h"
 #include "core/Stream.h"
 #include "game/application/BootState.h"
+#include "game/application/DebugMenu.h"
+#include "game/application/GameplayState.h"
+#include "game/application/ObjectTable.h"
+#include "game/application/ProfilerOverlay.h"
 #include "game/application/GameState.h"
 #include "game/application/SaveFiles.h"
+#include "game/application/ShellBridge.h"
 #include "game/application/StateManager.h"
+#include "core/PackArchive.h"
+#include "game/characters/BlobSystem.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/interface/menus/CheatState.h"
+#include "game/interface/sprites/ResourcePack.h"
+#include "game/sound/SoundDef.h"
 #include "game/interface/input/InputState.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/script/ScriptHost.h"
@@ -28,9 +40,13 @@
 #include "online/arcnet/ArcnetSereverConfig.h"
 #include "online/arcnet/UserInfoComponent.h"
 #include "online/arcnet/UserInfoObserver.h"
-#include "platform/Bridges.h"
 #include "host/Clock.h"
 #include "render/RenderDriver.h"
+#include "render/Material.h"
+#include "render/TextureLibrary.h"
+#include "scene/AnimationCache.h"
+#include "scene/Camera.h"
+#include "scene/ModelCache.h"
 #include "scene/Scene.h"
 
 uint8_t g_firstStep = 0;
@@ -47,6 +63,14 @@ GameApp* s_instance = nullptr;
 int32_t Diff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 RenderDriver* Driver() { return g_platform ? g_platform->m_renderDriver : nullptr; }
+
+// The device-information sequence's banners go to standard output as they are, no newline.
+void PrintBanner(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+const char* const kBannerCase1 = "!!!!!!!!!!!! SendAppleUserInfo case 1!!!!!!!!!!!!!!!!!!";
+const char* const kBannerCase3 = "!!!!!!!!!!!! SendAppleUserInfo case 3 !!!!!!!!!!!!!!!!!!";
 }  // namespace
 
 void LockMenuClicks() { g_menuClickLock = 10; }
@@ -74,6 +98,10 @@ GameApp::~GameApp() {
   ReleaseSpriteTable(m_spriteBanks, kSpriteBankCount);
   delete m_fontSet;
   delete m_textTable;
+  delete m_debugMenu;
+  delete m_camera;
+  delete m_scene;
+  ReleaseEnginePacks();
   if (s_instance == this) s_instance = nullptr;
 }
 
@@ -87,6 +115,8 @@ void GameApp::Init() {
     if (!strcasecmp(m, "iPhone1,1") || !strcasecmp(m, "iPod1,1")) g_deviceClass = 1;
     else if (!strcasecmp(m, "iPhone1,2") || !strcasecmp(m, "iPod2,1")) g_deviceClass = 2;
   }
+  // The engine drops mesh source data on the newer devices; it learns the class from here.
+  EngineHooks::SetDeviceClass(g_deviceClass);
   // The version text: at most 99 bytes of the bundle's "version" file; empty when missing.
   char version[100] = {};
   FileStream file;
@@ -107,8 +137,9 @@ void GameApp::Init() {
 
   SoundMgr* sound = SoundMgr::GetInstance();
   sound->InitEngine();
-  sound->SetGroupVolume(1, m_musicVolume);
-  sound->SetGroupVolume(2, m_effectsVolume);
+  // The settings' values (their defaults until the boot state reads the file), never silence.
+  sound->SetGroupVolume(1, g_settings.musicVolume);
+  sound->SetGroupVolume(2, g_settings.effectsVolume);
 }
 
 void GameApp::Tick() {
@@ -163,12 +194,13 @@ void GameApp::Tick() {
 
   if (m_purgePending.exchange(false)) {
     if (RenderDriver* driver = Driver()) driver->ResetRenderLists();
+    // The keys reload when an animation next plays.
+    AnimationCache::UnloadKeys();
     if (m_scene) m_scene->ReleaseMemory();
     if (GameState* state = StateManager::GetCurrentState()) {
       ScriptHost* host = state->GetScriptHost();
       if (host && host->GetState()) lua_gc(host->GetState(), LUA_GCCOLLECT, 0);
     }
-    // The animation keys are freed here once the animation cache lands.
   }
   // One state per tick: the sequence never holds a frame up.
   if (g_onlineInfoState != 5) StepOnlineInfo();
@@ -176,6 +208,7 @@ void GameApp::Tick() {
 
 void GameApp::UpdateStep() {
   m_touchManager->Update();
+  if (m_debugMenu) m_debugMenu->Update();
   StateManager::Update(m_stepLength);
 }
 
@@ -186,6 +219,15 @@ void GameApp::RenderFrame() {
   const int32_t now = host::NowMs();
   const int32_t since = Diff(now, g_tickTime);
   g_instantFrameRate = 1000 / (since > 1 ? since : 1);
+  ProfilerOverlay::CaptureSlowFrame();
+  if (m_debugMenu && driver) {
+    // The overlay is 2D over the finished frame.
+    driver->Begin2D();
+    ProfilerOverlay::Draw(m_debugMenu);
+    driver->End2D();
+  } else if (m_debugMenu) {
+    ProfilerOverlay::BuildLines(m_debugMenu);
+  }
   if (driver) driver->EndFrame();
 }
 
@@ -202,7 +244,7 @@ void GameApp::OnWillResignActive() {
   m_input->ClearKeys();
   LockMenuClicks();
   if (g_platform && g_platform->m_inactive) return;
-  if (IsMovieActive()) SuspendMovie();
+  if (GetShellBridge()->IsMovieActive()) GetShellBridge()->SuspendMovie();
   SoundMgr::GetInstance()->PauseAll();
   tono::TonoIphone::ApplicationWillResignActive();
   if (g_platform) g_platform->m_inactive = true;
@@ -210,16 +252,80 @@ void GameApp::OnWillResignActive() {
 
 void GameApp::OnDidBecomeActive() {
   if (g_platform && !g_platform->m_inactive) return;
-  if (IsMovieActive()) ResumeMovieAfterSuspend();
+  if (GetShellBridge()->IsMovieActive()) GetShellBridge()->ResumeMovieAfterSuspend();
   tono::TonoIphone::ApplicationDidBecomeActive();
   SoundMgr::GetInstance()->ResumeAll();
   if (g_platform) g_platform->m_inactive = false;
-  // Opening the pause menu over a level in play arrives with the gameplay state.
+  if (IsPlayingWithoutOverlay()) static_cast<GameplayState*>(StateManager::GetCurrentState())->OpenPauseMenuHudOut();
 }
 
 void GameApp::OnQuit() { SaveSettings(); }
 
 bool GameApp::SaveSettings() { return ::SaveSettings(); }
+
+int GameApp::LoadSettings() {
+  // The system language is the boot state's second choice, applied there.
+  const int read = ::LoadSettings(-1);
+  m_language = g_settings.language;
+  return read;
+}
+
+void GameApp::SetScene(Scene* scene) {
+  if (scene != m_scene) delete m_scene;
+  m_scene = scene;
+}
+
+void GameApp::SetCamera(Camera* camera) {
+  if (camera != m_camera) delete m_camera;
+  m_camera = camera;
+}
+
+void GameApp::SetDebugMenu(DebugMenu* menu) {
+  if (menu != m_debugMenu) delete m_debugMenu;
+  m_debugMenu = menu;
+}
+
+void GameApp::OpenEnginePacks(bool hiRes) {
+  ReleaseEnginePacks();
+  struct {
+    PackArchive** pack;
+    const char* name;
+  } packs[] = {{&m_modelPack, hiRes ? "models@2x" : "models"},
+               {&m_animationPack, hiRes ? "anims@2x" : "anims"},
+               {&m_texturePack, hiRes ? "gameTextures@2x" : "gameTextures"}};
+  for (auto& p : packs) {
+    *p.pack = new PackArchive;
+    // A missing pack stays closed; its users find nothing in it.
+    if (!(*p.pack)->Open(InternedString(p.name))) Log("application: no \"%s\" pack", p.name);
+  }
+  ModelCache::SetPack(m_modelPack);
+  AnimationCache::SetPack(m_animationPack);
+  TextureLibrary::SetPack(m_texturePack);
+  TextureLibrary::SetNoLoad(false);
+}
+
+void GameApp::ReleaseEnginePacks() {
+  if (ModelCache::GetPack() == m_modelPack) ModelCache::SetPack(nullptr);
+  if (AnimationCache::GetPack() == m_animationPack) AnimationCache::SetPack(nullptr);
+  if (TextureLibrary::GetPack() == m_texturePack) TextureLibrary::SetPack(nullptr);
+  delete m_modelPack;
+  m_modelPack = nullptr;
+  delete m_animationPack;
+  m_animationPack = nullptr;
+  delete m_texturePack;
+  m_texturePack = nullptr;
+}
+
+void GameApp::LoadAchievementImages() {
+  Sprite** table = CreateAchievementImages();
+  ResourcePack pack;
+  if (!pack.Open("achievements")) {
+    Log("application: no \"achievements\" pack");
+    return;
+  }
+  for (int32_t j = 0; j < kAchievementImageCount; j += 2) LoadSpritesFromPack(&pack, table, kAchievementImageCount, j, j + 2);
+  pack.Close();
+}
 
 bool GameApp::IsAutoRotateOn() { return g_settings.autoRotate != 0; }
 
@@ -249,12 +355,21 @@ bool GameApp::CanRotateScreen() {
   return sub == 0 || sub == 2 || sub == 7;
 }
 
+bool GameApp::IsPlayingWithoutOverlay() {
+  if (StateManager::GetCurrentKind() != GameState::kGameplay) return false;
+  auto* state = static_cast<GameplayState*>(StateManager::GetCurrentState());
+  if (state->GetSubState() != GameplayState::kSubPlaying) return false;
+  const GamePlayUI* hud = GamePlayUI::PeekInstance();
+  if (hud && hud->GetCinematicState() != 0) return false;
+  return !state->IsLoadingImageShown();
+}
+
 void GameApp::PauseIfPlaying() {
-  // Only a level in play has a pause menu; it arrives with the gameplay state.
+  if (IsPlayingWithoutOverlay()) static_cast<GameplayState*>(StateManager::GetCurrentState())->OpenPauseMenu();
 }
 
 void GameApp::SetLanguage(int32_t index) {
-  SetAdsLanguage(index);
+  GetShellBridge()->SetAdsLanguage(index);
   m_language = index;
   // The settings file saves the language from here; without this a choice made in game is lost.
   g_settings.language = index;
@@ -270,7 +385,7 @@ void GameApp::CreateTextResources() {
 
 int32_t GameApp::GetSystemLanguageIndex() {
   char code[10] = {};
-  GetSystemLanguage(code);
+  GetShellBridge()->GetSystemLanguage(code);
   static const struct {
     const char* code;
     int32_t index;
@@ -305,7 +420,7 @@ void GameApp::SetFpsAveraging(bool on) {
 void GameApp::StepOnlineInfo() {
   switch (g_onlineInfoState) {
     case 0: {
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 1!!!!!!!!!!!!!!!!!!");
+      PrintBanner(kBannerCase1);
       m_onlineObserver = new UserInfoObserver(&g_onlineInfoState);
       m_serverConfig = new ArcnetSereverConfig("1.0.3a");
       m_serverConfig->RegisterObserver(m_onlineObserver);
@@ -313,37 +428,41 @@ void GameApp::StepOnlineInfo() {
       m_serverConfig->SendGetServerConfig(result);
       g_onlineInfoState = result == 1 ? 2 : result == 0 ? 1 : 4;
       m_onlineWaiting = false;
+      PrintBanner(kBannerCase1);
+      PrintBanner(kBannerCase1);
       break;
     }
     case 1:
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 2!!!!!!!!!!!!!!!!!!");
+      PrintBanner("!!!!!!!!!!!! SendAppleUserInfo case 2!!!!!!!!!!!!!!!!!!");
       if (m_serverConfig) m_serverConfig->Update();  // the observer moves the state
       WaitForOnlineAnswer(1);
       break;
     case 2: {
       g_onlineInfoState = 3;
       m_onlineWaiting = false;
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 3 !!!!!!!!!!!!!!!!!!");
+      PrintBanner(kBannerCase3);
       delete m_userInfo;
       m_userInfo = new UserInfoComponent;
       m_userInfo->RegisterObserver(m_onlineObserver);
       char udid[256] = {};
-      GetDeviceUDID(udid);
-      std::snprintf(m_onlineLanguage, sizeof m_onlineLanguage, "%s", ArcnetLanguageCode(GetDeviceLanguage()));
+      GetShellBridge()->GetDeviceUDID(udid);
+      std::snprintf(m_onlineLanguage, sizeof m_onlineLanguage, "%s", ArcnetLanguageCode(GetShellBridge()->GetDeviceLanguage()));
       Log("LANGUAGE SELECTED %s", m_onlineLanguage);
       // A refused request is reported by the component's next update.
       char token[256] = {};
-      GetDeviceToken(token, sizeof token);
+      GetShellBridge()->GetDeviceToken(token, sizeof token);
       m_userInfo->SendUserInfo(udid, token, m_onlineLanguage);
+      PrintBanner(kBannerCase3);
+      PrintBanner(kBannerCase3);
       break;
     }
     case 3:
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 4!!!!!!!!!!!!!!!!!!");
+      PrintBanner("!!!!!!!!!!!! SendAppleUserInfo case 4!!!!!!!!!!!!!!!!!!");
       if (m_userInfo) m_userInfo->Update();
       WaitForOnlineAnswer(3);
       break;
     case 4:
-      Log("!!!!!!!!!!!! SendAppleUserInfo case 5!!!!!!!!!!!!!!!!!!");
+      PrintBanner("!!!!!!!!!!!! SendAppleUserInfo case 5!!!!!!!!!!!!!!!!!!");
       delete m_userInfo;
       m_userInfo = nullptr;
       delete m_serverConfig;
@@ -397,25 +516,37 @@ void GameApp::Shutdown() {
   m_input = nullptr;
   delete m_touchManager;
   m_touchManager = nullptr;
+  delete m_debugMenu;
+  m_debugMenu = nullptr;
+  delete m_camera;
+  m_camera = nullptr;
   ReleaseSpriteTable(m_spriteBanks, kSpriteBankCount);
   FreeSpriteScratchBuffers();
   StateManager::DestroyAll();
   // After the states: the HUD's achievement popup clears its own entry when it goes.
   ReleaseSpriteTable(m_achievementImages, kAchievementImageCount);
+  AnimationCache::Clear();
+  ModelCache::Clear();
+  TextureLibrary::Clear();
+  ReleaseEnginePacks();
   delete m_scene;
   m_scene = nullptr;
-  CameraMgr::DestroyInstance();
-  GuiManager::DestroyInstance();
   if (m_fontSet) m_fontSet->Destroy();
   delete m_fontSet;
   m_fontSet = nullptr;
   if (m_textTable) m_textTable->Destroy();
   delete m_textTable;
   m_textTable = nullptr;
+  Material::ClearIdTable();
+  BlobSystem::Destroy();
+  CameraMgr::DestroyInstance();
+  GuiManager::DestroyInstance();
   if (SoundMgr* sound = SoundMgr::PeekInstance()) {
     sound->Shutdown();
     SoundMgr::DestroyInstance();
   }
+  CheatState::DestroyInstance();
+  ObjectTable<SoundDef>::DestroyInstance();
   delete[] m_versionText;
   m_versionText = nullptr;
 }

@@ -14,6 +14,9 @@ class Scene;
 class Sprite;
 class TextTable;
 class FontSet;
+class PackArchive;
+class Camera;
+class DebugMenu;
 class ArcnetSereverConfig;
 class UserInfoComponent;
 class UserInfoObserver;
@@ -61,10 +64,27 @@ class GameApp : public Application {
   void PauseIfPlaying();
   // The settings file ("savesettings"); false (logged) when it could not be written.
   bool SaveSettings();
+  // Reads the settings file (or makes and saves the defaults): the language and the sound
+  // volumes take its values. 1 when the file was read.
+  int LoadSettings();
   // Whether the shell may follow the device into the other landscape orientation.
   static bool IsAutoRotateOn();
 
   Scene* GetScene() const { return m_scene; }
+  // Takes ownership (the previous one is deleted).
+  void SetScene(Scene* scene);
+  Camera* GetCamera() const { return m_camera; }
+  void SetCamera(Camera* camera);
+  DebugMenu* GetDebugMenu() const { return m_debugMenu; }
+  void SetDebugMenu(DebugMenu* menu);
+  // Opens "models", "anims" and "gameTextures" (their "@2x" twins with hiRes) and publishes them
+  // to the model cache, the animation cache and the texture library.
+  void OpenEnginePacks(bool hiRes);
+  PackArchive* GetModelPack() const { return m_modelPack; }
+  PackArchive* GetAnimationPack() const { return m_animationPack; }
+  PackArchive* GetTexturePack() const { return m_texturePack; }
+  // The achievement image table from the "achievements" pack, in pairs.
+  void LoadAchievementImages();
   InputState* GetInputState() const { return m_input; }
   TouchManager* GetTouchManager() const { return m_touchManager; }
   int32_t GetLanguage() const { return m_language; }
@@ -98,9 +118,6 @@ class GameApp : public Application {
   int32_t m_totalSimTime = 0;
   int32_t m_framesPerSecond = 0;
   int32_t m_language = 0;
-  float m_musicVolume = 0.0f;
-  float m_effectsVolume = 0.0f;
-  uint8_t m_settingsFlag = 1;
   bool m_fpsAveraging = false;
   int32_t m_fpsWindowRemaining = 1000;
   int32_t m_fpsWindowSum = 0;
@@ -116,12 +133,20 @@ class GameApp : public Application {
   std::atomic<int64_t> m_lastMemoryWarningTime{kNoWarningYet};
   InputState* m_input = nullptr;
   TouchManager* m_touchManager = nullptr;
-  Scene* m_scene = nullptr;  // made by the full boot state
+  Scene* m_scene = nullptr;
+  Camera* m_camera = nullptr;
+  DebugMenu* m_debugMenu = nullptr;
+  PackArchive* m_modelPack = nullptr;
+  PackArchive* m_animationPack = nullptr;
+  PackArchive* m_texturePack = nullptr;
   char* m_versionText = nullptr;
   Sprite** m_spriteBanks = nullptr;
   Sprite** m_achievementImages = nullptr;
   TextTable* m_textTable = nullptr;
   FontSet* m_fontSet = nullptr;
+  void ReleaseEnginePacks();
+  // The current state is a level in play with no cinematic and no loading image up.
+  bool IsPlayingWithoutOverlay();
   // The device-information sequence's components, alive from its state 0 to its state 4.
   void WaitForOnlineAnswer(int32_t waitingState);
   UserInfoObserver* m_onlineObserver = nullptr;

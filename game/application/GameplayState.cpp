@@ -11,6 +11,7 @@
 #include "game/application/ObjectTable.h"
 #include "game/application/ProfilerTimings.h"
 #include "game/application/SaveFiles.h"
+#include "game/application/ShellBridge.h"
 #include "game/application/SaveStream.h"
 #include "game/application/StateManager.h"
 #include "game/characters/BlobSystem.h"
@@ -53,7 +54,6 @@
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
 #include "game/sound/SoundMgr.h"
-#include "platform/Bridges.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
 #include "render/TextureLibrary.h"
@@ -138,7 +138,7 @@ int32_t GameplayState::LoadingImageBank(int32_t level, bool menuLevel, int32_t l
 }
 
 void GameplayState::Enter() {
-  SetStatusBar(false);
+  GetShellBridge()->SetStatusBar(false);
   m_kind = kGameplay;
 
   // Step 2: the main menu screen on the menu level. The screen stack arrives with the GUI
@@ -165,7 +165,7 @@ void GameplayState::Enter() {
   if (g_currentLevel == -1) {
     SaveStream save;
     int32_t level = -1;
-    if (save.LoadFromFile(kCheckpointFile) && save.GetStream().Read(&level, 4) == 4) {
+    if (save.LoadFromFile(kCheckpointFile) && ReadS32(save.GetStream(), level)) {
       m_continue = true;
       g_currentLevel = level;
     } else {

@@ -136,6 +136,10 @@ class GameplayState : public GameState {
   int32_t GetTapWaitTime() const { return m_tapWaitTime; }
   int32_t GetLoadingImage() const { return m_loadingImage; }
   int32_t GetLoadingImageTime() const { return m_loadingImageTime; }
+  bool IsLoadingImageShown() const { return m_loadingImage >= 0; }
+  // The pause menu over the level (unless it is already up); HudOut also slides the HUD out.
+  void OpenPauseMenu();
+  void OpenPauseMenuHudOut();
   Material* GetBloodMaterial() const { return m_bloodMaterial; }
   StateMachineLibrary* GetStateMachineLibrary() const { return m_library; }
   const std::vector<LevelObject*>& GetUpdateOrder() const { return m_updateOrder; }

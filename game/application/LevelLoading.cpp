@@ -12,6 +12,7 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/SaveFiles.h"
+#include "game/application/ShellBridge.h"
 #include "game/application/SaveStream.h"
 #include "game/application/StateManager.h"
 #include "game/characters/BlobSystem.h"
@@ -47,7 +48,6 @@
 #include "game/level/SpatialCellMgr.h"
 #include "game/level/TrailPool.h"
 #include "game/sound/SoundMgr.h"
-#include "platform/Bridges.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
 #include "render/TextureLibrary.h"
@@ -390,8 +390,8 @@ void GameplayState::RenderLoading() {
   const int32_t language = app ? app->GetLanguage() : 0;
   DrawSpriteBank(LoadingImageBank(g_currentLevel, menuLevel, language, highRes), highRes);
   if (menuLevel && !m_bannerShown) {
-    HideAds();
-    ReshowAds(24, 170);
+    GetShellBridge()->HideAds();
+    GetShellBridge()->ReshowAds(24, 170);
     m_bannerShown = 1;
   }
   FontSet* fonts = FontSet::GetInstance();

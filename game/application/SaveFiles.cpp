@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/Platform.h"
 #include "game/application/Achievements.h"
@@ -53,7 +54,23 @@ int32_t ClampWeaponSetsAvailable(int32_t n) {
   return Clamp(n, 1, sets > 0 ? sets : INT32_MAX);
 }
 
-bool WriteProfileRecord(SaveStream& s, int32_t orbs, int32_t weaponSet, float health, float mana) {
+// The profile's fields before the upgrade record, and after it.
+constexpr int32_t kProfileHeadSize = 9 * 4;
+constexpr int32_t kProfileTailSize = OrbMgr::kSavedSize + 8;
+
+// The upgrade record of setCount sets with empty slots and no orbs.
+bool WriteEmptyUpgrades(Stream& out, int32_t setCount) {
+  bool ok = true;
+  for (int32_t set = 0; set < setCount; ++set) {
+    for (int32_t slot = 0; slot < WeaponSets::kSlotsPerSet; ++slot) ok = WriteS32(out, -1) && ok;
+    ok = WriteS32(out, 0) && ok;
+    ok = WriteS32(out, 0) && ok;
+  }
+  return ok;
+}
+
+bool WriteProfileRecord(SaveStream& s, int32_t orbs, int32_t weaponSet, float health, float mana,
+                        int32_t setCount) {
   Stream& out = s.GetStream();
   bool ok = true;
   for (int32_t word : kProfileVersion) ok = WriteS32(out, word) && ok;
@@ -63,7 +80,7 @@ bool WriteProfileRecord(SaveStream& s, int32_t orbs, int32_t weaponSet, float he
   ok = WriteS32(out, weaponSet) && ok;
   ok = WriteS32(out, TruncateToInt(health)) && ok;
   ok = WriteS32(out, TruncateToInt(mana)) && ok;
-  if (g_hero) ok = g_hero->GetWeaponSets().SaveUpgrades(out) && ok;
+  ok = (g_hero ? g_hero->GetWeaponSets().SaveUpgrades(out) : WriteEmptyUpgrades(out, setCount)) && ok;
   ok = OrbMgr::Get()->SaveState(out) && ok;
   ok = WriteS32(out, g_arenaWaveLast) && ok;
   return WriteS32(out, g_arenaWaveBest) && ok;
@@ -74,12 +91,48 @@ bool WriteProfileFile(SaveStream& s) {
   return true;
 }
 
+// The number of weapon sets a stored profile's upgrade record holds, from its length; -1 when
+// the file is missing, of another version or of no length a profile can have.
+int32_t StoredProfileSetCount(const char* name) {
+  SaveStream s;
+  if (!s.LoadFromFile(name)) return -1;
+  for (int32_t word : kProfileVersion) {
+    int32_t stored = 0;
+    if (!ReadS32(s.GetStream(), stored) || stored != word) return -1;
+  }
+  int32_t upgradeBytes = s.Size() - kProfileHeadSize - kProfileTailSize;
+  if (upgradeBytes < 0 || upgradeBytes % WeaponSets::kSavedSetSize != 0) return -1;
+  return upgradeBytes / WeaponSets::kSavedSetSize;
+}
+
 // A fresh profile when there is no hero to take the values from (a new game from the menu).
+// The upgrade record must still be whole for the hero that loads it later: the hero's set count
+// is taken from the profile being replaced, or another difficulty's; without any, the record is
+// empty and the loader gives every set empty upgrades.
 bool SaveResetProfile() {
+  int32_t setCount = StoredProfileSetCount(GetProfileFileName(g_difficulty));
+  for (int32_t d = 0; d < 3 && setCount < 0; ++d) setCount = StoredProfileSetCount(GetProfileFileName(d));
   bool ok = SaveAchievements();
   SaveStream s;
-  ok = WriteProfileRecord(s, 0, 0, 0.0f, 0.0f) && ok;
+  ok = WriteProfileRecord(s, 0, 0, 0.0f, 0.0f, setCount < 0 ? 0 : setCount) && ok;
   return WriteProfileFile(s) && ok;
+}
+
+// Reads the upgrade record of a profile that holds storedSets sets into the hero's sets: the
+// sets the record lacks start empty.
+void LoadUpgradeRecord(Stream& in, WeaponSets& sets, int32_t storedSets) {
+  if (storedSets >= sets.GetSetCount()) {
+    sets.LoadUpgrades(in);
+    return;
+  }
+  SaveStream whole;
+  const int32_t storedBytes = storedSets * WeaponSets::kSavedSetSize;
+  std::vector<uint8_t> stored(static_cast<size_t>(storedBytes));
+  if (storedBytes > 0 && in.Read(stored.data(), storedBytes) != storedBytes) return;
+  whole.Write(stored.data(), storedBytes);
+  WriteEmptyUpgrades(whole.GetStream(), sets.GetSetCount() - storedSets);
+  whole.StartReading();
+  sets.LoadUpgrades(whole.GetStream());
 }
 
 struct CheckpointHeader {
@@ -269,13 +322,24 @@ int LoadSettings(int32_t systemLanguage) {
   GameSettings read;
   int32_t version = 0;
   Stream& in = s.GetStream();
-  bool ok = s.LoadFromFile(kSettingsFile) && ReadS32(in, version);
+  const bool exists = SaveStream::FileExists(kSettingsFile);
+  const bool loaded = exists && s.LoadFromFile(kSettingsFile);
+  bool ok = loaded && ReadS32(in, version);
   if (ok && version != GameSettings::kVersion) {
     Log("settings: version %d, not %d; defaults", version, GameSettings::kVersion);
     ok = false;
+  } else {
+    ok = ok && ReadU8(in, read.autoRotate) && ReadF32(in, read.musicVolume) && ReadF32(in, read.effectsVolume) &&
+         ReadS32(in, read.language) && ReadU8(in, read.option) && ReadS32(in, read.difficulty);
+    if (exists && !ok) {
+      // The player's choices are lost from this file; the bytes stay for whoever looks into it.
+      const char* what = !loaded ? "unreadable" : s.Size() == 0 ? "empty" : "cut short";
+      if (SaveStream::RenameFile(kSettingsFile, kDamagedSettingsFile))
+        Log("settings: \"%s\" is %s; kept as \"%s\", defaults used", kSettingsFile, what, kDamagedSettingsFile);
+      else
+        Log("settings: \"%s\" is %s; defaults used", kSettingsFile, what);
+    }
   }
-  ok = ok && ReadU8(in, read.autoRotate) && ReadF32(in, read.musicVolume) && ReadF32(in, read.effectsVolume) &&
-       ReadS32(in, read.language) && ReadU8(in, read.option) && ReadS32(in, read.difficulty);
   if (!ok) {
     ResetSettings(systemLanguage);
     return 0;
@@ -310,7 +374,7 @@ bool SaveProfile() {
   }
   bool ok = SaveAchievements();
   SaveStream s;
-  ok = WriteProfileRecord(s, g_hero->GetOrbs(), g_hero->GetWeaponSet(), g_hero->m_health, g_hero->m_mana) && ok;
+  ok = WriteProfileRecord(s, g_hero->GetOrbs(), g_hero->GetWeaponSet(), g_hero->m_health, g_hero->m_mana, 0) && ok;
   return WriteProfileFile(s) && ok;
 }
 
@@ -352,17 +416,27 @@ void LoadProfile(bool full) {
     return;
   }
   WeaponSets& sets = g_hero->GetWeaponSets();
-  int32_t rest = sets.GetSavedSize() + OrbMgr::kSavedSize + 8;
+  int32_t rest = sets.GetSavedSize() + kProfileTailSize;
+  int32_t storedSets = sets.GetSetCount();
   if (s.Remaining() < rest) {
-    Log("profile \"%s\": %d bytes short; not applied", name, rest - s.Remaining());
-    LoadAchievements();
-    return;
+    // A record of fewer sets is whole for a hero of fewer sets (a new game written before any
+    // hero existed holds none): those sets load, the others start empty. Any other length is
+    // a file cut short.
+    int32_t shortBy = rest - s.Remaining();
+    if (s.Remaining() < kProfileTailSize || shortBy % WeaponSets::kSavedSetSize != 0) {
+      Log("profile \"%s\": %d bytes short; not applied", name, shortBy);
+      LoadAchievements();
+      return;
+    }
+    storedSets -= shortBy / WeaponSets::kSavedSetSize;
+    Log("profile \"%s\": upgrades of %d of the hero's %d weapon sets; the others start empty", name, storedSets,
+        sets.GetSetCount());
   }
   g_unlockedLevels = static_cast<uint32_t>(finished);
   g_weaponSetsAvailable = ClampWeaponSetsAvailable(full ? available : std::max(available, g_weaponSetsAvailable));
   g_hero->SetWeaponSet(Clamp(weaponSet, 0, g_weaponSetsAvailable - 1));
   g_hero->SetOrbs(orbs);
-  sets.LoadUpgrades(in);
+  LoadUpgradeRecord(in, sets, storedSets);
   OrbMgr::Get()->LoadState(in);
   ReadS32(in, g_arenaWaveLast);
   ReadS32(in, g_arenaWaveBest);

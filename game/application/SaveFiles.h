@@ -22,6 +22,8 @@ ScriptHost* GetCurrentScriptHost();
 
 // ---- File names ----
 constexpr const char* kSettingsFile = "savesettings";
+// Where a cut-short, empty or unreadable "savesettings" is kept before the defaults replace it.
+constexpr const char* kDamagedSettingsFile = "savesettings.damaged";
 constexpr const char* kAchievementsFile = "saveachievements";
 constexpr const char* kCheckpointFile = "savegame";
 constexpr const char* kCheckpointBackupFile = "savebackup";
@@ -53,7 +55,8 @@ bool SaveSettings();
 void ResetSettings(int32_t systemLanguage);
 // 1 when "savesettings" was read: every value is clamped (difficulty 0..2, language -1..7,
 // volumes 0..1 with NaN as 1.0), the difficulty set without reload and both volumes applied.
-// 0 when it is missing, of another version or truncated: ResetSettings.
+// 0 when it is missing, of another version or truncated: ResetSettings; a truncated, empty or
+// unreadable file is logged and first renamed to kDamagedSettingsFile.
 int LoadSettings(int32_t systemLanguage);
 // Back to the start of a run: the settings count as not read, so SaveSettings refuses to write
 // until LoadSettings or ResetSettings ran (a quit before then must not replace the file).
@@ -67,11 +70,14 @@ void SetDifficulty(int32_t difficulty, bool reload);
 // profile written) without a hero, or when a file could not be written.
 bool SaveProfile();
 // Loads the current difficulty's profile; see the source for what full changes. A missing or
-// truncated profile applies nothing; wrong version words reset the progress. The achievements
+// truncated profile applies nothing; wrong version words reset the progress. An upgrade record
+// of fewer sets than the hero has loads those sets and empties the others. The achievements
 // are loaded in every case but the reset.
 void LoadProfile(bool full);
 // A new game: deletes the checkpoint files, clears orbs, weapon set, upgrades, orb progress and
 // achievement progress, refills the hero and writes a fresh profile. The best arena count stays.
+// Without a hero the profile's upgrade record holds as many empty sets as the profile it
+// replaces (or another difficulty's) held.
 void ResetProgress(bool full);
 
 // ---- Achievements file ----

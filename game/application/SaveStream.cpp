@@ -1,7 +1,10 @@
 // The save stream: a memory stream with a chunk stack, loaded from and saved to Documents files.
 #include "game/application/SaveStream.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/Platform.h"
 #include "game/script/ScriptHost.h"
@@ -165,4 +168,14 @@ bool SaveStream::FileExists(const char* name) {
 bool SaveStream::DeleteFile(const char* name) {
   if (!FileExists(name)) return false;
   return FileStream::DeleteFile(InternedString(name)) == 1;
+}
+
+bool SaveStream::RenameFile(const char* name, const char* newName) {
+  if (!name || !newName) return false;
+  const std::string folder = host::DocumentsDir() + "/";
+  if (std::rename((folder + name).c_str(), (folder + newName).c_str()) != 0) {
+    Log("save: cannot rename \"%s\" to \"%s\": %s", name, newName, std::strerror(errno));
+    return false;
+  }
+  return true;
 }

@@ -59,6 +59,8 @@ class SaveStream {
   static bool FileExists(const char* name);
   // Deletes the Documents file when it exists; false when it did not or cannot be removed.
   static bool DeleteFile(const char* name);
+  // Renames a Documents file, replacing any file of the new name; false (logged) on failure.
+  static bool RenameFile(const char* name, const char* newName);
 
   // Switches to read mode at position 0 over the bytes written so far.
   void StartReading();

@@ -20,10 +20,14 @@ class BlobSystem {
   void Shutdown();
   int32_t GetFollowedCount() const { return static_cast<int32_t>(m_characters.size()); }
   bool IsInitialised() const { return m_initialised; }
+  // The debug flag the debug menu flips (0 at construction).
+  bool IsDebug() const { return m_debug != 0; }
+  void SetDebug(bool on) { m_debug = on ? 1 : 0; }
 
  private:
   MainCharacter* m_hero = nullptr;
   std::vector<LevelObject*> m_characters;  // not owned
   bool m_initialised = false;
+  uint8_t m_debug = 0;
   static inline BlobSystem* s_instance = nullptr;
 };

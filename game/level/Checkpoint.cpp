@@ -1,6 +1,7 @@
 // Checkpoints: the level's list, the ids of the checkpoint file and the event a restore runs.
 #include "game/level/Checkpoint.h"
 
+#include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
@@ -92,6 +93,16 @@ void Checkpoint::RunCurrentEvent() {
   if (!checkpoint || !checkpoint->m_script) return;
   if (checkpoint->m_script->IsEventBound(ScriptInstance::kOnEnter))
     checkpoint->m_script->CallEvent(ScriptInstance::kOnEnter);
+}
+
+bool Checkpoint::RespawnAt(int32_t id) {
+  const int32_t wanted = id == -1 ? s_currentId : id;
+  if (wanted < 0 || !Find(wanted)) {
+    Log("checkpoint: no checkpoint %d to respawn at", id);
+    return false;
+  }
+  s_pendingRespawn = wanted;
+  return true;
 }
 
 bool Checkpoint::LoadCurrent(Stream& in) {

@@ -59,6 +59,13 @@ class Checkpoint : public LevelObject {
   static bool ReadCurrent(Stream& in);
   // Starts "OnEnter" of the current checkpoint when it is listed and binds it.
   static void RunCurrentEvent();
+  // Respawns the hero at the listed checkpoint of that id (-1: the current one). Until the hero
+  // can be moved, the checkpoint is recorded as the pending respawn; false (logged) when no
+  // listed checkpoint has the id.
+  static bool RespawnAt(int32_t id);
+  // The checkpoint id of the last accepted respawn, -1 before one.
+  static int32_t GetPendingRespawn() { return s_pendingRespawn; }
+  static void ClearPendingRespawn() { s_pendingRespawn = -1; }
 
  private:
   std::unique_ptr<ScriptInstance> m_script;
@@ -70,4 +77,5 @@ class Checkpoint : public LevelObject {
   static inline std::vector<Checkpoint*> s_list;  // not owned
   static inline int32_t s_currentId = -1;
   static inline int32_t s_lastPegasusId = 0;
+  static inline int32_t s_pendingRespawn = -1;
 };

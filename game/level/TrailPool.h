@@ -17,9 +17,13 @@ class TrailPool {
   void Draw();
   int32_t CountActive() const { return m_active; }
   int32_t GetUpdateCount() const { return m_updates; }
+  // Trails are drawn while enabled (the debug menu's switch).
+  bool IsEnabled() const { return m_enabled != 0; }
+  void SetEnabled(bool on) { m_enabled = on ? 1 : 0; }
 
  private:
   int32_t m_active = 0;
   int32_t m_updates = 0;
+  uint8_t m_enabled = 1;
   static inline TrailPool* s_instance = nullptr;
 };

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/Platform.h"
+#include "host/Log.h"
 
 namespace host {
 
@@ -54,7 +54,7 @@ bool PullAudioOutput::Initialize(int sampleRate, AudioRenderCallback callback, v
 }
 
 bool PullAudioOutput::Start() {
-  if (!m_callback) return false;
+  if (!m_callback.load()) return false;
   m_running = true;
   return true;
 }
@@ -73,7 +73,8 @@ PullAudioOutput* PullAudioOutput::Active() { return g_activePull; }
 
 void PullAudioOutput::Render(int16_t* out, int frames) {
   if (!out || frames < 1) return;
-  if (m_running && m_callback) m_callback(m_refCon, out, frames);
+  AudioRenderCallback callback = m_running.load() ? m_callback.load() : nullptr;
+  if (callback) callback(m_refCon.load(), out, frames);
   else std::memset(out, 0, static_cast<size_t>(frames) * 4);
   if (m_wav) WriteFrames(out, frames);
 }

@@ -3,6 +3,7 @@
 // for players) or on demand (the pull unit, for tests and headless runs, optionally written to
 // a WAV file). Also the audio-session preferences and the system version the driver reads.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,7 @@ AudioOutputKind GetAudioOutputKind();
 std::unique_ptr<AudioOutputUnit> NewAudioOutputUnit();
 
 // Frames on demand: Render calls the callback on the caller's thread (silence while stopped).
+// Start, Stop and Render may come from different threads; the WAV file is the renderer's.
 class PullAudioOutput : public AudioOutputUnit {
  public:
   PullAudioOutput();
@@ -51,7 +53,7 @@ class PullAudioOutput : public AudioOutputUnit {
   // Completes the header and closes; false when a write failed.
   bool CloseWavFile();
   int SampleRate() const { return m_sampleRate; }
-  bool IsRunning() const { return m_running; }
+  bool IsRunning() const { return m_running.load(); }
 
   // The most recently initialised pull unit, or null: how a headless run or a test reaches the
   // unit the engine's driver made.
@@ -61,9 +63,10 @@ class PullAudioOutput : public AudioOutputUnit {
   bool WriteFrames(const int16_t* samples, int frames);
 
   int m_sampleRate = 0;
-  AudioRenderCallback m_callback = nullptr;
-  void* m_refCon = nullptr;
-  bool m_running = false;
+  // Stop and Start come from the game or main thread while another thread renders.
+  std::atomic<AudioRenderCallback> m_callback{nullptr};
+  std::atomic<void*> m_refCon{nullptr};
+  std::atomic<bool> m_running{false};
   std::FILE* m_wav = nullptr;
   uint32_t m_wavDataBytes = 0;
   bool m_wavFailed = false;

@@ -1,7 +1,7 @@
 // HeadlessAudio: frame-exact rendering of the pull output for headless runs.
 #include "host/audio/HeadlessAudio.h"
 
-#include "core/Platform.h"
+#include "host/Log.h"
 #include "host/audio/AudioOutput.h"
 
 namespace host {

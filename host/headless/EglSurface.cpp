@@ -5,6 +5,7 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <string>
 
 #include "host/Surface.h"
 
@@ -53,6 +54,18 @@ class EglSurface : public Surface {
   int Height() const override { return m_options.height; }
   int GlesVersion() const override { return m_options.glesVersion == 1 ? 1 : 2; }
   ColorFormat Color() const override { return m_options.color; }
+  std::string Describe() const override {
+    // Fetched through EGL so the host layer links no GLES library of its own; the strings
+    // name the context Mesa made (its 2.0 context calls itself "OpenGL ES 3.2").
+    using GetStringFn = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetStringFn>(eglGetProcAddress("glGetString"));
+    if (!getString) return "(no glGetString)";
+    constexpr unsigned int kVersion = 0x1F02, kRenderer = 0x1F01;
+    const unsigned char* version = getString(kVersion);
+    const unsigned char* renderer = getString(kRenderer);
+    return std::string("\"") + (version ? reinterpret_cast<const char*>(version) : "?") + "\" on \"" +
+           (renderer ? reinterpret_cast<const char*>(renderer) : "?") + "\"";
+  }
 
  private:
   bool Fail(std::string* error, const char* what) {

@@ -86,18 +86,20 @@ bool TouchScript::Parse(const std::string& text, std::vector<std::string>* error
   return ok;
 }
 
-bool TouchScript::Load(const std::string& path) {
+bool TouchScript::Load(const std::string& path, std::string* error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::fprintf(stderr, "touch script: cannot read %s\n", path.c_str());
+    *error = "touch script " + path + ": cannot be read: " + std::strerror(errno);
     return false;
   }
   std::stringstream buffer;
   buffer << file.rdbuf();
   std::vector<std::string> errors;
-  bool ok = Parse(buffer.str(), &errors);
-  for (const std::string& e : errors) std::fprintf(stderr, "touch script %s: %s\n", path.c_str(), e.c_str());
-  return ok;
+  if (Parse(buffer.str(), &errors)) return true;
+  *error = "touch script " + path + ": " + (errors.empty() ? std::string("unreadable") : errors.front());
+  if (errors.size() == 2) *error += " (and 1 more bad line)";
+  if (errors.size() > 2) *error += " (and " + std::to_string(errors.size() - 1) + " more bad lines)";
+  return false;
 }
 
 std::vector<ScriptedTouch> TouchScript::TakeDue(int64_t nowMs) {

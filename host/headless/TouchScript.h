@@ -27,9 +27,9 @@ class TouchScript {
   // Parses script text. A bad line is skipped with its line number in *errors (when given);
   // false when any line was bad.
   bool Parse(const std::string& text, std::vector<std::string>* errors = nullptr);
-  // Reads and parses a file; false with a logged reason when it cannot be read or has bad lines
-  // (the good lines are kept).
-  bool Load(const std::string& path);
+  // Reads and parses a file; false when it cannot be read or has bad lines (the good lines are
+  // kept), with one line in *error naming the first bad line and how many more there are.
+  bool Load(const std::string& path, std::string* error);
 
   // The events due at or before nowMs that were not taken yet, in order.
   std::vector<ScriptedTouch> TakeDue(int64_t nowMs);

@@ -56,9 +56,23 @@ struct SdlWindow::Impl {
   }
 };
 
-std::unique_ptr<SdlWindow> SdlWindow::Create(int scale, std::string* error) {
+std::unique_ptr<SdlWindow> SdlWindow::Create(int scale, std::string* error, bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = std::string("SDL video: ") + SDL_GetError();
+    if (noDisplay) *noDisplay = true;
+    SDL_Quit();
+    return nullptr;
+  }
+  // Without a display SDL settles on a driver that shows nothing; only someone who asked for
+  // it by name (SDL_VIDEODRIVER) gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && !SDL_strcasecmp(asked, driver))) {
+    if (error) *error = std::string("SDL found no display, only its ") + driver + " driver";
+    if (noDisplay) *noDisplay = true;
+    SDL_Quit();
     return nullptr;
   }
   std::unique_ptr<SdlWindow> w(new SdlWindow);

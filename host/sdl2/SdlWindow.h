@@ -21,8 +21,9 @@ struct WindowEvents {
 
 class SdlWindow {
  public:
-  // Null with a logged reason when no display or renderer is available.
-  static std::unique_ptr<SdlWindow> Create(int scale, std::string* error);
+  // Null with the reason in *error when no display or renderer is available; *noDisplay is set
+  // when SDL found no display at all (it would otherwise draw to an offscreen window no one sees).
+  static std::unique_ptr<SdlWindow> Create(int scale, std::string* error, bool* noDisplay = nullptr);
   ~SdlWindow();
 
   // Drains the window's events into the handlers.

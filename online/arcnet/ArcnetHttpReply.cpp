@@ -1,10 +1,10 @@
 // Header stripping, declared lengths and chunked decoding of HTTP replies.
 #include "online/arcnet/ArcnetHttpReply.h"
 
-namespace {
-// A header that has not ended within this many bytes is refused.
-const size_t kMaxHeader = 64 * 1024;
+#include <algorithm>
+#include <string>
 
+namespace {
 std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
@@ -37,6 +37,24 @@ void ArcnetHttpReply::Reset() {
   m_chunksDone = false;
   m_declaredLength = 0;
   m_chunkPos = 0;
+  m_headerScan = 0;
+  m_lineScan = 0;
+  m_chunkKnown = false;
+  m_chunkStart = 0;
+  m_chunkSize = 0;
+  m_scanned = 0;
+}
+
+size_t ArcnetHttpReply::FindFrom(const char* mark, size_t* from) {
+  const size_t markLength = std::char_traits<char>::length(mark);
+  size_t found = m_text.find(mark, *from);
+  size_t stop = found == std::string::npos ? m_text.size() : found + markLength;
+  if (stop > *from) m_scanned += stop - *from;
+  if (found == std::string::npos && m_text.size() >= markLength) {
+    // The mark may have begun in the last bytes and end in the next append.
+    *from = std::max(*from, m_text.size() - (markLength - 1));
+  }
+  return found;
 }
 
 ArcnetHttpReply::Result ArcnetHttpReply::Append(const char* data, int length) {
@@ -44,10 +62,12 @@ ArcnetHttpReply::Result ArcnetHttpReply::Append(const char* data, int length) {
   if (m_text.size() + static_cast<size_t>(length) > static_cast<size_t>(kMaxReply)) return kMalformed;
   m_text.append(data, static_cast<size_t>(length));
   if (m_headerPending) {
-    size_t end = m_text.find("\r\n\r\n");
-    if (end == std::string::npos || end == 0) return m_text.size() > kMaxHeader ? kMalformed : kNeedMore;
-    if (end > kMaxHeader) return kMalformed;
-    Result header = ParseHeader();
+    size_t end = FindFrom("\r\n\r\n", &m_headerScan);
+    // A reply that opens with an empty line has no status line: it is no HTTP reply.
+    if (end == 0) return kMalformed;
+    if (end == std::string::npos) return m_text.size() > static_cast<size_t>(kMaxHeader) ? kMalformed : kNeedMore;
+    if (end > static_cast<size_t>(kMaxHeader)) return kMalformed;
+    Result header = ParseHeader(end);
     if (header != kNeedMore) return header;
   }
   if (m_chunked) {
@@ -73,8 +93,7 @@ ArcnetHttpReply::Result ArcnetHttpReply::OnClosed() {
   return kComplete;
 }
 
-ArcnetHttpReply::Result ArcnetHttpReply::ParseHeader() {
-  size_t end = m_text.find("\r\n\r\n");
+ArcnetHttpReply::Result ArcnetHttpReply::ParseHeader(size_t end) {
   std::string block = m_text.substr(0, end);
   size_t pos = block.find("\r\n");
   // The first line is the status line; fields follow.
@@ -109,30 +128,40 @@ ArcnetHttpReply::Result ArcnetHttpReply::ParseHeader() {
 
 ArcnetHttpReply::Result ArcnetHttpReply::DecodeChunks(bool closed) {
   while (!m_chunksDone) {
-    size_t eol = m_text.find("\r\n", m_chunkPos);
-    if (eol == std::string::npos) return kNeedMore;
-    std::string line = m_text.substr(m_chunkPos, eol - m_chunkPos);
-    size_t cut = line.find_first_of("; \t");
-    if (cut != std::string::npos) line.resize(cut);
-    if (line.empty() || line.size() > 7) return kMalformed;
-    size_t size = 0;
-    for (char c : line) {
-      int v = HexValue(c);
-      if (v < 0) return kMalformed;
-      size = size * 16 + static_cast<size_t>(v);
+    if (!m_chunkKnown) {
+      if (m_lineScan < m_chunkPos) m_lineScan = m_chunkPos;
+      size_t eol = FindFrom("\r\n", &m_lineScan);
+      const size_t lineLength = (eol == std::string::npos ? m_text.size() : eol) - m_chunkPos;
+      if (lineLength > static_cast<size_t>(kMaxSizeLine)) return kMalformed;
+      if (eol == std::string::npos) return kNeedMore;
+      // Extensions after ';' (or a blank) are ignored.
+      size_t digitsEnd = m_chunkPos;
+      while (digitsEnd < eol && m_text[digitsEnd] != ';' && m_text[digitsEnd] != ' ' && m_text[digitsEnd] != '\t')
+        ++digitsEnd;
+      size_t digits = digitsEnd - m_chunkPos;
+      if (digits == 0 || digits > 7) return kMalformed;
+      size_t size = 0;
+      for (size_t i = m_chunkPos; i < digitsEnd; ++i) {
+        int v = HexValue(m_text[i]);
+        if (v < 0) return kMalformed;
+        size = size * 16 + static_cast<size_t>(v);
+      }
+      m_chunkKnown = true;
+      m_chunkStart = eol + 2;
+      m_chunkSize = size;
+      if (size == 0) {
+        m_chunksDone = true;
+        break;
+      }
     }
-    size_t dataStart = eol + 2;
-    if (size == 0) {
-      m_chunksDone = true;
-      break;
-    }
-    if (m_text.size() < dataStart + size + 2) {
+    if (m_text.size() < m_chunkStart + m_chunkSize + 2) {
       // A body cut short by the server keeps what it has of its last chunk.
-      if (closed && dataStart < m_text.size()) m_decoded.append(m_text, dataStart, size);
+      if (closed && m_chunkStart < m_text.size()) m_decoded.append(m_text, m_chunkStart, m_chunkSize);
       return kNeedMore;
     }
-    m_decoded.append(m_text, dataStart, size);
-    m_chunkPos = dataStart + size + 2;
+    m_decoded.append(m_text, m_chunkStart, m_chunkSize);
+    m_chunkPos = m_chunkStart + m_chunkSize + 2;
+    m_chunkKnown = false;
   }
   return kNeedMore;
 }

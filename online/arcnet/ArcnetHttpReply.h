@@ -9,6 +9,10 @@ class ArcnetHttpReply {
  public:
   // Replies (header and body) larger than this are refused.
   static const int kMaxReply = 16 * 1024 * 1024;
+  // A header that has not ended within this many bytes is refused.
+  static const int kMaxHeader = 64 * 1024;
+  // A chunk-size line (size and extensions) longer than this is refused.
+  static const int kMaxSizeLine = 4 * 1024;
 
   enum Result { kNeedMore, kComplete, kMalformed };
 
@@ -24,10 +28,16 @@ class ArcnetHttpReply {
   int ReceivedBodyLength() const { return m_headerPending ? 0 : static_cast<int>(m_text.size()); }
   // The delivered body once complete: the declared bytes, the decoded chunks, or all received.
   const std::string& Body() const { return m_body; }
+  // Bytes examined while looking for the ends of the header and of the chunk-size lines: each
+  // search resumes where the last one stopped, so this stays in step with what arrived.
+  size_t ScannedBytes() const { return m_scanned; }
 
  private:
-  Result ParseHeader();
+  Result ParseHeader(size_t end);
   Result DecodeChunks(bool closed);
+  // Where `mark` next occurs at or after *from, or npos; *from moves to where the next search
+  // must start so that no byte is examined twice (a mark may straddle two appends).
+  size_t FindFrom(const char* mark, size_t* from);
   void Finish();
 
   std::string m_text;
@@ -37,6 +47,12 @@ class ArcnetHttpReply {
   bool m_chunked = false;
   bool m_chunksDone = false;
   int m_declaredLength = 0;
-  size_t m_chunkPos = 0;
+  size_t m_chunkPos = 0;        // start of the chunk-size line being read
+  size_t m_headerScan = 0;      // where the search for the header's end resumes
+  size_t m_lineScan = 0;        // where the search for the size line's end resumes
+  bool m_chunkKnown = false;    // the size line of the chunk at m_chunkPos has been read
+  size_t m_chunkStart = 0;      // its data's first byte
+  size_t m_chunkSize = 0;
+  size_t m_scanned = 0;
   std::string m_decoded;
 };

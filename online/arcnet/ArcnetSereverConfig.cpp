@@ -7,7 +7,6 @@
 
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/RxApi.h"
-#include "platform/Shell.h"
 #include "host/Paths.h"
 
 namespace {
@@ -24,9 +23,7 @@ bool IsPlainText(const std::string& text) {
 }
 
 std::string DocumentsFile(const char* name) {
-  char path[1024];
-  GetDocumentsPath(path, name);
-  return path;
+  return host::DocumentsDir() + "/" + name;
 }
 }  // namespace
 
@@ -209,8 +206,20 @@ int ArcnetSereverConfig::SaveServerConfig() {
 int ArcnetSereverConfig::loadConfigFromLocal() {
   if (s_isLoadConfig) return 1;
   std::string text;
-  if (!ArcnetReadSmallFile(DocumentsFile(kCacheName), &text)) {
-    RX_DEBUG_OUT("[ArcnetSereverConfig] loadConfigFromLocal - %s not found \n", kCacheName);
+  const std::string path = DocumentsFile(kCacheName);
+  if (!ArcnetReadSmallFile(path, &text)) {
+    if (std::FILE* exists = std::fopen(path.c_str(), "rb")) {
+      std::fclose(exists);
+      RX_DEBUG_OUT("[ArcnetSereverConfig] %s is damaged (unreadable or too large); not used\n", kCacheName);
+    } else {
+      RX_DEBUG_OUT("[ArcnetSereverConfig] loadConfigFromLocal - %s not found \n", kCacheName);
+    }
+    return 0;
+  }
+  // Every line of the cache is written whole with its line end: a last line without one is a
+  // file cut short, whose last value cannot be trusted.
+  if (!text.empty() && text.back() != '\n') {
+    RX_DEBUG_OUT("[ArcnetSereverConfig] %s is damaged (cut short); not used\n", kCacheName);
     return 0;
   }
   ArcnetForEachConfigLine(text, [this](const char* key, const char* value) {
@@ -225,7 +234,11 @@ int ArcnetSereverConfig::loadConfigFromLocal() {
     }
     if (*value) Insert(key, value);
   });
-  if (!HasRequiredKeys()) return 0;
+  if (!HasRequiredKeys()) {
+    // Only a complete configuration is ever cached: a file without one was cut or altered.
+    RX_DEBUG_OUT("[ArcnetSereverConfig] %s is damaged (a required key is missing); not used\n", kCacheName);
+    return 0;
+  }
   s_isLoadConfig = 1;
   return 1;
 }

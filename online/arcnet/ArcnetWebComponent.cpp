@@ -76,6 +76,10 @@ int ArcnetWebComponent::SendByGet(const char* request) {
 int ArcnetWebComponent::SendByPost(const char* request) {
   m_active = true;
   m_refused = false;
+  // Only for matching the reply: a POST has no time limit, so its start time stays.
+  char number[8];
+  getValue(request, number, 1, '|', sizeof number);
+  m_pendingFunction = RX_API_ATOI(number);
   char* blob = SSEncDec_String2Blob(request);
   int sent = 0;
   if (blob && m_http) {
@@ -168,6 +172,13 @@ int ArcnetWebComponent::OnUpdateParse() {
   if (wellFormed) GetNextResponseToken(status, sizeof status);
   delete[] token;
   if (!wellFormed) {
+    NotifyNetworkError();
+    return 1;
+  }
+  // A reply names the function it answers: one for another function than the request's is not
+  // an answer to it (taken as one, it could restart a sequence forever).
+  if (m_pendingFunction >= 0 && number != m_pendingFunction) {
+    RX_DEBUG_OUT("ArcnetWebComponent: reply for f=%d, the request was f=%d\n", number, m_pendingFunction);
     NotifyNetworkError();
     return 1;
   }

@@ -27,7 +27,8 @@ class ArcnetWebComponent : public ArcnetComponent {
   virtual int SendByPost(const char* request);
   // Abandons the request; nothing is reported.
   virtual void Cancel();
-  // Reads the reply head and reports. 0 for an empty reply, else 1.
+  // Reads the reply head and reports. 0 for an empty reply, else 1. A reply naming another
+  // function than the request's is logged and reported as a network error.
   virtual int OnUpdateParse();
   virtual int OnUpdateSuccess(int id);
   virtual int OnUpdateFailure(int id);
@@ -74,6 +75,7 @@ class ArcnetWebComponent : public ArcnetComponent {
   int m_replyLength = 0;
   bool m_active = false;
   int m_startTime = 0;
+  // The function number of the outstanding request (token 1 of a GET or a POST).
   int m_pendingFunction = -1;
   // A request refused before it reached the client: reported at the next Update().
   bool m_refused = false;

@@ -18,7 +18,6 @@
 
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/RxApi.h"
-#include "platform/Shell.h"
 #include "host/DeviceId.h"
 #include "host/DeviceInfo.h"
 #include "host/Paths.h"
@@ -84,9 +83,7 @@ int ResolveFilePath(const char* name, int inDocuments, char* out, int outSize) {
   if (!name) return 0;
   std::string path = name;
   if (inDocuments) {
-    char documents[1024];
-    GetDocumentsPath(documents, name);
-    path = documents;
+    path = host::DocumentsDir() + "/" + name;
   } else if (name[0] != '/') {
     std::string inBundle = host::BundleDir() + "/" + name;
     struct stat info {};

@@ -1,6 +1,8 @@
-// stormspear: the program's entry. Reads the options, then runs the application with the
-// delegate "AppController" on the host's main loop (a window when asked for, else headless);
-// the game itself runs on the game thread the delegate starts.
+// stormspear: the program's entry. Reads the options and refuses a bundle or Documents folder
+// it cannot use, then runs the application with the delegate "AppController" on the host's main
+// loop (a window, or headless when asked or when there is no display); the game itself runs on
+// the game thread the delegate starts.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +29,19 @@ std::string Absolute(const std::string& path) {
   if (!getcwd(cwd, sizeof cwd)) return path;
   return std::string(cwd) + "/" + path;
 }
+
+// Ctrl-C or a polite kill ends the game as closing its window does: the game quits and saves.
+// A second one ends the process at once.
+void OnStopSignal(int) { RequestQuit(); }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,10 +58,24 @@ int main(int argc, char** argv) {
   }
   host::ConfigurePaths(argc, argv);
   host::SetBundleDir(Absolute(host::BundleDir()));
-  host::SetDocumentsDir(Absolute(host::DocumentsDir()));
+  host::SetDocumentsDir(Absolute(host::DocumentsDirPath()));
   options.screenshotDir = Absolute(options.screenshotDir);
   options.touchesFile = Absolute(options.touchesFile);
+  options.audioOut = Absolute(options.audioOut);
+  std::string why;
+  if (!host::CheckBundleDir(host::BundleDir(), &why)) {
+    std::fprintf(stderr,
+                 "stormspear: the game bundle folder %s %s; make one with `make bundle`, or give --bundle DIR\n",
+                 host::BundleDir().c_str(), why.c_str());
+    return 2;
+  }
+  if (!host::CheckWritableDir(host::DocumentsDirPath(), &why)) {
+    std::fprintf(stderr, "stormspear: the Documents folder %s %s; give --documents DIR\n",
+                 host::DocumentsDirPath().c_str(), why.c_str());
+    return 2;
+  }
   std::printf("bundle: %s\n", host::BundleDir().c_str());
+  CatchStopSignals();
   int code;
   {
     AppController delegate;

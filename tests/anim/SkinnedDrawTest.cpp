@@ -9,7 +9,7 @@
 
 #include "core/Kernel.h"
 #include "core/Platform.h"
-#include "platform/demo/SkinnedShowcase.h"
+#include "support/SkinnedShowcase.h"
 #include "host/Paths.h"
 #include "render/RenderDriver.h"
 #include "scene/AnimatedModel.h"

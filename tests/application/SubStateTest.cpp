@@ -1,7 +1,9 @@
-// The banner, button and cross-promotion mode placed for each sub-state.
+// The banner, button and cross-promotion mode placed for each sub-state, through the shell's
+// bridge as the shell installs it.
 #include <gtest/gtest.h>
 
 #include "game/application/GameState.h"
+#include "game/application/ShellBridge.h"
 #include "platform/Bridges.h"
 
 namespace {
@@ -19,6 +21,7 @@ TEST(SubStateTest, PlacesBannerButtonAndPromotionMode) {
     bool buttonHidden;
     bool xpr;
   };
+  InstallGameBridge();
   PlainState s;
   SetXPROpenMode(false);
   const Case cases[] = {{0, true, 296, 240, true, true},  {1, false, -1, -1, false, false},
@@ -38,5 +41,6 @@ TEST(SubStateTest, PlacesBannerButtonAndPromotionMode) {
     // Sub-state 2 keeps the mode that sub-state 7 set.
     EXPECT_EQ(GetXPROpenMode(), c.xpr) << c.sub;
   }
+  SetShellBridge(nullptr);
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include "online/arcnet/ArcnetSereverConfig.h"
 #include "host/Clock.h"
 #include "host/Paths.h"
+#include "support/TempDir.h"
 
 namespace {
 class RecordingState : public GameState {
@@ -153,10 +154,9 @@ TEST_F(TickTest, TheMemoryPurgeCollectsTheLevelScriptsGarbage) {
 
 TEST_F(TickTest, OnlineSequenceNeverHoldsATick) {
   // A bundle without the online configuration: nothing to ask, the sequence ends.
-  char pattern[] = "/tmp/ss_tick_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const ss_test::ScopedTempDir bundle("tick_bundle");
   const std::string savedBundle = host::BundleDir();
-  host::SetBundleDir(pattern);
+  host::SetBundleDir(bundle.Path());
   ArcnetSereverConfig::ResetLoaded();
   g_onlineInfoState = 0;
   m_clock.Advance(40);
@@ -176,10 +176,9 @@ TEST_F(TickTest, OnlineSequenceNeverHoldsATick) {
 }
 
 TEST_F(TickTest, ShutdownSavesTheSettingsAndFreesTheStates) {
-  char pattern[] = "/tmp/ss_shutdown_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string savedDocuments = host::DocumentsDir();
-  host::SetDocumentsDir(pattern);
+  // Reading the Documents folder would create the player's own; the test's is set instead.
+  const ss_test::ScopedTempDir documents("shutdown_documents");
+  host::SetDocumentsDir(documents.Path());
   LoadSettings(0);  // the boot state reads them in a real run; unread settings are never saved
   m_clock.Advance(40);
   m_app->Tick();
@@ -188,10 +187,10 @@ TEST_F(TickTest, ShutdownSavesTheSettingsAndFreesTheStates) {
   EXPECT_EQ(StateManager::GetCurrentState(), nullptr);
   EXPECT_EQ(SoundMgr::PeekInstance(), nullptr);
   EXPECT_EQ(m_app->GetInputState(), nullptr);
-  FILE* f = std::fopen((std::string(pattern) + "/savesettings").c_str(), "rb");
+  FILE* f = std::fopen((documents.Path() + "/savesettings").c_str(), "rb");
   EXPECT_NE(f, nullptr);
   if (f) std::fclose(f);
-  host::SetDocumentsDir(savedDocuments);
+  host::SetDocumentsDir("");  // back to the default, found when next asked for
 }
 
 TEST_F(TickTest, LanguagesAndRotation) {

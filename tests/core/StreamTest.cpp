@@ -37,7 +37,16 @@ TEST(MemoryStream, OpenWithoutDataHasTheAskedSizeAtOnce) {
   EXPECT_TRUE(s.UsesInlineBuffer());
   s.Open(MemoryStream::kModeWrite, 65537, nullptr);
   EXPECT_EQ(s.Capacity(), 131072);
-  EXPECT_EQ(s.Data()[65536], 0);
+  EXPECT_TRUE(std::all_of(s.Data(), s.Data() + s.Capacity(), [](uint8_t b) { return b == 0; }));
+  // A grown block keeps what was written and is zero past it, whatever the allocator hands out.
+  const uint8_t mark[3] = {7, 8, 9};
+  s.Seek(0, 0);
+  s.Write(mark, 3);
+  s.Seek(0, 2);
+  s.Seek(200000, 0);  // grows; the position stays at the end of the data
+  EXPECT_EQ(s.Capacity(), 262144);
+  EXPECT_EQ(s.Data()[2], 9);
+  EXPECT_TRUE(std::all_of(s.Data() + 3, s.Data() + s.Capacity(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(MemoryStream, SeekRules) {

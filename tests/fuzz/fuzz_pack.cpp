@@ -1,6 +1,7 @@
 // Pack archives from arbitrary bytes: open, read the name table and every entry.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -11,14 +12,28 @@
 
 static void Quiet(const char*, bool) {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string dir = [] {
+namespace {
+// The bundle folder the input is written into, removed when the fuzzer exits.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
     char tmpl[] = "/tmp/fuzz_pack_XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    host::SetBundleDir(d);
+    const char* made = mkdtemp(tmpl);
+    path = made ? made : "";
+    if (!path.empty()) host::SetBundleDir(path);
     SetPrintSink(Quiet);
-    return d;
-  }();
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TempFolder folder;
+  const std::string& dir = folder.path;
+  if (dir.empty()) return 0;
   FILE* f = std::fopen((dir + "/p").c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -2,6 +2,7 @@
 // "saveachievements", "savegame", or a bare script-globals chunk), the rest is its content.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -63,6 +64,8 @@ struct World {
     GamePlayUI::DestroyInstance();
     SoundMgr::DestroyInstance();
     g_hero = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
 };
 }  // namespace

@@ -2,6 +2,7 @@
 // "texts" pack; every id of what loaded is looked up and read to its end.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -21,14 +22,28 @@ static size_t ReadAll(const TextTable& table) {
   return total;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string dir = [] {
+namespace {
+// The bundle folder the input is written into, removed when the fuzzer exits.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
     char tmpl[] = "/tmp/fuzz_texttable_XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    host::SetBundleDir(d);
+    const char* made = mkdtemp(tmpl);
+    path = made ? made : "";
+    if (!path.empty()) host::SetBundleDir(path);
     SetPrintSink(Quiet);
-    return d;
-  }();
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TempFolder folder;
+  const std::string& dir = folder.path;
+  if (dir.empty()) return 0;
   TextTable table(8, 22);
   table.LoadEntry(data, static_cast<int32_t>(size));
   size_t total = ReadAll(table);

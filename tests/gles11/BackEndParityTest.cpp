@@ -9,12 +9,9 @@
 
 #include "core/Kernel.h"
 #include "core/Platform.h"
-#include "platform/demo/TestPicture.h"
+#include "support/TestPicture.h"
 #include "render/RenderDriver.h"
 #include "support/GLTestContext.h"
-
-// platform/demo is no library of its own yet; the application is compiled with its test.
-#include "platform/demo/TestPicture.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/Kernel.h"
 #include "core/Platform.h"
-#include "platform/demo/TestPicture.h"
+#include "support/TestPicture.h"
 #include "render/RenderDriver.h"
 #include "support/GLTestContext.h"
 

@@ -7,8 +7,10 @@
 
 #include "GuiFixtures.h"
 #include "core/Kernel.h"
+#include "core/Stream.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/sprites/FontGlyphTables.h"
+#include "game/interface/sprites/GuiLayout.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/interface/sprites/TextTable.h"
 #include "render/RenderDriver.h"
@@ -31,6 +33,12 @@ TEST(FontSetFormat, NumbersTakeTheLanguagesSeparator) {
       {12000, 4, "12 000"},      {9999, 4, "9999"},         {-5000, 0, "-5000"},
       {999, 2, "999"},           {2000000000, 3, "2 000 000 000"},
       {45000, 8, "45000"},       {1234, 5, "1,234"},
+      // One row per language: en fr de it es ja ko zh.
+      {1234567, 0, "1,234,567"}, {1234567, 1, "1 234 567"}, {1234567, 2, "1.234.567"},
+      {1234567, 3, "1 234 567"}, {1234567, 4, "1 234 567"}, {1234567, 5, "1,234,567"},
+      {1234567, 6, "1,234,567"}, {1234567, 7, "1,234,567"},
+      {5000, 3, "5 000"},        {5000, 2, "5.000"},        {5000, 6, "5,000"},
+      {-1234567, 0, "-1234567"},
   };
   for (const auto& c : kCases) EXPECT_STREQ(fonts.FormatNumber(c.value, c.language), c.want) << c.value;
   // Two buffers: the previous result survives one more call.
@@ -69,9 +77,13 @@ TEST(FontGlyphTable, MissingCodePointsUseTheNextLowerEntry) {
   EXPECT_EQ(count, 953);
   Font font;
   font.Init(nullptr, nullptr, 0, 2, 6, 2, 10, Font::kKorean);
-  int32_t exact = font.GetGlyphIndex(0xAC00 + 20);
-  EXPECT_EQ(korean[exact], 0xAC00 + 20);
-  EXPECT_EQ(font.GetGlyphIndex(0xAC00 + 25), exact) << "not in the table: the next lower entry";
+  // Two neighbouring syllables of the table with a gap between them.
+  int32_t i = 94;
+  while (i + 1 < count && korean[i + 1] == korean[i] + 1) ++i;
+  ASSERT_LT(i + 1, 609);
+  EXPECT_EQ(font.GetGlyphIndex(korean[i]), i);
+  EXPECT_EQ(font.GetGlyphIndex(korean[i] + 1u), i) << "not in the table: the next lower entry";
+  EXPECT_EQ(font.GetGlyphIndex(korean[i + 1]), i + 1);
   EXPECT_EQ(font.GetGlyphIndex(0x10), 0) << "below the first entry";
   EXPECT_EQ(font.GetGlyphIndex(0xFFFF), 608);
 }
@@ -91,7 +103,7 @@ class FontDrawTest : public BundleTest {
     m_driver = g_platform->CreateRenderDriver();
     ASSERT_NE(m_driver, nullptr);
     ASSERT_TRUE(Sprite::InitBatch());
-    Write("fonts", bake::BuildFontsPack());
+    Write("fonts", BlockFontsPack());
     m_fonts = std::make_unique<FontSet>();
     ASSERT_TRUE(m_fonts->Load(0));
   }
@@ -155,7 +167,7 @@ TEST_F(FontDrawTest, FontsTakeTheirMetricsFromTheSprite) {
   EXPECT_EQ(large->GetLineHeight(), 16);
   EXPECT_EQ(small->GetCharWidth('a'), 5);
   EXPECT_EQ(small->GetCharWidth('i'), 3);
-  EXPECT_EQ(small->GetCharWidth(0xE9), 5) << "e acute drawn as e";
+  EXPECT_EQ(small->GetCharWidth(0xE9), 5) << "e acute has a glyph of its own";
   EXPECT_EQ(small->GetCharWidth(' '), 3);
   EXPECT_EQ(FontSet::SetForLanguage(5), 1);
   EXPECT_EQ(FontSet::SetForLanguage(2), 0);
@@ -243,6 +255,74 @@ TEST_F(FontDrawTest, MarkupSwitchesFontAndColourAndDrawingRestoresIt) {
   EXPECT_EQ(outlined.right, 107);
   EXPECT_EQ(outlined.top, 97);
   EXPECT_EQ(outlined.bottom, 109);
+}
+
+TEST_F(FontDrawTest, AnOutlinedTextOfTwoHundredGlyphsDrawsWhole) {
+  // 200 glyphs in four lines, 21 passes each: 4200 quads in one draw, more than the batch holds.
+  std::string text;
+  for (int line = 0; line < 4; ++line) text += std::string(50, 'H') + (line < 3 ? "\n" : "");
+  const uint32_t drawsBefore = Sprite::GetBatchDrawCount();
+  std::vector<uint8_t> rgba;
+  Box box = Draw([&] { m_fonts->DrawString(text.c_str(), 40, 40, 0, 4, 0, true, false); }, &rgba);
+  EXPECT_GE(Sprite::GetBatchDrawCount() - drawsBefore, 4u) << "the batch was flushed when full";
+  // Every glyph's middle column is lit: glyph g of line l spans 40 + 6g .. + 4, 40 + 10l .. + 6.
+  int unlit = 0;
+  for (int line = 0; line < 4; ++line)
+    for (int g = 0; g < 50; ++g) unlit += rgba[((40 + 10 * line + 3) * 480 + 40 + 6 * g + 2) * 4] < 200;
+  EXPECT_EQ(unlit, 0);
+  EXPECT_EQ(box.right, 40 + 6 * 49 + 4 + 3) << "the last glyph's outline";
+  EXPECT_EQ(box.bottom, 40 + 30 + 6 + 3);
+}
+
+TEST_F(FontDrawTest, StyledAndWrappedRowTextsTakeTheRowsColourAndAlpha) {
+  bake::GuiLayoutWriter layout;
+  // Row 0: box 200 x 40 at (50, 60), top left, font 4, colour style 3, alpha 255.
+  layout.Row(1, 50, 60, {0, 200, 40, 0, 0, 4, 3, 255, -1, 0, 0});
+  // Row 1: the same at (50, 160) with colour style 9 (clamped to 4) and alpha 128.
+  layout.Row(1, 50, 160, {0, 200, 40, 0, 0, 4, 9, 128, -1, 0, 0});
+  // Row 2: a narrow box for wrapping, 12 wide and 1000 tall.
+  layout.Row(1, 300, 0, {0, 12, 1000, 0, 0, 4, 0, 255, -1, 0, 0});
+  const std::string bytes = layout.Build();
+  MemoryStream stream;
+  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), const_cast<char*>(bytes.data()));
+  GuiManager* gui = GuiManager::GetInstance();
+  ASSERT_TRUE(gui->GetLayout(5)->Load(stream, static_cast<int32_t>(bytes.size())));
+  Font* font = m_fonts->GetFont(4);
+  font->SetColorIndex(1);
+  font->SetAlpha(200);
+
+  std::vector<uint8_t> rgba;
+  Box one = Draw([&] { gui->DrawRowStyledText(5, "HH", 0, nullptr); }, &rgba);
+  EXPECT_EQ(one.left, 50);
+  EXPECT_EQ(one.top, 60);
+  const uint8_t* p = &rgba[(62 * 480 + 52) * 4];
+  EXPECT_LT(p[0], 20) << "palette colour 3 is 00B6FF";
+  EXPECT_NEAR(p[1], 0xB6, 12);
+  EXPECT_GT(p[2], 240);
+  EXPECT_EQ(font->GetColorIndex(), 1) << "colour style restored";
+  EXPECT_EQ(font->GetAlpha(), 200) << "alpha restored";
+
+  Draw([&] { gui->DrawRowStyledText(5, "HH", 1, nullptr); }, &rgba);
+  p = &rgba[(162 * 480 + 52) * 4];
+  EXPECT_NEAR(p[0], 0xD7 * 128 / 255, 12) << "colour style 4 (D7BF59) at alpha 128";
+  EXPECT_NEAR(p[1], 0xBF * 128 / 255, 12);
+
+  // Wrapped: one word a line; 60 words make 60 lines, of which 50 are drawn and measured.
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "H ";
+  int32_t height = 0;
+  Box wrapped = Draw([&] { height = gui->DrawRowWrappedText(5, words.c_str(), 2); });
+  EXPECT_EQ(height, 50 * 10);
+  EXPECT_EQ(wrapped.top, 0);
+  EXPECT_EQ(wrapped.bottom, 31 * 10 + 6) << "line 32 is the last on screen; the rest run past its bottom";
+  EXPECT_EQ(wrapped.left, 300);
+  EXPECT_EQ(gui->GetWrapScratch().lineCount, 50);
+  Box shortText = Draw([&] { height = gui->DrawRowWrappedText(5, "H H", 2); });
+  EXPECT_EQ(height, 20);
+  EXPECT_EQ(shortText.bottom, 16);
+  EXPECT_EQ(gui->DrawRowWrappedText(5, "", 2), -1);
+  EXPECT_EQ(gui->DrawRowWrappedText(5, "H", 7), -1) << "no such row";
+  EXPECT_EQ(gui->DrawRowWrappedTextById(5, TextTable::MakeId(0, 1), 2), -1) << "no text table";
 }
 
 TEST_F(FontDrawTest, RowTextsFollowTheRowsAlignment) {

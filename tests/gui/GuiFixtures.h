@@ -10,6 +10,8 @@
 #include "host/Paths.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/ByteWriter.h"
+#include "tools/bake/writers/FontWriter.h"
+#include "tools/bake/writers/PackWriter.h"
 
 namespace gui_test {
 
@@ -25,6 +27,45 @@ inline std::string IndexedPack(const std::vector<std::string>& entries) {
   w.U32(offset);
   for (const std::string& e : entries) w.Bytes(e);
   return w.AsString();
+}
+
+// A fonts pack of block glyphs with exact metrics, for tests that measure and place text to
+// the pixel: every glyph a solid block 7 pixels tall at the top of an 8-pixel line, 3 wide for
+// narrow letters (i I l . , : ; ! ' |) and 5 for any other; spacing 1, space 3, line spacing 2.
+// Slot 4 at that size, slot 2 at twice it; every set holds its whole glyph list.
+inline bake::GlyphImage BlockGlyph(uint32_t cp, int scale) {
+  const bool narrow = cp < 0x80 && std::string("iIl.,:;!'|").find(static_cast<char>(cp)) != std::string::npos;
+  bake::GlyphImage g;
+  g.width = (narrow ? 3 : 5) * scale;
+  g.height = 8 * scale;
+  g.coverage.assign(static_cast<size_t>(g.width * g.height), 0);
+  for (int i = 0; i < g.width * 7 * scale; ++i) g.coverage[static_cast<size_t>(i)] = 255;
+  return g;
+}
+
+inline std::string BlockFontsPack() {
+  std::vector<std::string> entries(24);
+  entries[0] = bake::BuildLatinByteMap();
+  for (int set = 0; set < bake::kFontSetCount; ++set) {
+    const std::vector<uint32_t> cps = bake::FontSetCodePoints(set);
+    for (int slot = 0; slot < 2; ++slot) {
+      const int scale = slot == 0 ? 2 : 1;
+      std::vector<bake::GlyphImage> glyphs;
+      for (uint32_t cp : cps) glyphs.push_back(BlockGlyph(cp, scale));
+      bake::FontMetrics m;
+      m.spacing = scale;
+      m.spaceWidth = 3 * scale;
+      m.lineSpacing = 2 * scale;
+      m.lineHeight = 8 * scale;
+      bake::BakedFont font;
+      std::string error;
+      if (!bake::BuildFontSprite(glyphs, m, &font, &error)) return std::string();
+      const size_t entry = static_cast<size_t>(bake::FontSetFirstEntry(set) + 2 * slot);
+      entries[entry] = font.spriteData;
+      entries[entry + 1] = font.image;
+    }
+  }
+  return bake::PackWriter::BuildIndexed(entries);
 }
 
 // Every test gets a fresh bundle folder; the engine's log lines are kept for assertions.

@@ -4,7 +4,7 @@
 // itself: every model loads, and the post's dummies come out in order.
 #include <gtest/gtest.h>
 
-#include "platform/demo/ModelShowcase.h"
+#include "support/ModelShowcase.h"
 #include "scene/MeshLodSet.h"
 #include "tests/models/ModelFixture.h"
 

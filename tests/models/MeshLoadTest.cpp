@@ -258,6 +258,46 @@ TEST_F(ModelTest, SubRecordsOfAnotherVersionAreLeftEmpty) {
   EXPECT_EQ(sub->m_vertexCount, 0);
 }
 
+TEST_F(ModelTest, NodeRecordOfAnotherVersionIsLeftAsConstructed) {
+  // Nodes: "Root", a record of version 99 (only its version word is read), then "Lamp" under
+  // the root; the LOD set hangs on "Lamp", after the odd record.
+  bake::ModelRecord record = QuadModel();
+  bake::NodeRecord lamp;
+  lamp.name = "Lamp";
+  lamp.parentIndex = 0;
+  lamp.position[1] = 2;
+  record.lodSets[0].nodeIndex = 2;
+  bake::ByteWriter w;
+  w.U32(100).U16(3);
+  bake::WriteNode(w, record.nodes[0]);
+  w.U32(99);
+  bake::WriteNode(w, lamp);
+  w.U16(1);
+  bake::WriteLodSet(w, record.lodSets[0]);
+  const std::string bytes = w.AsString();
+
+  std::unique_ptr<StaticModel> model = Read(bytes);
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(Logged("node 1 has a record of another version"));
+  ASSERT_EQ(model->m_nodeCount, 3u);
+  SceneNode* odd = model->GetNode(1);
+  EXPECT_TRUE(odd->GetName().IsNull());
+  EXPECT_EQ(odd->GetParent(), nullptr);
+  EXPECT_FALSE(odd->IsRotated());
+  EXPECT_EQ(model->GetNode(2)->GetName(), InternedString("Lamp"));
+  EXPECT_EQ(model->GetNode(2)->GetParent(), model->GetNode(0));
+  EXPECT_EQ(model->GetLodSet(0)->m_node, model->GetNode(2));
+  ASSERT_NE(FirstSubMesh(*model), nullptr);
+  EXPECT_NE(FirstSubMesh(*model)->m_vertexData, nullptr);
+  EXPECT_NEAR(model->GetNode(2)->GetWorldPosition().y, 2.f, 1e-6f);
+
+  // Cutting the stream anywhere, the odd record's version word included, is still refused.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    EXPECT_EQ(Read(bytes.substr(0, length)), nullptr) << "length " << length;
+  }
+  MeshRegistry::PurgeUnused();
+}
+
 TEST_F(ModelTest, PurgeUnusedDeletesOnlyUnreferencedDataInOrder) {
   bake::ByteWriter w;
   bake::MeshDataRecord mesh;
@@ -280,7 +320,7 @@ TEST_F(ModelTest, PurgeUnusedDeletesOnlyUnreferencedDataInOrder) {
 }
 
 TEST_F(ModelTest, DeviceClassFourDropsCopiesOnlyWhereTheDriverHoldsThem) {
-  g_deviceClass = 4;
+  EngineHooks::SetDeviceClass(4);
   const std::string bytes = bake::BuildModel(QuadModel(0x75));
   {
     std::unique_ptr<StaticModel> model = Read(bytes);
@@ -333,7 +373,7 @@ class ClientArrayDriver : public RenderDriver {
 };
 
 TEST_F(ModelTest, DeviceClassFourKeepsCopiesForAClientArrayDriver) {
-  g_deviceClass = 4;
+  EngineHooks::SetDeviceClass(4);
   ClientArrayDriver client;
   g_platform->m_renderDriver = &client;
   std::unique_ptr<StaticModel> model = Read(bake::BuildModel(QuadModel(0x75)));

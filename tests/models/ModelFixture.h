@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/EngineHooks.h"
 #include "core/Kernel.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -23,8 +24,6 @@
 #include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
-
-extern int32_t g_deviceClass;
 
 namespace models_test {
 
@@ -45,8 +44,8 @@ class ModelTest : public ::testing::Test {
     g_platform = m_platform.get();
     g_contextIsGLES2 = 1;
     m_driver = g_platform->CreateRenderDriver();
-    m_savedDeviceClass = g_deviceClass;
-    g_deviceClass = 1;
+    m_savedDeviceClass = EngineHooks::DeviceClass();
+    EngineHooks::SetDeviceClass(1);
     MeshRegistry::Reset();
     ModelCache::Reset();
   }
@@ -58,7 +57,7 @@ class ModelTest : public ::testing::Test {
     TextureLibrary::Clear();
     TextureLibrary::SetPack(nullptr);
     TextureLibrary::SetNoLoad(false);
-    g_deviceClass = m_savedDeviceClass;
+    EngineHooks::SetDeviceClass(m_savedDeviceClass);
     delete m_driver;
     g_platform = m_savedPlatform;
     SetPrintSink(nullptr);

@@ -99,3 +99,61 @@ TEST(HttpReply, RefusesAReplyBeyondItsLimit) {
   EXPECT_EQ(result, ArcnetHttpReply::kMalformed);
 }
 }  // namespace
+
+namespace {
+const char kChunkedHead[] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+TEST(HttpReply, ASizeLineIsBoundedAsTheHeaderIs) {
+  struct Case {
+    const char* name;
+    std::string body;
+    ArcnetHttpReply::Result result;
+  } cases[] = {
+      {"endless size digits", std::string(ArcnetHttpReply::kMaxSizeLine + 1, '0'), ArcnetHttpReply::kMalformed},
+      {"endless extension", "5;" + std::string(ArcnetHttpReply::kMaxSizeLine, 'x'), ArcnetHttpReply::kMalformed},
+      {"long extension ended in time",
+       "5;" + std::string(ArcnetHttpReply::kMaxSizeLine - 10, 'x') + "\r\nhello\r\n0\r\n\r\n", ArcnetHttpReply::kComplete},
+  };
+  for (const Case& c : cases) {
+    for (size_t step : {size_t{1}, size_t{1000}, c.body.size()}) {
+      ArcnetHttpReply reader;
+      ASSERT_EQ(reader.Append(kChunkedHead, static_cast<int>(sizeof kChunkedHead - 1)), ArcnetHttpReply::kNeedMore);
+      ArcnetHttpReply::Result result = ArcnetHttpReply::kNeedMore;
+      size_t fed = 0;
+      for (size_t pos = 0; pos < c.body.size() && result == ArcnetHttpReply::kNeedMore; pos += step) {
+        std::string piece = c.body.substr(pos, step);
+        result = reader.Append(piece.data(), static_cast<int>(piece.size()));
+        fed = pos + piece.size();
+      }
+      EXPECT_EQ(result, c.result) << c.name << " in pieces of " << step;
+      // Refused as soon as the line is longer than the bound, not at the reply's limit.
+      if (c.result == ArcnetHttpReply::kMalformed) {
+        EXPECT_LE(fed, ArcnetHttpReply::kMaxSizeLine + step + 2u) << c.name;
+      } else {
+        EXPECT_EQ(reader.Body(), "hello");
+      }
+    }
+  }
+}
+
+// A reply fed a byte at a time is examined a few times per byte at most (a line end may straddle
+// two appends), however long its header, its size lines or the wait for a chunk's data; scanning
+// the whole buffer again on every append would examine it thousands of times over.
+TEST(HttpReply, EachAppendScansOnlyWhatArrived) {
+  std::string header = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+  while (header.size() < 60000) header += "X-Filler: " + std::string(60, 'f') + "\r\n";
+  header += "\r\n";
+  std::string body = "7;" + std::string(3000, 'e') + "\r\nabcdefg\r\n";
+  body += "4000\r\n" + std::string(0x4000, 'd') + "\r\n";
+  for (int i = 0; i < 300; ++i) body += "1\r\nz\r\n";
+  body += "0\r\n\r\n";
+  const std::string reply = header + body;
+  ArcnetHttpReply reader;
+  ArcnetHttpReply::Result result = ArcnetHttpReply::kNeedMore;
+  for (size_t pos = 0; pos < reply.size() && result == ArcnetHttpReply::kNeedMore; ++pos)
+    result = reader.Append(&reply[pos], 1);
+  ASSERT_EQ(result, ArcnetHttpReply::kComplete);
+  EXPECT_EQ(reader.Body(), "abcdefg" + std::string(0x4000, 'd') + std::string(300, 'z'));
+  EXPECT_LE(reader.ScannedBytes(), 4 * reply.size());
+}
+}  // namespace

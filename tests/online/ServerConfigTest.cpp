@@ -2,6 +2,7 @@
 // error replies, and the game id from "oconf.bar".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -153,6 +154,44 @@ TEST_F(ServerConfigTest, OutcomesWithoutAUsableCache) {
     if (std::string(c.kind) == "timeout") {
       EXPECT_EQ(m_observer.reports[0].id, 1);
     }
+  }
+}
+
+// With the service down, a cache that holds no complete configuration is said so once.
+TEST_F(ServerConfigTest, ADamagedCacheIsLoggedOnceAndNotUsed) {
+  const std::string whole = ExpectedCache();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool present;
+  } cases[] = {
+      {"cut after the header", whole.substr(0, whole.find("type:")), true},
+      {"cut inside a line", whole.substr(0, whole.size() - 20), true},
+      {"empty", "", true},
+      {"not text", std::string("\x00\x01\xff\r\n\x7f", 6), true},
+      {"larger than any configuration", std::string(1 << 20, 'k'), true},
+      {"missing", "", false},
+  };
+  auto occurrences = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArcnetSereverConfig::ResetLoaded();
+    m_observer.reports.clear();
+    const std::string path = m_documents + "/serverConfig.sav";
+    std::remove(path.c_str());
+    if (c.present) {
+      ASSERT_TRUE(ss_test::WriteFile(path, c.bytes));
+    }
+    const int before = occurrences(LogText(), "serverConfig.sav is damaged");
+    int result = -2;
+    Ask(nullptr, &result);
+    ASSERT_EQ(m_observer.reports.size(), 1u);
+    EXPECT_EQ(m_observer.reports[0].kind, "network");
+    EXPECT_EQ(occurrences(LogText(), "serverConfig.sav is damaged") - before, c.present ? 1 : 0);
   }
 }
 

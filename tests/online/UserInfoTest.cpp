@@ -144,6 +144,26 @@ TEST_F(UserInfoTest, TheSequenceEndsWhateverHappens) {
   }
 }
 
+// A service that answers request 115 as if it were the configuration request: taken as that,
+// it would start the user information over and over.
+TEST_F(UserInfoTest, AReplyToRequest115NamingFunction1EndsTheSequence) {
+  LoopbackServer server;
+  server.Route("/ope/ServerConfig.php", ss_test::ProtocolReply(kConfigReply));
+  server.Route("/arc/play.php", ss_test::ProtocolReply(kConfigReply));
+  Sequence sequence(kToken, 0);
+  ASSERT_TRUE(ss_test::Pump(
+      &server,
+      [&] {
+        sequence.Step();
+        return sequence.Status() == 5;
+      },
+      20000));
+  size_t sent = 0;
+  for (const ss_test::RecordedRequest& r : server.Requests()) sent += r.path == "/arc/play.php" ? 1 : 0;
+  EXPECT_EQ(sent, 1u);
+  EXPECT_NE(LogText().find("reply for f=1, the request was f=115"), std::string::npos);
+}
+
 TEST_F(UserInfoTest, AnArcplayURLOutsideTheAllowedHostsIsNotUsed) {
   LoopbackServer server;
   server.Route("/ope/ServerConfig.php",

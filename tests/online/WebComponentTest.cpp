@@ -66,27 +66,32 @@ TEST_F(WebComponentTest, ServiceDecodesTheRequestThatWasSent) {
 
 TEST_F(WebComponentTest, ReplyHeadsAndTheirReports) {
   struct Case {
+    const char* request;
     const char* reply;
     const char* kind;
     int id;
     int code;
     std::string data;
   } cases[] = {
-      {"f|15|r|s|a|b", "success", 15, 0, "a|b"},
-      {"g|15|r|s", "success", 515, 0, ""},
-      {"f|3|r|e", "failure", 3, 0, ""},
-      {"f|3|r|e|77|more", "failure", 3, 77, ""},
+      {"f|15|i|9", "f|15|r|s|a|b", "success", 15, 0, "a|b"},
+      {"f|15|i|9", "g|15|r|s", "success", 515, 0, ""},
+      {"f|3|i|9", "f|3|r|e", "failure", 3, 0, ""},
+      {"f|3|i|9", "f|3|r|e|77|more", "failure", 3, 77, ""},
       // A reply with no status, or another status, is still an outcome: a network error.
-      {"f|3|r", "network", 0, 0, ""},
-      {"f|3|r|x", "network", 0, 0, ""},
-      {"h|3|r|s", "network", 0, 0, ""},
-      {"f|3|q|s", "network", 0, 0, ""},
-      {"", "network", 0, 0, ""},
+      {"f|3|i|9", "f|3|r", "network", 0, 0, ""},
+      {"f|3|i|9", "f|3|r|x", "network", 0, 0, ""},
+      {"f|3|i|9", "h|3|r|s", "network", 0, 0, ""},
+      {"f|3|i|9", "f|3|q|s", "network", 0, 0, ""},
+      {"f|3|i|9", "", "network", 0, 0, ""},
+      // A reply for another function than the request's answers nothing.
+      {"f|115|i|9", "f|1|r|s|ArcplayURL|x", "network", 0, 0, ""},
+      {"f|15|i|9", "g|515|r|s", "network", 0, 0, ""},
+      {"f|3|i|9", "f|4|r|e|9", "network", 0, 0, ""},
   };
   for (const Case& c : cases) {
     m_observer.reports.clear();
     m_server->Route("/arc/play.php", ss_test::ProtocolReply(c.reply));
-    ASSERT_EQ(m_component.SendByGet("f|3|i|9"), 1);
+    ASSERT_EQ(m_component.SendByGet(c.request), 1);
     Settle();
     ASSERT_EQ(m_observer.reports.size(), 1u) << c.reply;
     const ss_test::Report& r = m_observer.reports[0];
@@ -96,6 +101,19 @@ TEST_F(WebComponentTest, ReplyHeadsAndTheirReports) {
     EXPECT_EQ(r.data, c.data) << c.reply;
     EXPECT_FALSE(m_component.IsActive());
   }
+}
+
+TEST_F(WebComponentTest, AReplyForAnotherFunctionIsLoggedForGetAndPost) {
+  m_server->Route("/arc/play.php", ss_test::ProtocolReply("f|1|r|s"));
+  ASSERT_EQ(m_component.SendByGet("f|115|i|9"), 1);
+  Settle();
+  EXPECT_NE(LogText().find("reply for f=1, the request was f=115"), std::string::npos);
+  m_observer.reports.clear();
+  ASSERT_EQ(m_component.SendByPost("f|66|i|9"), 1);
+  Settle();
+  ASSERT_EQ(m_observer.reports.size(), 1u);
+  EXPECT_EQ(m_observer.reports[0].kind, "network");
+  EXPECT_NE(LogText().find("reply for f=1, the request was f=66"), std::string::npos);
 }
 
 TEST_F(WebComponentTest, GetTimesOutAfter18000MsEvenAcrossTheClockWrap) {

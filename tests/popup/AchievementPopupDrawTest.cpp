@@ -8,6 +8,7 @@
 #include "game/application/AchievementPopup.h"
 #include "game/application/GameApp.h"
 #include "game/interface/menus/GuiManager.h"
+#include "gui/GuiFixtures.h"
 #include "host/Paths.h"
 #include "sprites/SpriteFixture.h"
 #include "support/TempDir.h"
@@ -42,7 +43,7 @@ class AchievementPopupDrawTest : public sprites_test::SpriteGLTest {
     ASSERT_FALSE(medals.empty()) << error;
     ASSERT_TRUE(ss_test::WriteFile(m_dir + "/achievements", medals));
     ASSERT_TRUE(ss_test::WriteFile(m_dir + "/gui", bake::BuildGuiPack({{GetHudLayoutIndex(), HudLayout()}})));
-    ASSERT_TRUE(ss_test::WriteFile(m_dir + "/fonts", bake::BuildFontsPack()));
+    ASSERT_TRUE(ss_test::WriteFile(m_dir + "/fonts", gui_test::BlockFontsPack()));
     bake::TextTableWriter texts;
     ASSERT_TRUE(texts.Set(0, 138 + 2 * 3, "WWWWWWWW"));
     ASSERT_TRUE(ss_test::WriteFile(m_dir + "/texts", texts.BuildPack()));

@@ -3,6 +3,8 @@
 // are cut short or hold values out of range.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "saves/SavesFixture.h"
 #include "tools/bake/writers/ByteWriter.h"
 
@@ -183,15 +185,73 @@ TEST_F(ProfileTest, ATruncatedProfileAppliesNothingAndIsKept) {
   }
 }
 
-TEST_F(ProfileTest, WithoutAHeroNoProfileIsWrittenButANewGameStillResets) {
+TEST_F(ProfileTest, WithoutAHeroNoProfileIsWrittenButANewGameWritesAWholeOne) {
   WriteFile("statistics0", GoldenProfile());
   EXPECT_FALSE(SaveProfile());
   EXPECT_EQ(ReadFile("statistics0"), GoldenProfile());
+  g_arenaWaveBest = 8;
   ResetProgress(true);
+  // The upgrade record keeps the two sets of the profile it replaces, all empty.
   bake::ByteWriter fresh;
   fresh.S32(0).S32(1).S32(4).S32(0).S32(0).S32(1).S32(0).S32(0).S32(0);
-  EXPECT_EQ(ReadFile("statistics0").substr(0, 36), fresh.AsString());
-  EXPECT_EQ(ReadFile("statistics0").size(), 36u + OrbMgr::kSavedSize + 8u);
+  for (int set = 0; set < 2; ++set) fresh.S32(-1).S32(-1).S32(-1).S32(0).S32(0);
+  const std::string profile = ReadFile("statistics0");
+  ASSERT_EQ(profile.size(), 36u + 40u + OrbMgr::kSavedSize + 8u);
+  EXPECT_EQ(profile.substr(0, 76), fresh.AsString());
+  EXPECT_EQ(profile.substr(profile.size() - 4), std::string("\x08\x00\x00\x00", 4));
+}
+
+// A new game chosen before any hero exists, then a level with a hero: the whole profile loads.
+TEST_F(ProfileTest, ANewGameWithoutAHeroLoadsWithAHero) {
+  for (bool earlierProfile : {false, true}) {
+    SCOPED_TRACE(earlierProfile);
+    std::remove(Path("statistics0").c_str());
+    if (earlierProfile) WriteFile("statistics1", GoldenProfile());
+    g_difficulty = 0;
+    g_hero = nullptr;
+    g_arenaWaveBest = 6;
+    ResetProgress(true);
+
+    delete m_hero;
+    MainCharacter& hero = MakeHero();
+    WeaponSets& sets = hero.GetWeaponSets();
+    sets.SetUpgradeSlot(1, 2, 502);
+    sets.SetOrbs(1, 5, 6);
+    hero.SetOrbs(40);
+    g_weaponSetsAvailable = 2;
+    g_arenaWaveBest = 0;
+    LoadProfile(true);
+    EXPECT_EQ(g_arenaWaveBest, 6);
+    EXPECT_EQ(g_weaponSetsAvailable, 1);
+    EXPECT_EQ(hero.GetOrbs(), 0);
+    EXPECT_EQ(sets.GetUpgradeSlot(1, 2), nullptr);
+    EXPECT_EQ(sets.GetMagicOrbs(1), 0);
+  }
+}
+
+// Profiles written by a new game before the record was whole hold no upgrade record at all.
+TEST_F(ProfileTest, AProfileWithTheUpgradesOfFewerSetsLoadsThoseAndEmptiesTheRest) {
+  std::string golden = GoldenProfile();
+  for (int storedSets : {0, 1}) {
+    SCOPED_TRACE(storedSets);
+    std::string bytes = golden;
+    bytes.erase(36 + 20 * storedSets, 20 * (2 - storedSets));
+    WriteFile("statistics0", bytes);
+    delete m_hero;
+    MainCharacter& hero = MakeHero();
+    WeaponSets& sets = hero.GetWeaponSets();
+    sets.SetUpgradeSlot(1, 0, 501);
+    sets.SetOrbs(1, 7, 7);
+    LoadProfile(true);
+    EXPECT_EQ(hero.GetOrbs(), 1234);
+    EXPECT_EQ(sets.GetUpgradeSlot(0, 1) != nullptr, storedSets == 1);
+    EXPECT_EQ(sets.GetDamageOrbs(0), storedSets == 1 ? 3 : 0);
+    EXPECT_EQ(sets.GetUpgradeSlot(1, 0), nullptr);
+    EXPECT_EQ(sets.GetDamageOrbs(1), 0);
+    EXPECT_EQ(OrbMgr::Get()->GetCounter(3), 13);
+    EXPECT_EQ(g_arenaWaveLast, 4);
+    EXPECT_EQ(g_arenaWaveBest, 8);
+  }
 }
 
 TEST_F(ProfileTest, UpgradeIdsOfNoCollectableGiveEmptySlots) {

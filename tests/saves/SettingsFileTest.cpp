@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "game/application/GameApp.h"
@@ -10,6 +11,7 @@
 #include "tools/bake/writers/ByteWriter.h"
 
 namespace {
+using saves_test::LogCapture;
 using saves_test::SavesTest;
 
 std::string SettingsBytes(int32_t version, uint8_t rotate, float music, float effects, int32_t language,
@@ -47,26 +49,47 @@ TEST_F(SavesTest, SettingsRoundTrip) {
   EXPECT_EQ(ReadFile("savesettings"), stored);
 }
 
+// A damaged file is said so once and kept beside the new one; a file of another version is an
+// older game's, replaced as such.
 TEST_F(SavesTest, BadSettingsFilesGiveTheDefaults) {
   const std::string good = SettingsBytes(3, 0, 0.25f, 0.5f, 5, 0, 2);
   struct Case {
     const char* what;
     std::string bytes;
+    const char* logged;  // null: not damaged
   };
   const Case cases[] = {
-      {"version 2", SettingsBytes(2, 0, 0.25f, 0.5f, 5, 0, 2)},
-      {"cut after the language", good.substr(0, 13)},
-      {"cut in the version", good.substr(0, 3)},
-      {"empty", ""},
+      {"version 2", SettingsBytes(2, 0, 0.25f, 0.5f, 5, 0, 2), nullptr},
+      {"cut after the language", good.substr(0, 13), "cut short"},
+      {"cut in the version", good.substr(0, 3), "cut short"},
+      {"empty", "", "empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::remove(Path("savesettings.damaged").c_str());
     g_difficulty = 0;
     WriteFile("savesettings", c.bytes);
+    LogCapture log;
     EXPECT_EQ(LoadSettings(4), 0);
     EXPECT_EQ(ReadFile("savesettings"), SettingsBytes(3, 1, 1.0f, 1.0f, 4, 1, 0));
     EXPECT_EQ(g_difficulty, 0);
+    if (c.logged) {
+      EXPECT_EQ(LogCapture::Count({"\"savesettings\"", c.logged, "\"savesettings.damaged\""}), 1);
+      EXPECT_TRUE(Exists("savesettings.damaged"));
+      EXPECT_EQ(ReadFile("savesettings.damaged"), c.bytes);
+    } else {
+      EXPECT_EQ(LogCapture::Count({"version 2"}), 1);
+      EXPECT_FALSE(Exists("savesettings.damaged"));
+    }
   }
+}
+
+TEST_F(SavesTest, AMissingSettingsFileIsNoDamage) {
+  LogCapture log;
+  EXPECT_EQ(LoadSettings(1), 0);
+  EXPECT_EQ(LogCapture::Count({"savesettings"}), 0);
+  EXPECT_FALSE(Exists("savesettings.damaged"));
+  EXPECT_TRUE(Exists("savesettings"));
 }
 
 TEST_F(SavesTest, SettingsValuesAreBoundedWhenRead) {
@@ -114,6 +137,7 @@ TEST_F(SavesTest, SetDifficultyWithReloadSavesTheSettingsAndLoadsThatProfile) {
 }  // namespace
 
 namespace {
+using saves_test::LogCapture;
 using saves_test::SavesTest;
 TEST_F(SavesTest, ALanguageChosenInGameIsSaved) {
   LoadSettings(0);

@@ -239,12 +239,12 @@ TEST_F(SceneNodes, RecordIsReadWholeAndPropertiesAreSkipped) {
   EXPECT_EQ(marker, 0xCAFEF00Du);
 }
 
-TEST_F(SceneNodes, RecordOfAnotherVersionIsRefused) {
+TEST_F(SceneNodes, RecordOfAnotherVersionLeavesTheNodeAsConstructed) {
   bake::ByteWriter w = HandRecord(99);
   MemoryStream stream;
   stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(w.Size()), w.Data().data());
   SceneNode node;
-  EXPECT_EQ(node.Load(stream), 0);
+  EXPECT_EQ(node.Load(stream), SceneNode::kLoadOtherVersion);
   EXPECT_EQ(stream.Tell(), 4);
   EXPECT_TRUE(node.GetName().IsNull());
   EXPECT_FALSE(node.IsRotated());
@@ -260,7 +260,7 @@ TEST_F(SceneNodes, TruncatedRecordsFailAtEveryLength) {
     MemoryStream stream;
     stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(length), bytes.empty() ? nullptr : bytes.data());
     SceneNode node;
-    EXPECT_EQ(node.Load(stream), 0) << "length " << length;
+    EXPECT_EQ(node.Load(stream), SceneNode::kLoadBroken) << "length " << length;
   }
 }
 
@@ -288,7 +288,7 @@ TEST_F(SceneNodes, ParentIndicesResolveInTheOwnersArrayAndAreBounded) {
     results[i] = nodes[i].Load(stream);
   }
   EXPECT_EQ(results[0], -1);
-  EXPECT_EQ(results[1], 0);
+  EXPECT_EQ(results[1], SceneNode::kLoadBroken);
   EXPECT_EQ(results[2], -1);
   EXPECT_EQ(nodes[0].GetParent(), &nodes[2]);
   EXPECT_EQ(nodes[1].GetParent(), nullptr);

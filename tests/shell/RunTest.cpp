@@ -1,5 +1,6 @@
 // The stormspear program end to end: headless runs on both OpenGL ES versions with screenshots
-// and a touch script, and the window under a virtual X server.
+// and a touch script (a first run picks German on the language screen), and the window under a
+// virtual X server.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,21 +13,29 @@
 #include <vector>
 
 #include "host/Surface.h"
+#include "support/TempDir.h"
 
 namespace {
 const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";
 
-std::string TempDir() {
-  char pattern[] = "/tmp/ss_shell_XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "/tmp";
-}
 
 // A bundle of only the version file: no online configuration, so the run asks no server.
 std::string MakeBundle(const std::string& dir) {
   const std::string bundle = dir + "/bundle";
   std::system(("mkdir -p " + bundle).c_str());
   std::ofstream(bundle + "/version") << "1.0.3a\n";
+  return bundle;
+}
+
+// The demo bundle as the baker makes it, once per program; empty when the baker failed.
+const std::string& DemoBundle() {
+  static const std::string bundle = [] {
+    const std::string out = ss_test::TempDir("shell-bundle") + "/demo";
+    const std::string cmd =
+        std::string(SS_BINARY_DIR) + "/bake demo '" + SS_SOURCE_DIR + "/assets/demo' '" + out + "' > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+  }();
   return bundle;
 }
 
@@ -44,57 +53,56 @@ uint32_t PixelAt(const std::string& path, int x, int y) {
   return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
 
-// RGB565 keeps 5 or 6 bits a channel.
-bool Near(uint32_t a, uint32_t b) {
-  for (int shift : {16, 8, 0}) {
-    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (d < -8 || d > 8) return false;
-  }
-  return true;
-}
-
-constexpr uint32_t kBootColor = 0x1A2233;
-constexpr uint32_t kTouchColor = 0x3C78D8;
-// A point of the landscape picture that the boot view's demo scene leaves to the clear colour.
-constexpr int kClearX = 400;
-constexpr int kClearY = 200;
+// A point inside the German button of the language screen (button 3 at 185, 108, 112 x 32),
+// left of its text: blue in the normal look, gold while pressed, dark once the screen is gone.
+constexpr int kButtonX = 190;
+constexpr int kButtonY = 125;
+bool IsNormalButton(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 100 && (rgb & 0xFF) > 80; }
+bool IsPressedButton(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 180; }
+bool IsGone(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 60 && (rgb & 0xFF) < 60; }
+// No usable system language: the first run asks on the language screen.
+const std::string kFirstRunEnv = "env LANGUAGE=xx ";
 
 class HeadlessRunTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
-  const std::string dir = TempDir();
-  const std::string kBundle = MakeBundle(dir);
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(DemoBundle().empty());
   {
     std::ofstream script(dir + "/touches.txt");
-    script << "# a finger down for the first second\n0 1 began 240 160\n400 1 moved 250 170\n1000 1 ended 250 170\n";
+    script << "# German, pressed from 400 ms to 600 ms\n400 1 began 230 124\n500 1 moved 231 124\n600 1 ended 231 124\n";
   }
-  const std::string command = kProgram + " --headless --frames 100 --gles " + std::to_string(GetParam()) +
-                              " --bundle " + kBundle + " --documents " + dir + "/docs --touches " + dir +
-                              "/touches.txt --screenshot-every 10 " + dir + "/shots";
+  const std::string command = kFirstRunEnv + kProgram + " --headless --frames 100 --gles " +
+                              std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
+                              "/docs --touches " + dir + "/touches.txt --screenshot-every 2 " + dir + "/shots";
   ASSERT_EQ(RunCommand(command), 0) << command;
-  // Frame 10 (400 ms) is drawn while the finger is down; frame 100 long after it lifted.
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000010.png", kClearX, kClearY), kTouchColor));
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000100.png", kClearX, kClearY), kBootColor));
-  std::ifstream last(dir + "/shots/frame_000100.png");
-  EXPECT_TRUE(last.good());
+  // Before the touch the button is in its normal look, pressed while the finger rests on it,
+  // and after the release the language is chosen and the screen gives way to the splash.
+  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000006.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsPressedButton(PixelAt(dir + "/shots/frame_000014.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsGone(PixelAt(dir + "/shots/frame_000100.png", kButtonX, kButtonY)));
 }
 
 TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
-  const std::string dir = TempDir();
-  const std::string bundle = MakeBundle(dir);
-  std::ofstream(dir + "/touches.txt") << "0 1 began 240 160\n1000 1 ended 240 160\n";
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(DemoBundle().empty());
+  std::ofstream(dir + "/touches.txt") << "0 1 began 230 124\n1000 1 ended 230 124\n";
   // 80 ms a frame: frame 10 is at 800 ms (finger down), frame 15 at 1200 ms (lifted).
-  ASSERT_EQ(RunCommand(kProgram + " --headless --frames 15 --frame-ms 80 --bundle " + bundle + " --documents " + dir +
-                       "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir + "/shots"),
+  ASSERT_EQ(RunCommand(kFirstRunEnv + kProgram + " --headless --frames 15 --frame-ms 80 --bundle " + DemoBundle() +
+                       " --documents " + dir + "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir +
+                       "/shots"),
             0);
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000010.png", kClearX, kClearY), kTouchColor));
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000015.png", kClearX, kClearY), kBootColor));
+  EXPECT_TRUE(IsPressedButton(PixelAt(dir + "/shots/frame_000010.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsGone(PixelAt(dir + "/shots/frame_000015.png", kButtonX, kButtonY)));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
 
 TEST(ProgramOptionsTest, HelpAndBadOptions) {
-  const std::string kBundle = MakeBundle(TempDir());
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string kBundle = MakeBundle(temp.Path());
   EXPECT_EQ(RunCommand(kProgram + " --help"), 0);
   EXPECT_EQ(RunCommand(kProgram + " --frames"), 2);
   EXPECT_EQ(RunCommand(kProgram + " --gles 3 --headless"), 2);
@@ -102,7 +110,8 @@ TEST(ProgramOptionsTest, HelpAndBadOptions) {
 }
 
 TEST(ProgramOptionsTest, RelativeFoldersSurviveTheMoveIntoTheBundle) {
-  const std::string dir = TempDir();
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
   MakeBundle(dir);
   ASSERT_EQ(RunCommand("cd " + dir + " && " + kProgram +
                        " --headless --frames 10 --bundle bundle --documents docs --screenshot-every 10 shots"),
@@ -113,14 +122,15 @@ TEST(ProgramOptionsTest, RelativeFoldersSurviveTheMoveIntoTheBundle) {
 
 TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
   if (RunCommand("command -v xvfb-run") != 0) GTEST_SKIP() << "xvfb-run is not installed; the window path is not tested";
-  const std::string dir = TempDir();
-  const std::string kBundle = MakeBundle(dir);
-  const std::string command = "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 640x480x24' " +
-                              kProgram + " --frames 20 --bundle " + kBundle + " --documents " + dir +
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(DemoBundle().empty());
+  const std::string command = "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 LANGUAGE=xx xvfb-run -a -s '-screen 0 640x480x24' " +
+                              kProgram + " --frames 20 --bundle " + DemoBundle() + " --documents " + dir +
                               "/docs --screenshot-every 10 " + dir + "/shots";
   ASSERT_EQ(RunCommand(command), 0) << command;
   // Read back from the window itself, not from the game's surface.
-  // The window shows the picture at twice the logical size.
-  EXPECT_TRUE(Near(PixelAt(dir + "/shots/frame_000020.png", 2 * kClearX, 2 * kClearY), kBootColor));
+  // The window shows the picture at twice the logical size: the language screen's German button.
+  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000020.png", 2 * kButtonX, 2 * kButtonY)));
 }
 }  // namespace

@@ -2,7 +2,12 @@
 // reference counts and collection, the voice commands, gain fades and priority banks, 3D values.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "SoundTestUtil.h"
+#include "core/Platform.h"
+#include "support/TempDir.h"
 
 using namespace sound_test;
 using tono::EmitterObj;
@@ -27,6 +32,41 @@ TEST_F(TonoEngineTest, AWavPlayedThroughAnEmitterReachesThePullDevice) {
   std::vector<int16_t> want = Ramp(4000);
   // Past the mixer's 128-frame gain ramp the samples are the file's.
   for (size_t i = 2 * 200; i < out.size(); ++i) ASSERT_EQ(out[i], want[i]) << "sample " << i;
+}
+
+std::vector<std::string>& LoggedLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// A sound file that is no WAV loads as data no voice can play: one line names it.
+TEST_F(TonoEngineTest, ASoundFileThatIsNoWavIsNamedOnce) {
+  StartPlain();
+  const ss_test::ScopedTempDir temp("sound_files");
+  const struct {
+    const char* name;
+    std::string bytes;
+    int logged;
+  } files[] = {
+      {"good.wav", StereoWav(100), 0},
+      {"text.wav", "this is not a sound\n", 1},
+      {"ogg.wav", "OggS" + std::string(200, '\0'), 1},
+      {"empty.wav", "", 1},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = temp.Path() + "/" + f.name;
+    ASSERT_TRUE(ss_test::WriteFile(path, f.bytes));
+    LoggedLines().clear();
+    SetPrintSink([](const char* text, bool) { LoggedLines().push_back(text); });
+    tono::DataHandle data = tono::TonoUtils::LoadDataSourceFromFile(path.c_str(), 1, 0);
+    SetPrintSink(nullptr);
+    int named = 0;
+    for (const std::string& line : LoggedLines()) named += line.find(path) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(named, f.logged);
+    EXPECT_EQ(static_cast<int>(LoggedLines().size()), f.logged);
+    EXPECT_EQ(engine->CreateEmitter(data, 1, nullptr).IsValid(), f.logged == 0);
+  }
 }
 
 TEST_F(TonoEngineTest, FactoriesRegisterInOrderAndTwice) {
@@ -366,7 +406,8 @@ namespace {
 // with fewer buffers, or one marked failed that the next update removes.
 TEST_F(TonoEngineTest, OutOfMemoryAtEveryStepOfLoadingAndVoiceCreation) {
   StartPlain();
-  const std::string path = ::testing::TempDir() + "sound_oom.wav";
+  const ss_test::ScopedTempDir temp("sound_oom");
+  const std::string path = temp.Path() + "/oom.wav";
   {
     std::string bytes = StereoWav(16000);
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -409,7 +450,6 @@ TEST_F(TonoEngineTest, OutOfMemoryAtEveryStepOfLoadingAndVoiceCreation) {
     Step();
   }
   EXPECT_TRUE(complete);
-  std::remove(path.c_str());
 }
 
 }  // namespace

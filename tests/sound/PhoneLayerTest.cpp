@@ -2,6 +2,7 @@
 // device's music player silencing the interruptable groups.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "SoundTestUtil.h"
@@ -111,6 +112,65 @@ TEST_F(PhoneLayerTest, AnInterruptionEndedFromAnotherThreadReleasesTheGate) {
   other.join();
   EXPECT_FALSE(phone->IsGateHeld());
   Step();
+}
+
+// The threads as the device has them: interruptions on the main thread (here the test's), the
+// emitter updates with their watchdog on the game thread, the mix on the render thread. Run
+// under ThreadSanitizer this shows that nothing they share is touched without a lock or atomic.
+TEST_F(PhoneLayerTest, InterruptionsWhileTheGameUpdatesAndTheDeviceRenders) {
+  MemoryWav wav(StereoWav(64000));
+  tono::DataHandle data = Load(wav);
+  tono::EmitterHandle loop = engine->CreateEmitter(data, 1, nullptr);
+  engine->Play(loop, true, 0.0f);
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    // Enough updates for the watchdog to count and, some of the time, to close an interruption.
+    for (int i = 0; i < 400 || !done.load(); ++i) Step(1, 0.1f);
+  });
+  std::thread device([&] {
+    while (!done.load()) Render(64);
+  });
+  for (int i = 0; i < 200; ++i) {
+    host::AudioSession::BeginInterruption();
+    TonoIphone::ApplicationDidBecomeActive();
+    host::AudioSession::EndInterruption();
+  }
+  done = true;
+  game.join();
+  device.join();
+  // Whichever closed each interruption, the last end or the watchdog, the engine runs again.
+  // (The render thread here is not paced as a device's is, so the first loop may have run dry.)
+  EXPECT_EQ(phone->InterruptionCount(), 0);
+  EXPECT_FALSE(phone->IsGateHeld());
+  EXPECT_TRUE(host::AudioSession::IsActive());
+  tono::EmitterHandle again = engine->CreateEmitter(data, 1, nullptr);
+  engine->Play(again, true, 0.0f);
+  Step(20);
+  EXPECT_FALSE(engine->IsDone(again));
+  EXPECT_GT(Peak(Render(1000)), 1000);
+}
+
+// An end that arrives after the watchdog closed the interruption leaves the engine running.
+TEST_F(PhoneLayerTest, AnEndAfterTheWatchdogClosedTheInterruptionChangesNothing) {
+  MemoryWav wav(StereoWav(64000));
+  tono::DataHandle data = Load(wav);
+  tono::EmitterHandle loop = engine->CreateEmitter(data, 1, nullptr);
+  engine->Play(loop, true, 0.0f);
+  Step();
+  host::AudioSession::BeginInterruption();
+  TonoIphone::ApplicationDidBecomeActive();
+  Step(50);
+  ASSERT_FALSE(phone->IsGateHeld());
+  ASSERT_EQ(phone->InterruptionCount(), 0);
+  host::AudioSession::EndInterruption();
+  EXPECT_EQ(phone->InterruptionCount(), 0);
+  EXPECT_FALSE(phone->IsGateHeld());
+  // The sources keep decoding: the loop still sounds a good while later.
+  for (int i = 0; i < 100; ++i) {
+    Step();
+    Render(1280);
+  }
+  EXPECT_GT(Peak(Render(1000)), 1000);
 }
 
 TEST_F(PhoneLayerTest, DeviceMusicSilencesTheInterruptableGroups) {

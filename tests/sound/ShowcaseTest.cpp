@@ -9,8 +9,9 @@
 #include <iterator>
 
 #include "SoundFixture.h"
-#include "platform/demo/SoundShowcase.h"
+#include "support/SoundShowcase.h"
 #include "host/audio/HeadlessAudio.h"
+#include "support/TempDir.h"
 
 using namespace sound_test;
 
@@ -36,7 +37,8 @@ class ShowcaseTest : public EngineTest {
 };
 
 TEST_F(ShowcaseTest, TheDemoBundleIsHeardAndAHeadlessRecordingIsNotSilence) {
-  const std::string dir = ::testing::TempDir() + "sound_showcase_bundle";
+  const ss_test::ScopedTempDir temp("sound_showcase");
+  const std::string dir = temp.Path() + "/bundle";
   ASSERT_EQ(RunBakeDemo(dir), 0);
   host::SetBundleDir(dir);
   SoundMgr* mgr = SoundMgr::GetInstance();

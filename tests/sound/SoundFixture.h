@@ -15,6 +15,7 @@
 #include "game/sound/SoundMgr.h"
 #include "host/Paths.h"
 #include "scene/Camera.h"
+#include "support/TempDir.h"
 
 namespace sound_test {
 
@@ -32,7 +33,8 @@ class SoundMgrFixture : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     m_oldBundle = host::BundleDir();
-    m_dir = ::testing::TempDir() + "sound_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    m_temp = std::make_unique<ss_test::ScopedTempDir>("sound_bundle");
+    m_dir = m_temp->Path();
     ASSERT_TRUE(host::MakeDirs(m_dir + "/s"));
     ASSERT_TRUE(Write(m_dir + "/s/s0", StereoWav(3200)));
     ASSERT_TRUE(Write(m_dir + "/s/s1", StereoWav(64000)));
@@ -81,6 +83,7 @@ class SoundMgrFixture : public EngineTest {
 
   SoundMgr* mgr = nullptr;
   std::unique_ptr<Camera> m_camera;
+  std::unique_ptr<ss_test::ScopedTempDir> m_temp;  // removed with the fixture
   std::string m_dir;
   std::string m_oldBundle;
 };

@@ -214,7 +214,29 @@ TEST(SpriteDataTest, NestingThatLoopsIsRefusedAndHugeNestingIsBounded) {
   SpriteBounds b;
   ASSERT_TRUE(s.GetFrameBounds(1, &b));
   EXPECT_EQ((std::vector<int>{b.left, b.top, b.right, b.bottom}), (std::vector<int>{0, 0, 509, 1}));
-  EXPECT_FALSE(s.GetFrameBounds(7, &b)) << "frames too large for a batch are not followed";
+  EXPECT_FALSE(s.GetFrameBounds(7, &b)) << "frames too large to draw are not followed";
+}
+
+TEST(SpriteDataTest, FrameModulesCountFromAFrameUpToTheEndOfTheList) {
+  // Two frames of 300 parts in one list: frame 1 starts at 300. The part count byte holds 44
+  // (300 & 0xFF); a font's glyph lookup goes on through the whole list.
+  bake::ByteWriter w;
+  w.U8(0xDF).U8(0x05).U32(0).U16(1).U8(0).U16(0).U16(0).U16(1).U16(1);
+  w.U16(600);
+  for (int i = 0; i < 600; ++i) w.U16(0).S16(static_cast<int16_t>(i)).S16(0).U8(0);
+  w.U16(2).U8(44).U8(0).U16(0).U8(44).U8(0).U16(300).Zeros(16).U16(0).U16(0);
+  SpriteData s;
+  ASSERT_TRUE(LoadBytes(&s, w.AsString()));
+  EXPECT_EQ(s.GetFramePartCount(0), 44);
+  EXPECT_EQ(s.GetFramePart(0, 44), nullptr) << "a frame's own parts stop at its count";
+  ASSERT_NE(s.GetFrameModuleFromFrame(0, 299), nullptr);
+  EXPECT_EQ(s.GetFrameModuleFromFrame(0, 299)->x, 299);
+  EXPECT_EQ(s.GetFrameModuleFromFrame(1, 299)->x, 599);
+  EXPECT_EQ(s.GetFrameModuleFromFrame(0, 599)->x, 599);
+  EXPECT_EQ(s.GetFrameModuleFromFrame(1, 300), nullptr) << "the end of the list";
+  EXPECT_EQ(s.GetFrameModuleFromFrame(0, -1), nullptr);
+  EXPECT_EQ(s.GetFrameModuleFromFrame(2, 0), nullptr) << "no such frame";
+  EXPECT_EQ(s.GetFrameModuleListSize(), 600);
 }
 
 TEST(SpriteDataTest, WriterProducesTheDescribedBytes) {

@@ -151,15 +151,25 @@ TEST_F(SpriteDrawTest, NestedFramesAndAnimationFramesDrawWholeInOneDraw) {
   EXPECT_EQ(At(96, 57), kBlack);
 }
 
-TEST_F(SpriteDrawTest, AFullBatchDropsTheRestAndStillDraws) {
+TEST_F(SpriteDrawTest, AFullBatchIsDrawnAndReopenedSoNothingIsDropped) {
+  // 1300 quads in one draw, the last ones far from the first: the batch flushes at 1250 and
+  // the rest still lands, in the colour set before the draw.
+  const uint32_t drawsBefore = Sprite::GetBatchDrawCount();
   Frame([&] {
+    sprite->SetColor(0xFFFF0000u);
     sprite->BeginDraw();
-    for (int i = 0; i < Sprite::kBatchQuads + 50; ++i) sprite->DrawModuleAt(0, 100, 50, 0);
+    for (int i = 0; i < Sprite::kBatchQuads; ++i) sprite->DrawModuleAt(0, 100, 50, 0);
     EXPECT_EQ(Sprite::GetBatchVertexCount(), Sprite::kBatchVertices);
+    for (int i = 0; i < 50; ++i) sprite->DrawModuleAt(0, 300, 150, 0);
+    EXPECT_EQ(Sprite::GetBatchVertexCount(), 50 * 4);
     sprite->EndDraw();
   });
+  EXPECT_EQ(Sprite::GetBatchDrawCount() - drawsBefore, 2u);
   EXPECT_EQ(Sprite::GetBatchVertexCount(), 0);
   EXPECT_EQ(At(101, 51), kRed);
+  EXPECT_EQ(At(301, 151), kRed) << "quads past the 1250th are drawn";
+  EXPECT_EQ(At(318, 151), kBlack) << "green tinted red is black: the colour lasted over the flush";
+  EXPECT_EQ(sprite->GetColor(), Sprite::kWhite) << "white again after the draw";
   // A sprite without the selected image draws nothing and leaves the batch empty.
   Frame([&] {
     sprite->SetCurrentImage(3);

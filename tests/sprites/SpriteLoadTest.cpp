@@ -93,6 +93,30 @@ TEST_F(SpriteLoadTest, SkipsEmptyUnsignedAndRefusedEntries) {
   for (int i : {0, 1, 3, 4, 5, 7}) EXPECT_EQ(table[i], nullptr) << i;
 }
 
+std::vector<std::string>& LogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(SpriteLoadTest, ATwentyFirstImageIsRefusedWithALogLine) {
+  std::vector<std::string> entries{Bank()};
+  for (int i = 0; i < Sprite::kMaxImages + 1; ++i) entries.push_back(QuadrantsPvr());
+  Open(entries);
+  LogLines().clear();
+  SetPrintSink([](const char* text, bool) { LogLines().push_back(text); });
+  EXPECT_EQ(LoadSpritesFromPack(&pack, table, 8, 0, -1), 1);
+  ASSERT_NE(table[0], nullptr);
+  EXPECT_EQ(table[0]->GetImageCount(), Sprite::kMaxImages);
+  // Handed directly to a full bank, an image is refused too, with its own line.
+  Texture* extra = ss_test::LoadTexture(driver, QuadrantsPvr());
+  EXPECT_FALSE(table[0]->AddImage(extra, 0.05f, 0.05f));
+  delete extra;
+  SetPrintSink([](const char*, bool) {});
+  int refused = 0;
+  for (const std::string& line : LogLines()) refused += line.find("20 images") != std::string::npos;
+  EXPECT_EQ(refused, 2);
+}
+
 TEST_F(SpriteLoadTest, NothingToLoadWithoutAnOpenPack) {
   ResourcePack closed;
   EXPECT_EQ(LoadSpritesFromPack(&closed, table, 8, 0, -1), 0);

@@ -43,6 +43,7 @@ class CameraMgr {
   void DrawDebug();
   static void SetDebugDraw(bool on) { s_debugDraw = on; }
   int32_t GetUpdateCount() const { return m_updates; }
+  static bool IsDebugDraw() { return s_debugDraw; }
 
   // The five vectors as 15 floats.
   bool SaveState(Stream& out) const;

@@ -48,10 +48,22 @@ class GamePlayUI {
     (void)id;
     return nullptr;
   }
+  // Hidden with the lock, the HUD stays hidden until it is shown with force.
+  bool IsVisible() const { return !m_hidden; }
+  void Hide(bool lock) {
+    m_hidden = true;
+    if (lock) m_hideLocked = true;
+  }
+  void Show(bool force) {
+    if (force) m_hideLocked = false;
+    if (!m_hideLocked) m_hidden = false;
+  }
   // 0 while cinematic mode is off.
   int32_t GetCinematicState() const { return m_cinematicState; }
   // What the HUD draws so far: the achievement popup at (0, 0).
-  void Draw() { m_achievementPopup.Draw(0, 0); }
+  void Draw() {
+    if (!m_hidden) m_achievementPopup.Draw(0, 0);
+  }
 
   // Each panel shows while its time is positive.
   void ShowOrbPanel(int32_t ms) { m_orbPanelTime = ms; }
@@ -77,6 +89,8 @@ class GamePlayUI {
   MainCharacter* m_hero = nullptr;         // not owned
   float m_maxHealth = 0.0f;
   float m_maxMana = 0.0f;
+  bool m_hidden = false;
+  bool m_hideLocked = false;
   int32_t m_cinematicState = 0;
   int32_t m_orbPanelTime = 0;
   int32_t m_counterPanelTime = 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/Platform.h"
+#include "game/application/GameApp.h"
+#include "game/interface/sprites/Sprite.h"
 #include "game/interface/sprites/GuiLayout.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/TextTable.h"
@@ -203,4 +205,73 @@ int32_t GuiManager::MeasureRowText(int32_t layout, const char* text, int32_t row
 
 int32_t GuiManager::MeasureRowTextById(int32_t layout, int32_t textId, int32_t row) {
   return MeasureRowText(layout, LookupText(textId), row);
+}
+
+Sprite* GuiManager::GetSpriteBank(int32_t bank) const {
+  Sprite** banks = m_spriteBanks;
+  int32_t count = m_spriteBankCount;
+  if (!banks) {
+    GameApp* app = GameApp::GetInstance();
+    banks = app ? app->GetSpriteBanks() : nullptr;
+    count = GameApp::kSpriteBankCount;
+  }
+  return banks && bank >= 0 && bank < count ? banks[bank] : nullptr;
+}
+
+void GuiManager::SetSpriteBanks(Sprite** banks, int32_t count) {
+  m_spriteBanks = banks;
+  m_spriteBankCount = banks ? count : 0;
+}
+
+void GuiManager::DrawRowSprite(int32_t layout, int32_t row, int32_t dx, int32_t dy) {
+  int32_t bank = 0, x = 0, y = 0, frame = 0;
+  if (!GetRowSpriteFrame(layout, row, &bank, &x, &y, &frame) || frame < 0) return;
+  if (Sprite* sprite = GetSpriteBank(bank)) sprite->DrawFrame(frame, x + dx, y + dy, 0);
+}
+
+void GuiManager::DrawLayoutSprites(int32_t layout, int32_t dx, int32_t dy) {
+  if (GuiLayout* l = GetLayout(layout)) l->DrawSprites(dx, dy);
+}
+
+void GuiManager::DrawRowStyledText(int32_t layout, const char* text, int32_t row,
+                                   TextLayout* wrapped) {
+  FontSet* fonts = FontSet::GetInstance();
+  int32_t x = 0, y = 0, anchor = 0, slot = 0;
+  if (!text || !*text || !fonts || !PlaceRowText(layout, row, 0, 0, &x, &y, &anchor, &slot)) return;
+  Font* font = fonts->GetFont(slot);
+  if (!font) return;
+  const int32_t savedColor = font->GetColorIndex();
+  const int32_t savedAlpha = font->GetAlpha();
+  font->SetAlpha(GetLayoutCell(layout, row, GuiLayout::kColAlpha));
+  font->SetColorIndex(std::clamp(GetLayoutCell(layout, row, GuiLayout::kColStyle), 0, 4));
+  if (wrapped) {
+    const int32_t height = std::min(wrapped->totalHeight, GetLayoutCell(layout, row, GuiLayout::kColHeight));
+    fonts->DrawWrappedText(text, x, y, height, anchor, wrapped, slot, 0, wrapped->lineCount);
+  } else {
+    fonts->DrawString(text, x, y, anchor, slot, 0, false, true);
+  }
+  font->SetAlpha(savedAlpha);
+  font->SetColorIndex(savedColor);
+}
+
+int32_t GuiManager::DrawRowWrappedText(int32_t layout, const char* text, int32_t row) {
+  FontSet* fonts = FontSet::GetInstance();
+  GuiLayout* l = GetLayout(layout);
+  if (!fonts || !l || row < 0 || row >= l->GetRowCount()) return -1;
+  int32_t height = fonts->WrapText(text, l->GetValue(row, GuiLayout::kColWidth), &m_wrapLayout,
+                                   l->GetValue(row, GuiLayout::kColFont), false, 0);
+  if (height < 0) return -1;
+  // Lines past the fiftieth are not drawn: the last kept line ends where the next began.
+  if (m_wrapLayout.lineCount > kStyledWrapLines) {
+    m_wrapLayout.lineCount = kStyledWrapLines;
+    height = 0;
+    for (int32_t i = 0; i < kStyledWrapLines; ++i) height += m_wrapLayout.lineHeights[i];
+    m_wrapLayout.totalHeight = height;
+  }
+  DrawRowStyledText(layout, text, row, &m_wrapLayout);
+  return height;
+}
+
+int32_t GuiManager::DrawRowWrappedTextById(int32_t layout, int32_t textId, int32_t row) {
+  return DrawRowWrappedText(layout, LookupText(textId), row);
 }

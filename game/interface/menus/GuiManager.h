@@ -8,6 +8,8 @@
 #include "game/interface/sprites/FontSet.h"
 
 class GuiLayout;
+class Sprite;
+class TouchManager;
 
 class GuiManager {
  public:
@@ -27,6 +29,14 @@ class GuiManager {
   // entry is logged and leaves those layouts empty.
   int32_t LoadLayouts();
   int32_t LoadLayoutsFrom(const char* packName);
+  // The menu screens and their stack (GuiScreens.cpp). The 21 screens arrive with the menus:
+  // until then the stack stays empty and Draw draws nothing.
+  void CreateScreens(TouchManager* touches);
+  // The top screen, then the one below it.
+  void Draw();
+  int32_t GetScreenCount() const { return m_screenCount; }
+  TouchManager* GetScreenTouchManager() const { return m_screenTouches; }
+
   // Layout k, or null outside 0..81.
   GuiLayout* GetLayout(int32_t layout) const;
 
@@ -45,6 +55,17 @@ class GuiManager {
   bool GetRowSpriteWithMode(int32_t layout, int32_t row, int32_t* bank, int32_t* x, int32_t* y,
                             int32_t* frame, int32_t* mode) const;
 
+  // The sprite bank of that number: from the table given to SetSpriteBanks, else the
+  // application's; null when out of range or not loaded.
+  Sprite* GetSpriteBank(int32_t bank) const;
+  // Draws from this table instead of the application's (null: the application's again).
+  void SetSpriteBanks(Sprite** banks, int32_t count);
+  // The row's frame (columns 6 bank, 7 frame) at (x + dx, y + dy), no draw flags. Nothing
+  // for a missing row, bank or a frame below 0.
+  void DrawRowSprite(int32_t layout, int32_t row, int32_t dx, int32_t dy);
+  // Every sprite row of the layout (GuiLayout::DrawSprites).
+  void DrawLayoutSprites(int32_t layout, int32_t dx, int32_t dy);
+
   // One line of text `textId` in the row's box with the row's alignment and font, offset by
   // (dx, dy). Nothing for an empty or unknown text.
   void DrawTextInRow(int32_t textId, int32_t layout, int32_t row, int32_t dx, int32_t dy);
@@ -58,6 +79,16 @@ class GuiManager {
   // The text wrapped to the row width, drawn in the row's box from the current page.
   void DrawRowTextBox(const char* text, int32_t layout, int32_t row, int32_t dx, int32_t dy);
   void DrawRowTextBoxById(int32_t textId, int32_t layout, int32_t row, int32_t dx, int32_t dy);
+  // The text in the row's box with the row's colour style (column 11, clamped to 0..4) and
+  // alpha (column 12) on its font (column 10), both restored afterwards: the wrapped lines
+  // of `wrapped` in a box of the smaller of their height and the row's, or one line when
+  // `wrapped` is null.
+  void DrawRowStyledText(int32_t layout, const char* text, int32_t row, TextLayout* wrapped);
+  // Wraps the text to the row width in the row's font (at most 50 lines), draws it styled
+  // and returns the wrapped height; -1 (nothing drawn) for no text or no row.
+  int32_t DrawRowWrappedText(int32_t layout, const char* text, int32_t row);
+  int32_t DrawRowWrappedTextById(int32_t layout, int32_t textId, int32_t row);
+  static constexpr int32_t kStyledWrapLines = 50;
   // Every text row of the layout.
   void DrawLayoutTexts(int32_t layout, int32_t dx, int32_t dy);
   // The height of the text wrapped to the row width in the row's font; -1 for no text.
@@ -79,4 +110,8 @@ class GuiManager {
 
   GuiLayout** m_layouts = nullptr;
   TextLayout m_wrapLayout;
+  Sprite** m_spriteBanks = nullptr;
+  int32_t m_spriteBankCount = 0;
+  TouchManager* m_screenTouches = nullptr;
+  int32_t m_screenCount = 0;
 };

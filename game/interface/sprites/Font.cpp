@@ -42,7 +42,7 @@ void Font::Init(Sprite* sprite, const uint8_t* glyphMap, int32_t mapSize, int32_
 
 bool Font::InitFromSprite(Sprite* sprite, const uint8_t* glyphMap, int32_t mapSize,
                           int32_t tableKind) {
-  const SpriteFramePart* metrics = sprite ? sprite->GetFramePart(0, 0) : nullptr;
+  const SpriteFramePart* metrics = sprite ? sprite->GetFrameModuleFromFrame(0, 0) : nullptr;
   const SpriteModule* module = sprite ? sprite->GetModule(0) : nullptr;
   if (!metrics || !module) return false;
   Init(sprite, glyphMap, mapSize, metrics->x, module->width, metrics->y, module->height, tableKind);
@@ -68,7 +68,7 @@ int32_t Font::GetGlyphIndex(uint32_t codePoint) const {
 }
 
 int32_t Font::GlyphWidth(int32_t glyph) const {
-  const SpriteFramePart* part = m_sprite ? m_sprite->GetFramePart(0, glyph) : nullptr;
+  const SpriteFramePart* part = m_sprite ? m_sprite->GetFrameModuleFromFrame(0, glyph) : nullptr;
   if (!part || (part->flags & kSpritePartIsFrame)) return 0;
   const SpriteModule* module = m_sprite->GetModule(part->part);
   return module ? module->width : 0;
@@ -82,7 +82,7 @@ int32_t Font::DrawGlyph(uint32_t codePoint, int32_t x, int32_t y, uint32_t flags
   if (codePoint == 32) return m_spaceWidth;
   int32_t glyph = GetGlyphIndex(codePoint);
   int32_t width = GlyphWidth(glyph);
-  if (!m_sprite || !m_sprite->GetFramePart(0, glyph)) return 0;
+  if (!m_sprite || !m_sprite->GetFrameModuleFromFrame(0, glyph)) return 0;
   if (flags & kGlyphBottom)
     y -= m_lineHeight;
   else if (flags & kGlyphVCenter)

@@ -1,5 +1,7 @@
 // Font: one bitmap font, whose glyphs are the frame-modules of frame 0 of a sprite, in glyph
-// order; frame-module 0 and module 0 also carry the metrics (spacing, line spacing, space
+// order, counted from frame 0's first frame-module up to the end of the bank's frame-module
+// list (a frame's one-byte part count would stop at 255 glyphs); frame-module 0 and module 0
+// also carry the metrics (spacing, line spacing, space
 // width, line height). A table kind maps code points to glyphs: 0 a byte map (Latin), 1 to 3
 // the built-in code point lists of the Japanese, Korean and Chinese fonts.
 #pragma once

@@ -1,10 +1,12 @@
-// GuiLayout: reading the rows, the cell operations and the text pass.
+// GuiLayout: reading the rows, the cell operations, and the sprite and text passes.
 #include "game/interface/sprites/GuiLayout.h"
 
 #include "core/BoundedReader.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/interface/menus/GuiManager.h"
+#include "game/interface/sprites/Sprite.h"
+#include "render/RenderDriver.h"
 
 bool GuiLayout::Load(Stream& stream, int32_t byteSize) {
   Destroy();
@@ -107,5 +109,31 @@ void GuiLayout::DrawTexts(int32_t xOffset, int32_t yOffset, int32_t layoutIndex)
       gui->DrawRowTextBoxById(textId, layoutIndex, r, dx, yOffset);
     else
       gui->DrawTextInRow(textId, layoutIndex, r, dx, yOffset);
+  }
+}
+
+void GuiLayout::DrawSprites(int32_t xOffset, int32_t yOffset) const {
+  GuiManager* gui = GuiManager::GetInstance();
+  const float screenScale = GetRenderScreenScale();
+  for (int32_t r = 0; r < GetRowCount(); ++r) {
+    if (GetValue(r, kColType) != kSprite) continue;
+    const int32_t frame = GetValue(r, kColFrame);
+    if (frame < 0) continue;
+    Sprite* sprite = gui->GetSpriteBank(GetValue(r, kColBank));
+    if (!sprite) continue;
+    const int32_t mode = GetValue(r, kColDrawMode);
+    if (mode == kModeScaleOne && screenScale != 1.0f) continue;
+    if (mode == kModeHighRes && screenScale <= 1.0f) continue;
+    const int32_t slide = GetValue(r, kColSpriteSlide);
+    const int32_t d = slide == kSlideAgainst ? -xOffset : slide == kSlideStays ? 0 : xOffset;
+    Sprite::SetBlendMode(mode == kModeAdditive ? Sprite::kBlendAdditive : Sprite::kBlendAlpha);
+    if (mode == kModeHighRes) {
+      sprite->SetScale(0.5f, 0.5f, 1.0f);
+      sprite->DrawFrame(frame, d, yOffset, 0);
+      sprite->SetScale(1.0f, 1.0f, 1.0f);
+    } else {
+      sprite->DrawFrame(frame, GetValue(r, kColX) + d, GetValue(r, kColY) + yOffset, 0);
+    }
+    Sprite::SetBlendMode(Sprite::kBlendAlpha);
   }
 }

@@ -50,6 +50,17 @@ class GuiLayout {
   int32_t FindTouchRow(int32_t n) const;
   int32_t GetTouchRowValue(int32_t n, int32_t column) const;
 
+  // Sprite draw modes (column 9 of a sprite row).
+  enum DrawMode : int32_t { kModeAlpha = 0, kModeAdditive = 1, kModeAlpha2 = 2, kModeScaleOne = 3,
+                            kModeHighRes = 4 };
+  // Slide directions of sprite rows (column 11).
+  enum SpriteSlide : int32_t { kSlideWith = 0, kSlideAgainst = 1, kSlideStays = 2 };
+  // Every sprite row whose frame is 0 or more, in row order, from the application's sprite
+  // banks (through the GUI manager): at (x + d, y + yOffset), d the x offset, its negative or
+  // 0 by the slide direction; additive for mode 1; mode 3 only on a screen of scale 1; mode 4
+  // only above scale 1, at half size and at (d, yOffset) alone. Rows whose bank is not loaded
+  // are skipped.
+  void DrawSprites(int32_t xOffset, int32_t yOffset) const;
   // Every text row through the GUI manager: one line (kind 0) or a wrapped box (kind 1), at
   // the x offset or its negative (slide direction 1).
   void DrawTexts(int32_t xOffset, int32_t yOffset, int32_t layoutIndex) const;

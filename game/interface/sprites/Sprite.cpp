@@ -31,7 +31,6 @@ struct SpriteBatch {
   Material material;
   int32_t vertexCount = 0;
   int32_t depth = 0;  // open BeginDraw calls
-  bool overflowLogged = false;
   uint32_t drawCount = 0;
 };
 
@@ -78,7 +77,11 @@ Sprite::~Sprite() {
 }
 
 bool Sprite::AddImage(Texture* texture, float uScale, float vScale) {
-  if (!texture || m_imageCount >= kMaxImages) return false;
+  if (!texture) return false;
+  if (m_imageCount >= kMaxImages) {
+    Log("sprite: a bank holds at most %d images; image %d is refused", kMaxImages, m_imageCount + 1);
+    return false;
+  }
   m_images[m_imageCount].texture = texture;
   m_images[m_imageCount].uScale = uScale;
   m_images[m_imageCount].vScale = vScale;
@@ -130,7 +133,7 @@ void Sprite::DrawFrameModuleF(int32_t frame, int32_t part, float x, float y, uin
 
 void Sprite::DrawPart(int32_t frame, int32_t part, float x, float y, uint32_t flags, bool integer,
                       int depth) {
-  const SpriteFramePart* p = GetFramePart(frame, part);
+  const SpriteFramePart* p = GetFrameModuleFromFrame(frame, part);
   if (!p) return;
   const bool isFrame = (p->flags & kSpritePartIsFrame) != 0;
   const SpriteModule* module = isFrame ? nullptr : GetModule(p->part);
@@ -180,11 +183,8 @@ void Sprite::DrawModule(int32_t module, float x, float y, uint32_t flags) {
   const SpriteModule* m = GetModule(module);
   SpriteBatch* b = s_batch;
   if (!m || !b) return;
-  if (b->vertexCount + 4 > kBatchVertices) {
-    if (!b->overflowLogged) Log("sprite: more than %d quads in one draw; the rest is dropped", kBatchQuads);
-    b->overflowLogged = true;
-    return;
-  }
+  // A full batch is drawn and reopened, so a long text or a big frame is never cut short.
+  if (b->vertexCount + 4 > kBatchVertices) FlushBatch(false);
   const Image* image = (m_currentImage >= 0 && m_currentImage < m_imageCount) ? &m_images[m_currentImage] : nullptr;
   const float uScale = image ? image->uScale : 0.0f, vScale = image ? image->vScale : 0.0f;
   float u0 = m->fx * uScale, v0 = m->fy * vScale;
@@ -273,24 +273,25 @@ void Sprite::DrawModule(int32_t module, float x, float y, uint32_t flags) {
 void Sprite::BeginDraw() {
   SpriteBatch* b = s_batch;
   if (!b) return;
-  if (b->depth++ == 0) {
-    b->vertexCount = 0;
-    b->overflowLogged = false;
-  }
+  if (b->depth++ == 0) b->vertexCount = 0;
 }
 
 void Sprite::EndDraw() {
   SpriteBatch* b = s_batch;
   if (!b || b->depth == 0) return;
   if (--b->depth > 0 || b->vertexCount == 0) return;
+  FlushBatch(true);
+}
+
+void Sprite::FlushBatch(bool resetColor) {
+  SpriteBatch* b = s_batch;
+  if (!b || b->vertexCount == 0) return;
   const int32_t count = b->vertexCount;
   b->vertexCount = 0;
   Texture* texture = GetImage(m_currentImage);
   RenderDriver* driver = GetRenderDriver();
-  if (!texture || !driver) {
-    m_color = kWhite;
-    return;
-  }
+  if (resetColor) m_color = kWhite;
+  if (!texture || !driver) return;
   s_lastFlushBlendMode = s_blendMode;
   Material& material = b->material;
   if (!material.renderStates.empty() && material.renderStates[0]) {
@@ -307,7 +308,6 @@ void Sprite::EndDraw() {
   b->vertexData->elementCount = count / 2 * 3;
   b->vertexData->ClearLockMarks();
   b->item->Invalidate();
-  m_color = kWhite;
   const bool entered = driver->Begin2D();
   driver->QueueRenderItem(b->item);
   driver->Flush();

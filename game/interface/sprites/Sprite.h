@@ -1,7 +1,7 @@
 // Sprite: a drawable sprite bank: SpriteData plus up to 20 images, a colour, an optional
 // rotation and scale, and the code that turns frames into textured quads. All sprites share
-// one batch of 5000 vertices (1250 quads): BeginDraw opens it, module draws append quads, and
-// the outermost EndDraw draws them as one render item through the render driver, with the
+// one batch of 5000 vertices (1250 quads): BeginDraw opens it, module draws append quads (a
+// full batch is drawn and reopened), and the outermost EndDraw draws them as one render item through the render driver, with the
 // sprite's current image, its colour (reset to white afterwards) and the global blend mode.
 // Coordinates are logical pixels of the 480 x 320 landscape screen.
 #pragma once
@@ -45,7 +45,9 @@ class Sprite : public SpriteData {
   // One frame at a point (its own batch, one draw).
   void DrawFrame(int32_t frame, int32_t x, int32_t y, uint32_t flags);
   void DrawFrameF(int32_t frame, float x, float y, uint32_t flags);
-  // One part of a frame into the open batch (a nested frame with all its parts).
+  // One part of a frame into the open batch (a nested frame with all its parts). The part is
+  // counted from the frame's first frame-module and bounded by the bank's frame-module list,
+  // not by the frame's part count (fonts address every glyph through frame 0 this way).
   void DrawFrameModule(int32_t frame, int32_t part, int32_t x, int32_t y, uint32_t flags);
   void DrawFrameModuleF(int32_t frame, int32_t part, float x, float y, uint32_t flags);
   // The frame of an animation's n-th animation frame at (x - ox, y - oy) plus its offset
@@ -54,7 +56,7 @@ class Sprite : public SpriteData {
                      int32_t oy);
 
   void DrawModuleAt(int32_t module, int32_t x, int32_t y, uint32_t flags) override;
-  // Appends the module's quad to the open batch; dropped (logged once) when the batch is full.
+  // Appends the module's quad to the open batch; a full batch is drawn first and reopened.
   void DrawModule(int32_t module, float x, float y, uint32_t flags) override;
   // Calls nest: only the outermost BeginDraw empties the batch and only the outermost EndDraw
   // draws it, so a frame with nested frames is one draw.
@@ -90,6 +92,9 @@ class Sprite : public SpriteData {
   };
   void DrawPart(int32_t frame, int32_t part, float x, float y, uint32_t flags, bool integer,
                 int depth);
+  // Draws the batch's quads with this sprite's current image and empties it; the sprite's
+  // colour goes back to white only at the end of a draw, not when a full batch is flushed.
+  void FlushBatch(bool resetColor);
 
   int32_t m_imageCount = 0;
   Image m_images[kMaxImages] = {};

@@ -235,6 +235,13 @@ const SpriteFramePart* SpriteData::GetFramePart(int32_t frame, int32_t part) con
   return &m_parts[static_cast<size_t>(f->firstPart) + static_cast<size_t>(part)];
 }
 
+const SpriteFramePart* SpriteData::GetFrameModuleFromFrame(int32_t frame, int32_t n) const {
+  const SpriteFrame* f = GetFrame(frame);
+  if (!f || n < 0) return nullptr;
+  const size_t index = static_cast<size_t>(f->firstPart) + static_cast<size_t>(n);
+  return index < m_parts.size() ? &m_parts[index] : nullptr;
+}
+
 int32_t SpriteData::GetFramePartCount(int32_t frame) const {
   const SpriteFrame* f = GetFrame(frame);
   return f ? f->partCount : 0;

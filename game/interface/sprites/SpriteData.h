@@ -79,8 +79,9 @@ constexpr uint8_t kSpriteModuleHidden = 0xFE;
 constexpr uint8_t kSpritePartIsFrame = 0x10;
 // Frames nested deeper than this are not followed.
 constexpr int kSpriteMaxNesting = 8;
-// A nested frame that expands to more module parts than one batch holds is not followed.
-constexpr uint32_t kSpriteMaxExpandedParts = 1250;
+// A nested frame that expands to more module parts than this is not followed: it bounds the
+// work of one draw on hostile data (the batch itself flushes whenever it fills).
+constexpr uint32_t kSpriteMaxExpandedParts = 20000;
 
 // True when the bytes begin with the sprite-data signature.
 bool IsSpriteData(const uint8_t* data, int32_t size);
@@ -112,6 +113,11 @@ class SpriteData {
   const SpriteFrame* GetFrame(int32_t frame) const;
   // The part-th frame-module of the frame; null when out of range.
   const SpriteFramePart* GetFramePart(int32_t frame, int32_t part) const;
+  // The n-th frame-module counted from the frame's first one, bounded by the bank's whole
+  // frame-module list rather than the frame's one-byte part count: a font's frame 0 reaches
+  // every glyph this way. Null when out of range.
+  const SpriteFramePart* GetFrameModuleFromFrame(int32_t frame, int32_t n) const;
+  int32_t GetFrameModuleListSize() const { return static_cast<int32_t>(m_parts.size()); }
   // Parts of a frame, 0 when out of range.
   int32_t GetFramePartCount(int32_t frame) const;
   // Module parts of a frame with its nested frames expanded (saturating); 0 when out of range.

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/Platform.h"
+#include "host/Log.h"
 #include "host/audio/AudioOutput.h"
 
 namespace host {

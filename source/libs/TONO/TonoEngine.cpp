@@ -1,7 +1,10 @@
 // The facade's forwarding, the handles' reference counting by id, and the file loader.
 #include "TONO/TonoEngine.h"
 
+#include <cstdio>
+
 #include "TONO/Decoder.h"
+#include "core/Platform.h"
 #include "TONO/Stream.h"
 #include "TONO/TonoEngineInternal.h"
 
@@ -184,7 +187,22 @@ void TonoEngine::Set3DGeneralParameteri(int parameter, int value) {
 DataHandle TonoUtils::LoadDataSourceFromFile(const char* path, int decoderType, int group) {
   TonoEngine* engine = TonoEngine::GetTonoEngine();
   if (!engine || !path) return DataHandle();
-  return engine->LoadDataSource(1, const_cast<char*>(path), decoderType, nullptr, group);
+  DataHandle data = engine->LoadDataSource(1, const_cast<char*>(path), decoderType, nullptr, group);
+  // A missing file is a sound the bundle does not have; one that is there but gives no sound
+  // is said once here, by name (a loaded handle stays valid and its emitters are refused).
+  if (!data.IsValid()) {
+    if (std::FILE* there = std::fopen(path, "rb")) {
+      std::fclose(there);
+      Log("tono: \"%s\" could not be loaded as a sound; it stays silent", path);
+    }
+    return data;
+  }
+  const DataObj* loaded = TonoEngine::m_internal ? TonoEngine::m_internal->FindData(data.GetId()) : nullptr;
+  if (loaded && (loaded->m_trackParams.channels <= 0 || loaded->m_trackParams.sampleRate <= 0)) {
+    if (decoderType == 1) Log("tono: \"%s\" is not a WAV file the engine plays; it stays silent", path);
+    else Log("tono: \"%s\" holds no sound decoder %d plays; it stays silent", path, decoderType);
+  }
+  return data;
 }
 
 }  // namespace tono

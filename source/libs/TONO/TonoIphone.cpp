@@ -148,14 +148,15 @@ void TonoIphoneInternal::interruptionListenerCallback(void* data, unsigned long 
   TonoIphoneInternal* engine = static_cast<TonoIphoneInternal*>(data);
   if (!engine) return;
   if (state == host::kAudioSessionBeginInterruption) {
+    int reset = kResetWatchdogCount;
     if (engine->m_interruptionCount.load() == 0) {
       engine->m_interrupted = true;
-      engine->m_watchdogTime = 0.0f;
+      reset |= kResetWatchdogTime;
       engine->m_gate.Acquire();
       engine->SuspendOutput();
     }
     ++engine->m_interruptionCount;
-    engine->m_watchdogCount = 0;
+    engine->m_watchdogResetPending.fetch_or(reset);
   } else if (state == host::kAudioSessionEndInterruption) {
     if (engine->m_interrupted.load()) {
       // Not active again yet: the watchdog finishes once the game updates.
@@ -163,6 +164,9 @@ void TonoIphoneInternal::interruptionListenerCallback(void* data, unsigned long 
       engine->m_interruptionCount = -1;
       return;
     }
+    // An end after the watchdog closed the interruption has nothing left to end: counting
+    // below 0 would keep the sources from ever updating again.
+    if (engine->m_interruptionCount.load() <= 0) return;
     if (--engine->m_interruptionCount == 0) {
       engine->m_interrupted = false;
       engine->Reactivate();
@@ -198,6 +202,9 @@ void TonoIphoneInternal::UpdateEmitters(float dt) {
     m_gate.Release();
     return;
   }
+  const int reset = m_watchdogResetPending.exchange(0);
+  if (reset & kResetWatchdogTime) m_watchdogTime = 0.0f;
+  if (reset & kResetWatchdogCount) m_watchdogCount = 0;
   m_watchdogTime += dt;
   if (m_interrupted.load()) return;
   if (m_watchdogTime > kWatchdogPeriod) {

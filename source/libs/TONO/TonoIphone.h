@@ -77,20 +77,27 @@ class TonoIphoneInternal : public TonoEngineInternal {
   bool IsInterrupted() const { return m_interrupted.load(); }
   bool IsGateHeld() { return m_gate.IsHeld(); }
   bool IsDeviceMusicPlaying() const { return m_deviceMusicPlaying.load(); }
-  unsigned GetInterruptableMask() const { return m_interruptableMask; }
+  unsigned GetInterruptableMask() const { return m_interruptableMask.load(); }
   float GetSavedGain(int group) const;
 
   std::atomic<int> m_interruptionCount{0};
   std::atomic<bool> m_interrupted{false};
+  // The watchdog belongs to the game thread: a beginning interruption (main thread) only asks
+  // for its count (and, for the first, its time) to start over, and the game thread's next
+  // emitter update does so.
+  static constexpr int kResetWatchdogCount = 1;
+  static constexpr int kResetWatchdogTime = 2;
   float m_watchdogTime = 0.0f;
   int32_t m_watchdogCount = 0;
+  std::atomic<int> m_watchdogResetPending{0};
   TonoGate m_gate;
   // Set by the end of an interruption on the main thread; the game thread's next emitter update
   // runs the forced update, so the emitter list is never walked by two threads.
   std::atomic<bool> m_forceUpdatePending{false};
   TonoiPodController* m_iPodController = nullptr;
   std::atomic<bool> m_deviceMusicPlaying{false};
-  unsigned m_interruptableMask = 0;
+  // Set by the game, read by the music player's notifications on the main thread.
+  std::atomic<unsigned> m_interruptableMask{0};
   float m_savedGains[kGroupCount] = {};
   void (*m_stateCallback)(int) = nullptr;
   void (*m_songCallback)() = nullptr;

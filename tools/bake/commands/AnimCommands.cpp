@@ -1,5 +1,5 @@
 // bake anim OUT SRC    : builds an animation pack entry from a text source (AnimWriter.h).
-// bake dump anim FILE  : what the engine's reader sees: joints, length, and each track's
+// bake dump anim FILE [ENTRY] : what the engine's reader sees: joints, length, and each track's
 //                        constant or keys (times in ms, rotations decoded).
 // Demo steps: every assets/demo/anims/NAME.anim becomes entry NAME of "anims" (and its "@2x"
 // twin); the skinned arm that plays "arm_wave" joins the model packs as "arm_skinned".
@@ -82,35 +82,34 @@ void PrintTrack(const TrackHeader& h, int kind) {
 }
 
 int DumpAnim(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: bake dump anim FILE\n");
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: bake dump anim FILE [ENTRY]\n");
     return 2;
   }
-  bool ok = false;
-  std::string bytes = ReadWholeFile(args[0], &ok);
-  if (!ok || bytes.size() > 0x7FFFFFFF) {
-    std::fprintf(stderr, "bake dump anim: cannot read %s\n", args[0].c_str());
-    return 1;
-  }
-  MemoryStream stream;
-  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), bytes.data());
+  DumpSource source;
+  if (!source.Open("anim", args[0], args.size() == 2 ? args[1] : "") || !source.Expect(",", "an animation")) return 1;
+  DumpStream stream(source);
   Animation anim;
   SetPrintSink(StderrSink);
-  const int loaded = anim.Load(stream, InternedString(args[0]));
+  const int loaded = anim.Load(stream, InternedString(source.Label()));
   SetPrintSink(nullptr);
   if (!loaded) {
-    std::fprintf(stderr, "bake dump anim: %s is not a readable animation\n", args[0].c_str());
+    std::fprintf(stderr, "bake dump anim: %s is not a readable animation\n", source.Label().c_str());
     return 1;
   }
-  std::printf("anim %s: %d joints, length %d ms\n", args[0].c_str(), anim.GetJointCount(), anim.GetLength());
+  // An animation fills its entry exactly: bytes left over mean the counts were read from
+  // something else.
+  if (stream.Tell() != stream.GetSize()) {
+    std::fprintf(stderr, "bake dump anim: %s is not an animation: its counts end at byte %d of %d\n",
+                 source.Label().c_str(), stream.Tell(), stream.GetSize());
+    return 1;
+  }
+  std::printf("anim %s: %d joints, length %d ms\n", source.Label().c_str(), anim.GetJointCount(), anim.GetLength());
   for (int j = 0; j < anim.GetJointCount(); ++j) {
     std::printf("  joint %d %s\n", j, anim.GetJointName(j).c_str());
     PrintTrack(anim.PositionTrack(j), 0);
     PrintTrack(anim.RotationTrack(j), 1);
     PrintTrack(anim.ScaleTrack(j), 2);
-  }
-  if (stream.Tell() != stream.GetLength()) {
-    std::printf("  %d bytes after the last track\n", stream.GetLength() - stream.Tell());
   }
   return 0;
 }
@@ -189,8 +188,8 @@ struct SkinningMakers {
   SkinningMakers() { AnimatedModel::RegisterMakers(); }
 } skinningMakers;
 
-Registrar animVerb("anim", "OUT SRC", AnimCommand);
-Registrar animDump("anim", "FILE", DumpAnim, true);
+Registrar animVerb("anim", "OUT SRC", "build an animation pack entry from a text source (.anim)", AnimCommand);
+Registrar animDump("anim", "FILE [ENTRY]", "an animation: joints, length, each track's keys", DumpAnim, true);
 Registrar animsStep(25, "anims", DemoAnims);
 // After the model packs are written.
 Registrar armStep(32, "skinned arm", DemoSkinnedArm);

@@ -1,16 +1,24 @@
 // bake texts OUT SRCDIR : the "texts" pack from SRCDIR/<lang>.txt (en fr de it es ja ko zh);
 //                         lines "ID TEXT" (ID is TABLE.STRING or a text id), ';' comments,
-//                         \n and \\ escapes; texts a language lacks come from English.
+//                         \n and \\ escapes. A text a language lacks is the English one
+//                         tagged "[fr] ", "[de] "... so a stand-in shows as one on screen.
+//                         Every character must have a glyph in its language's fonts.
 // bake gui OUT SRCDIR   : the "gui" pack from SRCDIR/layout<INDEX>.txt, one row a line
 //                         ("TYPE X Y PARAMETERS...", ';' comments).
-// bake fonts OUT        : the "fonts" pack of the baker's own bitmap fonts.
-// bake dump texts FILE [LANG], bake dump gui FILE, bake dump fonts FILE: what the readers see.
+// bake fonts OUT TYPEFACE PIXELS GLYPHS : a "fonts" pack holding one font rasterised by
+//                         FreeType from TYPEFACE at PIXELS, with the glyph list GLYPHS
+//                         (latin, ja, kr or zh), in both slots of that language's set.
+//                         The demo's pack is made from assets/demo/fonts/fonts.txt.
+// bake dump texts FILE [LANGUAGE] (a code such as "ja" or an index), bake dump gui FILE,
+// bake dump fonts FILE: what the readers see.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "core/Stream.h"
 #include "game/interface/menus/GuiManager.h"
+#include "game/interface/sprites/Font.h"
+#include "game/interface/sprites/FontSet.h"
 #include "game/interface/sprites/GuiLayout.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/SpriteData.h"
@@ -55,6 +63,25 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
+// Tags of the stand-in copies, by language.
+const char* const kStandInTags[8] = {"", "[fr] ", "[de] ", "[it] ", "[es] ", "[ja] ", "[ko] ", "[zh] "};
+
+// The first character of the text that the language's fonts cannot draw; 0 when none.
+uint32_t FirstMissingGlyph(int language, const std::string& text) {
+  const int set = FontSet::SetForLanguage(language);
+  const char* p = text.c_str();
+  while (*p) {
+    // Markup draws nothing: '#' and the character after it are not glyphs.
+    if (*p == '#' && p[1]) {
+      p += 2;
+      continue;
+    }
+    const uint32_t cp = DecodeUtf8(p);
+    if (cp != '|' && !FontSetHasGlyph(set, cp)) return cp;
+  }
+  return 0;
+}
+
 bool ReadTexts(const std::string& dir, TextTableWriter* writer) {
   for (int l = 0; l < 8; ++l) {
     std::string path = dir + "/" + kLanguageFiles[l] + ".txt";
@@ -67,9 +94,14 @@ bool ReadTexts(const std::string& dir, TextTableWriter* writer) {
       if (line.empty() || line[0] == ';') continue;
       size_t space = line.find(' ');
       int32_t id = 0;
-      if (space == std::string::npos || !ParseId(line.substr(0, space), &id) ||
-          !writer->Set(l, id, Unescape(line.substr(space + 1)))) {
+      const std::string text = space == std::string::npos ? std::string() : Unescape(line.substr(space + 1));
+      if (space == std::string::npos || !ParseId(line.substr(0, space), &id) || !writer->Set(l, id, text)) {
         std::fprintf(stderr, "bake texts: %s:%d: expected \"ID TEXT\"\n", path.c_str(), n);
+        return false;
+      }
+      if (uint32_t cp = FirstMissingGlyph(l, text)) {
+        std::fprintf(stderr, "bake texts: %s:%d: U+%04X has no glyph in the %s fonts\n", path.c_str(), n, cp,
+                     kLanguageFiles[l]);
         return false;
       }
     }
@@ -78,7 +110,20 @@ bool ReadTexts(const std::string& dir, TextTableWriter* writer) {
     std::fprintf(stderr, "bake texts: %s/en.txt is missing\n", dir.c_str());
     return false;
   }
-  writer->FillMissingLanguagesFrom(0);
+  writer->FillMissingLanguagesFrom(0, kStandInTags);
+  // The English stand-ins must draw in every language's fonts too.
+  for (int l = 1; l < 8; ++l) {
+    bool ok = true;
+    writer->ForEachText(l, [&](int32_t id, const std::string& text) {
+      if (!ok) return;
+      if (uint32_t cp = FirstMissingGlyph(l, text)) {
+        std::fprintf(stderr, "bake texts: text %d.%d of %s: U+%04X has no glyph in its fonts\n", id / 1024,
+                     id % 1024, kLanguageFiles[l], cp);
+        ok = false;
+      }
+    });
+    if (!ok) return false;
+  }
   return true;
 }
 
@@ -132,12 +177,26 @@ int GuiCommand(const Args& args) {
 }
 
 int FontsCommand(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: bake fonts OUT\n");
+  if (args.size() != 4) {
+    std::fprintf(stderr, "usage: bake fonts OUT TYPEFACE PIXELS GLYPHS (GLYPHS: latin, ja, kr or zh)\n");
     return 2;
   }
-  std::string pack = BuildFontsPack();
-  return !pack.empty() && WriteWholeFile(args[0], pack) ? 0 : 1;
+  const int set = FontSetByName(args[3]);
+  char* end = nullptr;
+  const long pixels = std::strtol(args[2].c_str(), &end, 10);
+  if (set < 0 || end == args[2].c_str() || *end) {
+    std::fprintf(stderr, "bake fonts: expected a pixel size and latin, ja, kr or zh, not \"%s %s\"\n",
+                 args[2].c_str(), args[3].c_str());
+    return 2;
+  }
+  FontsDescription description;
+  description.sources[set][0] = description.sources[set][1] = FontSource{args[1], static_cast<int>(pixels)};
+  std::string pack, error;
+  if (!BuildFontsPack(description, &pack, &error)) {
+    std::fprintf(stderr, "bake fonts: %s\n", error.c_str());
+    return 1;
+  }
+  return WriteWholeFile(args[0], pack) ? 0 : 1;
 }
 
 // Points the bundle at the file's folder; returns the file's name there.
@@ -161,10 +220,19 @@ int DumpTexts(const Args& args) {
     std::fprintf(stderr, "usage: bake dump texts FILE [LANGUAGE]\n");
     return 2;
   }
+  int first = 0, last = 7;
+  if (args.size() == 2) {
+    if (!ParseLanguage(args[1], &first)) {
+      std::fprintf(stderr, "bake dump texts: no language '%s' (en fr de it es ja ko zh, or 0 to 7)\n", args[1].c_str());
+      return 2;
+    }
+    last = first;
+  }
+  DumpSource source;
+  if (!source.Open("texts", args[0]) || !source.Expect("pack", "a text pack")) return 1;
   std::string name = UseFolderOf(args[0]);
-  int first = args.size() == 2 ? std::atoi(args[1].c_str()) : 0;
-  int last = args.size() == 2 ? first : 7;
   TextTable table(8, 22);
+  int texts = 0;
   for (int l = first; l <= last; ++l) {
     if (!table.LoadLanguageFrom(name.c_str(), l)) {
       std::fprintf(stderr, "bake dump texts: cannot open %s\n", args[0].c_str());
@@ -175,10 +243,16 @@ int DumpTexts(const Args& args) {
       for (int s = 0; s < table.GetStringCount(t); ++s) {
         const char* text = table.GetText(TextTable::MakeId(t, s));
         if (!text) continue;
+        ++texts;
         std::printf("  %d.%d (%d) ", t, s, TextTable::MakeId(t, s));
         PrintText(text);
         std::printf("\n");
       }
+  }
+  if (texts == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bake dump texts: %s is a pack without a text table: not a text pack\n", args[0].c_str());
+    return 1;
   }
   return 0;
 }
@@ -188,9 +262,17 @@ int DumpGui(const Args& args) {
     std::fprintf(stderr, "usage: bake dump gui FILE\n");
     return 2;
   }
+  DumpSource source;
+  if (!source.Open("gui", args[0]) || !source.Expect("pack", "a layout pack")) return 1;
   std::string name = UseFolderOf(args[0]);
   GuiManager* gui = GuiManager::GetInstance();
   int loaded = gui->LoadLayoutsFrom(name.c_str());
+  if (loaded <= 0) {
+    GuiManager::DestroyInstance();
+    std::fflush(stdout);
+    std::fprintf(stderr, "bake dump gui: %s is a pack without a readable layout: not a layout pack\n", args[0].c_str());
+    return 1;
+  }
   std::printf("gui %s: %d layouts\n", name.c_str(), loaded);
   for (int k = 0; k < GuiManager::kLayoutCount; ++k) {
     GuiLayout* layout = gui->GetLayout(k);
@@ -213,6 +295,8 @@ int DumpFonts(const Args& args) {
     std::fprintf(stderr, "usage: bake dump fonts FILE\n");
     return 2;
   }
+  DumpSource source;
+  if (!source.Open("fonts", args[0]) || !source.Expect("pack", "a fonts pack")) return 1;
   std::string name = UseFolderOf(args[0]);
   ResourcePack pack;
   if (!pack.Open(name.c_str())) {
@@ -227,6 +311,7 @@ int DumpFonts(const Args& args) {
   const struct { int entry; const char* what; } kFonts[] = {
       {2, "Latin slot 2"}, {4, "Latin slot 4"},  {8, "Japanese slot 2"}, {10, "Japanese slot 4"},
       {14, "Chinese slot 2"}, {16, "Chinese slot 4"}, {20, "Korean slot 2"}, {22, "Korean slot 4"}};
+  int fonts = 0;
   for (const auto& f : kFonts) {
     MemoryStream* stream = pack.OpenEntryStream(f.entry);
     SpriteData data;
@@ -234,10 +319,17 @@ int DumpFonts(const Args& args) {
       std::printf("  entry %2d %-16s missing or unreadable\n", f.entry, f.what);
       continue;
     }
+    // Glyphs run from frame 0's first frame-module to the end of the list.
     std::printf("  entry %2d %-16s %d glyphs, spacing %d, space %d, line spacing %d, line height %d, image %d bytes\n",
-                f.entry, f.what, data.GetFramePartCount(0), data.GetFramePart(0, 0)->x,
+                f.entry, f.what, data.GetFrameModuleListSize() - data.GetFrame(0)->firstPart, data.GetFramePart(0, 0)->x,
                 data.GetModule(0)->width, data.GetFramePart(0, 0)->y, data.GetModule(0)->height,
                 pack.GetEntrySize(f.entry + 1));
+    ++fonts;
+  }
+  if (fonts == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bake dump fonts: %s is a pack without a readable font: not a fonts pack\n", args[0].c_str());
+    return 1;
   }
   return 0;
 }
@@ -252,17 +344,30 @@ bool DemoGui(const std::string& assets, const std::string& bundle) {
   return ReadLayouts(assets + "/gui", &layouts) && WriteWholeFile(bundle + "/gui", BuildGuiPack(layouts));
 }
 
-bool DemoFonts(const std::string&, const std::string& bundle) {
-  std::string pack = BuildFontsPack();
-  return !pack.empty() && WriteWholeFile(bundle + "/fonts", pack);
+bool DemoFonts(const std::string& assets, const std::string& bundle) {
+  const std::string path = assets + "/fonts/fonts.txt";
+  bool ok = false;
+  const std::string text = ReadWholeFile(path, &ok);
+  FontsDescription description;
+  std::string pack, error;
+  if (!ok) error = "cannot read it";
+  if (!ok || !ParseFontsDescription(text, &description, &error) || !BuildFontsPack(description, &pack, &error)) {
+    std::fprintf(stderr, "bake fonts: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return WriteWholeFile(bundle + "/fonts", pack);
 }
 
-Registrar textsVerb("texts", "OUT SRCDIR", TextsCommand);
-Registrar guiVerb("gui", "OUT SRCDIR", GuiCommand);
-Registrar fontsVerb("fonts", "OUT", FontsCommand);
-Registrar textsDump("texts", "FILE [LANGUAGE]", DumpTexts, true);
-Registrar guiDump("gui", "FILE", DumpGui, true);
-Registrar fontsDump("fonts", "FILE", DumpFonts, true);
+Registrar textsVerb("texts", "OUT SRCDIR", "write the text pack from one source file a language", TextsCommand);
+Registrar guiVerb("gui", "OUT SRCDIR", "write the layout pack from layout sources", GuiCommand);
+Registrar fontsVerb("fonts", "OUT TYPEFACE PIXELS GLYPHS",
+                    "write a fonts pack of one font rasterised from a typeface (glyphs: latin, ja, kr, zh)",
+                    FontsCommand);
+Registrar textsDump("texts", "FILE [LANGUAGE]", "a text pack: every text of every language, or of one (ja or 5)",
+                    DumpTexts, true);
+Registrar guiDump("gui", "FILE", "a layout pack: every layout's rows", DumpGui, true);
+Registrar fontsDump("fonts", "FILE", "a fonts pack: the code point map and each font's glyphs and metrics", DumpFonts,
+                    true);
 Registrar textsStep(36, "texts", DemoTexts);
 Registrar guiStep(37, "gui", DemoGui);
 Registrar fontsStep(38, "fonts", DemoFonts);

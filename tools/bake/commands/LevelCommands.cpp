@@ -1,11 +1,13 @@
 // bake level SRC OUT      : builds a level file from its readable source (format: LevelWriter.cpp).
-// bake dump level FILE    : every class, record and value as the game's level reader sees them.
+// bake dump level FILE [ENTRY]: every class, record and value as the game's level reader sees them.
 // Demo step "tess"        : the level pack "tess" (and its "@2x" twin) from assets/demo/levels.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/Platform.h"
 #include "game/level/LevelClass.h"
 #include "game/level/LevelDataFile.h"
 #include "game/level/LevelNode.h"
@@ -203,23 +205,50 @@ void PrintRecord(const LevelNode& node, int depth) {
   for (int i = 0; i < node.GetValueCount() && i < known; ++i) PrintValue(node, i, depth + 1);
 }
 
+void QuietSink(const char*, bool) {}
+void StderrLines(const char* text, bool) { std::fprintf(stderr, "%s\n", text); }
+
 int DumpLevel(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: bake dump level FILE\n");
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: bake dump level FILE [ENTRY]\n");
     return 2;
   }
-  bool ok = false;
-  std::string bytes = ReadWholeFile(args[0], &ok);
-  if (!ok) {
-    std::fprintf(stderr, "bake dump level: cannot read %s\n", args[0].c_str());
-    return 1;
-  }
+  DumpSource source;
+  if (!source.Open("level", args[0], args.size() == 2 ? args[1] : "") || !source.Expect(",", "a level file")) return 1;
+  // A level's end shows only once its counts are read: read a growing head of the file until
+  // the reader accepts it. Every read is bounded by what is left, so a head cut short of the
+  // level is refused and any longer one accepted; the shortest accepted head is the level.
+  const int64_t size = source.Size();
+  int64_t head = std::min<int64_t>(size, 64 * 1024);
+  std::string bytes;
   LevelDataFile file;
-  if (!file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
-    std::fprintf(stderr, "bake dump level: %s is not a readable level file\n", args[0].c_str());
+  auto accepts = [&](int64_t length, bool quiet) {
+    SetPrintSink(quiet ? QuietSink : StderrLines);
+    const bool read = file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(length));
+    SetPrintSink(nullptr);
+    return read;
+  };
+  for (;;) {
+    if (!source.ReadPrefix(head, &bytes)) return 1;
+    if (accepts(head, head < size)) break;
+    if (head == size) {
+      std::fprintf(stderr, "bake dump level: %s is not a readable level file\n", source.Label().c_str());
+      return 1;
+    }
+    head = std::min(size, head * 2);
+  }
+  int64_t shortest = head, tooShort = -1;
+  while (shortest - tooShort > 1) {
+    const int64_t middle = tooShort + (shortest - tooShort) / 2;
+    (accepts(middle, true) ? shortest : tooShort) = middle;
+  }
+  if (shortest < size) {
+    std::fprintf(stderr, "bake dump level: %s is not a level file: its counts end at byte %lld of %lld\n",
+                 source.Label().c_str(), static_cast<long long>(shortest), static_cast<long long>(size));
     return 1;
   }
-  std::printf("level %s: %d classes, %d records, %zu groups, %zu preloaded animations\n", args[0].c_str(),
+  accepts(size, false);
+  std::printf("level %s: %d classes, %d records, %zu groups, %zu preloaded animations\n", source.Label().c_str(),
               file.GetClassCount(), file.GetObjectCount(), file.GetGroups().size(), file.GetPreload().size());
   for (int i = 0; i < file.GetClassCount(); ++i) PrintClass(file.GetClass(i), 1);
   for (int i = 0; i < file.GetObjectCount(); ++i) PrintRecord(*file.GetObjectNode(i), 1);
@@ -256,8 +285,9 @@ bool DemoLevels(const std::string& assets, const std::string& bundle) {
   return pack.WriteTo(bundle + "/tess") && pack.WriteTo(bundle + "/tess@2x");
 }
 
-Registrar levelVerb("level", "SRC OUT", LevelCommand);
-Registrar levelDump("level", "FILE", DumpLevel, true);
+Registrar levelVerb("level", "SRC OUT", "build a level file from its text source", LevelCommand);
+Registrar levelDump("level", "FILE [ENTRY]", "a level file: classes, records and their values, groups, preloads",
+                    DumpLevel, true);
 Registrar levelStep(40, "tess", DemoLevels);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // bake model SRC OUTDIR   : builds the models and textures of a model source (the demo's text
 //                           format) into OUTDIR/models, models@2x, gameTextures, gameTextures@2x.
-// bake dump model FILE    : what StaticModel reads from a model data stream: nodes, dummies,
+// bake dump model FILE [ENTRY]: what StaticModel reads from a model data stream: nodes, dummies,
 //                           LOD sets and their slots, meshes, sub-meshes and materials.
 // Demo step: assets/demo/models/models.txt into the bundle.
 #include <cstdio>
@@ -79,29 +79,31 @@ void PrintMesh(const MeshData& data) {
 void PrintModel(const StaticModel& model, const std::string& name);
 
 int DumpModel(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: bake dump model FILE\n");
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: bake dump model FILE [ENTRY]\n");
     return 2;
   }
-  bool ok = false;
-  std::string bytes = ReadWholeFile(args[0], &ok);
-  if (!ok) {
-    std::fprintf(stderr, "bake dump model: cannot read %s\n", args[0].c_str());
-    return 1;
-  }
+  DumpSource source;
+  if (!source.Open("model", args[0], args.size() == 2 ? args[1] : "") || !source.Expect(",", "a model")) return 1;
   // Materials are made by name only: no textures are looked for. The engine's own lines (no
   // driver, no techniques) go to stderr so that stdout is the dump alone.
   TextureLibrary::SetNoLoad(true);
   SetPrintSink([](const char* text, bool) { std::fprintf(stderr, "%s\n", text); });
-  MemoryStream stream;
-  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), bytes.data());
+  DumpStream stream(source);
   auto model = std::make_unique<StaticModel>();
-  const bool loaded = model->Load(stream, InternedString(args[0])) >= 0;
-  if (loaded) PrintModel(*model, args[0]);
+  const bool loaded = model->Load(stream, InternedString(source.Label())) >= 0;
+  // A model fills its entry exactly: bytes left over mean the counts came from something else.
+  const bool whole = stream.Tell() == stream.GetSize();
+  if (loaded && whole) PrintModel(*model, source.Label());
   model.reset();
   MeshRegistry::PurgeUnused();
   if (!loaded) {
-    std::fprintf(stderr, "bake dump model: %s is not a readable model\n", args[0].c_str());
+    std::fprintf(stderr, "bake dump model: %s is not a readable model\n", source.Label().c_str());
+    return 1;
+  }
+  if (!whole) {
+    std::fprintf(stderr, "bake dump model: %s is not a model: its counts end at byte %d of %d\n",
+                 source.Label().c_str(), stream.Tell(), stream.GetSize());
     return 1;
   }
   return 0;
@@ -153,8 +155,9 @@ bool DemoModels(const std::string& assets, const std::string& bundle) {
   return BuildModelPacks(assets + "/models/models.txt", bundle);
 }
 
-Registrar modelVerb("model", "SRC OUTDIR", ModelCommand);
-Registrar modelDump("model", "FILE", DumpModel, true);
+Registrar modelVerb("model", "SRC OUTDIR", "build the model packs and their textures from a model source", ModelCommand);
+Registrar modelDump("model", "FILE [ENTRY]", "a static model: nodes, dummies, LOD sets, meshes, materials", DumpModel,
+                    true);
 Registrar modelStep(30, "models", DemoModels);
 
 }  // namespace

@@ -38,6 +38,14 @@ int DumpOconf(const Args& args) {
     std::fprintf(stderr, "usage: bake dump oconf FILE\n");
     return 2;
   }
+  DumpSource source;
+  if (!source.Open("oconf", args[0]) || !source.Expect("text", "an oconf.bar settings file (text)")) return 1;
+  // A few lines of settings; the text has no counts to bound it otherwise.
+  if (source.Size() > (1 << 20)) {
+    std::fprintf(stderr, "bake dump oconf: %s has %lld bytes, more than a settings file may (1 MiB)\n",
+                 args[0].c_str(), static_cast<long long>(source.Size()));
+    return 1;
+  }
   ArcnetSettings settings;
   bool alphabetGiven = false;
   if (!ReadSettings(args[0], &settings, &alphabetGiven)) {
@@ -67,7 +75,8 @@ bool DemoOconf(const std::string& assets, const std::string& bundle) {
   return ok && WriteWholeFile(bundle + "/oconf.bar", bytes);
 }
 
-Registrar oconfDump("oconf", "FILE", DumpOconf, true);
+Registrar oconfDump("oconf", "FILE", "the online settings (oconf.bar): game id, hosts, alphabet, report service",
+                    DumpOconf, true);
 Registrar oconfStep(45, "oconf", DemoOconf);
 
 }  // namespace

@@ -42,6 +42,8 @@ int DumpPack(const Args& args) {
     std::fprintf(stderr, "usage: bake dump pack FILE\n");
     return 2;
   }
+  DumpSource source;
+  if (!source.Open("pack", args[0]) || !source.Expect("pack", "a pack")) return 1;
   // Packs open by name from the bundle folder: point it at the file's folder.
   const std::string& path = args[0];
   size_t slash = path.rfind('/');
@@ -69,8 +71,8 @@ bool DemoVersion(const std::string& assets, const std::string& bundle) {
   return ok && WriteWholeFile(bundle + "/version", version);
 }
 
-Registrar packVerb("pack", "OUT NAME=FILE...", PackCommand);
-Registrar packDump("pack", "FILE", DumpPack, true);
+Registrar packVerb("pack", "OUT NAME=FILE...", "write a pack of the given files, each under its name", PackCommand);
+Registrar packDump("pack", "FILE", "a pack: each entry's index, size and name", DumpPack, true);
 Registrar versionStep(0, "version", DemoVersion);
 
 }  // namespace

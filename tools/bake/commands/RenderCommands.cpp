@@ -2,8 +2,9 @@
 //   writes a PVR texture. PIXELS holds RGBA8888 pixels of level 0 (six faces one after the
 //   other with --cube), converted to FORMAT; with --raw it holds every level (and face) ready
 //   in FORMAT. FORMAT: a code or rgba5551, rgba4444, rgba8888, rgb565, rgb888, i8, ai88.
-// bake dump pvr FILE        : what the texture loader reads: header, format, every level.
-// bake dump technique FILE [--driver NAME] : what the technique reader builds for a driver.
+// bake dump pvr FILE [ENTRY] : what the texture loader reads: header, format, every level.
+// bake dump technique FILE [ENTRY] [--driver NAME] : what the technique reader builds for a driver.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,24 +135,33 @@ int PvrCommand(const Args& args) {
 // ---- bake dump pvr ----
 
 int DumpPvr(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: bake dump pvr FILE\n");
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: bake dump pvr FILE [ENTRY]\n");
     return 2;
   }
-  bool ok = false;
-  std::string bytes = ReadWholeFile(args[0], &ok);
-  if (!ok) {
-    std::fprintf(stderr, "bake dump pvr: cannot read %s\n", args[0].c_str());
+  DumpSource source;
+  if (!source.Open("pvr", args[0], args.size() == 2 ? args[1] : "") || !source.Expect("pvr", "a PVR texture"))
     return 1;
-  }
+  // The header's data size (a surface's) and surface count say how much follows it; nothing
+  // past that is read.
+  uint8_t field[4] = {};
+  auto fieldAt = [&](int64_t offset) {
+    source.ReadAt(offset, field, 4);
+    return int64_t{field[0]} | (int64_t{field[1]} << 8) | (int64_t{field[2]} << 16) | (int64_t{field[3]} << 24);
+  };
+  const int64_t dataSize = fieldAt(20) * std::max<int64_t>(1, fieldAt(48));
+  std::string bytes;
+  if (!source.ReadPrefix(kPvrHeaderSize + dataSize, &bytes)) return 1;
   PvrFile file;
   std::string reason;
   if (!file.Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &reason)) {
-    std::printf("pvr %s: refused: %s\n", args[0].c_str(), reason.c_str());
+    std::printf("pvr %s: refused: %s\n", source.Label().c_str(), reason.c_str());
     return 1;
   }
   const PvrHeader& h = file.header;
-  std::printf("pvr %s: %zu bytes\n", args[0].c_str(), bytes.size());
+  std::printf("pvr %s: %lld bytes\n", source.Label().c_str(), static_cast<long long>(source.Size()));
+  if (source.Size() > static_cast<int64_t>(bytes.size()))
+    std::printf("  %lld bytes after the texture data\n", static_cast<long long>(source.Size()) - static_cast<long long>(bytes.size()));
   std::printf("  size %u x %u, mipmaps %u, surfaces %u, data size %u, header bits per pixel %u\n", h.width, h.height,
               h.mipmapCount, h.surfaceCount, h.dataSize, h.bitsPerPixel);
   std::printf("  format %u %s (%u bits per pixel%s), flags 0x%08X%s%s\n", file.format.code, file.format.name,
@@ -274,23 +284,37 @@ void PrintBlock(const char* title, const ParameterBlock* block, const DumpDriver
 void PrintLog(const char* text, bool) { std::printf("  log: %s\n", text); }
 
 int DumpTechnique(const Args& args) {
-  if (args.size() != 1 && !(args.size() == 3 && args[1] == "--driver")) {
-    std::fprintf(stderr, "usage: bake dump technique FILE [--driver GLES2.0|GLES1.1]\n");
+  // FILE [ENTRY] [--driver NAME]
+  Args given = args;
+  std::string driverName = kGLES2DriverName;
+  if (given.size() >= 3 && given[given.size() - 2] == "--driver") {
+    driverName = given.back();
+    given.resize(given.size() - 2);
+  }
+  if (given.empty() || given.size() > 2 || given.back().rfind("--", 0) == 0) {
+    std::fprintf(stderr, "usage: bake dump technique FILE [ENTRY] [--driver GLES2.0|GLES1.1]\n");
     return 2;
   }
-  bool ok = false;
-  std::string text = ReadWholeFile(args[0], &ok);
-  if (!ok) {
-    std::fprintf(stderr, "bake dump technique: cannot read %s\n", args[0].c_str());
+  DumpSource source;
+  if (!source.Open("technique", given[0], given.size() == 2 ? given[1] : "") ||
+      !source.Expect("xml", "a technique file (XML)"))
+    return 1;
+  // Techniques are a few kilobytes of XML; the text has no counts to bound it otherwise.
+  constexpr int64_t kMaxTechniqueBytes = 16 << 20;
+  if (source.Size() > kMaxTechniqueBytes) {
+    std::fprintf(stderr, "bake dump technique: %s has %lld bytes, more than a technique file may (16 MiB)\n",
+                 source.Label().c_str(), static_cast<long long>(source.Size()));
     return 1;
   }
-  std::string driverName = args.size() == 3 ? args[2] : kGLES2DriverName;
+  std::string text;
+  if (!source.ReadPrefix(source.Size(), &text)) return 1;
+  bool ok = true;
   Platform platform;
   Platform* previous = g_platform;
   g_platform = &platform;
   auto* driver = new DumpDriver(driverName);
   platform.m_renderDriver = driver;
-  std::printf("technique file %s for driver %s\n", args[0].c_str(), driverName.c_str());
+  std::printf("technique file %s for driver %s\n", source.Label().c_str(), driverName.c_str());
   SetPrintSink(PrintLog);
   int result = 0;
   {
@@ -331,9 +355,11 @@ int DumpTechnique(const Args& args) {
   return result;
 }
 
-Registrar pvrVerb("pvr", "OUT FORMAT WIDTH HEIGHT PIXELS [--mipmaps] [--cube] [--raw]", PvrCommand);
-Registrar pvrDump("pvr", "FILE", DumpPvr, true);
-Registrar techniqueDump("technique", "FILE [--driver GLES2.0|GLES1.1]", DumpTechnique, true);
+Registrar pvrVerb("pvr", "OUT FORMAT WIDTH HEIGHT PIXELS [--mipmaps] [--cube] [--raw]",
+                  "write a PVR texture from raw RGBA pixels", PvrCommand);
+Registrar pvrDump("pvr", "FILE [ENTRY]", "a PVR texture: size, format, every surface and mip level", DumpPvr, true);
+Registrar techniqueDump("technique", "FILE [ENTRY] [--driver GLES2.0|GLES1.1]",
+                        "a technique file: the passes, states and parameters one driver gets", DumpTechnique, true);
 
 }  // namespace
 }  // namespace bake

@@ -1,4 +1,4 @@
-// bake dump nodes FILE : reads FILE as scene node records one after another (a node list without
+// bake dump nodes FILE [ENTRY] : reads FILE as scene node records one after another (a node list without
 // its count, as written by NodeWriter) with the engine's reader, links parents by index, updates
 // the hierarchy and prints each node: name, dummy flag, parent, local transform, world position.
 #include <cstdio>
@@ -13,7 +13,7 @@ namespace bake {
 namespace {
 
 // Node records in the whole file; stops at the first record that does not read whole.
-int CountRecords(MemoryStream& stream, int32_t size, std::string* problem) {
+int CountRecords(Stream& stream, int32_t size, std::string* problem) {
   int count = 0;
   while (stream.Tell() < size) {
     SceneNode probe;
@@ -32,23 +32,15 @@ int CountRecords(MemoryStream& stream, int32_t size, std::string* problem) {
 }
 
 int DumpNodes(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: bake dump nodes FILE\n");
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: bake dump nodes FILE [ENTRY]\n");
     return 2;
   }
-  bool ok = false;
-  std::string bytes = ReadWholeFile(args[0], &ok);
-  if (!ok) {
-    std::fprintf(stderr, "bake dump nodes: cannot read %s\n", args[0].c_str());
+  DumpSource source;
+  if (!source.Open("nodes", args[0], args.size() == 2 ? args[1] : "") || !source.Expect(",", "a list of node records"))
     return 1;
-  }
-  if (bytes.size() > 0x7FFFFFFF) {
-    std::fprintf(stderr, "bake dump nodes: %s is too large\n", args[0].c_str());
-    return 1;
-  }
-  const int32_t size = static_cast<int32_t>(bytes.size());
-  MemoryStream stream;
-  stream.Open(MemoryStream::kModeRead, size, bytes.data());
+  DumpStream stream(source);
+  const int32_t size = stream.GetSize();
 
   std::string problem;
   const int count = CountRecords(stream, size, &problem);
@@ -66,7 +58,7 @@ int DumpNodes(const Args& args) {
     if (!nodes[i].GetParent()) nodes[i].UpdateTree();
   }
 
-  std::printf("nodes %s: %d\n", args[0].c_str(), count);
+  std::printf("nodes %s: %d\n", source.Label().c_str(), count);
   for (int i = 0; i < count; ++i) {
     const SceneNode& n = nodes[i];
     Vector3 p = n.GetPosition();
@@ -85,7 +77,8 @@ int DumpNodes(const Args& args) {
   return 0;
 }
 
-Registrar nodesDump("nodes", "FILE", DumpNodes, true);
+Registrar nodesDump("nodes", "FILE [ENTRY]", "scene node records one after another: names, parents, transforms",
+                    DumpNodes, true);
 
 }  // namespace
 }  // namespace bake

@@ -13,6 +13,9 @@ int DumpSound(const Args& args) {
     std::fprintf(stderr, "usage: bake dump sound FILE\n");
     return 2;
   }
+  // The decoders read the file themselves, as far as its headers ask.
+  DumpSource source;
+  if (!source.Open("sound", args[0]) || !source.Expect("sound", "a WAV, Ogg Vorbis or Musepack file")) return 1;
   std::string text;
   if (!DescribeSoundFile(args[0], &text)) {
     std::fprintf(stderr, "bake dump sound: %s\n", text.c_str());
@@ -22,7 +25,7 @@ int DumpSound(const Args& args) {
   return 0;
 }
 
-Registrar soundDump("sound", "FILE", DumpSound, true);
+Registrar soundDump("sound", "FILE", "a sound file: format, decoder, rate, channels, bits, length", DumpSound, true);
 
 }  // namespace
 }  // namespace bake

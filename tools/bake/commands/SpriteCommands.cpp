@@ -1,7 +1,7 @@
 // bake sprite OUT [INDEX=]DESC... : an index-only pack of sprite banks; each description's
 //                                   sprite data lands at INDEX (or after the previous bank),
 //                                   its images right after it, empty entries fill the gaps.
-// bake dump sprite FILE            : what our reader sees in a sprite-data entry, or in every
+// bake dump sprite FILE [ENTRY]    : what our reader sees in a sprite-data entry, or in every
 //                                   entry of a pack of banks.
 // Demo step "achievements": the achievement image banks, entries 2i+2 (sprite data) and
 // 2i+3 (its image) for achievement i = 0..51: medals the writer draws in each one's colour.
@@ -130,19 +130,24 @@ bool PrintEntry(const uint8_t* data, int32_t size, const char* indent) {
 }
 
 int DumpSprite(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: bake dump sprite FILE\n");
+  if (args.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: bake dump sprite FILE [ENTRY]\n");
     return 2;
   }
-  bool ok = false;
-  const std::string bytes = ReadWholeFile(args[0], &ok);
-  if (!ok) {
-    std::fprintf(stderr, "bake dump sprite: cannot read %s\n", args[0].c_str());
+  DumpSource source;
+  if (!source.Open("sprite", args[0], args.size() == 2 ? args[1] : "") ||
+      !source.Expect("sprite,pack", "sprite data or a pack of it"))
     return 1;
+  if (source.Looks() == "sprite") {
+    DumpStream stream(source);
+    SpriteData sprite;
+    if (!sprite.Load(stream)) {
+      std::printf("sprite data refused by the reader (%lld bytes)\n", static_cast<long long>(source.Size()));
+      return 1;
+    }
+    PrintSpriteData(sprite, "");
+    return 0;
   }
-  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (IsSpriteData(data, static_cast<int32_t>(bytes.size())))
-    return PrintEntry(data, static_cast<int32_t>(bytes.size()), "") ? 0 : 1;
 
   const std::string& path = args[0];
   const size_t slash = path.rfind('/');
@@ -156,10 +161,12 @@ int DumpSprite(const Args& args) {
   const int32_t entries = pack.GetOffsetCount() - 1;
   std::printf("pack %s: %d entries\n", name.c_str(), entries);
   bool allRead = true;
+  int banks = 0;
   for (int32_t i = 0; i < entries; ++i) {
     std::printf("  entry %d:\n", i);
     const int32_t size = pack.GetEntrySize(i);
     uint8_t* entry = size > 0 ? pack.ReadEntry(i, true) : nullptr;
+    if (entry && IsSpriteData(entry, size)) ++banks;
     if (size > 0 && !entry) {
       std::printf("unreadable\n");
       allRead = false;
@@ -167,6 +174,11 @@ int DumpSprite(const Args& args) {
     }
     allRead = PrintEntry(entry, entry ? size : 0, "    ") && allRead;
     delete[] entry;
+  }
+  if (banks == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bake dump sprite: %s is a pack without sprite data: not a sprite pack\n", path.c_str());
+    return 1;
   }
   return allRead ? 0 : 1;
 }
@@ -182,8 +194,10 @@ bool DemoAchievements(const std::string& assets, const std::string& bundle) {
   return WriteWholeFile(bundle + "/achievements", pack);
 }
 
-Registrar spriteVerb("sprite", "OUT [INDEX=]DESC...", SpriteCommand);
-Registrar spriteDump("sprite", "FILE", DumpSprite, true);
+Registrar spriteVerb("sprite", "OUT [INDEX=]DESC...", "write a sprite pack from sprite bank descriptions and images",
+                     SpriteCommand);
+Registrar spriteDump("sprite", "FILE [ENTRY]", "sprite data, or every entry of a sprite pack: modules, frames, animations",
+                     DumpSprite, true);
 Registrar achievementsStep(35, "achievements", DemoAchievements);
 
 }  // namespace

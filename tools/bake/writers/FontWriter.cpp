@@ -1,52 +1,27 @@
-// The bitmap font baker: glyph pictures, the font sprite data and image, and the fonts pack.
+// The font baker: FreeType rasterisation of glyph cells, the font sprite data and its atlas,
+// the Latin glyph list and byte map, and the fonts pack from a description.
 #include "tools/bake/writers/FontWriter.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
 #include "game/interface/sprites/FontGlyphTables.h"
 #include "tools/bake/writers/ByteWriter.h"
+#include "tools/bake/writers/DescriptionLines.h"
 #include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
 
 namespace bake {
 namespace {
 
-const uint8_t kGlyphs[94][5] = {
-    {0x00, 0x00, 0x5F, 0x00, 0x00}, {0x00, 0x07, 0x00, 0x07, 0x00}, {0x14, 0x7F, 0x14, 0x7F, 0x14},
-    {0x24, 0x2A, 0x7F, 0x2A, 0x12}, {0x23, 0x13, 0x08, 0x64, 0x62}, {0x36, 0x49, 0x55, 0x22, 0x50},
-    {0x00, 0x05, 0x03, 0x00, 0x00}, {0x00, 0x1C, 0x22, 0x41, 0x00}, {0x00, 0x41, 0x22, 0x1C, 0x00},
-    {0x08, 0x2A, 0x1C, 0x2A, 0x08}, {0x08, 0x08, 0x3E, 0x08, 0x08}, {0x00, 0x50, 0x30, 0x00, 0x00},
-    {0x08, 0x08, 0x08, 0x08, 0x08}, {0x00, 0x60, 0x60, 0x00, 0x00}, {0x20, 0x10, 0x08, 0x04, 0x02},
-    {0x3E, 0x51, 0x49, 0x45, 0x3E}, {0x00, 0x42, 0x7F, 0x40, 0x00}, {0x42, 0x61, 0x51, 0x49, 0x46},
-    {0x21, 0x41, 0x45, 0x4B, 0x31}, {0x18, 0x14, 0x12, 0x7F, 0x10}, {0x27, 0x45, 0x45, 0x45, 0x39},
-    {0x3C, 0x4A, 0x49, 0x49, 0x30}, {0x01, 0x71, 0x09, 0x05, 0x03}, {0x36, 0x49, 0x49, 0x49, 0x36},
-    {0x06, 0x49, 0x49, 0x29, 0x1E}, {0x00, 0x36, 0x36, 0x00, 0x00}, {0x00, 0x56, 0x36, 0x00, 0x00},
-    {0x08, 0x14, 0x22, 0x41, 0x00}, {0x14, 0x14, 0x14, 0x14, 0x14}, {0x00, 0x41, 0x22, 0x14, 0x08},
-    {0x02, 0x01, 0x51, 0x09, 0x06}, {0x32, 0x49, 0x79, 0x41, 0x3E}, {0x7E, 0x11, 0x11, 0x11, 0x7E},
-    {0x7F, 0x49, 0x49, 0x49, 0x36}, {0x3E, 0x41, 0x41, 0x41, 0x22}, {0x7F, 0x41, 0x41, 0x22, 0x1C},
-    {0x7F, 0x49, 0x49, 0x49, 0x41}, {0x7F, 0x09, 0x09, 0x01, 0x01}, {0x3E, 0x41, 0x41, 0x51, 0x32},
-    {0x7F, 0x08, 0x08, 0x08, 0x7F}, {0x00, 0x41, 0x7F, 0x41, 0x00}, {0x20, 0x40, 0x41, 0x3F, 0x01},
-    {0x7F, 0x08, 0x14, 0x22, 0x41}, {0x7F, 0x40, 0x40, 0x40, 0x40}, {0x7F, 0x02, 0x04, 0x02, 0x7F},
-    {0x7F, 0x04, 0x08, 0x10, 0x7F}, {0x3E, 0x41, 0x41, 0x41, 0x3E}, {0x7F, 0x09, 0x09, 0x09, 0x06},
-    {0x3E, 0x41, 0x51, 0x21, 0x5E}, {0x7F, 0x09, 0x19, 0x29, 0x46}, {0x46, 0x49, 0x49, 0x49, 0x31},
-    {0x01, 0x01, 0x7F, 0x01, 0x01}, {0x3F, 0x40, 0x40, 0x40, 0x3F}, {0x1F, 0x20, 0x40, 0x20, 0x1F},
-    {0x7F, 0x20, 0x18, 0x20, 0x7F}, {0x63, 0x14, 0x08, 0x14, 0x63}, {0x03, 0x04, 0x78, 0x04, 0x03},
-    {0x61, 0x51, 0x49, 0x45, 0x43}, {0x00, 0x7F, 0x41, 0x41, 0x00}, {0x02, 0x04, 0x08, 0x10, 0x20},
-    {0x00, 0x41, 0x41, 0x7F, 0x00}, {0x04, 0x02, 0x01, 0x02, 0x04}, {0x40, 0x40, 0x40, 0x40, 0x40},
-    {0x00, 0x01, 0x02, 0x04, 0x00}, {0x20, 0x54, 0x54, 0x54, 0x78}, {0x7F, 0x48, 0x44, 0x44, 0x38},
-    {0x38, 0x44, 0x44, 0x44, 0x20}, {0x38, 0x44, 0x44, 0x48, 0x7F}, {0x38, 0x54, 0x54, 0x54, 0x18},
-    {0x08, 0x7E, 0x09, 0x01, 0x02}, {0x08, 0x14, 0x54, 0x54, 0x3C}, {0x7F, 0x08, 0x04, 0x04, 0x78},
-    {0x00, 0x44, 0x7D, 0x40, 0x00}, {0x20, 0x40, 0x44, 0x3D, 0x00}, {0x00, 0x7F, 0x10, 0x28, 0x44},
-    {0x00, 0x41, 0x7F, 0x40, 0x00}, {0x7C, 0x04, 0x18, 0x04, 0x78}, {0x7C, 0x08, 0x04, 0x04, 0x78},
-    {0x38, 0x44, 0x44, 0x44, 0x38}, {0x7C, 0x14, 0x14, 0x14, 0x08}, {0x08, 0x14, 0x14, 0x18, 0x7C},
-    {0x7C, 0x08, 0x04, 0x04, 0x08}, {0x48, 0x54, 0x54, 0x54, 0x20}, {0x04, 0x3F, 0x44, 0x40, 0x20},
-    {0x3C, 0x40, 0x40, 0x20, 0x7C}, {0x1C, 0x20, 0x40, 0x20, 0x1C}, {0x3C, 0x40, 0x30, 0x40, 0x3C},
-    {0x44, 0x28, 0x10, 0x28, 0x44}, {0x0C, 0x50, 0x50, 0x50, 0x3C}, {0x44, 0x64, 0x54, 0x4C, 0x44},
-    {0x00, 0x08, 0x36, 0x41, 0x00}, {0x00, 0x00, 0x7F, 0x00, 0x00}, {0x00, 0x41, 0x36, 0x08, 0x00},
-    {0x08, 0x04, 0x08, 0x10, 0x08},
-};
-
-const uint8_t kBox[5] = {0x7F, 0x41, 0x41, 0x41, 0x7F};
+constexpr uint32_t kFormatAI88 = 23;
+// Typographic signs the Latin texts use beyond Latin-1.
+constexpr uint32_t kLatinExtras[] = {0x152, 0x153, 0x178, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026, 0x20AC};
+constexpr uint32_t kLatinMapSize = 0x20AD;
 
 uint32_t NextPow2(uint32_t v) {
   uint32_t p = 1;
@@ -54,99 +29,265 @@ uint32_t NextPow2(uint32_t v) {
   return p;
 }
 
+// Frees the FreeType library and face on every return path.
+struct FreeTypeFace {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ~FreeTypeFace() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+};
+
+int Ceil26(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+
 }  // namespace
 
-const uint8_t* Glyph5x7(uint32_t c) { return c >= 0x21 && c <= 0x7E ? kGlyphs[c - 0x21] : nullptr; }
+int FontSetFirstEntry(int set) {
+  static const int kFirst[kFontSetCount] = {2, 8, 20, 14};
+  return set >= 0 && set < kFontSetCount ? kFirst[set] : -1;
+}
+
+int FontSetByName(const std::string& name) {
+  if (name == "latin") return 0;
+  if (name == "ja") return 1;
+  if (name == "kr" || name == "ko") return 2;
+  if (name == "zh") return 3;
+  return -1;
+}
+
+const char* FontSetName(int set) {
+  static const char* const kNames[kFontSetCount] = {"latin", "ja", "kr", "zh"};
+  return set >= 0 && set < kFontSetCount ? kNames[set] : "?";
+}
+
+bool BuildFontSprite(const std::vector<GlyphImage>& glyphs, const FontMetrics& metrics,
+                     BakedFont* out, std::string* error) {
+  const size_t n = glyphs.size();
+  if (n < 1 || n > 65535) {
+    *error = "a font needs 1 to 65535 glyphs, not " + std::to_string(n);
+    return false;
+  }
+  for (const GlyphImage& g : glyphs)
+    if (g.width < 0 || g.height < 0 || g.width > 1024 || g.height > 1024 ||
+        g.coverage.size() != static_cast<size_t>(g.width) * static_cast<size_t>(g.height)) {
+      *error = "a glyph cell's size does not match its pixels";
+      return false;
+    }
+  // Shelf packing with a one-pixel gap, so filtering never reaches a neighbour.
+  uint32_t area = 0;
+  int tallest = 1;
+  for (const GlyphImage& g : glyphs) {
+    area += static_cast<uint32_t>((g.width + 1) * (g.height + 1));
+    tallest = std::max(tallest, g.height + 1);
+  }
+  const uint32_t width = std::max<uint32_t>(64, std::min<uint32_t>(2048, NextPow2(static_cast<uint32_t>(1.2 * std::sqrt(static_cast<double>(area))) + 1)));
+  std::vector<int> cellX(n, 0), cellY(n, 0);
+  int x = 0, y = 0, rowHeight = 0;
+  for (size_t i = 1; i < n; ++i) {
+    const GlyphImage& g = glyphs[i];
+    if (x + g.width + 1 > static_cast<int>(width)) {
+      x = 0;
+      y += rowHeight;
+      rowHeight = 0;
+    }
+    cellX[i] = x;
+    cellY[i] = y;
+    x += g.width + 1;
+    rowHeight = std::max(rowHeight, g.height + 1);
+  }
+  const uint32_t height = NextPow2(static_cast<uint32_t>(std::max(y + rowHeight, 1)));
+  if (height > 4096) {
+    *error = "the glyphs do not fit a 2048 x 4096 image";
+    return false;
+  }
+  std::string pixels(static_cast<size_t>(width) * height * 2, '\0');
+  for (size_t p = 0; p < pixels.size(); p += 2) pixels[p] = static_cast<char>(0xFF);
+  for (size_t i = 1; i < n; ++i) {
+    const GlyphImage& g = glyphs[i];
+    for (int r = 0; r < g.height; ++r)
+      for (int c = 0; c < g.width; ++c)
+        pixels[(static_cast<size_t>(cellY[i] + r) * width + static_cast<size_t>(cellX[i] + c)) * 2 + 1] =
+            static_cast<char>(g.coverage[static_cast<size_t>(r) * static_cast<size_t>(g.width) + static_cast<size_t>(c)]);
+  }
+
+  ByteWriter sprite;
+  sprite.U8(0xDF).U8(0x05).U32(0);
+  sprite.U16(static_cast<uint32_t>(n));
+  sprite.U8(0xFE).U16(0).U16(0).U16(static_cast<uint32_t>(metrics.spaceWidth)).U16(static_cast<uint32_t>(metrics.lineHeight));
+  for (size_t i = 1; i < n; ++i)
+    sprite.U8(0).U16(static_cast<uint32_t>(cellX[i])).U16(static_cast<uint32_t>(cellY[i]))
+        .U16(static_cast<uint32_t>(glyphs[i].width)).U16(static_cast<uint32_t>(glyphs[i].height));
+  sprite.U16(static_cast<uint32_t>(n));
+  sprite.U16(0).S16(static_cast<int16_t>(metrics.spacing)).S16(static_cast<int16_t>(metrics.lineSpacing)).U8(0);
+  for (size_t i = 1; i < n; ++i) sprite.U16(static_cast<uint32_t>(i)).S16(0).S16(0).U8(0);
+  // One frame; its part count byte holds what it can, the glyph lookup goes past it.
+  sprite.U16(1).U8(static_cast<uint32_t>(std::min<size_t>(n, 255))).U8(0).U16(0);
+  sprite.S16(0).S16(0).S16(static_cast<int16_t>(metrics.spaceWidth)).S16(static_cast<int16_t>(metrics.lineHeight));
+  sprite.U16(0).U16(0);
+
+  PvrWriter pvr(kFormatAI88, width, height);
+  if (!pvr.AddSurface({pixels}, error)) return false;
+  out->spriteData = sprite.AsString();
+  out->image = pvr.Build();
+  out->metrics = metrics;
+  out->glyphCount = static_cast<int>(n);
+  return true;
+}
+
+bool RasteriseFont(const std::string& typeface, int pixelSize,
+                   const std::vector<uint32_t>& codePoints, BakedFont* out, std::string* error) {
+  if (pixelSize < 4 || pixelSize > 200) {
+    *error = "pixel size " + std::to_string(pixelSize) + " is outside 4..200";
+    return false;
+  }
+  if (codePoints.empty()) {
+    *error = "no glyphs to make";
+    return false;
+  }
+  FreeTypeFace ft;
+  if (FT_Init_FreeType(&ft.library)) {
+    *error = "FreeType did not start";
+    return false;
+  }
+  if (FT_New_Face(ft.library, typeface.c_str(), 0, &ft.face)) {
+    *error = "FreeType cannot open the typeface " + typeface;
+    return false;
+  }
+  if (FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(pixelSize))) {
+    *error = "the typeface " + typeface + " has no size " + std::to_string(pixelSize);
+    return false;
+  }
+  const FT_Size_Metrics& sm = ft.face->size->metrics;
+  const int ascent = Ceil26(sm.ascender);
+  const int descent = Ceil26(-sm.descender);
+  FontMetrics metrics;
+  metrics.lineHeight = std::max(ascent + descent, 1);
+  metrics.spacing = 0;
+  metrics.lineSpacing = std::max(1, pixelSize / 8);
+
+  std::vector<GlyphImage> glyphs(codePoints.size());
+  int missing = 0;
+  for (size_t i = 0; i < codePoints.size(); ++i) {
+    const uint32_t cp = i == 0 ? 0x20 : codePoints[i];
+    const FT_UInt index = FT_Get_Char_Index(ft.face, cp);
+    if (index == 0 && cp != 0x20) ++missing;
+    if (FT_Load_Glyph(ft.face, index, FT_LOAD_RENDER)) {
+      *error = "FreeType cannot draw U+" + std::to_string(cp);
+      return false;
+    }
+    const FT_GlyphSlot slot = ft.face->glyph;
+    GlyphImage& g = glyphs[i];
+    g.width = std::max(1, static_cast<int>((slot->advance.x + 32) >> 6));
+    g.height = metrics.lineHeight;
+    g.coverage.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.height), 0);
+    if (i == 0) {
+      metrics.spaceWidth = g.width;
+      continue;
+    }
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.pixel_mode != FT_PIXEL_MODE_MONO) continue;
+    const int bw = static_cast<int>(bm.width), bh = static_cast<int>(bm.rows);
+    // A bitmap wider than its advance keeps its left part; one starting left of the cell is
+    // moved into it.
+    const int left = std::max(0, std::min(slot->bitmap_left, g.width - bw));
+    const int top = ascent - slot->bitmap_top;
+    for (int r = 0; r < bh; ++r) {
+      const int y = top + r;
+      if (y < 0 || y >= g.height) continue;
+      const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+      for (int c = 0; c < bw; ++c) {
+        const int x = left + c;
+        if (x < 0 || x >= g.width) continue;
+        const uint8_t v = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[c >> 3] >> (7 - (c & 7))) & 1 ? 255 : 0) : row[c];
+        g.coverage[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] = v;
+      }
+    }
+  }
+  if (!BuildFontSprite(glyphs, metrics, out, error)) return false;
+  out->missing = missing;
+  return true;
+}
 
 std::vector<uint32_t> LatinCodePoints() {
   std::vector<uint32_t> cps;
   for (uint32_t c = 0x20; c <= 0x7E; ++c) cps.push_back(c);
+  for (uint32_t c = 0xA1; c <= 0xFF; ++c)
+    if (c != 0xAD) cps.push_back(c);  // soft hyphen: nothing to draw
+  for (uint32_t c : kLatinExtras) cps.push_back(c);
   return cps;
 }
 
 std::string BuildLatinByteMap() {
-  std::string map(256, '\0');
-  for (uint32_t c = 0x21; c <= 0x7E; ++c) map[c] = static_cast<char>(c - 0x20);
-  // Latin-1 letters 0xC0..0xFF drawn with their base letters.
-  const char* base = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
-  for (uint32_t i = 0; i < 64; ++i) map[0xC0 + i] = static_cast<char>(base[i] - 0x20);
+  std::string map(kLatinMapSize, '\0');
+  const std::vector<uint32_t> cps = LatinCodePoints();
+  for (size_t i = 0; i < cps.size(); ++i) map[cps[i]] = static_cast<char>(i);
   return map;
 }
 
-bool BuildBitmapFont(const std::vector<uint32_t>& codePoints, int scale, BakedFont* out) {
-  int n = static_cast<int>(codePoints.size());
-  if (n < 1 || n > 255 || scale < 1) return false;
-  const int cellW = 5 * scale + 1, cellH = 7 * scale + 1, perRow = 16;
-  const uint32_t width = NextPow2(perRow * cellW);
-  const uint32_t height = NextPow2(((n + perRow - 1) / perRow) * cellH);
-  std::string rgba(static_cast<size_t>(width) * height * 4, '\0');
-  FontMetrics m;
-  m.spacing = scale;
-  m.spaceWidth = 3 * scale;
-  m.lineSpacing = 2 * scale;
-  m.lineHeight = 8 * scale;
+std::vector<uint32_t> FontSetCodePoints(int set) {
+  if (set == 0) return LatinCodePoints();
+  int32_t count = 0;
+  const uint16_t* table = GetGlyphTable(set, &count);
+  return std::vector<uint32_t>(table, table + count);
+}
 
-  ByteWriter modules, parts;
-  modules.U8(0xFE).U16(0).U16(0).U16(m.spaceWidth).U16(m.lineHeight);
-  parts.U16(0).S16(m.spacing).S16(m.lineSpacing).U8(0);
-  for (int i = 1; i < n; ++i) {
-    const uint8_t* cols = codePoints[i] < 0x80 ? Glyph5x7(codePoints[i]) : kBox;
-    if (!cols) cols = kBox;
-    int first = 0, last = 4;
-    while (first < 4 && !cols[first]) ++first;
-    while (last > first && !cols[last]) --last;
-    int cellX = (i % perRow) * cellW, cellY = (i / perRow) * cellH;
-    for (int c = first; c <= last; ++c)
-      for (int r = 0; r < 7; ++r) {
-        if (!(cols[c] >> r & 1)) continue;
-        for (int sy = 0; sy < scale; ++sy)
-          for (int sx = 0; sx < scale; ++sx) {
-            size_t px = (static_cast<size_t>(cellY + r * scale + sy) * width + cellX + (c - first) * scale + sx) * 4;
-            rgba[px] = rgba[px + 1] = rgba[px + 2] = rgba[px + 3] = static_cast<char>(0xFF);
-          }
-      }
-    modules.U8(0).U16(cellX).U16(cellY).U16((last - first + 1) * scale).U16(7 * scale);
-    parts.U16(i).S16(0).S16(0).U8(0);
+bool FontSetHasGlyph(int set, uint32_t codePoint) {
+  if (codePoint == '\n' || codePoint == '\t' || codePoint == 0x3000 || codePoint == 0x20) return true;
+  if (set == 0) {
+    if (codePoint >= kLatinMapSize) return false;
+    static const std::string map = BuildLatinByteMap();
+    return map[codePoint] != 0;
   }
-  ByteWriter sprite;
-  sprite.U8(0xDF).U8(0x05).U32(0);
-  sprite.U16(n).Bytes(modules.Data().data(), modules.Size());
-  sprite.U16(n).Bytes(parts.Data().data(), parts.Size());
-  sprite.U16(1).U8(n).U8(0).U16(0);
-  sprite.S16(0).S16(0).S16(5 * scale).S16(m.lineHeight);  // frame bounds, skipped by readers
-  sprite.U16(0).U16(0);
-  PvrWriter pvr(18, width, height);
-  std::string error;
-  if (!pvr.AddSurfaceRGBA(rgba, false, &error)) return false;
-  out->spriteData = sprite.AsString();
-  out->image = pvr.Build();
-  out->metrics = m;
-  out->glyphCount = n;
+  int32_t count = 0;
+  const uint16_t* table = GetGlyphTable(set, &count);
+  return table && std::binary_search(table, table + count, static_cast<uint16_t>(codePoint)) && codePoint <= 0xFFFF;
+}
+
+bool ParseFontsDescription(const std::string& text, FontsDescription* out, std::string* error) {
+  *out = FontsDescription();
+  DescriptionLines lines(text);
+  std::string setName;
+  std::istringstream words;
+  while (lines.Next(&setName, &words)) {
+    const int set = FontSetByName(setName);
+    std::string typeface, rest;
+    int slot = 0, pixels = 0;
+    if (set < 0 || !(words >> slot >> typeface >> pixels) || (slot != 2 && slot != 4) || (words >> rest)) {
+      *error = "line " + std::to_string(lines.Number()) +
+               ": expected \"SET SLOT TYPEFACE PIXELS\" (SET latin|ja|kr|zh, SLOT 2|4)";
+      return false;
+    }
+    out->sources[set][slot == 2 ? 0 : 1] = FontSource{typeface, pixels};
+  }
   return true;
 }
 
-std::string BuildFontsPack() {
+bool BuildFontsPack(const FontsDescription& description, std::string* pack, std::string* error) {
   std::vector<std::string> entries(24);
   entries[0] = BuildLatinByteMap();
-  // Font sets by first entry: Latin 2, Japanese 8, Chinese 14, Korean 20 (table kinds 0, 1, 3, 2).
-  const struct { int first; int kind; } kSets[] = {{2, 0}, {8, 1}, {14, 3}, {20, 2}};
-  for (const auto& set : kSets) {
-    std::vector<uint32_t> cps;
-    if (set.kind == 0) {
-      cps = LatinCodePoints();
-    } else {
-      int32_t count = 0;
-      const uint16_t* table = GetGlyphTable(set.kind, &count);
-      for (int32_t i = 0; i < std::min(count, 255); ++i) cps.push_back(table[i]);
-    }
-    for (int slot = 0; slot < 2; ++slot) {  // slot 2 at double size, then slot 4
+  for (int set = 0; set < kFontSetCount; ++set) {
+    const std::vector<uint32_t> cps = FontSetCodePoints(set);
+    for (int s = 0; s < 2; ++s) {
+      const FontSource& source = description.sources[set][s];
+      if (source.typeface.empty()) continue;
       BakedFont font;
-      if (!BuildBitmapFont(cps, slot == 0 ? 2 : 1, &font)) return std::string();
-      entries[set.first + 2 * slot] = font.spriteData;
-      entries[set.first + 2 * slot + 1] = font.image;
+      if (!RasteriseFont(source.typeface, source.pixels, cps, &font, error)) {
+        *error = std::string(FontSetName(set)) + " slot " + (s == 0 ? "2" : "4") + ": " + *error;
+        return false;
+      }
+      if (font.missing > 0) {
+        *error = std::string(FontSetName(set)) + ": " + source.typeface + " lacks " + std::to_string(font.missing) +
+                 " of the " + std::to_string(cps.size()) + " glyphs";
+        return false;
+      }
+      const int entry = FontSetFirstEntry(set) + 2 * s;
+      entries[static_cast<size_t>(entry)] = font.spriteData;
+      entries[static_cast<size_t>(entry) + 1] = font.image;
     }
   }
-  return PackWriter::BuildIndexed(entries);
+  *pack = PackWriter::BuildIndexed(entries);
+  return true;
 }
 
 }  // namespace bake

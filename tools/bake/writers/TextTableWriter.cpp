@@ -30,7 +30,7 @@ bool TextTableWriter::Set(int language, int32_t id, const std::string& text) {
   return true;
 }
 
-void TextTableWriter::FillMissingLanguagesFrom(int from) {
+void TextTableWriter::FillMissingLanguagesFrom(int from, const char* const* tags) {
   auto source = m_texts.find(from);
   if (source == m_texts.end()) return;
   const auto copy = source->second;
@@ -40,7 +40,7 @@ void TextTableWriter::FillMissingLanguagesFrom(int from) {
       std::vector<std::string>& target = m_texts[l][table];
       if (target.size() < strings.size()) target.resize(strings.size());
       for (size_t s = 0; s < strings.size(); ++s)
-        if (target[s].empty()) target[s] = strings[s];
+        if (target[s].empty() && !strings[s].empty()) target[s] = (tags && tags[l] ? tags[l] : "") + strings[s];
     }
   }
 }
@@ -60,6 +60,15 @@ std::string TextTableWriter::BuildPack() const {
     }
   }
   return PackWriter::BuildIndexed(entries);
+}
+
+void TextTableWriter::ForEachText(int language,
+                                  const std::function<void(int32_t, const std::string&)>& fn) const {
+  auto found = m_texts.find(language);
+  if (found == m_texts.end()) return;
+  for (const auto& [table, strings] : found->second)
+    for (size_t s = 0; s < strings.size(); ++s)
+      if (!strings[s].empty()) fn(table * 1024 + static_cast<int32_t>(s), strings[s]);
 }
 
 }  // namespace bake

@@ -4,6 +4,7 @@
 // the "texts" and "fonts" packs share.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@ class TextTableWriter {
   // the pack's range.
   bool Set(int language, int32_t id, const std::string& text);
   bool HasLanguage(int language) const { return m_texts.count(language) != 0; }
-  // Gives every other language `from`'s text wherever it has none of its own.
-  void FillMissingLanguagesFrom(int from);
+  // Gives every other language `from`'s text wherever it has none of its own, after that
+  // language's tag (tags[language]; no tags: the text as it is).
+  void FillMissingLanguagesFrom(int from, const char* const* tags = nullptr);
+  // Calls fn(id, text) for every text of the language, in id order.
+  void ForEachText(int language, const std::function<void(int32_t, const std::string&)>& fn) const;
   // The whole pack: 8 x 22 entries, empty tables included.
   std::string BuildPack() const;
 

@@ -173,19 +173,3 @@ int InvertMatrix4(const float* s, float* result) {
   return 1;
 }
 
-uint32_t FloatBits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof(bits));
-  return bits;
-}
-
-float ApproxSqrt(float q) {
-  const int64_t one = 0x3F800000;
-  int64_t bits = static_cast<int32_t>(FloatBits(q));
-  // 64-bit so that no pattern overflows; the shift of a negative difference keeps the sign.
-  int64_t half = (bits - one) >> 1;
-  uint32_t resultBits = static_cast<uint32_t>(half + one);
-  float result;
-  std::memcpy(&result, &resultBits, sizeof(result));
-  return result;
-}

@@ -4,6 +4,7 @@
 // column-major matrix). "A times B" applies A first. Quaternions are (x, y, z, w).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 struct Vector3 {
   float x = 0.0f;
@@ -82,8 +83,22 @@ inline Vector3 MatrixTranslation(const float* m) { return {m[12], m[13], m[14]};
 // determinant's magnitude is not above 0.00005; otherwise writes the inverse and returns 1.
 int InvertMatrix4(const float* source, float* result);
 
+// The bit pattern of a float, for comparisons where -0.0 must differ from 0.0.
+inline uint32_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof(bits));
+  return bits;
+}
 // The engine's cheap square root for culling, light ordering, bounds and queue sorting: the
 // float whose bits are bits(1.0) + ((bits(q) - bits(1.0)) >> 1), the shift keeping the sign.
-float ApproxSqrt(float q);
-// The bit pattern of a float, for comparisons where -0.0 must differ from 0.0.
-uint32_t FloatBits(float f);
+// Inline: the scene takes one per renderable and light every frame.
+inline float ApproxSqrt(float q) {
+  const int64_t one = 0x3F800000;
+  const int64_t bits = static_cast<int32_t>(FloatBits(q));
+  // 64-bit so that no pattern overflows; the shift of a negative difference keeps the sign.
+  const int64_t half = (bits - one) >> 1;
+  const uint32_t resultBits = static_cast<uint32_t>(half + one);
+  float result;
+  std::memcpy(&result, &resultBits, sizeof(result));
+  return result;
+}

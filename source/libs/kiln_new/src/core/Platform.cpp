@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/EngineHooks.h"
 #include "host/DeviceInfo.h"
-#include "platform/Shell.h"
 
 Platform* g_platform = nullptr;
 
@@ -41,7 +41,7 @@ void Platform::PrintFlush(const char* text) { Emit(text ? text : "", true); }
 
 InternedString Platform::GetMachineName() { return InternedString(host::MachineName()); }
 
-void Platform::PresentFrame() { PresentRenderbuffer(); }
+void Platform::PresentFrame() { EngineHooks::PresentFrame(); }
 
 void Log(const char* format, ...) {
   va_list args;

@@ -20,7 +20,7 @@ class Platform {
   // Creates the render driver for the context version the shell chose and sets orientation
   // and viewport. Returns the driver (never null once the back ends exist).
   RenderDriver* CreateRenderDriver();
-  // Hands the finished frame to the shell.
+  // Hands the finished frame to the shell (through its hook, see core/EngineHooks.h).
   void PresentFrame();
 
   RenderDriver* m_renderDriver = nullptr;

@@ -175,7 +175,7 @@ bool MemoryStream::Grow(int64_t needed) {
   int64_t capacity = ((needed + kInlineSize - 1) / kInlineSize) * kInlineSize;
   capacity = std::max<int64_t>(capacity, kInlineSize);
   if (capacity > INT32_MAX) capacity = INT32_MAX;
-  uint8_t* block = new uint8_t[static_cast<size_t>(capacity)];
+  uint8_t* block = new uint8_t[static_cast<size_t>(capacity)]();
   if (m_data && m_size > 0) std::memcpy(block, m_data, static_cast<size_t>(m_size));
   if (m_data && m_data != m_inline) delete[] m_data;
   m_data = block;

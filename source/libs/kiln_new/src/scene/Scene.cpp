@@ -87,16 +87,54 @@ void Scene::RenderDrawList() {
   m_drawList.clear();
 }
 
+namespace {
+
+// Sphere against the six planes: inside, rejected or crossing.
+inline int32_t FrustumResult(const Frustum& frustum, const Vector3& centre, float radius) {
+  int32_t result = kCullInside;
+  for (const Plane& plane : frustum.planes) {
+    const float s = plane.Distance(centre);
+    if (s > radius) return kCullRejected;
+    if (s > -radius) result = kCullCrossing;
+  }
+  return result;
+}
+
+}  // namespace
+
+int32_t Scene::FrustumTest(const Vector3& centre, float radius) const {
+  return FrustumResult(m_camera->GetFrustum(), centre, radius);
+}
+
+// The cull of one renderable seen from eye; CullTest's body, shared with the walk, which reads
+// the camera once per frame (it was updated at the walk's start and nothing moves it there).
+inline int Scene::CullFrom(Renderable* r, const Vector3& eye, const Frustum& frustum) const {
+  r->m_cameraDistance = ApproxDistance(eye, r->m_sphereCentre);
+  if (!r->m_visible) return 1;
+  const float radius = r->m_sphereRadius;
+  if (r->m_cutoff && radius <= m_cutoffRadiusLimit && r->m_cameraDistance - radius >= m_distanceCutoff) {
+    r->m_cullResult = kCullRejected;
+    return 1;
+  }
+  r->m_cullResult = FrustumResult(frustum, r->m_sphereCentre, radius);
+  return r->m_cullResult == kCullRejected ? 1 : 0;
+}
+
 void Scene::RenderList(std::vector<Renderable*>& list) {
   Current = this;
   if (m_camera) m_camera->Update();
   SelectLights();
+  // Copies, so that the renderables' calls between two culls cannot make the compiler read
+  // them again.
+  const Vector3 eye = m_camera ? m_camera->GetWorldPosition() : Vector3();
+  const Frustum frustum = m_camera ? m_camera->GetFrustum() : Frustum();
+  const bool cull = m_camera != nullptr;
   const size_t count = list.size();
   for (size_t i = 0; i < count && i < list.size(); ++i) {
     Renderable* r = list[i];
     if (!r || !r->m_active) continue;
     if (r->PrepareRender() == 0) continue;
-    if (CullTest(r) != 0) continue;
+    if (cull && CullFrom(r, eye, frustum) != 0) continue;
     r->BeginFrame();
     r->SelectLod();
     r->Render();
@@ -105,28 +143,9 @@ void Scene::RenderList(std::vector<Renderable*>& list) {
   if (RenderDriver* driver = GetRenderDriver()) driver->Flush();
 }
 
-int32_t Scene::FrustumTest(const Vector3& centre, float radius) const {
-  const Frustum& frustum = m_camera->GetFrustum();
-  int32_t result = kCullInside;
-  for (const Plane& plane : frustum.planes) {
-    float s = plane.Distance(centre);
-    if (s > radius) return kCullRejected;
-    if (s > -radius) result = kCullCrossing;
-  }
-  return result;
-}
-
 int Scene::CullTest(Renderable* r) {
   if (!m_camera) return 0;
-  r->m_cameraDistance = ApproxDistance(m_camera->GetWorldPosition(), r->m_sphereCentre);
-  if (!r->m_visible) return 1;
-  const float radius = r->m_sphereRadius;
-  if (r->m_cutoff && radius <= m_cutoffRadiusLimit && r->m_cameraDistance - radius >= m_distanceCutoff) {
-    r->m_cullResult = kCullRejected;
-    return 1;
-  }
-  r->m_cullResult = FrustumTest(r->m_sphereCentre, radius);
-  return r->m_cullResult == kCullRejected ? 1 : 0;
+  return CullFrom(r, m_camera->GetWorldPosition(), m_camera->GetFrustum());
 }
 
 int Scene::LightDistance(Light* light) {

@@ -11,6 +11,7 @@
 #include "core/Math3D.h"
 
 class Camera;
+struct Frustum;
 class Light;
 class Renderable;
 
@@ -39,7 +40,8 @@ class Scene {
   // RenderList on the draw list, then empties it (its storage stays).
   virtual void RenderDrawList();
   // Nonzero when the renderable is not to be drawn; writes its camera distance and cull result.
-  virtual int CullTest(Renderable* renderable);
+  // Final: the walk culls with the same body directly, reading the camera once per frame.
+  virtual int CullTest(Renderable* renderable) final;
   // Nonzero when the light cannot reach the view; writes its distance and frustum result.
   virtual int LightDistance(Light* light);
   virtual void AddRenderable(Renderable* renderable);
@@ -79,6 +81,7 @@ class Scene {
   using LightQueue = std::vector<std::pair<Light*, float>>;
   // Sphere against the camera's six planes: 0 inside, 1 outside, 2 crossing.
   int32_t FrustumTest(const Vector3& centre, float radius) const;
+  int CullFrom(Renderable* renderable, const Vector3& eye, const Frustum& frustum) const;
 
   Vector3 m_forwardAxis{0.0f, -1.0f, 0.0f};
   Vector3 m_upAxis{0.0f, 0.0f, -1.0f};

@@ -232,12 +232,12 @@ int SceneNode::Load(Stream& stream) {
   uint8_t b[4] = {};
   if (stream.Read(b, 4) != 4) {
     Log("scene node: record too short for its version word");
-    return 0;
+    return kLoadBroken;
   }
   uint32_t version = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
   if (version != kVersion) {
-    Log("scene node: record version %u, expected %u; skipped", version, kVersion);
-    return 0;
+    Log("scene node: record version %u, expected %u; left as constructed", version, kVersion);
+    return kLoadOtherVersion;
   }
   return LoadBody(stream);
 }
@@ -247,14 +247,14 @@ int SceneNode::LoadBody(Stream& stream) {
   InternedString name = ReadString(stream);
   if (name.IsNull()) {
     Log("scene node: record truncated in its name");
-    return 0;
+    return kLoadBroken;
   }
   m_name = name;
   m_dummy = in.U8() ? 1 : 0;
   int16_t parentIndex = static_cast<int16_t>(in.U16());
   if (!in.Ok()) {
     Log("scene node '%s': record truncated before its transform", m_name.c_str());
-    return 0;
+    return kLoadBroken;
   }
   m_parentIndex = parentIndex;
 
@@ -288,7 +288,7 @@ int SceneNode::LoadBody(Stream& stream) {
   scale.z = in.F32();
   if (!in.Ok()) {
     Log("scene node '%s': record truncated in its transform", m_name.c_str());
-    return 0;
+    return kLoadBroken;
   }
   SetPosition(position);
   SetRotation(rotation);
@@ -301,7 +301,7 @@ int SceneNode::LoadBody(Stream& stream) {
   }
   if (!in.Ok()) {
     Log("scene node '%s': record truncated in its properties", m_name.c_str());
-    return 0;
+    return kLoadBroken;
   }
-  return parentOk ? -1 : 0;
+  return parentOk ? kLoadWhole : kLoadBroken;
 }

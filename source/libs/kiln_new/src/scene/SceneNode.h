@@ -49,11 +49,18 @@ class SceneNode {
 
   // A new plain node copied from this one (cameras and lights clone to plain nodes).
   virtual SceneNode* Clone(NodeOwner* owner) const;
-  // Reads a node record. Returns 0 for a record of another version (nothing more is read),
+  // Results of Load and LoadBody.
+  static constexpr int kLoadWhole = -1;
+  static constexpr int kLoadOtherVersion = 0;
+  static constexpr int kLoadBroken = -2;
+
+  // Reads a node record. kLoadOtherVersion for a record of another version (the node stays as
+  // constructed and nothing more is read), kLoadBroken when even the version word is missing,
   // else LoadBody's result.
   virtual int Load(Stream& stream);
-  // Reads the record after its version word. Returns -1 when read whole, 0 when the record is
-  // truncated or names a parent outside the owner's node array (logged; what was read stays).
+  // Reads the record after its version word. kLoadWhole when read whole, kLoadBroken when the
+  // record is truncated or names a parent outside the owner's node array (logged; what was
+  // read stays).
   virtual int LoadBody(Stream& stream);
 
   void SetPosition(const Vector3& position);

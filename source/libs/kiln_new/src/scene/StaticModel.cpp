@@ -15,8 +15,8 @@
 #include "core/BoundedReader.h"
 
 namespace {
-// The smallest node record: version, empty name, dummy flag, parent, transform, no properties.
-constexpr int64_t kMinNodeRecordBytes = 4 + 2 + 1 + 2 + 40 + 2;
+// The smallest node record: the version word of a record of another version.
+constexpr int64_t kMinNodeRecordBytes = 4;
 // The smallest LOD set record: a version word of another version.
 constexpr int64_t kMinLodSetRecordBytes = 4;
 }  // namespace
@@ -156,9 +156,12 @@ int StaticModel::LoadBody(Stream& stream) {
   for (uint32_t i = 0; i < nodeCount; ++i) {
     SceneNode& node = m_nodes[i];
     node.SetOwner(this);
-    // A node record answers -1 when read whole; a short one or a parent outside the array
-    // would leave the hierarchy broken.
-    if (node.Load(stream) != -1) {
+    // A record of another version leaves its node as constructed; a short one or a parent
+    // outside the array would leave the hierarchy broken.
+    const int result = node.Load(stream);
+    if (result == SceneNode::kLoadOtherVersion) {
+      Log("model '%s': node %u has a record of another version; left as constructed", m_name.c_str(), i);
+    } else if (result != SceneNode::kLoadWhole) {
       Log("model '%s': node %u refused", m_name.c_str(), i);
       return -1;
     }

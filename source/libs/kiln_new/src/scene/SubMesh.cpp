@@ -2,16 +2,13 @@
 // through the driver, and the release of CPU copies once the driver holds the streams.
 #include "scene/SubMesh.h"
 
+#include "core/EngineHooks.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "render/RenderDriver.h"
 #include "render/VertexData.h"
 #include "scene/MeshData.h"
 #include "core/BoundedReader.h"
-
-// The device class the application works out from the machine name (4: the devices that drop
-// CPU copies of static geometry at once).
-extern int32_t g_deviceClass;
 
 uint8_t SubMesh::KeepSourceData = 0;
 
@@ -118,7 +115,7 @@ int SubMesh::LoadBody(Stream& stream) {
   }
   // A skinned sub-mesh's own LoadBody reads its skinning block after this.
   CreateVertexData(format, skinned);
-  if ((g_deviceClass & 4) && KeepSourceData == 0) ReleaseSourceData();
+  if ((EngineHooks::DeviceClass() & 4) && KeepSourceData == 0) ReleaseSourceData();
   return 0;
 }
 
@@ -152,6 +149,8 @@ void SubMesh::ReleaseSourceData() {
   // Only a driver that copied the streams at Commit lets them go; the OpenGL ES 1.1 back end
   // keeps drawing from these very blocks.
   if (!m_vertexData || !DriverCopiesStreams()) return;
+  // The vertex data forgets the freed blocks so that it never points at them; its streams live
+  // on in its buffer, which is what it draws from and what it reports as present.
   VertexData* v = m_vertexData;
   if (v->normalsMode == kVertexBuffer && !m_normals.empty()) {
     v->SetNormals(nullptr);

@@ -168,6 +168,9 @@ bool GLES11Driver::BeginFrame() {
 bool GLES11Driver::EndFrame() {
   if (!IsInFrame()) return false;
   Flush();
+  // The frame goes to OpenGL now: a surface whose present does not flush (an EGL pbuffer)
+  // would let the GL keep every frame's commands and the memory they hold.
+  glFlush();
   return RenderDriver::EndFrame();
 }
 

@@ -15,6 +15,7 @@
 #include "render/VertexData.h"
 #include "render/gles2/GLES2Driver.h"
 #include "render/gles2/GLES2Flavor.h"
+#include "render/gles2/GLES2VertexData.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 
@@ -315,9 +316,10 @@ void GLES2Driver::UpdateItemAutoValues(RenderItem* item, int p) {
   SetEntry(m_autoValues[kSemPLightCount], m_pointCount);
   SetEntry(m_autoValues[kSemFogEnabled], m_fogEnabled);
   SetEntry(m_autoValues[kSemMaterialTextureCount], TextureCountOf(item, p));
-  VertexData* data = item ? item->GetVertexData() : nullptr;
-  SetEntry(m_autoValues[kSemMeshHasNormals], (data && data->GetNormals()) ? 1 : 0);
-  SetEntry(m_autoValues[kSemMeshHasColors], (data && data->GetColors()) ? 1 : 0);
+  // Every vertex data of this back end is a GLES2VertexData.
+  GLES2VertexData* data = item ? static_cast<GLES2VertexData*>(item->GetVertexData()) : nullptr;
+  SetEntry(m_autoValues[kSemMeshHasNormals], (data && data->HasStream(1)) ? 1 : 0);
+  SetEntry(m_autoValues[kSemMeshHasColors], (data && data->HasStream(2)) ? 1 : 0);
   SetEntry(m_autoValues[kSemMeshLod], item ? item->lod : 0);
   int lod = 0;
   if (Pass* pass = PassOf(item, p)) {

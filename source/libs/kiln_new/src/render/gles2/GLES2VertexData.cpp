@@ -144,6 +144,19 @@ uint16_t* GLES2VertexData::GetIndices() {
   return m_indices;
 }
 
+bool GLES2VertexData::HasStream(int stream) {
+  switch (stream) {
+    case kStreamPositions:
+      return (formatFlags & kVertexPositions) && (GetPositions() || (positionsMode == kVertexBuffer && m_positionsOffset >= 0));
+    case kStreamNormals:
+      return (formatFlags & kVertexNormals) && (GetNormals() || (normalsMode == kVertexBuffer && m_normalsOffset >= 0));
+    case kStreamColors:
+      return (formatFlags & kVertexColors) && (GetColors() || (colorsMode == kVertexBuffer && m_colorsOffset >= 0));
+    default:
+      return false;
+  }
+}
+
 int32_t GLES2VertexData::UVOffset(int set) const {
   return (set >= 0 && set < UVSetCount()) ? m_uvOffsets[static_cast<size_t>(set)] : -1;
 }

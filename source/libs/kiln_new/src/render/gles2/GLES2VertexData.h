@@ -47,6 +47,11 @@ class GLES2VertexData : public VertexData {
                              const ShaderProgram* program);
   static void Draw(GLES2VertexData* data);
 
+  // The vertex data has the stream (0 positions, 1 normals, 2 colours): its flag is set and it
+  // is either a block of the vertex buffer or a client array. Buffer blocks stay after the
+  // creator has let its CPU copies go.
+  bool HasStream(int stream);
+
   int UVSetCount() const { return static_cast<int>(m_uvs.size()); }
   GLuint VertexBuffer() const { return m_vertexBuffer; }
   GLuint IndexBuffer() const { return m_indexBuffer; }

@@ -1,13 +1,12 @@
 // The test picture: four filled rectangles (one translucent), a 4 x 4 checker texture on a quad
 // drawn through "default3d", and a red and a blue translucent quad that overlap, queued near
 // first and drawn far first by the driver. Clip-space geometry: identity view and projection.
-#include "platform/demo/TestPicture.h"
+#include "support/TestPicture.h"
 
 #include <cstring>
 
 #include "core/Platform.h"
 #include "core/Stream.h"
-#include "platform/Shell.h"
 #include "host/Surface.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"

@@ -1,5 +1,5 @@
 // SoundShowcase: the music and the timed effects of the demo scene.
-#include "platform/demo/SoundShowcase.h"
+#include "support/SoundShowcase.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The skinned arm showcase: packs, model, animation, camera and scene set-up, and the frame.
-#include "platform/demo/SkinnedShowcase.h"
+#include "support/SkinnedShowcase.h"
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"

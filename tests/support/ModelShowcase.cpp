@@ -1,5 +1,5 @@
 // The model showcase: its packs, its scene and camera, and the turning model.
-#include "platform/demo/ModelShowcase.h"
+#include "support/ModelShowcase.h"
 
 #include <cmath>
 #include <string>

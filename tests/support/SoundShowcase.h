@@ -1,6 +1,6 @@
-// SoundShowcase: until the menus and levels play their own sounds, the demo scene plays the demo
-// bundle's music track and, every 1.5 s, one of its effects, alternately at the listener and at
-// a point circling it, so a run is heard and a headless run's recording is not silence. Call
+// SoundShowcase (a test helper): plays the demo bundle's music track and, every 1.5 s, one of
+// its effects, alternately at the listener and at a point circling it, so a recording of the
+// demo sounds is not silence. Call
 // Step once per simulation step after the sound manager's update; it needs an initialised
 // SoundMgr (GameApp::Init) and does nothing without one.
 #pragma once

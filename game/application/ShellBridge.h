@@ -1,0 +1,60 @@
+// What the game asks of the application shell above it: the ad banner, the social client's entry
+// button, the cross-promotion's open mode, movies, the device's texts, and clearing a frame no
+// render driver draws. The game declares it, the shell implements it and installs it at start;
+// until then the game talks to a quiet bridge that shows nothing and answers empty texts.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class ShellBridge {
+ public:
+  virtual ~ShellBridge() = default;
+
+  // Ads: hide the banner, or show it with its top-left corner at (x, y); the ads' language.
+  virtual void HideAds() = 0;
+  virtual void ReshowAds(int x, int y) = 0;
+  virtual void SetAdsLanguage(int languageIndex) = 0;
+  // The shared banner view is dropped and made again; banners refresh on their own again.
+  virtual void ReleaseSharedAdView() = 0;
+  virtual void EnableAdRefresh() = 0;
+
+  // The social client's entry button.
+  virtual void ShowVButton() = 0;
+  virtual void HideVButton() = 0;
+
+  // Cross-promotion: true, opening the view later returns to the game; false, it pauses it.
+  virtual void SetXPROpenMode(bool returnsToGame) = 0;
+
+  // Movies: whether a player exists; a playing movie is suspended and resumed with the game.
+  virtual bool IsMovieActive() = 0;
+  virtual void SuspendMovie() = 0;
+  virtual void ResumeMovieAfterSuspend() = 0;
+  // The intro movie, loaded, started and stopped on the main thread.
+  virtual void LoadMovieOnMainThread() = 0;
+  virtual void StartMovieOnMainThread() = 0;
+  virtual void StopMovieOnMainThread() = 0;
+  virtual bool IsMovieLoading() = 0;
+  virtual bool IsMoviePlaying() = 0;
+
+  // The game-information report, sent once with the game's language.
+  virtual void SendGameInfo(int languageIndex) = 0;
+  // The status bar's wanted visibility.
+  virtual void SetStatusBar(bool visible) = 0;
+
+  // The first preferred language ("en", "zh-Hans", ...) into a 10-byte buffer.
+  virtual void GetSystemLanguage(char* buffer) = 0;
+  // The device language as a number: 1 fr, 2 de, 3 es, 4 it, 5 ja, 6 br, 7 zh, 8 ko, 9 ru, 0 other.
+  virtual int GetDeviceLanguage() = 0;
+  // The install's device identifier into a 256-byte buffer; empty when there is none.
+  virtual void GetDeviceUDID(char* buffer) = 0;
+  // The push device token into a buffer of size bytes; empty before one arrives.
+  virtual void GetDeviceToken(char* buffer, size_t size) = 0;
+
+  // Clears the game's surface to an ARGB colour, for frames no render driver draws.
+  virtual void ClearFrame(uint32_t argb) = 0;
+};
+
+// The installed bridge, never null (the quiet one when none is installed).
+ShellBridge* GetShellBridge();
+// Installs the shell's bridge; null puts the quiet one back. The bridge outlives the game.
+void SetShellBridge(ShellBridge* bridge);

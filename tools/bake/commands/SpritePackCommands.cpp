@@ -1,0 +1,330 @@
+// Demo step "sprites": the "sprites" pack (and its "sprites@2x" twin) the boot and the loading
+// screen read, drawn here from shapes, gradients and the demo font's 5 x 7 letters:
+//   banks 40 to 46  combo icons, gauges, the menu's title panel, a menu frame;
+//   bank 48         the language buttons (normal and pressed look of each of the eight);
+//   bank 50         the splash (animation 19, a wipe over the title), the button glow (frame 20)
+//                   and the loading bar (frames 138 background, 139 fill);
+//   bank 52         the tap prompt (frame 20);
+//   banks 84 to 90  the menu level's loading images (86 and 90 for Korean), 90 and up at 960 x 640;
+//   banks 2n, 2n+90 level n's loading image, n = 1..16, at 480 x 320 and 960 x 640.
+// A bank is its sprite data at an even entry and its image (a PVR) at the next one.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/bake/Command.h"
+#include "tools/bake/writers/FontWriter.h"
+#include "tools/bake/writers/PackWriter.h"
+#include "tools/bake/writers/PvrWriter.h"
+#include "tools/bake/writers/SpriteWriter.h"
+
+namespace bake {
+namespace {
+
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+Rgba Mix(Rgba x, Rgba y, float t) {
+  auto m = [t](uint8_t p, uint8_t q) { return static_cast<uint8_t>(std::lround(p + (q - p) * t)); };
+  return {m(x.r, y.r), m(x.g, y.g), m(x.b, y.b), m(x.a, y.a)};
+}
+
+// An RGBA picture with the few drawing operations the art needs.
+class Canvas {
+ public:
+  Canvas(int width, int height) : m_w(width), m_h(height), m_px(static_cast<size_t>(width) * height * 4, '\0') {}
+
+  void Set(int x, int y, Rgba c) {
+    if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
+    char* p = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
+    p[0] = static_cast<char>(c.r), p[1] = static_cast<char>(c.g), p[2] = static_cast<char>(c.b), p[3] = static_cast<char>(c.a);
+  }
+  void Fill(int x, int y, int w, int h, Rgba c) {
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) Set(i, j, c);
+  }
+  // Top colour to bottom colour.
+  void Gradient(int x, int y, int w, int h, Rgba top, Rgba bottom) {
+    for (int j = 0; j < h; ++j) Fill(x, y + j, w, 1, Mix(top, bottom, h > 1 ? static_cast<float>(j) / (h - 1) : 0.0f));
+  }
+  void Frame(int x, int y, int w, int h, int t, Rgba c) {
+    Fill(x, y, w, t, c);
+    Fill(x, y + h - t, w, t, c);
+    Fill(x, y, t, h, c);
+    Fill(x + w - t, y, t, h, c);
+  }
+  // A disc whose alpha falls off towards its rim when soft.
+  void Disc(float cx, float cy, float radius, Rgba c, bool soft) {
+    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y)
+      for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x) {
+        const float d = std::hypot(x - cx, y - cy);
+        if (d > radius) continue;
+        Rgba p = c;
+        if (soft) p.a = static_cast<uint8_t>(c.a * (1.0f - d / radius));
+        Set(x, y, p);
+      }
+  }
+  void Ring(float cx, float cy, float radius, float width, Rgba c) {
+    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y)
+      for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x) {
+        const float d = std::hypot(x - cx, y - cy);
+        if (d <= radius && d >= radius - width) Set(x, y, c);
+      }
+  }
+  static int TextWidth(const std::string& text, int scale) { return static_cast<int>(text.size()) * 6 * scale - scale; }
+  // The demo font's letters, `scale` pixels a font pixel, with a one-pixel dark shadow.
+  void Text(int x, int y, const std::string& text, int scale, Rgba c, bool shadow) {
+    if (shadow) Text(x + scale, y + scale, text, scale, Rgba{0, 0, 0, 200}, false);
+    for (size_t k = 0; k < text.size(); ++k) {
+      const uint8_t* cols = Glyph5x7(static_cast<unsigned char>(text[k]));
+      if (!cols) continue;
+      for (int col = 0; col < 5; ++col)
+        for (int row = 0; row < 7; ++row)
+          if (cols[col] & (1 << row)) Fill(x + (static_cast<int>(k) * 6 + col) * scale, y + row * scale, scale, scale, c);
+    }
+  }
+  void TextCentred(int cx, int y, const std::string& text, int scale, Rgba c) {
+    Text(cx - TextWidth(text, scale) / 2, y, text, scale, c, true);
+  }
+
+  // format 18 RGBA8888 or 19 RGB565.
+  std::string Pvr(uint32_t format, std::string* error) const {
+    PvrWriter pvr(format, static_cast<uint32_t>(m_w), static_cast<uint32_t>(m_h));
+    if (!pvr.AddSurfaceRGBA(m_px, false, error)) return std::string();
+    return pvr.Build();
+  }
+  int Width() const { return m_w; }
+  int Height() const { return m_h; }
+
+ private:
+  int m_w = 0;
+  int m_h = 0;
+  std::string m_px;
+};
+
+const Rgba kGold{255, 200, 80, 255};
+const Rgba kWhite{255, 255, 255, 255};
+const Rgba kNight{16, 22, 44, 255};
+
+SpriteFrameDesc ModuleFrame(uint16_t module, int16_t x, int16_t y, const SpriteModuleDesc& m) {
+  SpriteFrameDesc f;
+  f.parts.push_back(SpritePartDesc{module, x, y, 0});
+  f.rects.push_back(SpriteRectDesc{x, y, m.width, m.height});
+  return f;
+}
+
+SpriteAnimDesc OneFrameAnim(uint8_t frame, uint8_t ticks) {
+  SpriteAnimDesc a;
+  a.frames.push_back(SpriteAnimFrameDesc{frame, ticks, 0, 0, 0});
+  return a;
+}
+
+// Stores a bank at entries k (data) and k + 1 (image).
+bool PutBank(std::vector<std::string>* entries, size_t k, const SpriteWriter& data, const Canvas& image, uint32_t format,
+             std::string* error) {
+  if (entries->size() < k + 2) entries->resize(k + 2);
+  (*entries)[k] = data.Build(error);
+  (*entries)[k + 1] = image.Pvr(format, error);
+  if ((*entries)[k].empty() || (*entries)[k + 1].empty()) {
+    if (error->empty()) *error = "bank " + std::to_string(k) + " could not be made";
+    return false;
+  }
+  return true;
+}
+
+// Bank 40: the combo list's gesture icons (tap, four swipes) in 24 x 24 cells.
+bool ComboIcons(std::vector<std::string>* e, std::string* error) {
+  Canvas c(128, 24);
+  SpriteWriter s;
+  for (int i = 0; i < 5; ++i) {
+    const float cx = i * 24 + 12.0f, cy = 12.0f;
+    c.Disc(cx, cy, 11, Rgba{40, 60, 110, 255}, false);
+    c.Ring(cx, cy, 11, 2, kGold);
+    if (i == 0) {
+      c.Disc(cx, cy, 4, kWhite, false);
+    } else {
+      // An arrow: a shaft and a head, turned a quarter per icon.
+      for (int t = -6; t <= 6; ++t)
+        for (int w = -1; w <= 1; ++w) {
+          const int head = t >= 2 ? 6 - t : -1;
+          for (int h = -head; h <= head; ++h) {
+            const int u = t, v = w + h;
+            const int x = i == 1 ? v : i == 2 ? -v : i == 3 ? u : -u;
+            const int y = i == 1 ? -u : i == 2 ? u : i == 3 ? v : -v;
+            c.Set(static_cast<int>(cx) + x, static_cast<int>(cy) + y, kWhite);
+          }
+        }
+    }
+    s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(i * 24), 0, 24, 24});
+    s.frames.push_back(ModuleFrame(static_cast<uint16_t>(i), 0, 0, s.modules.back()));
+  }
+  return PutBank(e, 40, s, c, 18, error);
+}
+
+// Bank 42: the health and mana gauges, frame and fill.
+bool Gauges(std::vector<std::string>* e, std::string* error) {
+  Canvas c(128, 40);
+  c.Fill(0, 0, 128, 10, Rgba{20, 20, 20, 220});
+  c.Frame(0, 0, 128, 10, 1, kGold);
+  c.Gradient(0, 12, 124, 6, Rgba{255, 90, 70, 255}, Rgba{150, 20, 20, 255});
+  c.Gradient(0, 20, 124, 6, Rgba{90, 170, 255, 255}, Rgba{20, 50, 160, 255});
+  SpriteWriter s;
+  s.modules = {{0, 0, 0, 128, 10}, {0, 0, 12, 124, 6}, {0, 0, 20, 124, 6}};
+  s.frames = {ModuleFrame(0, 0, 0, s.modules[0]), ModuleFrame(1, 2, 2, s.modules[1]), ModuleFrame(2, 2, 2, s.modules[2])};
+  return PutBank(e, 42, s, c, 18, error);
+}
+
+// Bank 44: the main menu's title panel.
+bool MenuTitle(std::vector<std::string>* e, std::string* error) {
+  Canvas c(320, 64);
+  c.Gradient(0, 0, 320, 64, Rgba{50, 70, 130, 230}, Rgba{10, 12, 30, 230});
+  c.Frame(0, 0, 320, 64, 2, kGold);
+  c.TextCentred(160, 18, "STORMSPEAR 2", 4, kGold);
+  SpriteWriter s;
+  s.SetWholeImage(320, 64);
+  return PutBank(e, 44, s, c, 18, error);
+}
+
+// Bank 46: a menu panel frame.
+bool MenuFrame(std::vector<std::string>* e, std::string* error) {
+  Canvas c(128, 64);
+  c.Gradient(0, 0, 128, 64, Rgba{30, 40, 80, 200}, Rgba{10, 10, 30, 200});
+  c.Frame(0, 0, 128, 64, 2, Rgba{200, 160, 60, 255});
+  SpriteWriter s;
+  s.SetWholeImage(128, 64);
+  return PutBank(e, 46, s, c, 18, error);
+}
+
+// Bank 48: button i's normal look is frame 2i, its pressed look frame 2i + 1, played by the
+// animation of the boot's table and the one after it.
+bool LanguageButtons(std::vector<std::string>* e, std::string* error) {
+  static const char* const kNames[8] = {"English", "Espanol", "Francais", "Deutsch",
+                                        "Italiano", "Nihongo", "Zhongwen", "Hangugeo"};
+  static const int kAnims[8] = {33, 41, 49, 57, 65, 73, 138, 146};
+  const int w = 112, h = 32;
+  Canvas c(256, 256);
+  SpriteWriter s;
+  for (int i = 0; i < 8; ++i) {
+    for (int pressed = 0; pressed < 2; ++pressed) {
+      const int x = pressed * 128, y = i * h;
+      if (pressed) c.Gradient(x, y, w, h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
+      else c.Gradient(x, y, w, h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
+      c.Frame(x, y, w, h, 2, pressed ? kWhite : kGold);
+      c.TextCentred(x + w / 2, y + 9, kNames[i], 2, pressed ? kNight : kWhite);
+      s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(x), static_cast<uint16_t>(y), w, h});
+      s.frames.push_back(ModuleFrame(static_cast<uint16_t>(s.modules.size() - 1), 0, 0, s.modules.back()));
+    }
+  }
+  // Animations the table does not name show English's normal look.
+  s.anims.assign(148, OneFrameAnim(0, 1));
+  for (int i = 0; i < 8; ++i) {
+    s.anims[static_cast<size_t>(kAnims[i])] = OneFrameAnim(static_cast<uint8_t>(2 * i), 1);
+    s.anims[static_cast<size_t>(kAnims[i] + 1)] = OneFrameAnim(static_cast<uint8_t>(2 * i + 1), 1);
+  }
+  return PutBank(e, 48, s, c, 18, error);
+}
+
+// Bank 50: the splash title revealed by a wipe (frames 0..9, then the whole title, frame 10)
+// played by animation 19 at (240, 80); the button glow (frame 20); the loading bar's
+// background (138) and fill (139) placed where the loading screen draws them at (0, 0).
+bool Splash(std::vector<std::string>* e, std::string* error) {
+  const int tw = 320, th = 48;
+  Canvas c(512, 128);
+  for (int k = 0; k < 12; ++k) c.Fill(k * 27, th - 4, 20, 2, Rgba{255, 200, 80, 160});
+  c.TextCentred(tw / 2, 8, "STORMSPEAR 2", 4, kGold);
+  c.Fill(0, 64, 204, 14, Rgba{10, 10, 20, 230});
+  c.Frame(0, 64, 204, 14, 1, kGold);
+  c.Gradient(0, 80, 200, 10, Rgba{255, 210, 90, 255}, Rgba{220, 90, 20, 255});
+  c.Disc(344, 24, 23, Rgba{255, 240, 170, 255}, true);
+  SpriteWriter s;
+  for (int k = 0; k < 10; ++k)
+    s.modules.push_back(SpriteModuleDesc{0, 0, 0, static_cast<uint16_t>((k + 1) * tw / 10), th});
+  s.modules.push_back(SpriteModuleDesc{0, 0, 64, 204, 14});    // 10 bar background
+  s.modules.push_back(SpriteModuleDesc{0, 0, 80, 200, 10});    // 11 bar fill
+  s.modules.push_back(SpriteModuleDesc{0, 320, 0, 48, 48});    // 12 glow
+  s.frames.resize(140);
+  for (int k = 0; k < 10; ++k) s.frames[static_cast<size_t>(k)] = ModuleFrame(static_cast<uint16_t>(k), -tw / 2, -th / 2, s.modules[k]);
+  s.frames[10] = ModuleFrame(9, -tw / 2, -th / 2, s.modules[9]);
+  s.frames[20] = ModuleFrame(12, -24, -24, s.modules[12]);
+  s.frames[138] = ModuleFrame(10, 138, 290, s.modules[10]);
+  s.frames[139] = ModuleFrame(11, 140, 292, s.modules[11]);
+  s.anims.assign(20, OneFrameAnim(10, 1));
+  SpriteAnimDesc wipe;
+  for (int k = 0; k < 10; ++k) wipe.frames.push_back(SpriteAnimFrameDesc{static_cast<uint8_t>(k), 3, 0, 0, 0});
+  wipe.frames.push_back(SpriteAnimFrameDesc{10, 30, 0, 0, 0});
+  s.anims[19] = wipe;
+  return PutBank(e, 50, s, c, 18, error);
+}
+
+// Bank 52: the tap prompt (frame 20), centred on its point.
+bool TapPrompt(std::vector<std::string>* e, std::string* error) {
+  Canvas c(64, 64);
+  c.Ring(32, 32, 30, 3, Rgba{255, 220, 120, 200});
+  c.Ring(32, 32, 21, 3, Rgba{255, 220, 120, 255});
+  c.Disc(32, 32, 9, kWhite, false);
+  SpriteWriter s;
+  s.modules.push_back(SpriteModuleDesc{0, 0, 0, 64, 64});
+  s.frames.resize(21);
+  s.frames[20] = ModuleFrame(0, -32, -32, s.modules[0]);
+  return PutBank(e, 52, s, c, 18, error);
+}
+
+// A loading image: a night sky in the level's hue, a mountain line, the title. scale 2 for
+// the high-resolution banks.
+bool LoadingImage(std::vector<std::string>* e, size_t bank, int level, bool korean, int scale, std::string* error) {
+  const int w = 480 * scale, h = 320 * scale;
+  Canvas c(w, h);
+  const float hue = level == 100 ? 0.62f : std::fmod(level * 0.137f, 1.0f);
+  auto tint = [hue](float bright) {
+    const float r = 0.5f + 0.5f * std::cos(6.2831853f * (hue + 0.0f));
+    const float g = 0.5f + 0.5f * std::cos(6.2831853f * (hue + 0.33f));
+    const float b = 0.5f + 0.5f * std::cos(6.2831853f * (hue + 0.67f));
+    return Rgba{static_cast<uint8_t>(40 + 150 * r * bright), static_cast<uint8_t>(40 + 150 * g * bright),
+                static_cast<uint8_t>(40 + 150 * b * bright), 255};
+  };
+  c.Gradient(0, 0, w, h, tint(0.2f), tint(0.9f));
+  for (int x = 0; x < w; ++x) {
+    const float u = static_cast<float>(x) / scale;
+    const float ridge = 190 + 30 * std::sin(u * 0.021f + level) + 14 * std::sin(u * 0.067f + 2 * level);
+    c.Fill(x, static_cast<int>(ridge * scale), 1, h - static_cast<int>(ridge * scale), Rgba{12, 14, 24, 255});
+  }
+  const std::string title = level == 100 ? "STORMSPEAR 2" : "LEVEL " + std::to_string(level);
+  c.TextCentred(w / 2, 70 * scale, title, 6 * scale, kGold);
+  if (korean) c.TextCentred(w / 2, 130 * scale, "HANGUGEO", 2 * scale, kWhite);
+  SpriteWriter s;
+  s.SetWholeImage(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+  return PutBank(e, bank, s, c, 19, error);
+}
+
+// The whole pack; empty with a reason on failure.
+std::string BuildDemoSpritesPack(std::string* error) {
+  std::vector<std::string> entries;
+  bool ok = ComboIcons(&entries, error) && Gauges(&entries, error) && MenuTitle(&entries, error) &&
+            MenuFrame(&entries, error) && LanguageButtons(&entries, error) && Splash(&entries, error) &&
+            TapPrompt(&entries, error);
+  ok = ok && LoadingImage(&entries, 84, 100, false, 1, error) && LoadingImage(&entries, 86, 100, true, 1, error) &&
+       LoadingImage(&entries, 88, 100, false, 2, error) && LoadingImage(&entries, 90, 100, true, 2, error);
+  for (int n = 1; ok && n <= 16; ++n)
+    ok = LoadingImage(&entries, static_cast<size_t>(2 * n), n, false, 1, error) &&
+         LoadingImage(&entries, static_cast<size_t>(2 * n + 90), n, false, 2, error);
+  return ok ? PackWriter::BuildIndexed(entries) : std::string();
+}
+
+bool DemoSprites(const std::string& assets, const std::string& bundle) {
+  (void)assets;
+  std::string error;
+  const std::string pack = BuildDemoSpritesPack(&error);
+  if (pack.empty()) {
+    std::fprintf(stderr, "sprites: %s\n", error.c_str());
+    return false;
+  }
+  // The twin carries the same banks: the high-resolution loading images are banks of their own.
+  return WriteWholeFile(bundle + "/sprites", pack) && WriteWholeFile(bundle + "/sprites@2x", pack);
+}
+
+Registrar spritesStep(34, "sprites", DemoSprites);
+
+}  // namespace
+}  // namespace bake
