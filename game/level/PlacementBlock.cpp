@@ -1,4 +1,4 @@
-// Reading a placement record.
+// Reading a placement record and building its matrix.
 #include "game/level/PlacementBlock.h"
 
 #include "core/InternedString.h"
@@ -14,4 +14,16 @@ void PlacementBlock::Load(const LevelNode& record) {
   m_initialRotation = m_rotation;
   float s[3] = {m_scale.x, m_scale.y, m_scale.z};
   if (record.GetPropertyVector3(kScale, s)) m_scale = Vector3(s[0], s[1], s[2]);
+}
+
+void PlacementBlock::BuildMatrix(Matrix4& out) const {
+  out.SetIdentity();
+  MatrixSetRotation(out.m, m_rotation);
+  const float scale[3] = {m_scale.x, m_scale.y, m_scale.z};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) out.m[row * 4 + col] *= scale[row];
+  }
+  out.m[12] = m_position.x;
+  out.m[13] = m_position.y;
+  out.m[14] = m_position.z;
 }

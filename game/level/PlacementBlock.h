@@ -20,6 +20,9 @@ class PlacementBlock final : public DefinitionBlock {
   // "Position", "Rotation" (also the initial rotation), "Scale".
   void Load(const LevelNode& record) override;
   void Start() override {}
+  // The placement's transform: the rotation's matrix with the position as translation, each of
+  // the three axis rows scaled by the matching scale component.
+  void BuildMatrix(Matrix4& out) const;
 
   Vector3 m_position;
   Vector3 m_previousPosition;

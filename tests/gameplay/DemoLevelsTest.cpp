@@ -44,9 +44,9 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, two crates, camera, light and floor; the path and the spawn area are kinds
+  // Settings, two crates, camera, light, floor and the patrol path; the spawn area is a kind
   // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 6u);
+  EXPECT_EQ(LevelObjectList.size(), 7u);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);
