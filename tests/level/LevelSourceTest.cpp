@@ -25,7 +25,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(file.GetClassCount(), 8);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 11);
+  ASSERT_EQ(file.GetObjectCount(), 12);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -61,7 +61,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   EXPECT_EQ(animation.m_loopMode, 2);
   EXPECT_EQ(animation.GetKeyCount(), 2);
 
-  const LevelNode& arena = *file.GetObjectNode(6);
+  const LevelNode& arena = *file.GetObjectNode(7);
   NodeList spawns;
   ASSERT_TRUE(arena.GetNodeList("SpawnList", spawns));
   ASSERT_EQ(spawns.GetCount(), 2);
