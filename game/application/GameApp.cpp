@@ -6,8 +6,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include <lua.hpp>
-
 #include "core/EngineHooks.h"
 #include "core/Platform.h"
 #include "core/Random.h"
@@ -199,7 +197,7 @@ void GameApp::Tick() {
     if (m_scene) m_scene->ReleaseMemory();
     if (GameState* state = StateManager::GetCurrentState()) {
       ScriptHost* host = state->GetScriptHost();
-      if (host && host->GetState()) lua_gc(host->GetState(), LUA_GCCOLLECT, 0);
+      if (host) host->CollectGarbage();
     }
   }
   // One state per tick: the sequence never holds a frame up.

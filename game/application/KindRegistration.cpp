@@ -48,7 +48,7 @@ LevelObject* CreateRunOnceScript(LevelNode& record, LevelFactoryContext& context
   ScriptInstance* script = new (std::nothrow) ScriptInstance(context.scriptHost, nullptr);
   if (script) {
     script->Load(record);
-    script->SetOwner(owner);
+    script->BindToName(owner);
     if (script->IsEventBound(ScriptInstance::kOnEnter)) script->CallEvent(ScriptInstance::kOnEnter);
     delete script;
   }
@@ -61,7 +61,7 @@ LevelObject* CreateBoundScript(LevelNode& record, LevelFactoryContext& context) 
   ScriptInstance* script = new (std::nothrow) ScriptInstance(context.scriptHost, nullptr);
   if (script) {
     script->Load(record);
-    script->SetOwner(owner);
+    script->BindToName(owner);
     if (!ObjectTable<ScriptInstance>::GetOrCreate()->Add(script, record.m_id)) delete script;
   }
   return owner;

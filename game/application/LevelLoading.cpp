@@ -47,6 +47,7 @@
 #include "game/level/PropMgr.h"
 #include "game/level/SpatialCellMgr.h"
 #include "game/level/TrailPool.h"
+#include "game/script/ScriptBindings.h"
 #include "game/sound/SoundMgr.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
@@ -279,7 +280,7 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       CollisionWorld::GetInstance()->Build();
       OrbMgr::Get()->PrepareLevel();
       PropMgr::Get()->Init();
-      // The level script API registers itself here once the script bindings exist.
+      RegisterScriptBindings(&m_scriptHost);
       return true;
 
     case 10: {

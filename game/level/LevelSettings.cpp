@@ -7,9 +7,11 @@
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
+#include "game/application/ObjectTable.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelNode.h"
+#include "game/script/ScriptInstance.h"
 #include "game/sound/SoundMgr.h"
 
 void LevelSettings::RegisterLevelKind() {
@@ -31,7 +33,7 @@ void LevelSettings::Load(LevelNode* record) {
   if (!record) return;
   static const InternedString kSets("MCnumWeaponSetsAvailable"), kStart("WeaponSetToStart"),
       kNormal("NormalTrack"), kCombat("CombatTrack"), kMenuCamera("MainMenuCamera"),
-      kPracticeCamera("PracticeCamera"), kMenu("IsMenuLevel");
+      kPracticeCamera("PracticeCamera"), kMenu("IsMenuLevel"), kInitialScript("InitialScript");
   record->GetPropertyInt(kSets, m_weaponSetsAvailable);
   record->GetPropertyInt(kStart, m_weaponSetToStart);
   record->GetPropertyInt(kNormal, m_normalTrack);
@@ -39,6 +41,17 @@ void LevelSettings::Load(LevelNode* record) {
   record->GetPropertyInt(kMenuCamera, m_mainMenuCamera);
   record->GetPropertyInt(kPracticeCamera, m_practiceCamera);
   record->GetPropertyBool(kMenu, m_isMenuLevel);
+  record->GetPropertyInt(kInitialScript, m_initialScriptId);
+}
+
+void LevelSettings::Start() {
+  LevelObject::Start();
+  m_initialScript = ObjectTable<ScriptInstance>::GetOrCreate()->Find(m_initialScriptId);
+}
+
+void LevelSettings::Reset() {
+  if (m_initialScript && m_initialScript->IsEventBound(ScriptInstance::kOnEnter))
+    m_initialScript->CallEvent(ScriptInstance::kOnEnter);
 }
 
 void LevelSettings::PlayTrack(int32_t combat, float fadeTime) {

@@ -8,6 +8,7 @@
 #include "game/level/LevelObject.h"
 
 class GameState;
+class ScriptInstance;
 
 class LevelSettings : public LevelObject {
  public:
@@ -21,6 +22,10 @@ class LevelSettings : public LevelObject {
   static void RegisterLevelKind();
 
   void Load(LevelNode* record) override;
+  // Finds the initial script ("InitialScript", a script object's id) among the script instances.
+  void Start() override;
+  // A fresh start of the level runs the initial script's "OnEnter".
+  void Reset() override;
   // Starts the normal (combat 0) or combat track, looping at full volume, unless it already
   // plays; a track of -1 plays nothing.
   void PlayTrack(int32_t combat, float fadeTime);
@@ -40,6 +45,7 @@ class LevelSettings : public LevelObject {
   int32_t GetMainMenuCamera() const { return m_mainMenuCamera; }
   int32_t GetPracticeCamera() const { return m_practiceCamera; }
   bool IsMenuLevelSettings() const { return m_isMenuLevel; }
+  ScriptInstance* GetInitialScript() const { return m_initialScript; }
   GameState* GetState() const { return m_state; }
 
  private:
@@ -52,6 +58,8 @@ class LevelSettings : public LevelObject {
   int32_t m_combatTrack = -1;
   int32_t m_mainMenuCamera = -1;
   int32_t m_practiceCamera = -1;
+  int32_t m_initialScriptId = 0;
+  ScriptInstance* m_initialScript = nullptr;  // in the script instance table
   bool m_isMenuLevel = false;
   int32_t m_combat = 0;
   int32_t m_musicState = kMusicStopped;

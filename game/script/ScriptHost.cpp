@@ -1,10 +1,12 @@
-// The level script host: its Lua state, the coroutine slots and the checkpoint globals.
+// The level script host: its Lua state, the coroutine slots, the cinematic fast-forward and the
+// checkpoint globals.
 #include "game/script/ScriptHost.h"
 
 #include <lua.hpp>
 
 #include <cstring>
 
+#include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/application/SaveStream.h"
@@ -26,6 +28,11 @@ void OpenSafeLibraries(lua_State* L) {
     lua_pushnil(L);
     lua_setfield(L, LUA_GLOBALSINDEX, name);
   }
+}
+
+// Compiled chunks bypass the parser's checks and can break the interpreter: text only.
+bool IsPrecompiled(const void* buffer, int32_t size) {
+  return size > 0 && static_cast<const char*>(buffer)[0] == LUA_SIGNATURE[0];
 }
 
 bool IsSavedGlobal(lua_State* L) {
@@ -101,12 +108,66 @@ void ScriptSlot::Update(int32_t dtMs) {
   AfterResume(*this, T, lua_resume(T, 0));
 }
 
+int32_t ScriptSlot::FastForward() {
+  if (!active) return 0;
+  int32_t skipped = wait;
+  wait = 0;
+  lua_pushlightuserdata(state, self);
+  lua_setglobal(state, "this");
+  lua_State* T = thread;
+  int status = lua_resume(T, 0);
+  int32_t resumes = 0;
+  // A script that stops its own slot while it runs (StopAll from the API) leaves it alone.
+  while (status == LUA_YIELD && thread == T && !ScriptHost::s_fastForwardStop &&
+         resumes < ScriptHost::kFastForwardResumes) {
+    int32_t w = lua_gettop(T) > 0 ? static_cast<int32_t>(lua_tointeger(T, 1)) : 0;
+    lua_settop(T, 0);
+    status = lua_resume(T, 0);
+    skipped += w;
+    ++resumes;
+  }
+  if (resumes == ScriptHost::kFastForwardResumes) skipped = 0;
+  if (thread == T) {
+    if (status == LUA_YIELD && ScriptHost::s_fastForwardStop) {
+      // The cinematic ended here: the rest of the script runs from the next update.
+      lua_settop(T, 0);
+      wait = 0;
+    } else {
+      if (status != 0 && status != LUA_YIELD) {
+        const char* message = lua_tostring(T, -1);
+        Log("script: %s", message ? message : "error in a coroutine");
+      }
+      Free();
+    }
+  }
+  ScriptHost::s_fastForwardStop = false;
+  return skipped;
+}
+
+void* ScriptHost::Allocate(void*, void* block, size_t oldSize, size_t newSize) {
+  if (newSize == 0) {
+    FreeIfNotNull(block);
+    return nullptr;
+  }
+  return ReallocZeroFill(block, block ? oldSize : 0, newSize);
+}
+
+int ScriptHost::OnPanic(lua_State* L) {
+  const char* message = lua_tostring(L, -1);
+  Log("script panic: %s", message ? message : "unprotected error");
+  lua_pop(L, 1);
+  lua_getglobal(L, "ERROR");
+  Log("script panic: ERROR = %g", static_cast<double>(lua_tonumber(L, -1)));
+  return 0;
+}
+
 ScriptHost::ScriptHost() {
-  m_state = luaL_newstate();
+  m_state = lua_newstate(&ScriptHost::Allocate, this);
   if (!m_state) {
     Log("script host: no Lua state");
     return;
   }
+  lua_atpanic(m_state, &ScriptHost::OnPanic);
   OpenSafeLibraries(m_state);
 }
 
@@ -122,24 +183,28 @@ ScriptHost::~ScriptHost() {
 
 bool ScriptHost::RunString(const char* text) {
   if (!m_state || !text) return false;
-  if (luaL_loadbuffer(m_state, text, std::strlen(text), "=script") != 0 || lua_pcall(m_state, 0, 0, 0) != 0) {
-    const char* message = lua_tostring(m_state, -1);
-    Log("script: %s", message ? message : "error");
-    lua_settop(m_state, 0);
-    return false;
-  }
-  return true;
+  return LoadChunk(text, static_cast<int32_t>(std::strlen(text)), "=script", true) == 0;
 }
 
 int32_t ScriptHost::LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run) {
   if (!m_state || !buffer || size < 0) return LUA_ERRRUN;
-  int status = luaL_loadbuffer(m_state, static_cast<const char*>(buffer), static_cast<size_t>(size), chunkName);
-  if (status == 0 && run) status = lua_pcall(m_state, 0, 0, 0);
+  const char* name = chunkName ? chunkName : "chunk";
+  if (IsPrecompiled(buffer, size)) {
+    Log("script %s: precompiled chunks are refused", name);
+    return LUA_ERRSYNTAX;
+  }
+  int top = lua_gettop(m_state);
+  int status = luaL_loadbuffer(m_state, static_cast<const char*>(buffer), static_cast<size_t>(size), name);
+  if (status == 0 && !run) return 0;  // the loaded chunk stays on the stack
+  if (status == 0) status = lua_pcall(m_state, 0, 0, 0);
   if (status != 0) {
     const char* message = lua_tostring(m_state, -1);
-    Log("script %s: %s", chunkName ? chunkName : "chunk", message ? message : "error");
+    Log("script %s: %s", name, message ? message : "error");
   }
-  lua_settop(m_state, 0);
+  if (run)
+    lua_settop(m_state, 0);
+  else
+    lua_settop(m_state, top);
   return status;
 }
 
@@ -207,6 +272,19 @@ void ScriptHost::Update(int32_t dtMs) {
   if (!m_state) return;
   for (ScriptSlot& slot : m_slots) slot.Update(dtMs);
   lua_settop(m_state, 0);
+}
+
+int32_t ScriptHost::FastForwardAll() {
+  if (!m_state) return 0;
+  s_fastForwarding = true;
+  int32_t longest = 0;
+  for (ScriptSlot& slot : m_slots) {
+    int32_t skipped = slot.FastForward();
+    if (skipped > longest) longest = skipped;
+  }
+  lua_settop(m_state, 0);
+  s_fastForwarding = false;
+  return longest;
 }
 
 void ScriptHost::StopAll() {

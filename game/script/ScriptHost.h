@@ -1,8 +1,10 @@
 // The level's script interpreter: one Lua 5.1 state per level, opened with the safe libraries
 // only, with 50 coroutine slots in which script functions run until they end, each woken when
-// the time it yielded has passed. It also writes and reads the script's boolean and number
-// globals for checkpoints. The level script API registers its functions through RegisterFunction.
+// the time it yielded has passed, or all run to their end at once when a cinematic is skipped.
+// It also writes and reads the script's boolean and number globals for checkpoints. The level
+// script API registers its functions through RegisterFunction.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class Stream;
@@ -29,6 +31,9 @@ struct ScriptSlot {
   void Start(lua_State* L, int32_t function, int32_t argCount, const ScriptArg* args);
   // Counts the wait down and resumes when it has run out.
   void Update(int32_t dtMs);
+  // Resumes the coroutine until it ends (at most 200 resumes after the first) or the host's
+  // fast-forward stop flag is raised; the time skipped, 0 when the resumes ran out.
+  int32_t FastForward();
   // Ends the coroutine without resuming it.
   void Free();
 };
@@ -49,9 +54,14 @@ class ScriptHost {
   // Null when the state could not be created (logged).
   lua_State* GetState() const { return m_state; }
 
-  // Runs a chunk of script text; false (logged) on a load or run error.
+  // Fast-forward resumes of one slot after its first.
+  static constexpr int32_t kFastForwardResumes = 200;
+
+  // Runs a chunk of script text; true on success, false (logged) on a load or run error.
   bool RunString(const char* text);
-  // Loads a chunk (and runs it when run is set). 0 on success, else the Lua status (logged).
+  // Loads a chunk of script text. With run set, runs it and empties the stack: 0 or the Lua
+  // status. Without, the load status; a loaded chunk stays on the stack for the caller.
+  // Precompiled chunks are refused (LUA_ERRSYNTAX): level scripts are text.
   int32_t LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run);
   // The native function becomes a global of that name.
   void RegisterFunction(const char* name, int (*function)(lua_State*));
@@ -66,13 +76,21 @@ class ScriptHost {
   bool IsRunning(int32_t functionRef) const;
   // One step of every slot, in slot order.
   void Update(int32_t dtMs);
+  // Runs every waiting coroutine on at once (a skipped cinematic); the longest time skipped.
+  int32_t FastForwardAll();
   // Ends every running coroutine slot and clears the script stack.
   void StopAll();
   // A full garbage collection (after a memory warning).
   void CollectGarbage();
   const ScriptSlot& GetSlot(int32_t i) const { return m_slots[i]; }
-  // True while StopAll or ReadGlobals end the coroutines: script functions may act differently.
+  // True while StopAll, FastForwardAll or ReadGlobals run: script functions may act differently.
   static bool IsFastForwarding() { return s_fastForwarding; }
+  // Raised by the script when a skipped cinematic ends, so that the skip stops there.
+  static void SetFastForwardStop() { s_fastForwardStop = true; }
+  static bool IsFastForwardStopSet() { return s_fastForwardStop; }
+  // The Lua panic handler: logs the message and reads the global "ERROR"; Lua then ends the
+  // process.
+  static int OnPanic(lua_State* L);
 
   // Sets to nil every global whose key is a string and whose value is a boolean or a number.
   void ClearVariables();
@@ -85,7 +103,11 @@ class ScriptHost {
   void ReadGlobals(Stream& in, int32_t length);
 
  private:
+  static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
+
   lua_State* m_state = nullptr;
   ScriptSlot m_slots[kSlotCount];
   static inline bool s_fastForwarding = false;
+  static inline bool s_fastForwardStop = false;
+  friend struct ScriptSlot;
 };

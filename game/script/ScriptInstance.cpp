@@ -54,6 +54,13 @@ void ScriptInstance::SetOwner(LevelObject* owner) {
   BindFunctions(prefix, kTriggerEventCount, kTriggerEvents);
 }
 
+void ScriptInstance::BindToName(const LevelObject* namer) {
+  m_owner = nullptr;
+  InternedString name;
+  if (namer) name = namer->GetName();
+  BindFunctions(namer ? name.c_str() : "maw", kTriggerEventCount, kTriggerEvents);
+}
+
 int32_t ScriptInstance::GetRef(int32_t event) const {
   if (event < 0 || event >= static_cast<int32_t>(m_refs.size())) return -1;
   return m_refs[static_cast<size_t>(event)];

@@ -33,6 +33,10 @@ class ScriptInstance : public DefinitionBlock {
   virtual void BindFunctions(const char* prefix, int32_t count, const char* const* names);
   // The owner names the functions ("maw" without an owner) of the seven trigger events.
   virtual void SetOwner(LevelObject* owner);
+  // For stand-alone script objects, whose named object is not kept for them: binds the seven
+  // trigger events by the object's name but keeps no owner, so that an event run without its
+  // own self has a "this" that names no object.
+  void BindToName(const LevelObject* namer);
 
   // Starts the event with "this" = self (the owner when null). ScriptHost's results: 1 started
   // or nothing to run, 2 already running, 3 no free slot.

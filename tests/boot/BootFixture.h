@@ -13,6 +13,7 @@
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
 #include "game/application/SaveFiles.h"
+#include "game/application/ShellBridge.h"
 #include "game/application/StateManager.h"
 #include "game/interface/input/InputState.h"
 #include "game/interface/menus/GuiManager.h"
@@ -20,6 +21,7 @@
 #include "game/sound/SoundMgr.h"
 #include "host/Locale.h"
 #include "host/Paths.h"
+#include "platform/Bridges.h"
 #include "render/RenderDriver.h"
 #include "render/Technique.h"
 #include "support/GLTestContext.h"
@@ -51,6 +53,8 @@ class BootTest : public ::testing::Test {
     host::SetBundleDir(bundle);
     host::SetDocumentsDir(ss_test::TempDir("boot_docs"));
     host::SetPreferredLanguageOverride(language);
+    // The system language reaches the game through the shell's bridge, as in the program.
+    InstallGameBridge();
     if (!g_platform) g_platform = new Platform;
     m_savedDriver = g_platform->m_renderDriver;
     if (!std::getenv("SS_TEST_LOG")) SetPrintSink([](const char*, bool) {});
@@ -75,6 +79,7 @@ class BootTest : public ::testing::Test {
     SetPrintSink(nullptr);
     SetRenderScreenScale(1.0f);
     host::SetPreferredLanguageOverride("");
+    SetShellBridge(nullptr);
     host::SetBundleDir(m_oldBundle);
     host::SetDocumentsDir(m_oldDocuments);
   }

@@ -96,13 +96,6 @@ TEST_F(DebugMenuTest, PagesOptionsCheckpointsAndTimings) {
   Boot();
   if (!m_surface) return;
   CheatState::GetInstance()->SetFlag(CheatState::kDebugMenuFlag, 1);
-  // Three checkpoints in the level's list.
-  m_file = saves_test::MakeLevelRecords({{21, "CpA", true, ""}, {22, "CpB", true, ""}, {23, "CpC", true, ""}}, {});
-  for (int i = 0; i < 3; ++i) {
-    m_checkpoints.push_back(std::make_unique<Checkpoint>(&m_host));
-    m_checkpoints.back()->Load(m_file->GetObjectNode(i));
-  }
-  ASSERT_EQ(Checkpoint::GetList().size(), 3u);
 
   m_app->OnTouchBegan(7, 400, 10);
   for (int i = 0; i < 3; ++i) Step();
@@ -145,6 +138,14 @@ TEST_F(DebugMenuTest, PagesOptionsCheckpointsAndTimings) {
   TapRow(23);
   EXPECT_EQ(StateManager::IsSlowMotion(), slow != 0);
 
+  // Three checkpoints in the level's list (made now: the menu level's loading, which ran
+  // meanwhile, starts the list afresh).
+  m_file = saves_test::MakeLevelRecords({{21, "CpA", true, ""}, {22, "CpB", true, ""}, {23, "CpC", true, ""}}, {});
+  for (int i = 0; i < 3; ++i) {
+    m_checkpoints.push_back(std::make_unique<Checkpoint>(&m_host));
+    m_checkpoints.back()->Load(m_file->GetObjectNode(i));
+  }
+  ASSERT_EQ(Checkpoint::GetList().size(), 3u);
   TurnPage();
   ASSERT_EQ(m_menu->GetPage(), 5);
   Render();

@@ -128,7 +128,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   ScriptInstance* door = ObjectTable<ScriptInstance>::Get()->Find(7);
   ASSERT_NE(door, nullptr);
   EXPECT_TRUE(door->IsEventBound(ScriptInstance::kOnInteract));
-  EXPECT_EQ(door->GetOwner(), ScriptOwnerList[1]);
+  EXPECT_EQ(door->GetOwner(), nullptr) << "a script object's events run with a \"this\" that names nothing";
   EXPECT_EQ(ObjectTable<ScriptInstance>::Get()->Find(1), nullptr) << "a run-once instance is deleted";
   lua_State* L = state->GetScriptHost()->GetState();
   ASSERT_NE(L, nullptr);

@@ -24,19 +24,23 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 8);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 12);
+  EXPECT_EQ(file.GetClassCount(), 9);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 13);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
   int32_t sets = 0;
   EXPECT_TRUE(settings.GetPropertyInt("MCnumWeaponSetsAvailable", sets));
   EXPECT_EQ(sets, 2);
+  int32_t initialScript = 0;
+  EXPECT_TRUE(settings.GetPropertyInt("InitialScript", initialScript));
+  EXPECT_EQ(initialScript, 70);
+  const LevelNode& start = *file.GetObjectNode(11);
   std::unique_ptr<uint8_t[]> script;
   int32_t size = 0;
-  EXPECT_EQ(settings.GetPropertyBlob("InitialScript", script, size), bake::LevelType::kText);
+  EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(script.get()), static_cast<size_t>(size)),
-            "function Settings_OnEnter()\n  Wait(100)\nend\n");
+            "function LevelStart_OnEnter()\n  Wait(100)\n  levelStarted = 1\nend\n");
 
   // Structured values left out of the source read as empty, not as malformed.
   const LevelNode& crateA = *file.GetObjectNode(3);

@@ -3,6 +3,7 @@
 // demo's "solid" technique, read back in their own colour, not white.
 #include <gtest/gtest.h>
 
+#include "core/EngineHooks.h"
 #include "host/Paths.h"
 #include "render/Technique.h"
 #include "scene/AnimatedModel.h"
@@ -26,7 +27,7 @@ class VertexColourTest : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     if (!m_surface) return;
-    g_deviceClass = 4;
+    EngineHooks::SetDeviceClass(4);
     const std::string previous = host::BundleDir();
     host::SetBundleDir(std::string(SS_SOURCE_DIR) + "/assets/demo/techniques");
     m_solid = std::make_unique<Technique>(InternedString(""));

@@ -261,7 +261,8 @@ int32_t FontSet::WrapText(const char* text, int32_t width, TextLayout* layout, i
     if (lineWidth >= width && candidate && lastAllowed && !AtEnd(candidate, end)) {
       p = candidate;
       slot = candidateSlot;
-      font = GetFont(slot);
+      // A switch back to a slot without a font keeps the font in use.
+      if (Font* f = GetFont(slot)) font = f;
       endLine(candidate, candidateHeight);
     }
   }

@@ -1,5 +1,6 @@
 // Demo step "sprites": the "sprites" pack (and its "sprites@2x" twin) the boot and the loading
-// screen read, drawn here from shapes, gradients and the demo font's 5 x 7 letters:
+// screen read, drawn here from shapes, gradients and lettering rasterised by FreeType from
+// DejaVu Sans Bold:
 //   banks 40 to 46  combo icons, gauges, the menu's title panel, a menu frame;
 //   bank 48         the language buttons (normal and pressed look of each of the eight);
 //   bank 50         the splash (animation 19, a wipe over the title), the button glow (frame 20)
@@ -8,7 +9,9 @@
 //   banks 84 to 90  the menu level's loading images (86 and 90 for Korean), 90 and up at 960 x 640;
 //   banks 2n, 2n+90 level n's loading image, n = 1..16, at 480 x 320 and 960 x 640.
 // A bank is its sprite data at an even entry and its image (a PVR) at the next one.
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +34,36 @@ Rgba Mix(Rgba x, Rgba y, float t) {
   return {m(x.r, y.r), m(x.g, y.g), m(x.b, y.b), m(x.a, y.a)};
 }
 
+// Printable ASCII rasterised once per size; glyph 0 is the space.
+struct LetterSet {
+  std::vector<GlyphImage> glyphs;
+};
+constexpr const char* kLetteringFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+int Glyph(unsigned char ch) { return ch > 0x20 && ch < 0x7F ? ch - 0x20 : 0; }
+
+const LetterSet* Letters(int scale) {
+  static std::deque<LetterSet> sets;  // stable addresses
+  static std::vector<int> scales;
+  for (size_t i = 0; i < scales.size(); ++i)
+    if (scales[i] == scale) return &sets[i];
+  std::vector<uint32_t> codes;
+  for (uint32_t c = 0x20; c < 0x7F; ++c) codes.push_back(c);
+  LetterSet set;
+  FontMetrics metrics;
+  int missing = 0;
+  std::string error;
+  if (!RasteriseGlyphs(kLetteringFace, 8 * scale, codes, &set.glyphs, &metrics, &missing, &error)) {
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "bake sprites: %s; the pictures carry no lettering\n", error.c_str());
+    told = true;
+    return nullptr;
+  }
+  scales.push_back(scale);
+  sets.push_back(std::move(set));
+  return &sets.back();
+}
+
 // An RGBA picture with the few drawing operations the art needs.
 class Canvas {
  public:
@@ -40,6 +73,18 @@ class Canvas {
     if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
     char* p = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
     p[0] = static_cast<char>(c.r), p[1] = static_cast<char>(c.g), p[2] = static_cast<char>(c.b), p[3] = static_cast<char>(c.a);
+  }
+  // c over the pixel with coverage v (0..255).
+  void Blend(int x, int y, Rgba c, uint8_t v) {
+    if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
+    const char* p = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
+    const Rgba under{static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]), static_cast<uint8_t>(p[2]),
+                     static_cast<uint8_t>(p[3])};
+    Rgba top = c;
+    top.a = 255;
+    Rgba out = Mix(under, top, (v / 255.0f) * (c.a / 255.0f));
+    out.a = std::max(under.a, static_cast<uint8_t>(v * c.a / 255));
+    Set(x, y, out);
   }
   void Fill(int x, int y, int w, int h, Rgba c) {
     for (int j = y; j < y + h; ++j)
@@ -73,16 +118,26 @@ class Canvas {
         if (d <= radius && d >= radius - width) Set(x, y, c);
       }
   }
-  static int TextWidth(const std::string& text, int scale) { return static_cast<int>(text.size()) * 6 * scale - scale; }
-  // The demo font's letters, `scale` pixels a font pixel, with a one-pixel dark shadow.
+  // Lettering `scale` x 8 pixels tall, with a one-pixel dark shadow.
+  static int TextWidth(const std::string& text, int scale) {
+    const LetterSet* letters = Letters(scale);
+    if (!letters) return 0;
+    int w = 0;
+    for (unsigned char ch : text) w += letters->glyphs[Glyph(ch)].width;
+    return w;
+  }
   void Text(int x, int y, const std::string& text, int scale, Rgba c, bool shadow) {
     if (shadow) Text(x + scale, y + scale, text, scale, Rgba{0, 0, 0, 200}, false);
-    for (size_t k = 0; k < text.size(); ++k) {
-      const uint8_t* cols = Glyph5x7(static_cast<unsigned char>(text[k]));
-      if (!cols) continue;
-      for (int col = 0; col < 5; ++col)
-        for (int row = 0; row < 7; ++row)
-          if (cols[col] & (1 << row)) Fill(x + (static_cast<int>(k) * 6 + col) * scale, y + row * scale, scale, scale, c);
+    const LetterSet* letters = Letters(scale);
+    if (!letters) return;
+    for (unsigned char ch : text) {
+      const GlyphImage& g = letters->glyphs[Glyph(ch)];
+      for (int row = 0; row < g.height; ++row)
+        for (int col = 0; col < g.width; ++col) {
+          const uint8_t v = g.coverage[static_cast<size_t>(row) * g.width + col];
+          if (v) Blend(x + col, y + row, c, v);
+        }
+      x += g.width;
     }
   }
   void TextCentred(int cx, int y, const std::string& text, int scale, Rgba c) {

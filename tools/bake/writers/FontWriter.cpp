@@ -135,8 +135,9 @@ bool BuildFontSprite(const std::vector<GlyphImage>& glyphs, const FontMetrics& m
   return true;
 }
 
-bool RasteriseFont(const std::string& typeface, int pixelSize,
-                   const std::vector<uint32_t>& codePoints, BakedFont* out, std::string* error) {
+bool RasteriseGlyphs(const std::string& typeface, int pixelSize, const std::vector<uint32_t>& codePoints,
+                     std::vector<GlyphImage>* glyphsOut, FontMetrics* metricsOut, int* missingOut,
+                     std::string* error) {
   if (pixelSize < 4 || pixelSize > 200) {
     *error = "pixel size " + std::to_string(pixelSize) + " is outside 4..200";
     return false;
@@ -166,7 +167,8 @@ bool RasteriseFont(const std::string& typeface, int pixelSize,
   metrics.spacing = 0;
   metrics.lineSpacing = std::max(1, pixelSize / 8);
 
-  std::vector<GlyphImage> glyphs(codePoints.size());
+  std::vector<GlyphImage>& glyphs = *glyphsOut;
+  glyphs.assign(codePoints.size(), GlyphImage{});
   int missing = 0;
   for (size_t i = 0; i < codePoints.size(); ++i) {
     const uint32_t cp = i == 0 ? 0x20 : codePoints[i];
@@ -204,6 +206,17 @@ bool RasteriseFont(const std::string& typeface, int pixelSize,
       }
     }
   }
+  *metricsOut = metrics;
+  *missingOut = missing;
+  return true;
+}
+
+bool RasteriseFont(const std::string& typeface, int pixelSize,
+                   const std::vector<uint32_t>& codePoints, BakedFont* out, std::string* error) {
+  std::vector<GlyphImage> glyphs;
+  FontMetrics metrics;
+  int missing = 0;
+  if (!RasteriseGlyphs(typeface, pixelSize, codePoints, &glyphs, &metrics, &missing, error)) return false;
   if (!BuildFontSprite(glyphs, metrics, out, error)) return false;
   out->missing = missing;
   return true;

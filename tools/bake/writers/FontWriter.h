@@ -48,6 +48,11 @@ const char* FontSetName(int set);
 // space width and is never drawn. False with a reason.
 bool BuildFontSprite(const std::vector<GlyphImage>& glyphs, const FontMetrics& metrics,
                      BakedFont* out, std::string* error);
+// Rasterises the code points from a typeface file (face 0) at the pixel size into glyph cells
+// (entry 0 is always the space). False with a reason when FreeType cannot open or size the
+// typeface; *missing counts the code points the typeface lacks.
+bool RasteriseGlyphs(const std::string& typeface, int pixelSize, const std::vector<uint32_t>& codePoints,
+                     std::vector<GlyphImage>* glyphs, FontMetrics* metrics, int* missing, std::string* error);
 // Rasterises the code points from a typeface file (face 0) at the pixel size. False with a
 // reason when FreeType cannot open or size the typeface.
 bool RasteriseFont(const std::string& typeface, int pixelSize,

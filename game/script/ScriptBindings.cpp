@@ -1,0 +1,169 @@
+// Registration of the level script API, its prelude and the utility functions. The families not
+// yet built answer nothing and say so once each in the log.
+#include "game/script/ScriptBindings.h"
+
+#include <lua.hpp>
+
+#include "core/Platform.h"
+#include "game/application/GameApp.h"
+#include "game/level/LevelObject.h"
+#include "game/script/ScriptEntity.h"
+#include "game/script/ScriptHost.h"
+
+const char* const kScriptPrelude =
+    "function Wait( time )\tcoroutine.yield(time)\treturn GetWaitTime(time)\tend\t"
+    "function SetLoop ( entityId, startTime, endTime, blendTime, numloops )\t"
+    "SetCinematicLoop(entityId, startTime, endTime, blendTime, numloops)\tWait(0)\tend";
+
+int32_t GetWaitTime(int32_t t) {
+  const int32_t s = GameApp::kStepMs;
+  return s * (t / s + 1);
+}
+
+namespace {
+
+constexpr int32_t kRegistrationCount = 127;
+bool s_reported[kRegistrationCount] = {};
+
+int ReportNotBuilt(lua_State* L, int32_t index);
+
+// A function whose family is not built yet: takes its arguments, returns nothing.
+template <int32_t N>
+int NotBuilt(lua_State* L) {
+  return ReportNotBuilt(L, N);
+}
+
+int GetWaitTime(lua_State* L) {
+  int32_t t = static_cast<int32_t>(lua_tointeger(L, 1));
+  lua_settop(L, 0);
+  lua_pushinteger(L, ::GetWaitTime(t));
+  return 1;
+}
+
+int NoEffect(lua_State* L) {
+  lua_settop(L, 0);
+  return 0;
+}
+
+int GetEntityId(lua_State* L) {
+  lua_Number x = lua_tonumber(L, 1);
+  lua_settop(L, 0);
+  lua_pushnumber(L, x);
+  return 1;
+}
+
+int SameId(lua_State* L) {
+  lua_Integer n = lua_tointeger(L, 1);
+  lua_settop(L, 0);
+  lua_pushinteger(L, n);
+  return 1;
+}
+
+const ScriptBinding kBindings[kRegistrationCount] = {
+    {"SetState", &NotBuilt<0>}, {"GetState", &NotBuilt<1>}, {"Enable", &NotBuilt<2>},
+    {"Disable", &NotBuilt<3>}, {"IsEnabled", &NotBuilt<4>}, {"Show", &NotBuilt<5>}, {"Hide", &NotBuilt<6>},
+    {"IsVisible", &NotBuilt<7>}, {"PlayAnim", &NotBuilt<8>}, {"PlayInverseAnim", &NotBuilt<9>},
+    {"SetCamera", &NotBuilt<10>}, {"DefaultCamera", &NotBuilt<11>}, {"SetPreviousCamera", &NotBuilt<12>},
+    {"SaveCamera", &NotBuilt<13>}, {"RestoreCamera", &NotBuilt<14>}, {"SetState", &NotBuilt<0>},
+    {"GetState", &NotBuilt<1>}, {"SetInputEnabled", &NotBuilt<17>}, {"ShowUI", &NotBuilt<18>},
+    {"HideUI", &NotBuilt<19>}, {"SetCinematicEnabled", &NotBuilt<20>}, {"IsCinematicEnabled", &NotBuilt<21>},
+    {"SetUnskippableCinematic", &NotBuilt<22>}, {"SetGroupClip", &NotBuilt<23>}, {"ResetClip", &NotBuilt<24>},
+    {"SetVisibility", &NotBuilt<25>}, {"AddVisibility", &NotBuilt<26>}, {"EnableAI", &NotBuilt<27>},
+    {"IsDead", &NotBuilt<28>}, {"ReleaseOrbs", &NoEffect}, {"GetWaitTime", &GetWaitTime},
+    {"CheckKeyEvent", &NotBuilt<31>}, {"SetAnimPercent", &NotBuilt<32>}, {"GetAnimPercent", &NotBuilt<33>},
+    {"EnableSpawnArea", &NotBuilt<34>}, {"RunPath", &NotBuilt<35>}, {"MoveEntityToEntity", &NotBuilt<36>},
+    {"MoveEntity", &NotBuilt<37>}, {"FaceToYaw", &NotBuilt<38>}, {"FaceToPitch", &NotBuilt<39>},
+    {"FaceToRoll", &NotBuilt<40>}, {"MoveToClosestEntityPositionDummy", &NotBuilt<41>},
+    {"ShowTextBox", &NotBuilt<42>}, {"HideTextBox", &NotBuilt<43>},
+    {"LinkToClosestEntityPositionDummy", &NotBuilt<44>}, {"SpawnOrbs", &NotBuilt<45>},
+    {"WasHit", &NotBuilt<46>}, {"SpawnImpact", &NotBuilt<47>}, {"StartMinigame", &NotBuilt<48>},
+    {"StartMinigameEx", &NotBuilt<49>}, {"GetMinigamePercent", &NotBuilt<50>},
+    {"DecreaseMinigameSteps", &NotBuilt<51>}, {"FinishMinigame", &NotBuilt<52>},
+    {"IsMinigameLost", &NotBuilt<53>}, {"StartClawPath", &NotBuilt<54>}, {"StartFatalRide", &NotBuilt<55>},
+    {"KillMCMount", &NotBuilt<56>}, {"StartRidePath", &NotBuilt<57>}, {"HideWeapons", &NotBuilt<58>},
+    {"ShowWeapons", &NotBuilt<59>}, {"SpawnNPC", &NotBuilt<60>}, {"AddWart", &NotBuilt<61>},
+    {"ClearAllWarts", &NotBuilt<62>}, {"StartCameraShake", &NotBuilt<63>}, {"GetCPSpawnCount", &NotBuilt<64>},
+    {"SetCameraSource", &NotBuilt<65>}, {"SetCameraTarget", &NotBuilt<66>}, {"PauseAI", &NotBuilt<67>},
+    {"ResumeAI", &NotBuilt<68>}, {"StartFatalityMinigame", &NotBuilt<69>}, {"FatalizeEnemy", &NotBuilt<70>},
+    {"SeleneTitanHit", &NotBuilt<71>}, {"ForceSphynxAttack", &NotBuilt<72>}, {"SetCameraFov", &NotBuilt<73>},
+    {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &NotBuilt<76>},
+    {"GoToArena", &NotBuilt<77>}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},
+    {"StopSound", &NotBuilt<80>}, {"StopSoundFade", &NotBuilt<81>}, {"StopAllSounds", &NotBuilt<82>},
+    {"DisableSounds", &NotBuilt<83>}, {"EnableSounds", &NotBuilt<84>}, {"EnableBGMusic", &NotBuilt<85>},
+    {"DisableBGMusic", &NotBuilt<86>}, {"PlaySoundEntity", &NotBuilt<87>}, {"StopSoundEntity", &NotBuilt<88>},
+    {"AttachToPath", &NotBuilt<89>}, {"DettachFromPath", &NotBuilt<90>}, {"SetStateInPath", &NotBuilt<91>},
+    {"SetMCFlyParams", &NotBuilt<92>}, {"ExecuteAttack", &NotBuilt<93>}, {"ShowTutorial", &NotBuilt<94>},
+    {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &NotBuilt<96>}, {"IsMcRiding", &NotBuilt<97>},
+    {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &NotBuilt<100>},
+    {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &NotBuilt<102>},
+    {"CollossusFire", &NotBuilt<103>}, {"LightFadeIn", &NotBuilt<104>}, {"LightFadeOut", &NotBuilt<105>},
+    {"SetSeleneTitanAttack", &NotBuilt<106>}, {"ShowPresentation", &NotBuilt<107>},
+    {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &NotBuilt<110>},
+    {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &NotBuilt<112>},
+    {"ResetMaterialAnim", &NotBuilt<113>}, {"GetEntityTimeToFinishAnim", &NotBuilt<114>},
+    {"ShowCurrAndMaxWave", &NotBuilt<115>}, {"SetWaterDamage", &NotBuilt<116>},
+    {"ShowCredits", &NotBuilt<117>}, {"StartTimer", &NoEffect}, {"StopTimer", &NoEffect},
+    {"EnableGroundRotation", &NotBuilt<120>}, {"FinishArena", &NotBuilt<121>},
+    {"EnableDestructDeco", &NotBuilt<122>}, {"RemoveAllProjectiles", &NotBuilt<123>},
+    {"GetEntityId", &GetEntityId}, {"GetTextId", &SameId}, {"GetAnimId", &SameId},
+};
+
+int ReportNotBuilt(lua_State* L, int32_t index) {
+  lua_settop(L, 0);
+  if (!s_reported[index]) {
+    s_reported[index] = true;
+    Log("script: %s is not built yet; the call does nothing", kBindings[index].name);
+  }
+  return 0;
+}
+
+constexpr int32_t kMainCharacterType = 86;
+constexpr int32_t kNpcType = 88;
+
+bool IsCharacter(const LevelObject* object) {
+  return object && (object->GetClassId() == kMainCharacterType || object->GetClassId() == kNpcType);
+}
+
+// The Set's SetState: a state change of "this" character's active state machine.
+int SetStateOfSet(lua_State* L) {
+  LevelObject* self = GetScriptThis(L);
+  lua_settop(L, 0);
+  static bool reported = false;
+  if (IsCharacter(self) && !reported) {
+    reported = true;
+    Log("script: SetState of a state-machine Set is not built yet; the call does nothing");
+  }
+  return 0;
+}
+
+// 1 when "this" character's movement marks it above the ground, else 0.
+int IsAboveGround(lua_State* L) {
+  LevelObject* self = GetScriptThis(L);
+  lua_settop(L, 0);
+  static bool reported = false;
+  if (IsCharacter(self) && !reported) {
+    reported = true;
+    Log("script: IsAboveGround of a state-machine Set is not built yet; it answers 0");
+  }
+  lua_pushinteger(L, 0);
+  return 1;
+}
+
+}  // namespace
+
+const ScriptBinding* GetScriptBindings(int32_t& count) {
+  count = kRegistrationCount;
+  return kBindings;
+}
+
+void RegisterScriptBindings(ScriptHost* host) {
+  if (!host) return;
+  for (const ScriptBinding& binding : kBindings) host->RegisterFunction(binding.name, binding.function);
+  if (!host->RunString(kScriptPrelude)) Log("script: the prelude did not run; Wait and SetLoop are missing");
+}
+
+void RegisterSetScriptBindings(ScriptHost* host) {
+  if (!host) return;
+  host->RegisterFunction("SetState", &SetStateOfSet);
+  host->RegisterFunction("IsAboveGround", &IsAboveGround);
+}

@@ -1,0 +1,162 @@
+// The level script API's registration: the order of the 127 registrations of 125 names, the
+// shared functions, the prelude's Wait and SetLoop, the utility functions, and functions not
+// built yet, which take their arguments, answer nothing and say so once.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Platform.h"
+#include "game/script/ScriptBindings.h"
+#include "game/script/ScriptHost.h"
+
+namespace {
+
+const std::vector<std::string> kOrder = {
+    "SetState", "GetState", "Enable", "Disable", "IsEnabled", "Show", "Hide", "IsVisible", "PlayAnim",
+    "PlayInverseAnim", "SetCamera", "DefaultCamera", "SetPreviousCamera", "SaveCamera", "RestoreCamera", "SetState",
+    "GetState", "SetInputEnabled", "ShowUI", "HideUI", "SetCinematicEnabled", "IsCinematicEnabled",
+    "SetUnskippableCinematic", "SetGroupClip", "ResetClip", "SetVisibility", "AddVisibility", "EnableAI", "IsDead",
+    "ReleaseOrbs", "GetWaitTime", "CheckKeyEvent", "SetAnimPercent", "GetAnimPercent", "EnableSpawnArea", "RunPath",
+    "MoveEntityToEntity", "MoveEntity", "FaceToYaw", "FaceToPitch", "FaceToRoll", "MoveToClosestEntityPositionDummy",
+    "ShowTextBox", "HideTextBox", "LinkToClosestEntityPositionDummy", "SpawnOrbs", "WasHit", "SpawnImpact",
+    "StartMinigame", "StartMinigameEx", "GetMinigamePercent", "DecreaseMinigameSteps", "FinishMinigame",
+    "IsMinigameLost", "StartClawPath", "StartFatalRide", "KillMCMount", "StartRidePath", "HideWeapons", "ShowWeapons",
+    "SpawnNPC", "AddWart", "ClearAllWarts", "StartCameraShake", "GetCPSpawnCount", "SetCameraSource",
+    "SetCameraTarget", "PauseAI", "ResumeAI", "StartFatalityMinigame", "FatalizeEnemy", "SeleneTitanHit",
+    "ForceSphynxAttack", "SetCameraFov", "SaveCameraFov", "RestoreCameraFov", "FinishLevel", "GoToArena",
+    "PlayPositionalSound", "PlaySound", "StopSound", "StopSoundFade", "StopAllSounds", "DisableSounds",
+    "EnableSounds", "EnableBGMusic", "DisableBGMusic", "PlaySoundEntity", "StopSoundEntity", "AttachToPath",
+    "DettachFromPath", "SetStateInPath", "SetMCFlyParams", "ExecuteAttack", "ShowTutorial", "HideTutorial",
+    "SetSpecialEnabled", "IsMcRiding", "PauseAnim", "ResumeAnim", "AddWeaponSet", "SetWeaponSet",
+    "StartNearestClawPath", "CollossusFire", "LightFadeIn", "LightFadeOut", "SetSeleneTitanAttack",
+    "ShowPresentation", "UnlockAchievement", "GetHurtCount", "Damage", "SetCinematicLoop", "KhronosEndVulnerable",
+    "ResetMaterialAnim", "GetEntityTimeToFinishAnim", "ShowCurrAndMaxWave", "SetWaterDamage", "ShowCredits",
+    "StartTimer", "StopTimer", "EnableGroundRotation", "FinishArena", "EnableDestructDeco", "RemoveAllProjectiles",
+    "GetEntityId", "GetTextId", "GetAnimId"};
+
+std::vector<std::string>& Printed() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+class ScriptBindingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Printed().clear();
+    SetPrintSink([](const char* text, bool) { Printed().push_back(text); });
+    RegisterScriptBindings(&m_host);
+    L = m_host.GetState();
+  }
+  void TearDown() override { SetPrintSink(nullptr); }
+
+  double Number(const char* name) {
+    lua_getglobal(L, name);
+    double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+  }
+  int CountPrinted(const std::string& part) {
+    int n = 0;
+    for (const std::string& line : Printed()) n += line.find(part) != std::string::npos;
+    return n;
+  }
+
+  ScriptHost m_host;
+  lua_State* L = nullptr;
+};
+
+TEST_F(ScriptBindingsTest, RegistersOneHundredTwentyFiveNamesInOneHundredTwentySevenRegistrationsInOrder) {
+  int32_t count = 0;
+  const ScriptBinding* bindings = GetScriptBindings(count);
+  ASSERT_EQ(count, 127);
+  std::set<std::string> names;
+  for (int32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(bindings[i].name, kOrder[static_cast<size_t>(i)]) << "registration " << i;
+    names.insert(bindings[i].name);
+    // What the host holds under the name is the registered function.
+    lua_getglobal(L, bindings[i].name);
+    EXPECT_EQ(lua_tocfunction(L, -1), bindings[i].function) << bindings[i].name;
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(names.size(), 125u);
+  EXPECT_EQ(bindings[0].function, bindings[15].function) << "SetState registered again with the same function";
+  EXPECT_EQ(bindings[1].function, bindings[16].function) << "GetState too";
+  EXPECT_EQ(bindings[125].function, bindings[126].function) << "GetTextId and GetAnimId share one function";
+  std::set<int (*)(lua_State*)> functions;
+  for (int32_t i = 0; i < count; ++i) functions.insert(bindings[i].function);
+  EXPECT_EQ(functions.size(), 122u) << "one function per name but those shared and the no-effect three";
+}
+
+TEST_F(ScriptBindingsTest, UtilityFunctions) {
+  ASSERT_TRUE(m_host.RunString("w0 = GetWaitTime(0) w40 = GetWaitTime(40) w100 = GetWaitTime(100) w39 = GetWaitTime(39) "
+                               "e = GetEntityId(4294967281.5) t = GetTextId(1025.9) a = GetAnimId(-3) "
+                               "n1 = select('#', StartTimer(1)) n2 = select('#', StopTimer()) n3 = select('#', ReleaseOrbs(5))"));
+  EXPECT_EQ(Number("w0"), 40);
+  EXPECT_EQ(Number("w40"), 80);
+  EXPECT_EQ(Number("w100"), 120);
+  EXPECT_EQ(Number("w39"), 40);
+  EXPECT_EQ(Number("e"), 4294967281.5) << "GetEntityId passes the number unchanged";
+  EXPECT_EQ(Number("t"), 1025);
+  EXPECT_EQ(Number("a"), -3);
+  EXPECT_EQ(Number("n1") + Number("n2") + Number("n3"), 0) << "no results";
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptBindingsTest, WaitYieldsItsTimeAndReturnsTheTimeItTook) {
+  ASSERT_TRUE(m_host.RunString("step = 0 function Run() step = 1 took = Wait(100) step = 2 zero = Wait(0) step = 3 end"));
+  m_host.StartCoroutine(m_host.GetFunctionRef("Run"));
+  EXPECT_EQ(m_host.GetSlot(0).wait, 100);
+  m_host.Update(40);
+  m_host.Update(40);
+  EXPECT_EQ(Number("step"), 1);
+  m_host.Update(40);
+  EXPECT_EQ(Number("step"), 2);
+  EXPECT_EQ(Number("took"), 120);
+  m_host.Update(40);
+  EXPECT_EQ(Number("step"), 3) << "Wait(0) resumes at the next step";
+  EXPECT_EQ(Number("zero"), 40);
+}
+
+TEST_F(ScriptBindingsTest, SetLoopWithoutAnObjectStillWaitsOneStep) {
+  ASSERT_TRUE(m_host.RunString("function Run() SetLoop(16 + 1, 0, 1000, 100, 2) looped = 1 end"));
+  m_host.StartCoroutine(m_host.GetFunctionRef("Run"));
+  EXPECT_EQ(Number("looped"), 0);
+  EXPECT_TRUE(m_host.GetSlot(0).active);
+  m_host.Update(40);
+  EXPECT_EQ(Number("looped"), 1);
+}
+
+TEST_F(ScriptBindingsTest, AFunctionNotBuiltYetTakesItsArgumentsAnswersNothingAndSaysSoOnce) {
+  ASSERT_TRUE(m_host.RunString("n = select('#', PlaySound(17, 2, 3)) "
+                               "for i = 1, 3 do IsDead(33) end PlaySound(1) "
+                               "SetState(17, 4) GetState(17) dead = IsDead(17)"));
+  EXPECT_EQ(Number("n"), 0);
+  lua_getglobal(L, "dead");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_pop(L, 1);
+  EXPECT_EQ(CountPrinted("PlaySound is not built yet"), 1);
+  EXPECT_EQ(CountPrinted("IsDead is not built yet"), 1);
+  EXPECT_EQ(CountPrinted("SetState is not built yet"), 1);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptBindingsTest, ASetsHostHasItsTwoFunctions) {
+  ScriptHost set;
+  RegisterSetScriptBindings(&set);
+  ASSERT_TRUE(set.RunString("ground = IsAboveGround() n = select('#', SetState(3))"));
+  lua_State* S = set.GetState();
+  lua_getglobal(S, "ground");
+  EXPECT_EQ(lua_type(S, -1), LUA_TNUMBER) << "an integer answer, not a boolean";
+  EXPECT_EQ(lua_tointeger(S, -1), 0) << "no character in \"this\"";
+  lua_getglobal(S, "n");
+  EXPECT_EQ(lua_tointeger(S, -1), 0);
+  lua_getglobal(S, "Wait");
+  EXPECT_TRUE(lua_isnil(S, -1)) << "no level API in a Set's host";
+  lua_settop(S, 0);
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The script host's scheduling: waits counted in 40 ms steps, the results of starting a
+// coroutine, fast-forwarding with its resume cap and stop flag, chunks loaded without running,
+// the refusal of precompiled chunks and the panic handler.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/script/ScriptHost.h"
+
+namespace {
+
+double Number(ScriptHost& host, const char* name) {
+  lua_State* L = host.GetState();
+  lua_getglobal(L, name);
+  double value = lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  return value;
+}
+
+int ActiveSlots(const ScriptHost& host) {
+  int n = 0;
+  for (int i = 0; i < ScriptHost::kSlotCount; ++i) n += host.GetSlot(i).active;
+  return n;
+}
+
+// Steps of 40 ms until the global "resumed" is set; -1 after 100 steps.
+int StepsUntilResumed(ScriptHost& host) {
+  for (int steps = 1; steps <= 100; ++steps) {
+    host.Update(40);
+    if (Number(host, "resumed") != 0) return steps;
+  }
+  return -1;
+}
+
+TEST(ScriptScheduling, AWaitOfTMsResumesAfterCeilTOver40Steps) {
+  struct Case {
+    int wait;
+    int steps;
+  };
+  const std::vector<Case> cases = {{-5, 1}, {0, 1}, {1, 1}, {39, 1}, {40, 1}, {41, 2}, {80, 2}, {100, 3}, {1000, 25}};
+  for (const Case& c : cases) {
+    ScriptHost host;
+    const std::string text = "resumed = 0 function Run() coroutine.yield(" + std::to_string(c.wait) + ") resumed = 1 end";
+    ASSERT_TRUE(host.RunString(text.c_str()));
+    ASSERT_EQ(host.StartCoroutine(host.GetFunctionRef("Run")), ScriptHost::kStarted);
+    EXPECT_EQ(Number(host, "resumed"), 0) << "a start runs only to the first yield";
+    EXPECT_EQ(StepsUntilResumed(host), c.steps) << "wait " << c.wait;
+    EXPECT_EQ(ActiveSlots(host), 0) << "the ended coroutine frees its slot";
+  }
+}
+
+TEST(ScriptScheduling, StartingReportsStartedAlreadyRunningOrNoFreeSlot) {
+  ScriptHost host;
+  std::string text = "function Done() finished = true end ";
+  for (int i = 0; i <= ScriptHost::kSlotCount; ++i) text += "function F" + std::to_string(i) + "() coroutine.yield(1000) end ";
+  ASSERT_TRUE(host.RunString(text.c_str()));
+
+  // A function that ends before its first yield takes no slot.
+  EXPECT_EQ(host.StartCoroutine(host.GetFunctionRef("Done")), ScriptHost::kStarted);
+  EXPECT_EQ(ActiveSlots(host), 0);
+  // An undefined function starts nothing and still answers 1.
+  EXPECT_EQ(host.StartCoroutine(host.GetFunctionRef("Missing")), ScriptHost::kStarted);
+  EXPECT_EQ(ActiveSlots(host), 0);
+
+  const int32_t first = host.GetFunctionRef("F0");
+  EXPECT_EQ(host.StartCoroutine(first), ScriptHost::kStarted);
+  EXPECT_EQ(host.StartCoroutine(first), ScriptHost::kAlreadyRunning);
+  EXPECT_EQ(host.StartCoroutine(host.GetFunctionRef("F0")), ScriptHost::kAlreadyRunning) << "another reference, same function";
+  EXPECT_EQ(ActiveSlots(host), 1);
+  for (int i = 1; i < ScriptHost::kSlotCount; ++i)
+    ASSERT_EQ(host.StartCoroutine(host.GetFunctionRef(("F" + std::to_string(i)).c_str())), ScriptHost::kStarted);
+  const int32_t last = host.GetFunctionRef(("F" + std::to_string(ScriptHost::kSlotCount)).c_str());
+  EXPECT_EQ(host.StartCoroutine(last), ScriptHost::kNoFreeSlot);
+  EXPECT_FALSE(host.IsRunning(last));
+  EXPECT_EQ(lua_gettop(host.GetState()), 0);
+}
+
+TEST(ScriptScheduling, StartArgumentsArriveAsIntegersAndFloats) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("function Run(a, b) got = a + b coroutine.yield(0) end"));
+  ScriptArg args[2];
+  args[0].tag = 0;
+  args[0].i = 7;
+  args[1].tag = 1;
+  args[1].f = 0.5f;
+  EXPECT_EQ(host.StartCoroutine(host.GetFunctionRef("Run"), 2, args), ScriptHost::kStarted);
+  EXPECT_DOUBLE_EQ(Number(host, "got"), 7.5);
+}
+
+TEST(ScriptFastForward, RunsEveryWaitingCoroutineAndReportsTheLongestSkip) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("function A() coroutine.yield(500) coroutine.yield(250) a = 1 end "
+                             "function B() coroutine.yield(100) b = 1 coroutine.yield(2000) b = 2 end "
+                             "function C() coroutine.yield(40) c = 1 end "
+                             "function Seen() seen = ScriptFastForwarding() coroutine.yield(1000) seen = ScriptFastForwarding() end"));
+  host.RegisterFunction("ScriptFastForwarding", [](lua_State* L) {
+    lua_pushboolean(L, ScriptHost::IsFastForwarding());
+    return 1;
+  });
+  for (const char* name : {"A", "B", "C", "Seen"}) host.StartCoroutine(host.GetFunctionRef(name));
+  host.Update(40);  // A waits 460 more, B 60, Seen 960
+  EXPECT_EQ(ActiveSlots(host), 3) << "C ended at the first update";
+  EXPECT_EQ(host.FastForwardAll(), 60 + 2000) << "B's rest and its next wait; A skipped 460 + 250";
+  EXPECT_EQ(Number(host, "a"), 1);
+  EXPECT_EQ(Number(host, "b"), 2);
+  lua_getglobal(host.GetState(), "seen");
+  EXPECT_TRUE(lua_toboolean(host.GetState(), -1)) << "script functions see the fast-forward";
+  lua_pop(host.GetState(), 1);
+  EXPECT_FALSE(ScriptHost::IsFastForwarding());
+  EXPECT_EQ(ActiveSlots(host), 0);
+  EXPECT_EQ(host.FastForwardAll(), 0) << "nothing left to skip";
+}
+
+TEST(ScriptFastForward, ACoroutineThatNeverEndsStopsAfter200ResumesAndReportsNothing) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("resumes = 0 function Loop() while true do coroutine.yield(40) resumes = resumes + 1 end end "
+                             "function Short() for i = 1, 201 do coroutine.yield(10) end short = true end"));
+  host.StartCoroutine(host.GetFunctionRef("Loop"));
+  EXPECT_EQ(host.FastForwardAll(), 0);
+  EXPECT_EQ(Number(host, "resumes"), 1 + 200) << "the first resume and 200 more";
+  EXPECT_EQ(ActiveSlots(host), 0) << "freed although it could still yield";
+
+  // A coroutine that ends on the last of the 200 further resumes is skipped whole but reports no
+  // time; one that ends a resume earlier reports its wait and the waits it yielded.
+  host.StartCoroutine(host.GetFunctionRef("Short"));
+  EXPECT_EQ(host.FastForwardAll(), 0);
+  lua_getglobal(host.GetState(), "short");
+  EXPECT_TRUE(lua_toboolean(host.GetState(), -1));
+  lua_pop(host.GetState(), 1);
+  ASSERT_TRUE(host.RunString("function Shorter() for i = 1, 200 do coroutine.yield(10) end end"));
+  host.StartCoroutine(host.GetFunctionRef("Shorter"));
+  EXPECT_EQ(host.FastForwardAll(), 10 + 199 * 10);
+}
+
+TEST(ScriptFastForward, TheStopFlagEndsTheSkipAndKeepsTheSlotForTheNextUpdate) {
+  ScriptHost host;
+  host.RegisterFunction("EndCinematic", [](lua_State*) {
+    if (ScriptHost::IsFastForwarding()) ScriptHost::SetFastForwardStop();
+    return 0;
+  });
+  ASSERT_TRUE(host.RunString("step = 0 function Cinematic() coroutine.yield(300) step = 1 coroutine.yield(200) step = 2 "
+                             "EndCinematic() coroutine.yield(1000) step = 3 end "
+                             "function Other() coroutine.yield(5000) other = 1 end"));
+  host.StartCoroutine(host.GetFunctionRef("Cinematic"));
+  host.StartCoroutine(host.GetFunctionRef("Other"));
+  EXPECT_EQ(host.FastForwardAll(), 5000) << "the other slot skips its wait whole";
+  EXPECT_EQ(Number(host, "step"), 2);
+  EXPECT_FALSE(ScriptHost::IsFastForwardStopSet()) << "cleared after the slot";
+  EXPECT_EQ(Number(host, "other"), 1) << "the flag stops only its own slot";
+  ASSERT_TRUE(host.GetSlot(0).active);
+  EXPECT_EQ(host.GetSlot(0).wait, 0);
+  host.Update(40);
+  EXPECT_EQ(Number(host, "step"), 3);
+  EXPECT_EQ(ActiveSlots(host), 0);
+}
+
+TEST(ScriptFastForward, ThisIsSetToEachSlotsObjectBeforeItRuns) {
+  ScriptHost host;
+  int first = 0, second = 0;
+  ASSERT_TRUE(host.RunString("function Save(slot) coroutine.yield(100) seen[slot] = this end seen = {}"));
+  ScriptArg arg;
+  host.SetGlobalPointer("this", &first);
+  arg.i = 1;
+  host.StartCoroutine(host.GetFunctionRef("Save"), 1, &arg);
+  ASSERT_TRUE(host.RunString("function Save2() coroutine.yield(100) seen[2] = this end"));
+  host.SetGlobalPointer("this", &second);
+  host.StartCoroutine(host.GetFunctionRef("Save2"));
+  host.SetGlobalPointer("this", nullptr);
+  host.FastForwardAll();
+  lua_State* L = host.GetState();
+  lua_getglobal(L, "seen");
+  lua_rawgeti(L, -1, 1);
+  lua_rawgeti(L, -2, 2);
+  EXPECT_EQ(lua_touserdata(L, -2), &first);
+  EXPECT_EQ(lua_touserdata(L, -1), &second);
+  lua_settop(L, 0);
+}
+
+TEST(ScriptChunks, LoadingWithoutRunningLeavesTheChunkForTheCaller) {
+  ScriptHost host;
+  lua_State* L = host.GetState();
+  const std::string text = "loaded = 5";
+  EXPECT_EQ(host.LoadChunk(text.data(), static_cast<int32_t>(text.size()), "Chunk", false), 0);
+  ASSERT_EQ(lua_gettop(L), 1);
+  EXPECT_TRUE(lua_isfunction(L, -1));
+  EXPECT_EQ(Number(host, "loaded"), 0) << "not run";
+  ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+  EXPECT_EQ(Number(host, "loaded"), 5);
+
+  // A load error is the status, with nothing left behind; a run error empties the stack.
+  EXPECT_EQ(host.LoadChunk("x = ", 4, "Broken", false), LUA_ERRSYNTAX);
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_pushinteger(L, 1);
+  EXPECT_EQ(host.LoadChunk("error('no')", 11, "Fails", true), LUA_ERRRUN);
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_TRUE(host.RunString("ok = 1")) << "true on success: the registration's prelude relies on it";
+  EXPECT_FALSE(host.RunString("ok = "));
+}
+
+TEST(ScriptChunks, PrecompiledChunksAreRefused) {
+  // Compile in a plain state of our own: the host has no way to produce bytecode it could load.
+  lua_State* plain = luaL_newstate();
+  ASSERT_EQ(luaL_loadstring(plain, "compiled = 1"), 0);
+  std::string bytes;
+  lua_dump(plain, [](lua_State*, const void* p, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(p), n);
+    return 0;
+  }, &bytes);
+  lua_close(plain);
+  ASSERT_EQ(bytes[0], '\033');
+
+  ScriptHost host;
+  EXPECT_EQ(host.LoadChunk(bytes.data(), static_cast<int32_t>(bytes.size()), "Compiled", true), LUA_ERRSYNTAX);
+  EXPECT_EQ(Number(host, "compiled"), 0);
+  EXPECT_FALSE(host.RunString(bytes.c_str()));
+  EXPECT_EQ(lua_gettop(host.GetState()), 0);
+}
+
+TEST(ScriptChunks, OnlyTheSafeLibrariesAreOpen) {
+  ScriptHost host;
+  lua_State* L = host.GetState();
+  for (const char* name : {"os", "io", "debug", "package", "dofile", "loadfile", "load", "loadstring", "require"}) {
+    lua_getglobal(L, name);
+    EXPECT_TRUE(lua_isnil(L, -1)) << name;
+    lua_pop(L, 1);
+  }
+  for (const char* name : {"coroutine", "string", "table", "math", "pairs"}) {
+    lua_getglobal(L, name);
+    EXPECT_FALSE(lua_isnil(L, -1)) << name;
+    lua_pop(L, 1);
+  }
+}
+
+TEST(ScriptChunks, GarbageCollectionFreesTheUnreferencedTables) {
+  ScriptHost host;
+  lua_State* L = host.GetState();
+  lua_gc(L, LUA_GCSTOP, 0);
+  ASSERT_TRUE(host.RunString("local t = {} for i = 1, 20000 do t[i] = {i} end t = nil"));
+  const int before = lua_gc(L, LUA_GCCOUNT, 0);
+  host.CollectGarbage();
+  EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0), before / 2);
+}
+
+TEST(ScriptPanicDeathTest, AnUnprotectedErrorReachesThePanicHandlerWithItsMessage) {
+  EXPECT_EXIT(
+      {
+        ScriptHost host;
+        host.RunString("ERROR = 42");
+        lua_State* L = host.GetState();
+        lua_pushstring(L, "out of protection");
+        lua_error(L);  // no pcall: Lua calls the panic handler, then exits
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE), "");
+}
+
+TEST(ScriptPanic, TheHandlerTakesTheMessageAndReadsERROR) {
+  ScriptHost host;
+  lua_State* L = host.GetState();
+  ASSERT_TRUE(host.RunString("ERROR = 42"));
+  lua_pushstring(L, "message");
+  EXPECT_EQ(ScriptHost::OnPanic(L), 0);
+  ASSERT_EQ(lua_gettop(L), 1) << "the message popped, ERROR pushed";
+  EXPECT_EQ(lua_tonumber(L, -1), 42);
+  lua_settop(L, 0);
+}
+
+}  // namespace

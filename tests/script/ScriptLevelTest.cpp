@@ -1,0 +1,156 @@
+// Level scripts in the running level: the demo level 1's start script waits and sets a global
+// that a checkpoint keeps; scripts that reach for the system or for bytecode fail while the
+// level goes on; script objects run with a "this" that names no object; the memory purge
+// collects the level script's garbage.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "game/script/ScriptHost.h"
+#include "host/Clock.h"
+#include "tests/gameplay/GameplayFixture.h"
+
+namespace gameplay_test {
+namespace {
+
+std::string DemoSource(int level) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int GlobalType(ScriptHost* host, const char* name) {
+  lua_State* L = host->GetState();
+  lua_getglobal(L, name);
+  int type = lua_type(L, -1);
+  lua_pop(L, 1);
+  return type;
+}
+
+double GlobalNumber(ScriptHost* host, const char* name) {
+  lua_State* L = host->GetState();
+  lua_getglobal(L, name);
+  double value = lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  return value;
+}
+
+TEST_F(GameplayTest, DemoLevelOnesStartScriptWaitsThenSetsAGlobalThatACheckpointKeeps) {
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ScriptHost* host = state->GetScriptHost();
+  ASSERT_NE(host->GetSlot(0).active, false) << "the settings started the level's start script on the fresh start";
+  EXPECT_EQ(GlobalType(host, "levelStarted"), LUA_TNIL);
+  // Wait(100) takes three 40 ms steps of play.
+  Step();
+  Step();
+  EXPECT_EQ(GlobalType(host, "levelStarted"), LUA_TNIL);
+  Step();
+  EXPECT_EQ(GlobalNumber(host, "levelStarted"), 1);
+  EXPECT_FALSE(host->GetSlot(0).active);
+
+  SaveCheckpoint();  // false while the level has no hero whose profile it could save
+  ASSERT_EQ(access((m_documents + "/savegame").c_str(), F_OK), 0);
+  ASSERT_TRUE(host->RunString("levelStarted = nil"));
+  ASSERT_TRUE(RestoreCheckpoint());
+  EXPECT_EQ(GlobalNumber(host, "levelStarted"), 1) << "read back from \"savegame\"";
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+}
+
+// A level whose scripts try the system, files and bytecode, with a start script after them.
+const char* kSandboxLevel = R"(
+struct 1000 PlacementData
+  vec3 Position
+end
+class 18 RunOnceScript
+  text OnEnter
+end
+class 25 LevelSettings
+  int MCnumWeaponSetsAvailable
+  int InitialScript
+end
+class 60 ScriptObject
+  text OnEnter
+end
+class 61 LevelProp
+  block Position PlacementData
+end
+object 1 LevelSettings "Settings"
+  MCnumWeaponSetsAvailable 1
+  InitialScript 9
+end
+object 2 RunOnceScript "Exec"
+  OnEnter "function Exec_OnEnter() tried = (tried or 0) + 1 os.execute('touch DOCS/executed') reached = true end"
+end
+object 3 RunOnceScript "Open"
+  OnEnter "function Open_OnEnter() tried = (tried or 0) + 1 io.open('DOCS/opened', 'w') reached = true end"
+end
+object 4 RunOnceScript "Bytes"
+  OnEnter "function Bytes_OnEnter() tried = (tried or 0) + 1 loadstring(string.dump(function() end))() reached = true end"
+end
+object 5 RunOnceScript "TopLevel"
+  OnEnter "chunkRan = 1 io.open('DOCS/chunk', 'w') chunkEnded = 1"
+end
+object 9 ScriptObject "Start"
+  OnEnter "function Start_OnEnter() me = this Wait(40) goesOn = 1 end"
+end
+object 10 LevelProp "Crate"
+  Position { id 0
+    Position 1 2 3
+  }
+end
+)";
+
+TEST_F(GameplayTest, ScriptsReachingForTheSystemOrBytecodeFailAndTheLevelGoesOn) {
+  std::string source = kSandboxLevel;
+  for (size_t at = source.find("DOCS"); at != std::string::npos; at = source.find("DOCS", at)) source.replace(at, 4, m_documents);
+  WriteLevels({{1, source}});
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ScriptHost* host = state->GetScriptHost();
+  EXPECT_EQ(GlobalNumber(host, "tried"), 3) << "each run-once script ran up to its forbidden call";
+  EXPECT_EQ(GlobalType(host, "reached"), LUA_TNIL);
+  EXPECT_EQ(GlobalNumber(host, "chunkRan"), 1);
+  EXPECT_EQ(GlobalType(host, "chunkEnded"), LUA_TNIL);
+  for (const char* name : {"/executed", "/opened", "/chunk"})
+    EXPECT_NE(access((m_documents + name).c_str(), F_OK), 0) << name;
+
+  Step();
+  Step();
+  EXPECT_EQ(GlobalNumber(host, "goesOn"), 1) << "the level's own script still runs";
+  EXPECT_EQ(LevelObjectList.size(), 2u);
+  // Script objects keep no owner for "this": the start script ran with "this" naming nothing.
+  lua_State* L = host->GetState();
+  lua_getglobal(L, "me");
+  EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
+  EXPECT_EQ(lua_touserdata(L, -1), nullptr);
+  lua_pop(L, 1);
+}
+
+TEST_F(GameplayTest, AMemoryWarningCollectsTheLevelScriptsGarbage) {
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+  GameplayState* state = LoadAndPlay(1);
+  lua_State* L = state->GetScriptHost()->GetState();
+  lua_gc(L, LUA_GCSTOP, 0);
+  ASSERT_TRUE(state->GetScriptHost()->RunString("local t = {} for i = 1, 20000 do t[i] = {i} end t = nil"));
+  const int before = lua_gc(L, LUA_GCCOUNT, 0);
+  host::ManualClock clock{500000};
+  clock.Install();
+  m_app->OnMemoryWarning();
+  ASSERT_TRUE(m_app->IsPurgePending());
+  clock.Advance(40);
+  m_app->Tick();
+  host::SetClock({});
+  EXPECT_FALSE(m_app->IsPurgePending());
+  EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0), before / 2);
+}
+
+}  // namespace
+}  // namespace gameplay_test
