@@ -35,7 +35,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   int32_t initialScript = 0;
   EXPECT_TRUE(settings.GetPropertyInt("InitialScript", initialScript));
   EXPECT_EQ(initialScript, 70);
-  const LevelNode& start = *file.GetObjectNode(11);
+  const LevelNode& start = *file.GetObjectNode(12);
   std::unique_ptr<uint8_t[]> script;
   int32_t size = 0;
   EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
