@@ -20,6 +20,7 @@
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/ParticleEmitterObject.h"
+#include "game/level/Path.h"
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
 
@@ -30,7 +31,7 @@ constexpr int32_t kBoundScript = 60;
 constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
-const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 141, 144, 155,
+const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           kCollectableDef, kAchievementDef};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
@@ -103,6 +104,7 @@ void RegisterLevelKinds() {
   LevelLight::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kBoundScript, &CreateBoundScript);
   LevelProp::RegisterLevelKind();
+  Path::RegisterLevelKind();
   ParticleEmitterObject::RegisterLevelKind();
   LaserTrigger::RegisterLevelKind();
   Checkpoint::RegisterLevelKind();

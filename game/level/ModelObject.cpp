@@ -73,6 +73,10 @@ void ModelObject::Setup(bool playAnimation, bool initialiseModel) {
 }
 
 void ModelObject::Update(int32_t dtMs) {
+  if (m_placement) {
+    if (m_placement->UpdatePosition(dtMs)) m_model.SetPosition(m_placement->m_position);
+    if (m_placement->UpdateRotation()) m_model.SetRotation(m_placement->m_rotation);
+  }
   if (m_effectsActive) UpdateEffects();
   if (m_model.GetModel() && m_model.IsDrawable()) m_model.Update(dtMs);
 }

@@ -1,6 +1,7 @@
 // A keyframe animation of named, typed values (tracks) and the interface of the objects it
-// drives. This holds the data a typed table fills in (tracks, length, loop mode, keys); playing
-// it (advance, seek) comes with the objects that use it.
+// drives. A typed table fills in the tracks, length, loop mode and keys; Advance and Seek play it
+// (once, loop or ping-pong) and hand each track's evaluated value to the target, which decides by
+// the track's name what to change.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,12 +26,19 @@ class PropertyAnimationTarget {
   ~PropertyAnimationTarget() = default;
 };
 
+struct PropertyAnimationKey;
+struct PropertyAnimationKeyValue;
+
 struct PropertyAnimationTrack {
   int32_t type = 0;
   std::string name;
-  bool enabled = true;
+  bool enabled = true;  // a disabled track is never evaluated again
   int32_t previousKeyIndex = -1;
   int32_t nextKeyIndex = -1;
+  const PropertyAnimationKey* previousKey = nullptr;
+  const PropertyAnimationKey* nextKey = nullptr;
+  const PropertyAnimationKeyValue* previousValue = nullptr;
+  const PropertyAnimationKeyValue* nextValue = nullptr;
   void* boundProperty = nullptr;  // set by the target when it recognises the name
 };
 
@@ -55,6 +63,14 @@ class PropertyAnimation {
   static int32_t MemoryValueSize(int32_t type);
 
   void Play(int32_t loopMode) { m_playing = true; m_loopMode = loopMode; }
+  // Moves the time by dt (ms) in the current direction, handles the ends by the loop mode and
+  // hands every enabled track's value at the new time to the target. Nothing without keys or target.
+  void Advance(int32_t dtMs);
+  // Jumps to a time (folded by the loop mode and rounded to 50 ms when beyond the length) and
+  // evaluates every track there once, playing or not. Nothing without keys.
+  void Seek(int32_t timeMs);
+  // Forgets every track's cached keys.
+  void ForgetKeys();
   // Forgets the tracks and keys and releases the name.
   void Clear();
   // First track whose name equals the text without regard to case; null when none.
@@ -62,6 +78,12 @@ class PropertyAnimation {
 
   int32_t GetKeyCount() const { return static_cast<int32_t>(m_keys.size()); }
   int32_t GetTrackCount() const { return static_cast<int32_t>(m_tracks.size()); }
+
+ private:
+  void FindKeys(int32_t trackIndex);
+  void Evaluate(PropertyAnimationTrack& track, float fraction);
+
+ public:
 
   InternedString m_name;
   bool m_playing = true;

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/application/LevelLists.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/LevelProp.h"
+#include "game/level/PlacementBlock.h"
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace gameplay_test {
@@ -44,14 +46,22 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, two crates, camera, light and floor; the path and the spawn area are kinds
+  // Settings, three crates, camera, light, floor and the patrol path; the spawn area is a kind
   // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 6u);
+  EXPECT_EQ(LevelObjectList.size(), 8u);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);
+  // The rider crate runs along the patrol path (its placement: the test bundle has no models).
+  LevelObject* rider = GetLevelObjectById(32);
+  ASSERT_NE(rider, nullptr);
+  ASSERT_EQ(rider->GetClassId(), LevelProp::kRecordType);
+  const PlacementBlock* placement = static_cast<LevelProp*>(rider)->GetPlacement();
+  ASSERT_TRUE(placement->IsOnPath());
+  const float before = placement->m_position.x;
   for (int i = 0; i < 25; ++i) Step();
   EXPECT_EQ(g_playTimeMs, 25 * 40);
+  EXPECT_GT(placement->m_position.x - before, 2.0f) << "4 units a second along +x for a second";
 }
 
 }  // namespace

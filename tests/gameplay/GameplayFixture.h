@@ -74,6 +74,10 @@ class 92 ParticleEmitterObject
   bool IsTemplate
   block Position PlacementData
 end
+class 105 Path
+  table WaypointData
+  float PathSpeed
+end
 class 141 LaserTrigger
 end
 class 144 Checkpoint

@@ -12,6 +12,8 @@
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
+#include "game/level/Path.h"
+#include "game/level/PathCurve.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -67,6 +69,16 @@ end
 object 14 AchievementDef "Medal"
   type 1
 end
+object 15 Path "Patrol"
+  WaypointData table 0 0 {
+    track "Position" vec3
+    key 0
+      value 0 0 0 0 0
+    key 1
+      value 0 0 4 0 0
+  }
+  PathSpeed 1
+end
 )";
   return s;
 }
@@ -79,18 +91,19 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 141, 144, 155, 192, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 192, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
-  const std::pair<int32_t, int32_t> placed[] = {{3, 20}, {4, 25}, {6, 54}, {8, 61}, {9, 92}, {10, 141}, {11, 144}};
+  const std::pair<int32_t, int32_t> placed[] = {{3, 20},  {4, 25},   {6, 54},   {8, 61},
+                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 7u);
+  EXPECT_EQ(LevelObjectList.size(), 8u);
   EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
 
   // Definitions and singletons.
@@ -125,6 +138,12 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
 
   // The rest of the road runs over every kind, and the teardown frees them.
   ASSERT_TRUE(StepToStage(state, 14));
+  // Paths built their curves when the objects started.
+  LevelObject* patrol = GetLevelObjectById(15);
+  ASSERT_NE(patrol, nullptr);
+  ASSERT_EQ(patrol->GetClassId(), Path::kRecordType);
+  ASSERT_NE(static_cast<Path*>(patrol)->GetCurve(), nullptr);
+  EXPECT_EQ(static_cast<Path*>(patrol)->GetCurve()->GetPointCount(), 2);
   StateManager::DestroyAll();
   EXPECT_TRUE(LevelObjectList.empty());
   EXPECT_TRUE(ScriptOwnerList.empty());

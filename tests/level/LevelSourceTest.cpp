@@ -25,7 +25,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(file.GetClassCount(), 9);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 12);
+  ASSERT_EQ(file.GetObjectCount(), 13);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -35,7 +35,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   int32_t initialScript = 0;
   EXPECT_TRUE(settings.GetPropertyInt("InitialScript", initialScript));
   EXPECT_EQ(initialScript, 70);
-  const LevelNode& start = *file.GetObjectNode(11);
+  const LevelNode& start = *file.GetObjectNode(12);
   std::unique_ptr<uint8_t[]> script;
   int32_t size = 0;
   EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
@@ -65,7 +65,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   EXPECT_EQ(animation.m_loopMode, 2);
   EXPECT_EQ(animation.GetKeyCount(), 2);
 
-  const LevelNode& arena = *file.GetObjectNode(6);
+  const LevelNode& arena = *file.GetObjectNode(7);
   NodeList spawns;
   ASSERT_TRUE(arena.GetNodeList("SpawnList", spawns));
   ASSERT_EQ(spawns.GetCount(), 2);
