@@ -268,49 +268,42 @@ double Seconds(F&& f, int& hits) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_RayCastVsBullet(benchmark::State& state) {
-  Ours ours;
+// Times the same query on our world and on Bullet's over the benchmark's iterations and reports
+// both hit counts, our time per query and the ratio ours / Bullet's.
+template <typename Query>
+void TimeBoth(benchmark::State& state, Ours& ours, Query query, const char* perQueryName) {
   double oursTime = 0, peerTime = 0;
   int oursHits = 0, peerHits = 0;
 #ifdef SS_HAVE_BULLET
   Peer peer;
 #endif
   for (auto _ : state) {
-    oursTime += Seconds([&] { return ours.RayHits(); }, oursHits);
+    oursTime += Seconds([&] { return query(ours); }, oursHits);
 #ifdef SS_HAVE_BULLET
-    peerTime += Seconds([&] { return peer.RayHits(); }, peerHits);
+    peerTime += Seconds([&] { return query(peer); }, peerHits);
 #endif
   }
+  state.counters["ours_hits"] = oursHits;
+  state.counters["bullet_hits"] = peerHits;
+  state.counters[perQueryName] = oursTime * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
+  state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
+}
+
+void BM_RayCastVsBullet(benchmark::State& state) {
+  Ours ours;
+  TimeBoth(state, ours, [](auto& side) { return side.RayHits(); }, "ours_us_per_ray");
   int leaves = 0;
   double perLeaf = 0;
   ours.LeafStats(leaves, perLeaf);
   state.counters["triangles"] = TheScene().Triangles();
   state.counters["leaves"] = leaves;
   state.counters["triangles_per_leaf"] = perLeaf;
-  state.counters["ours_hits"] = oursHits;
-  state.counters["bullet_hits"] = peerHits;
-  state.counters["ours_us_per_ray"] = oursTime * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
-  state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
 }
 BENCHMARK(BM_RayCastVsBullet)->Unit(benchmark::kMillisecond);
 
 void BM_BodyOverlapVsBullet(benchmark::State& state) {
   Ours ours;
-  double oursTime = 0, peerTime = 0;
-  int oursHits = 0, peerHits = 0;
-#ifdef SS_HAVE_BULLET
-  Peer peer;
-#endif
-  for (auto _ : state) {
-    oursTime += Seconds([&] { return ours.OverlapHits(); }, oursHits);
-#ifdef SS_HAVE_BULLET
-    peerTime += Seconds([&] { return peer.OverlapHits(); }, peerHits);
-#endif
-  }
-  state.counters["ours_hits"] = oursHits;
-  state.counters["bullet_hits"] = peerHits;
-  state.counters["ours_us_per_query"] = oursTime * 1e6 / (static_cast<double>(state.iterations()) * kQueries);
-  state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
+  TimeBoth(state, ours, [](auto& side) { return side.OverlapHits(); }, "ours_us_per_query");
 }
 BENCHMARK(BM_BodyOverlapVsBullet)->Unit(benchmark::kMillisecond);
 
