@@ -1,25 +1,38 @@
 // CollectableDef: one kind of pickup of the level file (record type 192): stat orbs, upgrade
-// gems and the twelve signs. This holds what the profile, the orb progress and the achievements
-// read; models, effects, sounds and values arrive with the orb objects.
+// gems and the twelve signs. It is a ModelBlock: the record's embedded "Model" is read into the
+// definition itself and names the pickup's model. The rest is what the orbs, the profile, the
+// orb progress and the achievements read; the link-pass keys arrive with the orbs' effects.
 #pragma once
 #include <cstdint>
 
+#include "game/level/ModelBlock.h"
+
 class LevelNode;
 
-class CollectableDef {
+class CollectableDef final : public ModelBlock {
  public:
   enum Type : int32_t { kStatPickup = 0, kUpgrade = 1, kSign = 2 };
 
   CollectableDef() = default;
-  // Reads the record id and the keys below; an absent key leaves its field as it was.
+  // The model block's own keys, read from an embedded "Model" record.
+  using ModelBlock::Load;
+  // Reads the record id, the embedded "Model" and the keys below, the type-specific ones only for
+  // their type; an absent key leaves its field as it was.
   void Load(const LevelNode* record);
 
+  int32_t m_material = 0;                   // "Material"
+  int32_t m_emitter = -1;                   // "Emitter": particle emitter object cloned onto each orb
   int32_t m_id = -1;
   int32_t m_collectableType = kStatPickup;  // "CollectableType"
-  int32_t m_statUpgrade = 0;                // "StatUpgrade": 0 health, 1 mana
+  int32_t m_stat = 0;                       // "Stat" (type 0): 0 health, 1 mana, 2 currency orbs
+  int32_t m_impactRef = 0;                  // "ImpactRef" (type 0)
+  int32_t m_value = 0;                      // "Value" (type 0): amount added
+  int32_t m_statUpgrade = 0;                // "StatUpgrade" (type 1): 0 health, 1 mana
+  int32_t m_gemsUpgrade = 0;                // "GemsUpgrade" (type 1): gems per set
+  int32_t m_valueUpgrade = 0;               // "ValueUpgrade" (type 1): bonus per completed set
+  int32_t m_orbBoost = 0;                   // "OrbBoost" (type 2)
+  int32_t m_valueBoost = 0;                 // "ValueBoost" (type 2)
   int32_t m_sign = -1;                      // "Sign": 0 to 11
   int32_t m_signGroup = 0;                  // "SignGroup"
-  int32_t m_stat = 0;                       // "Stat" (type 0): 0 health, 1 mana, 2 currency orbs
-  int32_t m_value = 0;                      // "Value" (type 0): amount added
-  int32_t m_valueUpgrade = 0;               // "ValueUpgrade" (type 1): bonus per completed set
+  int32_t m_collectSound = 0;               // "CollectSound" (type 0): SoundDef id
 };

@@ -6,12 +6,13 @@
 
 #include "game/level/DefinitionBlock.h"
 
-class ModelBlock final : public DefinitionBlock {
+class ModelBlock : public DefinitionBlock {
  public:
   ModelBlock() = default;
   ModelBlock(const ModelBlock&) = default;
   ModelBlock& operator=(const ModelBlock&) = default;
-  ~ModelBlock() = default;
+  // A collectable definition is a model block too and is deleted through either type.
+  virtual ~ModelBlock() = default;
 
   // "Model", "Animation", "LOD_Factor", "FaceCamera", "Loop"; a missing key keeps its default.
   void Load(const LevelNode& record) override;

@@ -1,20 +1,28 @@
-// The model component: loading through the model cache, animation playback, the three shown
-// switches, camera facing and the dummy groups.
+// The model component: loading through the model cache, animation playback and the percentage
+// drive, the three shown switches, camera facing, the dummy groups and queries, the culled-model
+// path and the checkpoint state. The level-material steps live in ModelInstanceMaterials.cpp.
 #include "game/level/ModelInstance.h"
 
 #include <cmath>
 #include <cstring>
 #include <strings.h>
 
+#include "core/PackArchive.h"
 #include "core/Platform.h"
+#include "core/Stream.h"
+#include "game/application/DebugDraw.h"
 #include "game/application/GameApp.h"
-#include "game/level/SpatialCellMgr.h"
 #include "game/application/MathHelpers.h"
+#include "game/application/SaveStream.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/level/SpatialCellMgr.h"
 #include "scene/AnimatedModel.h"
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
+#include "scene/Camera.h"
 #include "scene/ModelCache.h"
+#include "scene/Renderable.h"
+#include "scene/Scene.h"
 #include "scene/StaticModel.h"
 
 namespace {
@@ -31,6 +39,21 @@ constexpr float kSamePosition = 5e-5f;
 constexpr int32_t kMinRestartFadeMs = 100;
 constexpr float kLodDistance1 = 60.0f;
 constexpr float kLodDistance2 = 80.0f;
+// The percentage drive closes this fraction of the gap per millisecond.
+constexpr float kPercentDrivePerMs = 0.0033333336f;
+
+bool WriteVector(Stream& out, const float* v, int count) {
+  bool ok = true;
+  for (int i = 0; i < count; ++i) ok = WriteF32(out, v[i]) && ok;
+  return ok;
+}
+
+bool ReadVector(Stream& in, float* v, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!ReadF32(in, v[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -158,12 +181,6 @@ void ModelInstance::SetLodFactor(float factor) {
   if (m_model) m_model->SetLodDistances(kLodDistance1 * factor, kLodDistance2 * factor);
 }
 
-void ModelInstance::ApplyMaterial() {
-  // Level materials resolve through the material manager, which is not part of the game yet:
-  // no layer is found, so the model keeps the materials of its own data.
-  m_materialLayer = nullptr;
-}
-
 void ModelInstance::Update(int32_t dtMs) {
   if (!m_model) return;
   if (m_faceCamera == 1 || m_faceCamera == 2) {
@@ -182,20 +199,92 @@ void ModelInstance::Update(int32_t dtMs) {
   if (m_animation) {
     if (m_targetPercent >= 0) {
       const float target = static_cast<float>(m_targetPercent) * static_cast<float>(m_animation->GetLength()) / 100.0f;
-      m_animationClock += (target - m_animationClock) * static_cast<float>(dtMs) * 0.0033333336f;
+      m_animationClock += (target - m_animationClock) * static_cast<float>(dtMs) * kPercentDrivePerMs;
       const int32_t length = m_model->m_rangeEnd - m_model->m_rangeStart;
       int32_t clock = static_cast<int32_t>(m_animationClock);
       if (length >= 1 && clock >= length) clock %= length;
       m_model->SetTime(clock);
     }
     if (m_model->GetAnimation() && !m_model->m_paused) m_model->Advance(dtMs);
+  } else if (MaterialLayerAnimatesTexture()) {
+    m_model->m_finished = 1;
   }
   if (m_model->m_loopCount != loops) OnAnimationStarted();
+  if (!ApplyMaterialLayer(false)) ApplyNodeMaterials(false);
 }
 
 void ModelInstance::PrepareRender() {
-  if (!m_model || m_staticPose) return;
-  if (m_model->GetAnimation() && m_model->IsVisible()) m_model->ApplyAnimation(false);
+  if (!m_model) return;
+  if (m_model->GetCullResult() == kCullRejected) {
+    if (m_staticPose || !m_model->GetAnimation() || !m_model->IsVisible()) return;
+    // Behind the camera nobody sees the blend: the pose is taken straight from the animation.
+    bool inFront = true;
+    Scene* scene = m_model->GetScene();
+    Camera* camera = scene ? scene->GetCamera() : nullptr;
+    SceneNode* root = m_model->GetNode(0);
+    if (camera && root) {
+      const Vector3 offset = root->GetWorldPosition() - camera->GetWorldPosition();
+      inFront = offset.Dot(camera->GetForward()) >= 0.0f;
+    }
+    if (inFront) m_model->ApplyAnimation(false);
+    else m_model->ApplyAnimationUnblended(false);
+    return;
+  }
+  if (!m_staticPose && m_model->GetAnimation() && m_model->IsVisible()) m_model->ApplyAnimation(false);
+  ApplyMaterialLayer(true);
+  ApplyNodeMaterials(true);
+}
+
+void ModelInstance::AddToRenderList() {
+  if (!m_model) return;
+  if (Scene* scene = m_model->GetScene()) scene->AddToDrawList(m_model);
+}
+
+void ModelInstance::SetAnimPercent(int32_t percent) {
+  m_targetPercent = percent;
+  if (m_model && m_animationClock == 0.0f) m_animationClock = static_cast<float>(m_model->m_time);
+}
+
+int32_t ModelInstance::GetAnimPercent() const {
+  if (!m_model) return 0;
+  const int32_t length = m_model->m_rangeEnd - m_model->m_rangeStart;
+  // An empty range has no percentage to give.
+  if (length == 0) return 0;
+  return static_cast<int32_t>(static_cast<int64_t>(m_model->m_time) * 100 / length);
+}
+
+void ModelInstance::ResumeAnimation() {
+  if (m_model) m_model->m_paused = 0;
+  m_targetPercent = -1;
+}
+
+int32_t ModelInstance::GetAnimationLength() const {
+  return m_model ? m_model->m_rangeEnd - m_model->m_rangeStart : 0;
+}
+
+void ModelInstance::SetAnimationRange(int32_t startMs, int32_t endMs) {
+  if (!m_model) return;
+  m_model->m_rangeStart = startMs;
+  m_model->m_rangeEnd = endMs;
+  m_model->m_time = startMs;
+}
+
+void ModelInstance::SetLoopRange(int32_t startMs, int32_t endMs) {
+  if (!m_model) return;
+  m_model->m_loopStart = startMs;
+  m_model->m_loopEnd = endMs;
+}
+
+void ModelInstance::SetBlendTime(int32_t ms) {
+  if (m_model) m_model->SetCrossFadeTime(ms);
+}
+
+void ModelInstance::PlayInverse(int32_t to, int32_t from) {
+  if (!m_model) return;
+  m_model->m_time = from;
+  m_model->m_rangeStart = from;
+  m_model->m_rangeEnd = to;
+  m_model->m_speed = -1.0f;
 }
 
 void ModelInstance::BuildDummyTables() {
@@ -223,7 +312,146 @@ int32_t ModelInstance::GetDummyCount(int group) const {
   return group >= 0 && group < kDummyGroupCount ? static_cast<int32_t>(m_dummyGroups[group].size()) : 0;
 }
 
+Vector3 ModelInstance::GetDummyWorldPosition(int group, int index) const {
+  const DummyRecord* dummy = GetDummy(group, index);
+  return dummy ? MatrixTranslation(dummy->node->GetWorldMatrix().m) : Vector3();
+}
+
+Quaternion ModelInstance::GetDummyWorldRotation(int group, int index) const {
+  DummyRecord* dummy = GetDummy(group, index);
+  if (!dummy) return Quaternion();
+  Quaternion rotation;
+  Quaternion::FromMatrix(rotation, dummy->node->GetWorldMatrix().m);
+  dummy->worldRotation[0] = rotation.x;
+  dummy->worldRotation[1] = rotation.y;
+  dummy->worldRotation[2] = rotation.z;
+  dummy->worldRotation[3] = rotation.w;
+  return rotation;
+}
+
+SceneNode* ModelInstance::GetDummyNode(int group, int index) const {
+  const DummyRecord* dummy = GetDummy(group, index);
+  if (!dummy) return nullptr;
+  dummy->node->UpdateWorldTransformRecursive();
+  return dummy->node;
+}
+
+Vector3 ModelInstance::GetDummyLocalPosition(int group, int index) const {
+  const DummyRecord* dummy = GetDummy(group, index);
+  return dummy ? dummy->node->GetPosition() : Vector3();
+}
+
+Quaternion ModelInstance::GetDummyLocalRotation(int group) const {
+  const DummyRecord* dummy = GetDummy(group, 0);
+  return dummy ? dummy->node->GetRotation() : Quaternion();
+}
+
+const char* ModelInstance::GetDummyName(int group, int index) const {
+  const DummyRecord* dummy = GetDummy(group, index);
+  if (!dummy || dummy->node->GetName().IsNull()) return "";
+  return dummy->node->GetName().c_str();
+}
+
+void ModelInstance::AttachModelToDummy(int group, int index, ModelInstance& other) {
+  if (!other.m_model) return;
+  SceneNode* root = other.m_model->GetNode(0);
+  if (!root) return;
+  const DummyRecord* dummy = GetDummy(group, index);
+  root->AttachTo(dummy ? dummy->node : nullptr);
+  root->SetPosition(Vector3());
+  root->SetRotation(Quaternion());
+  other.m_model->SetAttached(dummy != nullptr);
+}
+
+void ModelInstance::DetachModel(ModelInstance& other) {
+  if (!other.m_model) return;
+  if (SceneNode* root = other.m_model->GetNode(0)) root->AttachTo(nullptr);
+  other.m_model->SetAttached(false);
+}
+
+void ModelInstance::DrawDummies() const {
+  for (const std::vector<DummyRecord*>& group : m_dummyGroups) {
+    for (const DummyRecord* dummy : group) {
+      const float* world = dummy->node->GetWorldMatrix().m;
+      const Vector3 origin = MatrixTranslation(world);
+      const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+      for (int axis = 0; axis < 3; ++axis) {
+        const Vector3 direction(world[axis * 4], world[axis * 4 + 1], world[axis * 4 + 2]);
+        DrawWorldLine(origin, origin + direction, colours[axis], axis == 0);
+      }
+    }
+  }
+}
+
 void ModelInstance::UpdateCellMask() {
-  m_cellMask = SpatialCellMgr::ComputeCellMask(*this);
-  m_cellMaskStale = false;
+  m_transformChanged = false;
+  m_cellMask = m_model ? SpatialCellMgr::ComputeCellMask(*this) : 0;
+}
+
+bool ModelInstance::SaveState(Stream& out) const {
+  bool ok = WriteU8(out, m_visible ? 1 : 0) && WriteU8(out, m_hiddenByCell ? 1 : 0) &&
+            WriteU8(out, m_transformChanged ? 1 : 0);
+  if (!m_model) return ok;
+  const Vector3 position = GetPosition();
+  const Quaternion rotation = GetRotation();
+  const float p[3] = {position.x, position.y, position.z};
+  const float q[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
+  ok = WriteVector(out, p, 3) && WriteVector(out, q, 4) && ok;
+  ok = WriteS32(out, m_animationId) && WriteS32(out, m_model->m_time) && WriteU8(out, m_model->m_looping) && ok;
+  return WriteS32(out, m_model->m_rangeStart) && WriteS32(out, m_model->m_rangeEnd) &&
+         WriteF32(out, m_model->m_speed) && ok;
+}
+
+bool ModelInstance::LoadState(Stream& in) {
+  uint8_t visible = 0, hidden = 0, changed = 0;
+  if (!ReadU8(in, visible) || !ReadU8(in, hidden) || !ReadU8(in, changed)) {
+    Log("model instance: checkpoint state ends before its switches");
+    return false;
+  }
+  SetVisible(visible != 0);
+  SetHiddenByCell(hidden != 0);
+  m_transformChanged = changed != 0;
+  if (!m_model) return true;
+  float p[3] = {}, q[4] = {};
+  int32_t animationId = -1, time = 0, rangeStart = 0, rangeEnd = 0;
+  uint8_t loop = 0;
+  float speed = 1.0f;
+  if (!ReadVector(in, p, 3) || !ReadVector(in, q, 4) || !ReadS32(in, animationId) || !ReadS32(in, time) ||
+      !ReadU8(in, loop) || !ReadS32(in, rangeStart) || !ReadS32(in, rangeEnd) || !ReadF32(in, speed)) {
+    Log("model instance: checkpoint state of the model is cut short");
+    return false;
+  }
+  SetPosition(Vector3(p[0], p[1], p[2]));
+  SetRotation(Quaternion(q[0], q[1], q[2], q[3]));
+  if (animationId < 1) return true;
+  PackArchive* pack = AnimationCache::GetPack();
+  const int count = pack ? pack->GetCount() : -1;
+  if (count >= 0 && animationId >= count) {
+    Log("model instance: saved animation %d is not in the animation pack; skipped", animationId);
+    return true;
+  }
+  const int32_t updateMode = m_model->m_updateMode;
+  if (m_restoreShown) {
+    m_model->m_updateMode = AnimatedModel::kUpdateImmediate;
+    m_hiddenByCell = false;
+    m_visible = true;
+    ApplyShown();
+  }
+  PlayAnimation(animationId, loop != 0, true, 0);
+  if (m_restoreShown) {
+    m_visible = visible != 0;
+    m_hiddenByCell = hidden != 0;
+    ApplyShown();
+    m_model->m_updateMode = updateMode;
+  }
+  if (m_animationId != animationId) return true;
+  m_model->SetTime(time);
+  if (rangeStart >= 0 && rangeEnd >= 0) {
+    m_model->m_rangeStart = rangeStart;
+    m_model->m_rangeEnd = rangeEnd;
+  } else {
+    Log("model instance: saved animation range %d..%d is negative; skipped", rangeStart, rangeEnd);
+  }
+  if (std::isfinite(speed)) m_model->m_speed = speed;
+  return true;
 }

@@ -1,8 +1,9 @@
 // ModelInstance: the component that ties a game object to one animated engine model loaded from
 // the model cache by pack index. It plays animations with cross-fades, keeps the model shown
 // exactly while it is visible, not hidden by its visibility cell and allowed to draw, turns it
-// towards the camera on request and sorts the model's dummies into 28 groups by name prefix.
-// Level materials are applied once the material manager exists (material ids are kept).
+// towards the camera on request, sorts the model's dummies into 28 groups by name prefix and
+// answers dummy queries from them, drives the animation towards a target percentage, applies the
+// level materials and writes its checkpoint state.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,8 @@ class Animation;
 class DummyRecord;
 class MaterialLayerState;
 class SceneNode;
+class Stream;
+struct IdList;
 
 class ModelInstance {
  public:
@@ -50,20 +53,56 @@ class ModelInstance {
   virtual Vector3 GetPosition() const;
   virtual Quaternion GetRotation() const;
 
+  // The model's cell mask from the visibility cells; 0 without a model.
+  virtual void UpdateCellMask();
+  // Appends the engine model to its scene's draw list.
+  virtual void AddToRenderList();
+
   void SetAnimationTime(int32_t ms);
   // The engine model's level-of-detail distances become its defaults times the factor.
   void SetLodFactor(float factor);
 
+  // Drives the animation towards a percentage of its length (the clock starts at the model's
+  // time when it was 0).
+  void SetAnimPercent(int32_t percent);
+  // Model time x 100 / range length; 0 for an empty range or without a model.
+  int32_t GetAnimPercent() const;
+  // Unpauses the model and stops the percentage drive.
+  void ResumeAnimation();
+  // Range end - range start; 0 without a model.
+  int32_t GetAnimationLength() const;
+  // Sets the range and moves the time to its start.
+  void SetAnimationRange(int32_t startMs, int32_t endMs);
+  void SetLoopRange(int32_t startMs, int32_t endMs);
+  // The model's cross-fade time; 0 switches cross-fading off.
+  void SetBlendTime(int32_t ms);
+  // Runs the animation backwards from `from` to `to`.
+  void PlayInverse(int32_t to, int32_t from);
+
+  // Level materials. Their bodies live in ModelInstanceMaterials.cpp.
   // The whole-model material (a MaterialDef id, -1 for the per-node table).
   void SetMaterial(int32_t materialId) { m_materialId = materialId; }
-  // Resolves and applies the level material; without the material manager nothing resolves.
+  // Resolves the material id (or the node table) through the material manager and applies it.
   void ApplyMaterial();
+  // Replaces the node-material table with a copy of the list's ids.
+  void SetNodeMaterials(const IdList& ids);
   void FreeNodeMaterials() { m_nodeMaterialIds.clear(); }
   void ClearMaterialLayer() { m_materialLayer = nullptr; }
+  // Applies what changed unless the scene culled the model last frame.
+  bool RefreshMaterials();
+  // With a material layer (only when dirty if asked): marks it used, applies it to every mesh and
+  // flags the model's materials changed. False when there is no layer.
+  bool ApplyMaterialLayer(bool onlyDirty);
+  // Applies the node-material table slot by slot (only the dirty layers if asked).
+  void ApplyNodeMaterials(bool onlyDirty);
+  // Whether the material layer's texture animation runs (a model without animation then counts
+  // as finished).
+  bool MaterialLayerAnimatesTexture() const;
 
-  // Per step: face the camera, keep the model shown, advance the animation.
+  // Per step: face the camera, keep the model shown, advance the animation, apply materials.
   void Update(int32_t dtMs);
-  // Per drawn frame: evaluates the pose of a shown, animated model.
+  // Per drawn frame: evaluates the pose (without cross-fade when culled behind the camera) and
+  // applies the materials that changed.
   void PrepareRender();
 
   // Empties the groups and fills them again from the model's dummy records.
@@ -71,16 +110,37 @@ class ModelInstance {
   // The dummy record of a group member; null when missing.
   DummyRecord* GetDummy(int group, int index) const;
   int32_t GetDummyCount(int group) const;
+  // Dummy queries by group (0 to 27) and index; a missing dummy gives the origin, the identity,
+  // null or the empty name.
+  Vector3 GetDummyWorldPosition(int group, int index) const;
+  // Also cached in the dummy record.
+  Quaternion GetDummyWorldRotation(int group, int index) const;
+  // With its world transform brought up to date.
+  SceneNode* GetDummyNode(int group, int index) const;
+  Vector3 GetDummyLocalPosition(int group, int index) const;
+  // The local rotation of the group's first dummy.
+  Quaternion GetDummyLocalRotation(int group) const;
+  const char* GetDummyName(int group, int index) const;
+  // Hangs the other instance's root node on this model's dummy; the other model's attached flag
+  // says whether the dummy was found.
+  void AttachModelToDummy(int group, int index, ModelInstance& other);
+  void DetachModel(ModelInstance& other);
+  // Debug overlay: the axes of every grouped dummy.
+  void DrawDummies() const;
+
+  // Checkpoint state: the three switches, then with a model its root transform and animation.
+  // LoadState skips an animation id outside the animation pack; false when the record is cut short.
+  bool SaveState(Stream& out) const;
+  bool LoadState(Stream& in);
 
   AnimatedModel* GetModel() const { return m_model; }
   Animation* GetAnimation() const { return m_animation; }
   bool IsVisible() const { return m_visible; }
   bool IsHiddenByCell() const { return m_hiddenByCell; }
-  // The visibility cells the model touches (0: seen from everywhere), recomputed when stale.
+  // The visibility cells the model touches (0: seen from everywhere), recomputed after a move.
   uint32_t GetCellMask() const { return m_cellMask; }
-  bool IsCellMaskStale() const { return m_cellMaskStale; }
-  void MarkCellMaskStale() { m_cellMaskStale = true; }
-  void UpdateCellMask();
+  bool IsCellMaskStale() const { return m_transformChanged; }
+  void MarkCellMaskStale() { m_transformChanged = true; }
   bool IsDrawEnabled() const { return m_drawEnabled; }
   bool IsDrawable() const { return m_visible && !m_hiddenByCell && m_drawEnabled; }
   int32_t GetMaterialId() const { return m_materialId; }
@@ -105,7 +165,6 @@ class ModelInstance {
   int32_t m_materialId = -1;
   bool m_visible = true;
   bool m_hiddenByCell = false;
-  bool m_cellMaskStale = true;
   bool m_drawEnabled = true;
   int32_t m_animationId = -1;
   std::vector<DummyRecord*> m_dummyGroups[kDummyGroupCount];

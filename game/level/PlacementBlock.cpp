@@ -10,11 +10,15 @@
 #include "core/Stream.h"
 #include "game/application/LevelLists.h"
 #include "game/application/MathHelpers.h"
+#include "game/collision/camera/CameraMgr.h"
 #include "game/level/LevelNode.h"
 #include "game/level/LevelObject.h"
 #include "game/level/ModelObject.h"
 #include "game/level/Path.h"
 #include "game/level/PathCurve.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Camera.h"
+#include "scene/StaticModel.h"
 
 namespace {
 
@@ -29,6 +33,32 @@ Vector3 ReadVector(const LevelNode& record, const InternedString& key, const Vec
   float v[3] = {fallback.x, fallback.y, fallback.z};
   record.GetPropertyVector3(key, v);
   return Vector3(v[0], v[1], v[2]);
+}
+
+constexpr float kNoDummyYet = 9999999.0f;
+
+Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+  Matrix4 m;
+  MatrixSetRotation(m.m, q);
+  return MatrixTransformVector(m.m, v);
+}
+
+// The horizontal right and matching up axes of the view and the view's size at the camera's
+// look target; zero without a camera.
+void ViewAtTarget(Vector3& right, Vector3& up, float& width, float& height) {
+  right = up = Vector3();
+  width = height = 0.0f;
+  CameraMgr* manager = CameraMgr::PeekInstance();
+  Camera* camera = manager ? manager->GetEngineCamera() : nullptr;
+  if (!camera) return;
+  right = camera->GetRight();
+  right.z = 0.0f;
+  right.Normalize();
+  up = camera->GetUp();
+  const float* target = manager->GetEye(CameraMgr::kLookTarget);
+  const float distance = (Vector3(target[0], target[1], target[2]) - camera->GetWorldPosition()).Length();
+  height = 2.0f * distance * std::tan(camera->GetFieldOfView() * 0.5f);
+  width = height * camera->GetEffectiveAspectRatio();
 }
 
 bool WriteAll(Stream& out, const void* data, int32_t size) { return out.Write(data, size) == size; }
@@ -100,17 +130,24 @@ void PlacementBlock::Load(const LevelNode& record) {
 
 void PlacementBlock::Start() {
   m_boundObject = nullptr;
+  m_boundNode = nullptr;
+  const bool needsModel = m_attachType == kBoundToObject || m_attachType == kBoundToNode;
   if (m_attachType != kFree && m_boundId >= 0) {
     LevelObject* object = GetLevelObjectById(m_boundId);
-    const bool needsModel = m_attachType == kBoundToObject || m_attachType == kBoundToNode;
-    if (needsModel && (!object || !object->HasModel())) {
-      Log("placement: bound object %d is %s; the placement stays free", m_boundId,
-          object ? "not a model object" : "missing");
-      m_attachType = kFree;
-    } else if (object) {
+    if (!object || (needsModel && !object->HasModel())) {
+      if (needsModel) {
+        Log("placement: bound object %d is %s; the placement stays free", m_boundId,
+            object ? "not a model object" : "missing");
+        m_attachType = kFree;
+      }
+    } else {
       m_parent = object;
       m_boundObject = object;
+      if (object->HasModel()) static_cast<ModelObject*>(object)->AddAttachedObject(this);
     }
+  } else if (needsModel) {
+    Log("placement: attach type %d without an object to follow; the placement stays free", m_attachType);
+    m_attachType = kFree;
   }
   if (m_attachType != kOnPath) return;
 
@@ -211,7 +248,11 @@ bool PlacementBlock::UpdatePosition(int32_t dtMs) {
       PlaceOnPath(speed < 0.0f ? -1 : 1);
       m_position = PathFramePoint(m_pathPoint, m_pathOffset);
     }
-  } else if (m_attachType == kFree && m_runPath) {
+  } else if (m_attachType == kBoundToNode) {
+    FollowNode();
+  } else if (m_attachType == kBoundToObject) {
+    FollowObject();
+  } else if (m_runPath) {
     m_runClock += dtMs;
     if (m_runPath->AdvanceRun(m_position, m_runClock)) m_runPath = nullptr;
   }
@@ -220,7 +261,99 @@ bool PlacementBlock::UpdatePosition(int32_t dtMs) {
   return changed;
 }
 
+ModelObject* PlacementBlock::GetBoundModelObject() const {
+  return m_boundObject && m_boundObject->HasModel() ? static_cast<ModelObject*>(m_boundObject) : nullptr;
+}
+
+bool PlacementBlock::ResolveBoundNode() {
+  m_boundNode = nullptr;
+  ModelObject* bound = GetBoundModelObject();
+  AnimatedModel* model = bound ? bound->GetModelInstance().GetModel() : nullptr;
+  if (model && m_boundNodeIndex >= 0) {
+    // Node indices of the level file count the model's nodes without node data.
+    int32_t counted = 0;
+    for (int i = 0; SceneNode* node = model->GetNode(i); ++i) {
+      if (node->IsDummy()) continue;
+      if (counted++ == m_boundNodeIndex) {
+        m_boundNode = node;
+        return true;
+      }
+    }
+  }
+  m_boundNodeIndex = -1;
+  return false;
+}
+
+bool PlacementBlock::FollowNode() {
+  if (!m_boundNode && m_boundNodeIndex >= 0 && !m_bindingSuspended) ResolveBoundNode();
+  if (!m_boundNode) return false;
+  const float* world = m_boundNode->GetWorldMatrix().m;
+  m_position = m_rotatedOffset ? MatrixTransformPoint(world, m_attachOffset) : MatrixTranslation(world) + m_attachOffset;
+  return true;
+}
+
+bool PlacementBlock::FollowObject() {
+  ModelObject* bound = GetBoundModelObject();
+  if (!bound || m_bindingSuspended) return false;
+  const ModelInstance& model = bound->GetModelInstance();
+  if (m_closestDummy == -1) {
+    float best = kNoDummyYet;
+    m_closestDummy = -2;
+    for (int32_t i = 0; i < model.GetDummyCount(0); ++i) {
+      const float d2 = (model.GetDummyWorldPosition(0, i) - m_position).LengthSquared();
+      if (d2 < best) {
+        best = d2;
+        m_closestDummy = i;
+      }
+    }
+  }
+  const PlacementBlock* boundPlacement = bound->GetPlacement();
+  const bool boundOnPath = boundPlacement && boundPlacement->IsOnPath();
+  Vector3 offset = m_attachOffset;
+  if (m_rotatedOffset) offset = Rotate(boundOnPath ? boundPlacement->m_pathRotation : m_rotation, offset);
+  if (m_closestDummy >= 0) {
+    m_position = model.GetDummyWorldPosition(0, m_closestDummy) + offset;
+    return true;
+  }
+  float p[3];
+  bound->GetPosition(p);
+  const Vector3 boundPosition(p[0], p[1], p[2]);
+  if (!boundOnPath) {
+    m_position = boundPosition + offset;
+    return true;
+  }
+  const Vector3& limits = boundPlacement->m_offsetLimits;
+  if (limits.x == 0.0f && limits.y == 0.0f && limits.z == 0.0f) {
+    m_position = boundPlacement->m_pathPoint + offset;
+    return true;
+  }
+  Vector3 right, up;
+  float width = 0.0f, height = 0.0f;
+  ViewAtTarget(right, up, width, height);
+  // A limit of 0 on one axis leaves that axis without a share of the view.
+  const float side = limits.x != 0.0f ? boundPlacement->m_pathOffset.x / limits.x * width * -0.5f : 0.0f;
+  const float rise = limits.z != 0.0f ? boundPlacement->m_pathOffset.z / limits.z * height * -0.5f : 0.0f;
+  m_position = boundPosition + offset + right * side + up * rise;
+  return true;
+}
+
 bool PlacementBlock::UpdateRotation() {
+  if (m_attachType == kBoundToNode) {
+    if (!m_boundNode && m_boundNodeIndex >= 0 && !m_bindingSuspended) ResolveBoundNode();
+    if (!m_boundNode) return false;
+    Quaternion node;
+    Quaternion::FromMatrix(node, m_boundNode->GetWorldMatrix().m);
+    const Quaternion before = m_rotation;
+    m_rotation = Quaternion::Multiply(m_initialRotation, node);
+    return m_rotation != before;
+  }
+  if (m_attachType == kBoundToObject) {
+    ModelObject* bound = GetBoundModelObject();
+    if (!bound || m_bindingSuspended) return false;
+    const Quaternion before = m_rotation;
+    m_rotation = Quaternion::Multiply(m_initialRotation, bound->GetModelInstance().GetRotation());
+    return m_rotation != before;
+  }
   if (m_attachType != kOnPath || m_pathState != 0) return false;
   const Quaternion before = m_rotation;
   Quaternion rotation;
@@ -317,7 +450,14 @@ void PlacementBlock::CopyPathAttachment(const PlacementBlock& source) {
   m_rotation = source.m_rotation;
 }
 
-void PlacementBlock::SetBindingEnabled(bool on) { m_bindingSuspended = !on; }
+void PlacementBlock::SetBindingEnabled(bool on) {
+  m_bindingSuspended = !on;
+  if (!on) {
+    m_boundNode = nullptr;
+    return;
+  }
+  if (m_attachType == kBoundToNode) ResolveBoundNode();
+}
 
 bool PlacementBlock::SaveState(Stream& out) const {
   bool ok = WriteAll(out, &m_attachType, 4);
@@ -337,7 +477,12 @@ bool PlacementBlock::LoadState(Stream& in) {
     Log("placement: checkpoint state ends before its attach type");
     return false;
   }
-  if (attachType != kOnPath) return true;
+  if (attachType != kOnPath) {
+    const bool followable = (attachType == kBoundToObject || attachType == kBoundToNode) && GetBoundModelObject();
+    if (attachType == kFree || followable) m_attachType = attachType;
+    else if (attachType != m_attachType) Log("placement: saved attach type %d cannot be taken; kept %d", attachType, m_attachType);
+    return true;
+  }
   float speed = 0.0f, distance = 0.0f, percentage = 0.0f;
   int32_t control = 0, cursor = 0, startMode = 0, state = 0;
   float v[3][3] = {};
@@ -349,8 +494,9 @@ bool PlacementBlock::LoadState(Stream& in) {
     Log("placement: checkpoint state of a path attachment is truncated; nothing applied");
     return false;
   }
-  // A placement whose path did not resolve this time stays free; its bytes are still consumed.
-  if (m_attachType != kOnPath || !m_pathCurve) return true;
+  // A placement whose path did not resolve this time stays as it is; its bytes are still consumed.
+  if (!m_pathCurve) return true;
+  m_attachType = kOnPath;
   m_pathSpeed = speed;
   if (control >= 0 && control <= m_pathCurve->GetPointCount() - 2) m_controlIndex = control;
   else Log("placement: saved control index %d is outside the path; kept %d", control, m_controlIndex);

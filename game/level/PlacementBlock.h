@@ -1,7 +1,8 @@
 // PlacementBlock: where a level object stands and what it follows: position, rotation (also kept
 // as the initial rotation that bound rotations compose with) and scale, read from the object's
 // embedded "Position" record; attachment to a path object's curve that it runs along (looping or
-// stopping at the ends, offset in the path frame), a timed run along any curve, and its
+// stopping at the ends, offset in the path frame), binding to another model object (optionally at
+// its nearest "Position_Dummy") or to a node of its model, a timed run along any curve, and its
 // checkpoint state. Attach types: 0 free, 1 bound to an object, 2 to a node of its model, 4 path.
 #pragma once
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include "game/level/DefinitionBlock.h"
 
 class LevelObject;
+class ModelObject;
 class PathCurve;
+class SceneNode;
 class Stream;
 
 class PlacementBlock final : public DefinitionBlock {
@@ -26,8 +29,8 @@ class PlacementBlock final : public DefinitionBlock {
   PlacementBlock& operator=(const PlacementBlock&) = delete;
 
   void Load(const LevelNode& record) override;
-  // Resolves the bound object and the path. A bound object of the wrong kind, or a path id that
-  // names no path with a curve, leaves the placement free (logged).
+  // Resolves the bound object and the path. Attach types 1 and 2 need a model object, type 4 a
+  // path with a curve: a missing object or one of the wrong kind leaves the placement free (logged).
   void Start() override;
   // The placement's transform: the rotation's matrix with the position as translation, each of
   // the three axis rows scaled by the matching scale component.
@@ -45,10 +48,16 @@ class PlacementBlock final : public DefinitionBlock {
   bool IsOnPath() const { return m_attachType == kOnPath; }
   void DetachFromPath(const PlacementBlock& source);
   void CopyPathAttachment(const PlacementBlock& source);
+  // Suspends (forgetting the bound node) or resumes following for attach types 1 and 2.
   void SetBindingEnabled(bool on);
+  // The bound object as a model object; null when unbound.
+  ModelObject* GetBoundModelObject() const;
+  SceneNode* GetBoundNode() const { return m_boundNode; }
 
-  // The attach type, and for a path attachment its run state. LoadState range-checks the control
-  // index and sample cursor against the curve and skips values outside it; false when truncated.
+  // The attach type, and for a path attachment its run state. LoadState takes the saved attach
+  // type only where it can hold (free, or what the placement resolved at start), range-checks
+  // the control index and sample cursor against the curve and skips values outside it; false
+  // when truncated.
   bool SaveState(Stream& out) const;
   bool LoadState(Stream& in);
 
@@ -70,6 +79,7 @@ class PlacementBlock final : public DefinitionBlock {
   Vector3 m_dummyAxisFactors;
   bool m_rotatedOffset = false;
   int32_t m_boundNodeIndex = 0;
+  SceneNode* m_boundNode = nullptr;  // a node of the bound object's model
   PathCurve* m_runPath = nullptr;
   int32_t m_runClock = 0;
   int32_t m_pathObjectId = 0;
@@ -100,4 +110,8 @@ class PlacementBlock final : public DefinitionBlock {
  private:
   // The path point at the anchor and the tangent there.
   void PlaceOnPath(int32_t sign);
+  // Finds the bound node for attach type 2; false (node index -1) when it cannot be found.
+  bool ResolveBoundNode();
+  bool FollowObject();
+  bool FollowNode();
 };
