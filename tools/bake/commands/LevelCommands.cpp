@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Platform.h"
 #include "game/level/LevelClass.h"
@@ -86,6 +87,44 @@ void PrintFloats(const uint8_t* data, int32_t size, int count) {
   }
 }
 
+// One key value of a typed table by its track's type code.
+void PrintTableValue(int32_t type, const std::vector<uint8_t>& bytes) {
+  const int32_t size = static_cast<int32_t>(bytes.size());
+  int32_t words[2] = {0, 0};
+  if (size >= 4) std::memcpy(words, bytes.data(), size >= 8 ? 8 : 4);
+  switch (type) {
+    case LevelType::kFloat:
+    case LevelType::kVec2:
+    case LevelType::kVec3:
+    case LevelType::kRotation:
+      PrintFloats(bytes.data(), size, size / 4);
+      return;
+    case LevelType::kInt:
+    case LevelType::kEvent:
+    case LevelType::kWord:
+      if (size == 4) {
+        std::printf("%d", words[0]);
+        return;
+      }
+      break;
+    case LevelType::kColor:
+      if (size == 4) {
+        std::printf("0x%08X", static_cast<uint32_t>(words[0]));
+        return;
+      }
+      break;
+    case LevelType::kIntPair:
+      if (size == 8) {
+        std::printf("%d %d", words[0], words[1]);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  PrintHex(bytes.data(), size);
+}
+
 void PrintRecord(const LevelNode& node, int depth);
 
 void PrintValue(const LevelNode& node, int index, int depth) {
@@ -105,6 +144,7 @@ void PrintValue(const LevelNode& node, int index, int depth) {
       return;
     case LevelType::kInt:
     case LevelType::kEvent:
+    case LevelType::kWord:
       if (size == 4) {
         std::memcpy(&i32, data, 4);
         std::printf("%d\n", i32);
@@ -116,6 +156,14 @@ void PrintValue(const LevelNode& node, int index, int depth) {
         uint32_t argb = 0;
         std::memcpy(&argb, data, 4);
         std::printf("0x%08X\n", argb);
+        return;
+      }
+      break;
+    case LevelType::kIntPair:
+      if (size == 8) {
+        int32_t pair[2];
+        std::memcpy(pair, data, 8);
+        std::printf("%d %d\n", pair[0], pair[1]);
         return;
       }
       break;
@@ -170,12 +218,7 @@ void PrintValue(const LevelNode& node, int index, int depth) {
         std::printf("key %d:", key.time);
         for (const PropertyAnimationKeyValue& value : key.values) {
           std::printf(" [track %d mode %d: ", value.track, value.mode);
-          int32_t type = animation.m_tracks[static_cast<size_t>(value.track)].type;
-          bool floats = type == LevelType::kFloat || type == LevelType::kVec2 || type == LevelType::kVec3 ||
-                        type == LevelType::kRotation;
-          if (floats) PrintFloats(value.value.data(), static_cast<int32_t>(value.value.size()),
-                                  static_cast<int>(value.value.size() / 4));
-          else PrintHex(value.value.data(), static_cast<int32_t>(value.value.size()));
+          PrintTableValue(animation.m_tracks[static_cast<size_t>(value.track)].type, value.value);
           std::printf("]");
         }
         std::printf("\n");

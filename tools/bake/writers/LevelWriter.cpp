@@ -3,14 +3,14 @@
 // Source format, one statement per line, '#' starts a comment, "text" may use \n \t \" \\:
 //   class ID NAME [flag N]           a top-level class; its property lines follow, then "end"
 //   struct ID NAME [flag N]          a class used only inside properties (not in the class table)
-//     TYPE KEY                       TYPE: bool int float event text vec2 vec3 rot color ids table
-//                                    or a number
+//     TYPE KEY                       TYPE: bool int float event text vec2 vec3 rot color word int2
+//                                    ids table or a number
 //     block KEY STRUCT               an embedded record described by a class or struct
 //     nodes KEY STRUCT               a node list whose elements share the struct's properties
 //   end
 //   object ID CLASS ["name" [flag N]] [extra A B]   then value lines, then "end"
-//     KEY VALUE...                   int/event: N; float: F; bool: true|false|N; color: 0xAARRGGBB;
-//                                    vec2/vec3/rot: 2/3/4 floats; text: "..."; ids: HEADER ID...
+//     KEY VALUE...                   int/event/word: N; float: F; bool: true|false|N; color: 0xAARRGGBB;
+//                                    int2: N N; vec2/vec3/rot: 2/3/4 floats; text: "..."; ids: HEADER ID...
 //     KEY absent                     a block whose embedded record is not present
 //     KEY { [id N] ["name"]          an embedded record: value lines, then "}"
 //     KEY [                          a node list: elements "{ [id N]" ... "}", then "]"
@@ -44,7 +44,7 @@ const struct {
 } kTypeNames[] = {{"bool", kBool},   {"int", kInt},       {"float", kFloat},  {"event", kEvent},
                   {"text", kText},   {"vec2", kVec2},     {"vec3", kVec3},    {"rot", kRotation},
                   {"color", kColor}, {"table", kTable},   {"block", kBlock},  {"ids", kIdList},
-                  {"nodes", kNodeList}};
+                  {"nodes", kNodeList}, {"word", kWord}, {"int2", kIntPair}};
 }  // namespace
 
 std::string Name(int32_t type) {
@@ -427,9 +427,16 @@ bool SourceParser::ParseValue(const LevelWriterProperty& property, const Tokens&
     case LevelType::kInt:
     case LevelType::kEvent:
     case LevelType::kColor:
+    case LevelType::kWord:
       if (tokens.size() != 2 || !ParseInt(tokens[1], v)) return Fail("expected one integer");
       value = LevelValue::Color(static_cast<uint32_t>(v));
       return true;
+    case LevelType::kIntPair: {
+      int64_t second = 0;
+      if (tokens.size() != 3 || !ParseInt(tokens[1], v) || !ParseInt(tokens[2], second)) return Fail("expected two integers");
+      value = ByteWriter().S32(static_cast<int32_t>(v)).S32(static_cast<int32_t>(second)).AsString();
+      return true;
+    }
     case LevelType::kFloat:
       if (!ParseFloats(tokens, 1, 1, w)) return false;
       break;
