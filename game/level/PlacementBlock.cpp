@@ -101,7 +101,8 @@ void PlacementBlock::Load(const LevelNode& record) {
   }
   if (m_attachType == kBoundToNode) {
     int32_t node[2] = {m_boundId, m_boundNodeIndex};
-    if (record.GetPropertyTyped(kBindNode, node, sizeof node) == 8) {
+    // The call answers the type code; a shorter value overwrites only the leading id.
+    if (record.GetPropertyTyped(kBindNode, node, sizeof node) != -1) {
       m_boundId = node[0];
       m_boundNodeIndex = node[1];
     }
@@ -287,6 +288,7 @@ bool PlacementBlock::ResolveBoundNode() {
 bool PlacementBlock::FollowNode() {
   if (!m_boundNode && m_boundNodeIndex >= 0 && !m_bindingSuspended) ResolveBoundNode();
   if (!m_boundNode) return false;
+  m_boundNode->UpdateWorldTransformRecursive();
   const float* world = m_boundNode->GetWorldMatrix().m;
   m_position = m_rotatedOffset ? MatrixTransformPoint(world, m_attachOffset) : MatrixTranslation(world) + m_attachOffset;
   return true;
@@ -341,6 +343,7 @@ bool PlacementBlock::UpdateRotation() {
   if (m_attachType == kBoundToNode) {
     if (!m_boundNode && m_boundNodeIndex >= 0 && !m_bindingSuspended) ResolveBoundNode();
     if (!m_boundNode) return false;
+    m_boundNode->UpdateWorldTransformRecursive();
     Quaternion node;
     Quaternion::FromMatrix(node, m_boundNode->GetWorldMatrix().m);
     const Quaternion before = m_rotation;
