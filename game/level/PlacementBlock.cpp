@@ -415,7 +415,74 @@ bool PlacementBlock::MoveOnPath(float side, float along, float up) {
   }
   m_previousPosition = m_position;
   m_position = PathFramePoint(m_pathPoint, m_pathOffset);
-  return clamped;
+  if (limited) return clamped;
+  return KeepInView();
+}
+
+bool PlacementBlock::KeepInView() {
+  CameraMgr* manager = CameraMgr::PeekInstance();
+  Camera* camera = manager ? manager->GetEngineCamera() : nullptr;
+  if (!camera) return false;
+  Vector3 right, up;
+  float width = 0.0f, height = 0.0f;
+  ViewAtTarget(right, up, width, height);
+  const float* look = manager->GetEye(CameraMgr::kLookTarget);
+  const Vector3 target(look[0], look[1], look[2]);
+  float halfWidth = width * 0.5f, halfHeight = height * 0.5f;
+  // A margin of 100 % or more leaves that direction alone.
+  if (m_sidePercent <= 99 || m_upPercent <= 99) {
+    if (m_sidePercent <= 99) halfWidth -= static_cast<float>(m_sidePercent) * width * 0.005f;
+    if (m_upPercent <= 99) halfHeight -= static_cast<float>(m_upPercent) * height * 0.005f;
+  }
+  const Vector3 corners[4] = {target - right * halfWidth + up * halfHeight, target + right * halfWidth + up * halfHeight,
+                              target + right * halfWidth - up * halfHeight, target - right * halfWidth - up * halfHeight};
+  // Everything is projected from the eye onto the plane through the path point across the path,
+  // then measured on that plane's side and up axes.
+  const Vector3 eye = camera->GetWorldPosition();
+  const Vector3& normal = m_pathTangent;
+  Vector3 side(normal.y, -normal.x, 0.0f);
+  side.Normalize();
+  Vector3 rise = side.Cross(normal);
+  rise.Normalize();
+  auto onPlane = [&](const Vector3& p, float& u, float& v) {
+    const Vector3 ray = p - eye;
+    const float across = normal.Dot(ray);
+    Vector3 hit = p;
+    if (across != 0.0f) hit = eye + ray * (normal.Dot(m_pathPoint - eye) / across);
+    u = side.Dot(hit - m_pathPoint);
+    v = rise.Dot(hit - m_pathPoint);
+  };
+  float qu[4], qv[4], tu = 0.0f, tv = 0.0f;
+  for (int i = 0; i < 4; ++i) onPlane(corners[i], qu[i], qv[i]);
+  onPlane(target, tu, tv);
+  const float pu = side.Dot(m_position - m_pathPoint), pv = rise.Dot(m_position - m_pathPoint);
+  auto cross = [](float ax, float ay, float bx, float by) { return ax * by - ay * bx; };
+  int positive = 0, negative = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    const float c = cross(qu[j] - qu[i], qv[j] - qv[i], pu - qu[i], pv - qv[i]);
+    positive += c > 0.0f;
+    negative += c < 0.0f;
+  }
+  if (positive == 0 || negative == 0) return false;
+  // The edge that the line from the projected target to the position crosses.
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    const float ex = qu[j] - qu[i], ey = qv[j] - qv[i], dx = pu - tu, dy = pv - tv;
+    const float denominator = cross(dx, dy, ex, ey);
+    if (denominator == 0.0f) continue;
+    const float along = cross(qu[i] - tu, qv[i] - tv, ex, ey) / denominator;
+    const float on = cross(qu[i] - tu, qv[i] - tv, dx, dy) / denominator;
+    if (along < 0.0f || along > 1.0f || on < 0.0f || on > 1.0f) continue;
+    const float length2 = ex * ex + ey * ey;
+    float k = length2 > 0.0f ? ((pu - qu[i]) * ex + (pv - qv[i]) * ey) / length2 : 0.0f;
+    k = k < 0.0f ? 0.0f : (k > 1.0f ? 1.0f : k);
+    const Vector3 kept = m_pathPoint + side * (qu[i] + ex * k) + rise * (qv[i] + ey * k);
+    m_position = kept;
+    m_pathOffset = Vector3(side.Dot(kept - m_pathPoint), normal.Dot(kept - m_pathPoint), rise.Dot(kept - m_pathPoint));
+    return m_pathOffset.x < 0.0f || m_pathOffset.z < 0.0f;
+  }
+  return false;
 }
 
 void PlacementBlock::DetachFromPath(const PlacementBlock& source) {

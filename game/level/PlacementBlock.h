@@ -42,8 +42,9 @@ class PlacementBlock final : public DefinitionBlock {
   bool UpdateRotation();
   // Starts a timed run along the curve; a duration below 1 ends it (at the curve's last point).
   void SetRunPath(PathCurve* curve, int32_t durationMs);
-  // Moves a path-attached placement within its path frame, clamped by the offset limits; true
-  // when the side or up offset was clamped.
+  // Moves a path-attached placement within its path frame, clamped by the offset limits (true
+  // when the side or up offset was clamped) or, without limits, kept inside the camera's view
+  // narrowed by the side and up percentages (true when pulled back to a negative side or up).
   bool MoveOnPath(float side, float along, float up);
   bool IsOnPath() const { return m_attachType == kOnPath; }
   void DetachFromPath(const PlacementBlock& source);
@@ -114,4 +115,6 @@ class PlacementBlock final : public DefinitionBlock {
   bool ResolveBoundNode();
   bool FollowObject();
   bool FollowNode();
+  // The view part of MoveOnPath; false when the position lies inside the view or there is no camera.
+  bool KeepInView();
 };

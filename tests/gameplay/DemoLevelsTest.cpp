@@ -46,9 +46,9 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, three crates, camera, light, floor and the patrol path; the spawn area is a kind
+  // Settings, four crates, camera, light, floor and the patrol path; the spawn area is a kind
   // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 8u);
+  EXPECT_EQ(LevelObjectList.size(), 9u);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);
@@ -62,6 +62,12 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   for (int i = 0; i < 25; ++i) Step();
   EXPECT_EQ(g_playTimeMs, 25 * 40);
   EXPECT_GT(placement->m_position.x - before, 2.0f) << "4 units a second along +x for a second";
+  // The passenger crate is bound to the rider and rides 1.2 units above it.
+  LevelObject* passenger = GetLevelObjectById(33);
+  ASSERT_NE(passenger, nullptr);
+  const PlacementBlock* bound = static_cast<LevelProp*>(passenger)->GetPlacement();
+  EXPECT_EQ(bound->m_attachType, PlacementBlock::kBoundToObject);
+  EXPECT_EQ(passenger->GetParent(), rider);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "game/level/ModelObject.h"
 #include "game/level/Path.h"
 #include "game/level/PathCurve.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 #include "tools/bake/writers/LevelWriter.h"
 
 namespace {
@@ -301,4 +304,37 @@ TEST_F(PlacementTest, CheckpointRoundTripAndRangeChecks) {
   shortIn.Open(MemoryStream::kModeRead, 20, bytes.data());
   EXPECT_FALSE(cut->LoadState(shortIn));
   ExpectNear(cut->m_pathOffset, 0, 0, 0);
+}
+
+TEST_F(PlacementTest, MoveOnPathWithoutLimitsStaysInTheView) {
+  // The camera looks along the path (+x) at its first point from 20 units back, a 90 degree view.
+  Scene scene;
+  scene.SetForwardAxis(Vector3(1, 0, 0));
+  scene.SetUpAxis(Vector3(0, 0, 1));
+  Camera camera(nullptr, Vector3(-20, 0, 0), Quaternion());
+  camera.SetAxisScene(&scene);
+  camera.SetFieldOfView(1.5707964f);
+  CameraMgr* cameras = CameraMgr::GetInstance();
+  cameras->SetEngineCamera(&camera);
+  cameras->SetEye(CameraMgr::kLookTarget, 0, 0, 0);
+  const float halfHeight = 20.0f;
+
+  auto p = OnPath(0, true);
+  p->m_sidePercent = 100;
+  p->m_upPercent = 100;
+  EXPECT_FALSE(p->MoveOnPath(0, 0, 5));  // inside: kept as asked
+  ExpectNear(p->m_pathOffset, 0, 0, 5);
+  EXPECT_FALSE(p->MoveOnPath(0, 0, 30));  // above the view: back onto its top edge
+  ExpectNear(p->m_pathOffset, 0, 0, halfHeight);
+  ExpectNear(p->m_position, 0, 0, halfHeight);
+  EXPECT_TRUE(p->MoveOnPath(0, 0, -60));  // below: onto the bottom edge, a negative up offset
+  ExpectNear(p->m_pathOffset, 0, 0, -halfHeight);
+
+  // An up margin of 50 % takes a quarter of the height off each horizontal edge.
+  p->m_upPercent = 50;
+  EXPECT_FALSE(p->MoveOnPath(0, 0, 35));
+  ExpectNear(p->m_pathOffset, 0, 0, 10);
+
+  cameras->SetEngineCamera(nullptr);
+  CameraMgr::DestroyInstance();
 }
