@@ -3,9 +3,6 @@
 // puts the path crate back where the checkpoint found it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "game/application/LevelLists.h"
 #include "game/application/SaveFiles.h"
 #include "game/level/LevelProp.h"
@@ -15,15 +12,8 @@
 namespace gameplay_test {
 namespace {
 
-std::string LevelSource(int level) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(GameplayTest, DemoLevelOnePropsComeBackFromTheCheckpoint) {
-  WriteLevels({{1, LevelSource(1)}, {100, LevelSource(100)}});
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   LoadAndPlay(1);
   LevelObject* rider = GetLevelObjectById(32);
   LevelObject* passenger = GetLevelObjectById(33);
