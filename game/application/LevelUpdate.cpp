@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/Platform.h"
+#include "game/application/DebugMenu.h"
 #include "game/application/GameApp.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
@@ -298,6 +299,12 @@ void GameplayState::RenderPlaying() {
   });
   Trace("CameraMgr::DrawDebug", 0);
   CameraMgr::GetInstance()->DrawDebug();
+  if (g_debugShowDummies) {
+    for (LevelObject* actor : ActorList) {
+      ModelInstance* model = actor && actor->GetClassId() != kWeaponDisplayType ? ModelOf(actor) : nullptr;
+      if (model && model->IsVisible() && !model->IsHiddenByCell()) model->DrawDummies();
+    }
+  }
   // Particles are drawn here once the particle renderer exists; until then only the emitters'
   // level of detail is kept up to date (the debug menu's particle switch starts set).
   ProfilerMeasure(kProfRenderEmmiterMgr, [&] {

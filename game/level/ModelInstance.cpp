@@ -15,6 +15,7 @@
 #include "game/application/MathHelpers.h"
 #include "game/application/SaveStream.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/interface/sprites/FontSet.h"
 #include "game/level/SpatialCellMgr.h"
 #include "scene/AnimatedModel.h"
 #include "scene/Animation.h"
@@ -378,6 +379,12 @@ void ModelInstance::DrawDummies() const {
       for (int axis = 0; axis < 3; ++axis) {
         const Vector3 direction(world[axis * 4], world[axis * 4 + 1], world[axis * 4 + 2]);
         DrawWorldLine(origin, origin + direction, colours[axis], axis == 0);
+      }
+      Vector3 screen = origin;
+      FontSet* fonts = FontSet::GetInstance();
+      if (fonts && !dummy->node->GetName().IsNull() && WorldToScreen(screen)) {
+        fonts->DrawString(dummy->node->GetName().c_str(), static_cast<int32_t>(screen.x),
+                          static_cast<int32_t>(screen.y) + 10, 0, 0, 0, false, false);
       }
     }
   }

@@ -125,7 +125,7 @@ class ModelInstance {
   // says whether the dummy was found.
   void AttachModelToDummy(int group, int index, ModelInstance& other);
   void DetachModel(ModelInstance& other);
-  // Debug overlay: the axes of every grouped dummy.
+  // Debug overlay: the axes of every grouped dummy and its name 10 pixels below it.
   void DrawDummies() const;
 
   // Checkpoint state: the three switches, then with a model its root transform and animation.
