@@ -54,7 +54,7 @@ TEST_F(GameplayTest, DemoLevelOnesStartScriptWaitsThenSetsAGlobalThatACheckpoint
   EXPECT_EQ(GlobalType(host, "levelStarted"), LUA_TNIL);
   Step();
   EXPECT_EQ(GlobalNumber(host, "levelStarted"), 1);
-  EXPECT_FALSE(host->GetSlot(0).active);
+  EXPECT_TRUE(host->GetSlot(0).active) << "it goes on to dim the lamp";
 
   SaveCheckpoint();  // false while the level has no hero whose profile it could save
   ASSERT_EQ(access((m_documents + "/savegame").c_str(), F_OK), 0);
