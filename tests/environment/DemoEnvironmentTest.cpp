@@ -20,18 +20,11 @@
 namespace environment_test {
 namespace {
 
-std::string DemoSource(int level) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class DemoEnvironmentTest : public gameplay_test::GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
-    WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+    WriteLevels({{1, gameplay_test::DemoSource(1)}, {100, gameplay_test::DemoSource(100)}});
   }
 };
 

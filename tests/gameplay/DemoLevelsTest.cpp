@@ -17,13 +17,6 @@
 namespace gameplay_test {
 namespace {
 
-std::string DemoSource(int level) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(100, true);

@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,14 @@ inline std::string PropLevel(int props, int normalTrack = 7) {
          std::to_string(i) + " 0 0\n  }\nend\n";
   }
   return s;
+}
+
+// The readable source of a demo level (assets/demo/levels/levelN.txt).
+inline std::string DemoSource(int level) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 inline std::vector<std::string>& TraceLog() {

@@ -18,13 +18,6 @@
 namespace gameplay_test {
 namespace {
 
-std::string DemoSource(int level) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 int GlobalType(ScriptHost* host, const char* name) {
   lua_State* L = host->GetState();
   lua_getglobal(L, name);
