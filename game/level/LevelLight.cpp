@@ -136,7 +136,6 @@ void LevelLight::Update(int32_t dtMs) {
   if (!m_placement) return;
   const bool bound = m_placement->m_attachType != PlacementBlock::kFree;
   if (!bound && !m_placement->m_runPath) return;
-  m_placement->m_previousPosition = m_placement->m_position;
   const bool moved = m_placement->UpdatePosition(dtMs);
   if (moved || bound) SetPosition(m_placement->m_position);
 }

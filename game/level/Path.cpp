@@ -53,12 +53,8 @@ void Path::Start() {
   m_wantsUpdate = false;
   if (m_started) return;
   LevelObject::Start();
-  if (m_placement && m_placement->m_attachType != PlacementBlock::kFree) {
-    // A path hung on an object or another path takes its place once; it does not follow later.
-    const Vector3 previous = m_placement->m_position;
-    m_placement->UpdatePosition(0);
-    m_placement->m_previousPosition = previous;
-  }
+  // A path hung on an object or another path takes its place once; it does not follow later.
+  if (m_placement && m_placement->m_attachType != PlacementBlock::kFree) m_placement->UpdatePosition(0);
   if (m_curve) {
     Matrix4 world;
     if (m_placement) m_placement->BuildMatrix(world);
