@@ -35,6 +35,7 @@
 #include "game/level/CollectableDef.h"
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/EmmiterMgr.h"
+#include "game/level/BoxVolume.h"
 #include "game/level/FogMgr.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTrigger.h"
@@ -253,6 +254,8 @@ GameplayState::~GameplayState() {
   FatalityMgr::Reset();
 
   ObjectTable<ImpactDef>::DestroyInstance();
+  ObjectTable<BoxVolume>::DestroyInstance();
+  ObjectTable<SlideDef>::DestroyInstance();
   MiniGame::Destroy();
   GameplayData::Destroy();
 

@@ -9,9 +9,11 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/ImpactDef.h"
+#include "game/level/BoxVolume.h"
 #include "game/level/CameraData.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
+#include "game/level/FogVolume.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTrigger.h"
 #include "game/level/LevelLight.h"
@@ -32,7 +34,7 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          kCollectableDef, kAchievementDef};
+                                          kCollectableDef, kAchievementDef, 34, 206, 235};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -111,6 +113,8 @@ void RegisterLevelKinds() {
   ImpactDef::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
+  FogVolume::RegisterLevelKind();
+  BoxVolume::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

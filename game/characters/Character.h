@@ -33,6 +33,9 @@ class Character : public LevelObject {
   void SetMount(Character* mount) { m_mount = mount; }
 
   WeaponSets& GetWeaponSets() { return m_weaponSets; }
+  // Whether the character's definition marks it as one that blocks attacks (the level settings'
+  // block-breaker prompt); false until definitions say otherwise.
+  virtual bool IsAttackBlocker() const { return false; }
 
   float m_health = 0.0f;
   float m_mana = 0.0f;

@@ -68,13 +68,15 @@ LevelLight::LevelLight() : m_light(new (std::nothrow) DynamicLight()) {
 }
 
 LevelLight::~LevelLight() {
-  if (m_inManager) {
-    // The manager owns a light it holds; when the manager is gone, so is the light.
-    if (LightMgr* manager = LightMgr::Peek()) manager->Remove(m_light);
-  } else {
+  if (m_managerIndex < 0) {
     delete m_light;
+  } else if (LightMgr* manager = LightMgr::Peek()) {
+    // Removed only while the manager's slot still holds this light: once the manager was
+    // destroyed (or cleared) the light went with it, and must not be freed a second time.
+    if (manager->GetLight(m_managerIndex) == m_light) manager->Remove(m_light);
   }
   m_light = nullptr;
+  m_managerIndex = -1;
   delete m_def;
   m_def = nullptr;
 }
@@ -124,10 +126,39 @@ void LevelLight::Start() {
     m_wantsUpdate = false;
     return;
   }
-  if (!m_inManager) {
+  if (m_managerIndex < 0) {
     LightMgr* manager = LightMgr::Get();
-    if (manager && manager->Add(m_light) >= 0) m_inManager = true;
+    if (manager) m_managerIndex = manager->Add(m_light);
   }
+}
+
+void LevelLight::Update(int32_t dtMs) {
+  if (!m_placement) return;
+  const bool bound = m_placement->m_attachType != PlacementBlock::kFree;
+  if (!bound && !m_placement->m_runPath) return;
+  const bool moved = m_placement->UpdatePosition(dtMs);
+  if (moved || bound) SetPosition(m_placement->m_position);
+}
+
+bool LevelLight::SaveState(Stream& out) {
+  if (m_light) m_light->UpdateTransform();
+  return ModelObject::SaveState(out);
+}
+
+Vector3 LevelLight::GetLightPosition() const {
+  const Light* engine = m_light ? m_light->GetEngineLight() : nullptr;
+  return engine ? engine->GetPosition() : Vector3();
+}
+
+Quaternion LevelLight::GetLightRotation() const {
+  const Light* engine = m_light ? m_light->GetEngineLight() : nullptr;
+  return engine ? engine->GetRotation() : Quaternion();
+}
+
+void LevelLight::StartFade(bool on, int32_t timeMs) {
+  m_model.SetVisible(true);
+  LevelObject::SetEnabled(true);
+  if (m_light) m_light->SwitchWithTime(on && !m_model.IsHiddenByCell(), timeMs);
 }
 
 void LevelLight::ApplyShiningRule() {

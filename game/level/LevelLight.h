@@ -42,13 +42,23 @@ class LevelLight : public ModelObject {
 
   void Start() override;
   void SetEnabled(bool enabled) override;
+  // Follows a bound or path-running placement with the light's position (not its rotation).
+  void Update(int32_t dtMs) override;
   void Load(LevelNode* record) override;
   void PrepareRender() override {}
+  // Brings the light's transform up to date, then the model object's state.
+  bool SaveState(Stream& out) override;
 
   void SetVisible(bool visible);
   void SetHiddenByCell(bool hidden);
   void SetPosition(const Vector3& position);
   void SetRotation(const Quaternion& rotation);
+  // The position and rotation of the light's engine node; the origin and no turn without one.
+  Vector3 GetLightPosition() const;
+  Quaternion GetLightRotation() const;
+  // Makes the object visible and enabled, then fades the light on (unless hidden by its cell) or
+  // off over the time (ms). The scripts' "LightFadeIn" and "LightFadeOut".
+  void StartFade(bool on, int32_t timeMs);
   // A switched-on copy at the position with the lifetime (ms; negative counts steps), added to
   // the light manager. Its index; -1 when none was created.
   int32_t SpawnCopy(const Vector3& position, int32_t lifetime);
@@ -63,7 +73,9 @@ class LevelLight : public ModelObject {
   void ApplyShiningRule();
 
   bool m_isTemplate = false;
-  LightDef* m_def = nullptr;         // owned
-  DynamicLight* m_light = nullptr;   // owned until handed to the light manager
-  bool m_inManager = false;
+  LightDef* m_def = nullptr;        // owned
+  // Owned by this object until the light manager takes it at Start; from then on the manager
+  // deletes it (when this object is deleted first, it asks the manager to remove it).
+  DynamicLight* m_light = nullptr;
+  int32_t m_managerIndex = -1;      // the light's slot in the manager, -1 while not handed over
 };

@@ -53,6 +53,8 @@ void Path::Start() {
   m_wantsUpdate = false;
   if (m_started) return;
   LevelObject::Start();
+  // A path hung on an object or another path takes its place once; it does not follow later.
+  if (m_placement && m_placement->m_attachType != PlacementBlock::kFree) m_placement->UpdatePosition(0);
   if (m_curve) {
     Matrix4 world;
     if (m_placement) m_placement->BuildMatrix(world);

@@ -6,7 +6,10 @@
 
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
+#include "game/application/LevelLists.h"
+#include "game/level/LevelLight.h"
 #include "game/level/LevelObject.h"
+#include "game/level/LevelSettings.h"
 #include "game/script/ScriptEntity.h"
 #include "game/script/ScriptHost.h"
 
@@ -38,6 +41,30 @@ int GetWaitTime(lua_State* L) {
   lua_settop(L, 0);
   lua_pushinteger(L, ::GetWaitTime(t));
   return 1;
+}
+
+// EnableBGMusic / DisableBGMusic (track, fade ms) on the level's settings.
+template <bool kEnable>
+int SwitchBGMusic(lua_State* L) {
+  const int32_t track = static_cast<int32_t>(lua_tointeger(L, 1));
+  const float fade = static_cast<float>(lua_tointeger(L, 2)) * 0.001f;
+  lua_settop(L, 0);
+  LevelObject* object = GetLevelObjectByType(LevelSettings::kRecordType, 0);
+  if (!object) return 0;
+  LevelSettings* settings = static_cast<LevelSettings*>(object);
+  if (kEnable) settings->EnableTrack(track, fade);
+  else settings->DisableTrack(track, fade);
+  return 0;
+}
+
+// LightFadeIn / LightFadeOut (light, ms); other objects are ignored.
+template <bool kOn>
+int LightFade(lua_State* L) {
+  LevelObject* object = GetScriptEntity(L, 1);
+  const int32_t time = static_cast<int32_t>(lua_tointeger(L, 2));
+  lua_settop(L, 0);
+  if (object && object->GetClassId() == LevelLight::kRecordType) static_cast<LevelLight*>(object)->StartFade(kOn, time);
+  return 0;
 }
 
 int NoEffect(lua_State* L) {
@@ -89,14 +116,14 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &NotBuilt<76>},
     {"GoToArena", &NotBuilt<77>}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},
     {"StopSound", &NotBuilt<80>}, {"StopSoundFade", &NotBuilt<81>}, {"StopAllSounds", &NotBuilt<82>},
-    {"DisableSounds", &NotBuilt<83>}, {"EnableSounds", &NotBuilt<84>}, {"EnableBGMusic", &NotBuilt<85>},
-    {"DisableBGMusic", &NotBuilt<86>}, {"PlaySoundEntity", &NotBuilt<87>}, {"StopSoundEntity", &NotBuilt<88>},
+    {"DisableSounds", &NotBuilt<83>}, {"EnableSounds", &NotBuilt<84>}, {"EnableBGMusic", &SwitchBGMusic<true>},
+    {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &NotBuilt<87>}, {"StopSoundEntity", &NotBuilt<88>},
     {"AttachToPath", &NotBuilt<89>}, {"DettachFromPath", &NotBuilt<90>}, {"SetStateInPath", &NotBuilt<91>},
     {"SetMCFlyParams", &NotBuilt<92>}, {"ExecuteAttack", &NotBuilt<93>}, {"ShowTutorial", &NotBuilt<94>},
     {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &NotBuilt<96>}, {"IsMcRiding", &NotBuilt<97>},
     {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &NotBuilt<100>},
     {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &NotBuilt<102>},
-    {"CollossusFire", &NotBuilt<103>}, {"LightFadeIn", &NotBuilt<104>}, {"LightFadeOut", &NotBuilt<105>},
+    {"CollossusFire", &NotBuilt<103>}, {"LightFadeIn", &LightFade<true>}, {"LightFadeOut", &LightFade<false>},
     {"SetSeleneTitanAttack", &NotBuilt<106>}, {"ShowPresentation", &NotBuilt<107>},
     {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &NotBuilt<110>},
     {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &NotBuilt<112>},

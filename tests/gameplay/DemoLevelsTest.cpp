@@ -20,25 +20,25 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubMainMenu);
   ASSERT_NE(g_levelSettings, nullptr);
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
-  EXPECT_EQ(g_levelSettings->GetNormalTrack(), 1);
+  EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, light, floor and three models.
-  EXPECT_EQ(LevelObjectList.size(), 7u);
+  // Settings, camera, fog volume, light, floor, three models and the level-select marker.
+  EXPECT_EQ(LevelObjectList.size(), 9u);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
   for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
-  EXPECT_EQ(props, 4);
-  EXPECT_EQ(ActorList.size(), 5u) << "the light and the four props";
+  EXPECT_EQ(props, 5);
+  EXPECT_EQ(ActorList.size(), 6u) << "the light and the five props";
 }
 
 TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, four crates, camera, light, floor and the patrol path; the spawn area is a kind
-  // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 9u);
+  // Settings, four crates, camera, light, floor, fog volume and the patrol path; the spawn area
+  // is a kind without a class yet, the sounds and gameplay data are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 10u);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);

@@ -9,6 +9,7 @@
 
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/ImpactDef.h"
+#include "game/level/BoxVolume.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
@@ -79,6 +80,22 @@ object 15 Path "Patrol"
   }
   PathSpeed 1
 end
+class 34 FogVolume
+  block Position PlacementData
+end
+class 206 SlideDef
+  bool Damage
+end
+class 235 BoxVolume
+  block Position PlacementData
+end
+object 16 FogVolume "Mist"
+end
+object 17 SlideDef "Ice"
+  Damage false
+end
+object 18 BoxVolume "Sky"
+end
 )";
   return s;
 }
@@ -91,19 +108,19 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 192, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 54, 60, 61, 92, 105, 141, 144, 155, 192, 206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
   const std::pair<int32_t, int32_t> placed[] = {{3, 20},  {4, 25},   {6, 54},   {8, 61},
-                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}};
+                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}, {16, 34}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 8u);
+  EXPECT_EQ(LevelObjectList.size(), 9u);
   EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
 
   // Definitions and singletons.
@@ -116,6 +133,10 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_NE(ObjectTable<ImpactDef>::Get()->Find(12), nullptr);
   ASSERT_NE(ObjectTable<CollectableDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<CollectableDef>::Get()->Find(13), nullptr);
+  ASSERT_NE(ObjectTable<SlideDef>::Get(), nullptr);
+  EXPECT_NE(ObjectTable<SlideDef>::Get()->Find(17), nullptr);
+  ASSERT_NE(ObjectTable<BoxVolume>::Get(), nullptr);
+  EXPECT_NE(ObjectTable<BoxVolume>::Get()->Find(18), nullptr);
   const auto& achievements = GetAchievementList();
   ASSERT_EQ(achievements.size(), 1u);
   EXPECT_EQ(achievements[0]->id, 14);
@@ -150,6 +171,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_EQ(ObjectTable<ScriptInstance>::Get(), nullptr);
   EXPECT_EQ(ObjectTable<CollectableDef>::Get(), nullptr);
   EXPECT_EQ(GameplayData::Peek(), nullptr);
+  EXPECT_EQ(ObjectTable<SlideDef>::Get(), nullptr);
+  EXPECT_EQ(ObjectTable<BoxVolume>::Get(), nullptr);
   EXPECT_TRUE(GetAchievementList().empty());
   EXPECT_NE(ObjectTable<SoundDef>::Get(), nullptr) << "sound definitions outlive the level";
 }

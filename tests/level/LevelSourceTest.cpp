@@ -24,8 +24,8 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 9);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 14);
+  EXPECT_EQ(file.GetClassCount(), 10);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 15);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -35,12 +35,13 @@ TEST(LevelSource, DemoLevelReadsBack) {
   int32_t initialScript = 0;
   EXPECT_TRUE(settings.GetPropertyInt("InitialScript", initialScript));
   EXPECT_EQ(initialScript, 70);
-  const LevelNode& start = *file.GetObjectNode(12);
+  const LevelNode& start = *file.GetObjectNode(13);
   std::unique_ptr<uint8_t[]> script;
   int32_t size = 0;
   EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(script.get()), static_cast<size_t>(size)),
-            "function LevelStart_OnEnter()\n  Wait(100)\n  levelStarted = 1\nend\n");
+            "function LevelStart_OnEnter()\n  Wait(100)\n  levelStarted = 1\n  Wait(2000)\n  LightFadeOut(993, 1000)\n"
+            "  Wait(3000)\n  LightFadeIn(993, 1000)\nend\n");
 
   // Structured values left out of the source read as empty, not as malformed.
   const LevelNode& crateA = *file.GetObjectNode(3);

@@ -18,13 +18,6 @@
 namespace gameplay_test {
 namespace {
 
-std::string DemoSource(int level) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 int GlobalType(ScriptHost* host, const char* name) {
   lua_State* L = host->GetState();
   lua_getglobal(L, name);
@@ -54,7 +47,7 @@ TEST_F(GameplayTest, DemoLevelOnesStartScriptWaitsThenSetsAGlobalThatACheckpoint
   EXPECT_EQ(GlobalType(host, "levelStarted"), LUA_TNIL);
   Step();
   EXPECT_EQ(GlobalNumber(host, "levelStarted"), 1);
-  EXPECT_FALSE(host->GetSlot(0).active);
+  EXPECT_TRUE(host->GetSlot(0).active) << "it goes on to dim the lamp";
 
   SaveCheckpoint();  // false while the level has no hero whose profile it could save
   ASSERT_EQ(access((m_documents + "/savegame").c_str(), F_OK), 0);

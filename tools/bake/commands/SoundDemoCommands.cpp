@@ -44,13 +44,21 @@ std::vector<int16_t> MakeBlip(const Blip& b) {
   return out;
 }
 
-// Eight seconds of stereo: a bass line and an arpeggio over four chords, seamless when looped.
-std::vector<int16_t> MakeMusic() {
-  const double beat = 0.25;
+// A looping music track: its beat and the roots of its four chords.
+struct MusicTrack {
+  int number = 0;
+  double beat = 0.25;  // seconds
+  double roots[4] = {110.0, 87.31, 130.81, 98.0};
+  double third = 1.2599;  // major 1.2599, minor 1.1892
+};
+
+// 32 beats of stereo: a bass line and an arpeggio over four chords, seamless when looped.
+std::vector<int16_t> MakeMusic(const MusicTrack& track) {
+  const double beat = track.beat;
   const int beats = 32;
   const int frames = static_cast<int>(beat * beats * kRate);
-  const double roots[4] = {110.0, 87.31, 130.81, 98.0};  // A2 F2 C3 G2
-  const double steps[4] = {1.0, 1.2599, 1.4983, 2.0};    // root, third, fifth, octave
+  const double* roots = track.roots;
+  const double steps[4] = {1.0, track.third, 1.4983, 2.0};  // root, third, fifth, octave
   std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
   for (int i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / kRate;
@@ -83,8 +91,13 @@ const Blip kBlips[] = {
     {298, 880.0, 880.0, 0.25, 8.0, false},    // volume slider sample
 };
 
-// The music track's number in the demo bundle (the showcase plays it).
-constexpr int kDemoMusicSound = 1;
+// The music tracks: 1 the menu's (the showcase plays it too), 2 the first level's combat track
+// (fast, minor), 3 the first level's normal track (slow).
+const MusicTrack kMusic[] = {
+    {1, 0.25, {110.0, 87.31, 130.81, 98.0}, 1.2599},  // A2 F2 C3 G2
+    {2, 0.15, {110.0, 116.54, 98.0, 82.41}, 1.1892},  // A2 Bb2 G2 E2, minor
+    {3, 0.4, {130.81, 174.61, 98.0, 146.83}, 1.2599},  // C3 F3 G2 D3
+};
 
 bool DemoSounds(const std::string&, const std::string& bundle) {
   const std::string folder = bundle + "/s";
@@ -99,10 +112,12 @@ bool DemoSounds(const std::string&, const std::string& bundle) {
       return false;
     }
   }
-  const std::string music = folder + "/s" + std::to_string(kDemoMusicSound);
-  if (!WriteWholeFile(music, WavPcm16(MakeMusic(), 2, kRate))) {
-    std::fprintf(stderr, "bake demo: cannot write %s\n", music.c_str());
-    return false;
+  for (const MusicTrack& track : kMusic) {
+    const std::string music = folder + "/s" + std::to_string(track.number);
+    if (!WriteWholeFile(music, WavPcm16(MakeMusic(track), 2, kRate))) {
+      std::fprintf(stderr, "bake demo: cannot write %s\n", music.c_str());
+      return false;
+    }
   }
   return true;
 }
