@@ -47,6 +47,7 @@
 #include "game/level/ObjectGroups.h"
 #include "game/level/OrbMgr.h"
 #include "game/level/ParticleMgr.h"
+#include "game/level/PropDef.h"
 #include "game/level/PropMgr.h"
 #include "game/level/SpatialCellMgr.h"
 #include "game/level/TrailPool.h"
@@ -253,6 +254,7 @@ GameplayState::~GameplayState() {
   FatalityMgr::Reset();
 
   ObjectTable<ImpactDef>::DestroyInstance();
+  ObjectTable<PropDef>::DestroyInstance();
   MiniGame::Destroy();
   GameplayData::Destroy();
 
