@@ -74,18 +74,24 @@ struct Flat {
 
 ParticleKey s_key{0.4f, 200.0f, Vector3(0, 0, -2)};
 
+// Frames between restarts of every particle's flight, so that none drifts out of view.
+constexpr int kFlightFrames = 50;
+
 // Fills the pool with particles that never land within the benchmark.
 void Fill(ParticleMgr& pool, Material* const (&materials)[2]) {
   for (int i = 0; i < kParticles; ++i) {
-    Particle* p = pool.Allocate(Vector3(Random::NextSigned() * 5, 10 + Random::NextSigned() * 5, 2),
-                                materials[i & 1], nullptr, 0);
+    Particle* p = pool.Allocate(Vector3(), materials[i & 1], nullptr, 0);
     if (!p) return;
     p->keys = p->currentKey = &s_key;
     p->keyCount = 1;
     p->life = 1 << 30;
     p->faceCamera = true;
-    p->velocity = Vector3(Random::NextSigned(), Random::NextSigned(), 3);
   }
+}
+
+void Launch(Vector3& position, Vector3& velocity) {
+  position = Vector3(Random::NextSigned() * 5, 10 + Random::NextSigned() * 5, 2);
+  velocity = Vector3(Random::NextSigned(), Random::NextSigned(), 3);
 }
 
 double Seconds(const std::chrono::steady_clock::time_point& t0) {
@@ -110,8 +116,6 @@ void BM_ThousandParticlesAgainstABareLoop(benchmark::State& state) {
 
   std::vector<Flat> flat(kParticles);
   for (Flat& f : flat) {
-    f.position = Vector3(Random::NextSigned() * 5, 10, 2);
-    f.velocity = Vector3(Random::NextSigned(), Random::NextSigned(), 3);
     f.acceleration = s_key.forces;
     f.life = 1 << 30;
     f.size = s_key.size;
@@ -121,7 +125,15 @@ void BM_ThousandParticlesAgainstABareLoop(benchmark::State& state) {
   float bareSink = 0.0f;
 
   double poolTime = 0, bareTime = 0;
+  int frame = 0;
   for (auto _ : state) {
+    if (frame++ % kFlightFrames == 0) {
+      for (int i = 0; i < kParticles; ++i) {
+        Launch(pool->At(i).position, pool->At(i).velocity);
+        flat[static_cast<size_t>(i)].position = pool->At(i).position;
+        flat[static_cast<size_t>(i)].velocity = pool->At(i).velocity;
+      }
+    }
     auto t0 = std::chrono::steady_clock::now();
     pool->Update(kFrameMs);
     pool->Draw(nullptr, view);
