@@ -10,8 +10,12 @@
 #include "game/application/LevelLists.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
+#include "game/level/EmmiterMgr.h"
+#include "game/level/LevelLight.h"
 #include "game/level/LevelProp.h"
+#include "game/level/ParticleEmitterObject.h"
 #include "game/level/PlacementBlock.h"
+#include "game/level/PropDef.h"
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace gameplay_test {
@@ -32,23 +36,34 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 1);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, light, floor and three models.
-  EXPECT_EQ(LevelObjectList.size(), 7u);
+  // Settings, camera, light, floor, three models and the fire.
+  EXPECT_EQ(LevelObjectList.size(), 8u);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
   for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
   EXPECT_EQ(props, 4);
-  EXPECT_EQ(ActorList.size(), 5u) << "the light and the four props";
+  EXPECT_EQ(ActorList.size(), 6u) << "the light, the four props and the fire";
 }
 
 TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, three crates, camera, light, floor and the patrol path; the spawn area is a kind
-  // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 8u);
+  // Settings, three crates, camera, light, floor, the patrol path, the fire, the torch's spark
+  // template and its light; the spawn area is a kind without a class yet, the sounds, gameplay
+  // data and the torch prop are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 11u);
+  ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
+  const PropDef* torch = ObjectTable<PropDef>::Get()->Find(83);
+  ASSERT_NE(torch, nullptr);
+  EXPECT_EQ(torch->m_emitter, static_cast<ParticleEmitterObject*>(GetLevelObjectById(81)));
+  EXPECT_EQ(torch->m_light, static_cast<LevelLight*>(GetLevelObjectById(82)));
+  // The fire runs in the emitter manager for the whole level.
+  auto* fire = static_cast<ParticleEmitterObject*>(GetLevelObjectById(80));
+  ASSERT_NE(fire, nullptr);
+  EXPECT_EQ(EmmiterMgr::Peek()->GetEmitter(0), fire->GetTemplate());
+  EXPECT_EQ(fire->GetDefinition(0)->m_keys.size(), 24u) << "1200 ms of size and alpha keys";
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);

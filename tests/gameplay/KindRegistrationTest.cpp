@@ -14,6 +14,8 @@
 #include "game/level/LevelObject.h"
 #include "game/level/Path.h"
 #include "game/level/PathCurve.h"
+#include "game/level/ParticleEmitterObject.h"
+#include "game/level/PropDef.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -79,6 +81,10 @@ object 15 Path "Patrol"
   }
   PathSpeed 1
 end
+object 16 PropDef "Torch"
+  PropMaterial -1
+  PropEmmiter 9
+end
 )";
   return s;
 }
@@ -91,7 +97,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 192, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 157, 192, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -114,6 +120,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_EQ(GameplayData::Peek()->GetBloodMaterialId(), 9);
   ASSERT_NE(ObjectTable<ImpactDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<ImpactDef>::Get()->Find(12), nullptr);
+  ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
+  ASSERT_NE(ObjectTable<PropDef>::Get()->Find(16), nullptr);
   ASSERT_NE(ObjectTable<CollectableDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<CollectableDef>::Get()->Find(13), nullptr);
   const auto& achievements = GetAchievementList();
@@ -138,6 +146,9 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
 
   // The rest of the road runs over every kind, and the teardown frees them.
   ASSERT_TRUE(StepToStage(state, 14));
+  EXPECT_EQ(ObjectTable<PropDef>::Get()->Find(16)->m_emitter,
+            static_cast<ParticleEmitterObject*>(GetLevelObjectById(9)))
+      << "linked in the link pass";
   // Paths built their curves when the objects started.
   LevelObject* patrol = GetLevelObjectById(15);
   ASSERT_NE(patrol, nullptr);
