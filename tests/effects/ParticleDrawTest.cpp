@@ -169,6 +169,31 @@ TYPED_TEST(ParticleDrawBoth, MoreThanFortyMaterialsAreDrawnInFurtherRounds) {
   }
 }
 
+TYPED_TEST(ParticleDrawBoth, GroundQuadsLieFlatAndFadeAndSpinningQuadsTurn) {
+  ParticleMgr* pool = ParticleMgr::Get();
+  Material* white = this->Colour(0xFFFFFFFFu);
+  // On the ground (normal +z, here facing the camera), half of its ground time left, alpha drives
+  // brightness: a grey quad.
+  Particle* lying = this->Add(pool, white, -0.5f, 0.0f, 0.6f);
+  lying->life = 0;
+  lying->groundNormal = Vector3(0, 0, 1);
+  lying->groundTimeLeft = 500;
+  lying->groundTimeTotal = 1000;
+  lying->modulateAlpha = false;
+  // Turned by 45 degrees: its corners reach past the unturned edge, its edges cut the corners.
+  Particle* turned = this->Add(pool, white, 0.5f, 0.0f, 0.6f);
+  turned->angle = 0.7853982f;
+  this->DrawFrame(pool);
+  EXPECT_EQ(pool->GetQuadsDrawn(), 2);
+  EXPECT_TRUE(this->Covered(this->At(-0.5f, 0.0f)));
+  EXPECT_TRUE(this->Covered(this->At(-0.25f, 0.25f)));
+  EXPECT_FALSE(this->Covered(this->At(-0.15f, 0.0f)));
+  if (!this->ShowsMaterialColour()) EXPECT_NEAR(this->At(-0.5f, 0.0f)[0], 127, 2) << "255 x 500 / 1000";
+  EXPECT_TRUE(this->Covered(this->At(0.5f + 0.38f, 0.0f)));
+  EXPECT_TRUE(this->Covered(this->At(0.5f, 0.0f - 0.38f)));
+  EXPECT_FALSE(this->Covered(this->At(0.5f + 0.27f, 0.27f)));
+}
+
 TYPED_TEST(ParticleDrawBoth, TheIndexArrayIsFreedOnlyWhereTheDriverUploadedIt) {
   g_deviceClass = 4;
   ParticleMgr* pool = ParticleMgr::Get();
