@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int32_t kKeyStepMs = 50;
+// Ten minutes of keys: a longer table is a damaged one, sampled only that far.
+constexpr int32_t kMaxKeys = 12000;
 constexpr float kDegreesToRadians = 0.017453333f;
 // The animated angles use a slightly different factor than the static ones.
 constexpr float kAnimatedDegreesToRadians = 0.017452778f;
@@ -68,7 +70,12 @@ int32_t SampleKeys(const LevelNode& record, const InternedString& table, Propert
                    std::vector<Key>& keys, const Key& first, int32_t& current) {
   PropertyAnimation animation(target);
   record.GetTypedTable(table, animation);
-  const int32_t count = animation.m_length >= kKeyStepMs ? animation.m_length / kKeyStepMs : 1;
+  int32_t count = animation.m_length >= kKeyStepMs ? animation.m_length / kKeyStepMs : 1;
+  if (count > kMaxKeys) {
+    Log("particles: table %s of record %d is %d ms long; only its first %d keys are sampled", table.c_str(),
+        record.m_id, animation.m_length, kMaxKeys);
+    count = kMaxKeys;
+  }
   keys.assign(static_cast<size_t>(count), Key());
   keys[0] = first;
   for (int32_t k = 0; k < count; ++k) {

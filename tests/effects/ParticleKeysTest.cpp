@@ -86,7 +86,7 @@ TEST_F(KeysTest, ParticleKeysHoldTheAnimatedValuesAfterEachFiftyMilliseconds) {
   EXPECT_EQ(object->GetKeys().size(), 1u) << "no emission animation: one key";
 }
 
-TEST_F(KeysTest, ShortOrMissingAnimationsGiveOneKeyAndDefaultAlphaReadsAsTwo) {
+TEST_F(KeysTest, ShortMissingOrOverlongAnimationsAndTheDefaultAlpha) {
   ParticleEmitterObject* object =
       Load({Value("emmisorAnimation", kTable,
                   Table(40, "DistributionTime", kFloat, {{0, Float(10)}, {40, Float(20)}}))},
@@ -98,6 +98,15 @@ TEST_F(KeysTest, ShortOrMissingAnimationsGiveOneKeyAndDefaultAlphaReadsAsTwo) {
   ASSERT_EQ(object->GetDefinition(0)->m_keys.size(), 1u);
   EXPECT_EQ(object->GetDefinition(0)->m_keys[0].alpha, 2.0f);
   EXPECT_EQ(object->GetDefinition(0)->m_textureKeys.size(), 1u);
+
+  // A table claiming weeks of animation is sampled for ten minutes only.
+  TearDown();
+  SetUp();
+  object = Load({}, {Value("particleAnimation", kTable,
+                           Table(2000000000, "Particle1/Size", kFloat, {{0, Float(1)}, {100, Float(2)}}))});
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetDefinition(0)->m_keys.size(), 12000u);
+  EXPECT_FLOAT_EQ(object->GetDefinition(0)->m_keys.back().size, 2.0f);
 }
 
 TEST_F(KeysTest, NumParticlesIsQuarteredFromTwoUpStaticAndAnimated) {
