@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Math3D.h"
@@ -98,6 +99,7 @@ class ParticleMgr {
   Material* m_batchMaterials[kBatchCount] = {};
   int32_t m_batchIds[kBatchCount] = {};
   std::vector<uint16_t> m_batchLists[kBatchCount];
+  std::vector<std::pair<const Material*, int32_t>> m_seenMaterials;  // this round's pointers and batches
   int32_t m_batchesUsed = 0;
   bool m_renderReady = false;
   int32_t m_batchesDrawn = 0;

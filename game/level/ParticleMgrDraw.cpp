@@ -118,22 +118,35 @@ void ParticleMgr::Draw(const Material* filter, const ParticleView& view) {
   RenderDriver* driver = GetRenderDriver();
   if (!driver || !CreateRenderObjects()) return;
   m_batchesUsed = 0;
+  m_seenMaterials.clear();
   for (int32_t i = 0; i <= m_highestUsed && i < kPoolSize; ++i) {
     const Particle& p = m_pool[i];
     if (!p.active || !p.material || (filter && p.material != filter)) continue;
-    const int32_t id = p.material->GetId();
-    int32_t batch = 0;
-    while (batch < m_batchesUsed && m_batchIds[batch] != id) ++batch;
-    if (batch == m_batchesUsed) {
-      // The tables hold 40 materials: draw what they hold and start them again.
-      if (m_batchesUsed == kBatchCount) {
-        DrawBatches(driver, view);
-        batch = 0;
+    // Material ids hash the whole material: each material pointer is looked up once a round.
+    int32_t batch = -1;
+    for (const auto& [material, seenBatch] : m_seenMaterials) {
+      if (material == p.material) {
+        batch = seenBatch;
+        break;
       }
-      m_batchIds[batch] = id;
-      m_batchMaterials[batch] = p.material;
-      m_batchLists[batch].clear();
-      ++m_batchesUsed;
+    }
+    if (batch < 0) {
+      const int32_t id = p.material->GetId();
+      batch = 0;
+      while (batch < m_batchesUsed && m_batchIds[batch] != id) ++batch;
+      if (batch == m_batchesUsed) {
+        // The tables hold 40 materials: draw what they hold and start them again.
+        if (m_batchesUsed == kBatchCount) {
+          DrawBatches(driver, view);
+          m_seenMaterials.clear();
+          batch = 0;
+        }
+        m_batchIds[batch] = id;
+        m_batchMaterials[batch] = p.material;
+        m_batchLists[batch].clear();
+        ++m_batchesUsed;
+      }
+      m_seenMaterials.emplace_back(p.material, batch);
     }
     m_batchLists[batch].push_back(static_cast<uint16_t>(i));
   }
