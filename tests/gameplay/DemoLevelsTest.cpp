@@ -55,12 +55,12 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // data and the torch prop are definitions.
   EXPECT_EQ(LevelObjectList.size(), 11u);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
-  const PropDef* torch = ObjectTable<PropDef>::Get()->Find(83);
+  const PropDef* torch = ObjectTable<PropDef>::Get()->Find(93);
   ASSERT_NE(torch, nullptr);
-  EXPECT_EQ(torch->m_emitter, static_cast<ParticleEmitterObject*>(GetLevelObjectById(81)));
-  EXPECT_EQ(torch->m_light, static_cast<LevelLight*>(GetLevelObjectById(82)));
+  EXPECT_EQ(torch->m_emitter, static_cast<ParticleEmitterObject*>(GetLevelObjectById(91)));
+  EXPECT_EQ(torch->m_light, static_cast<LevelLight*>(GetLevelObjectById(92)));
   // The fire runs in the emitter manager for the whole level.
-  auto* fire = static_cast<ParticleEmitterObject*>(GetLevelObjectById(80));
+  auto* fire = static_cast<ParticleEmitterObject*>(GetLevelObjectById(90));
   ASSERT_NE(fire, nullptr);
   EXPECT_EQ(EmmiterMgr::Peek()->GetEmitter(0), fire->GetTemplate());
   EXPECT_EQ(fire->GetDefinition(0)->m_keys.size(), 24u) << "1200 ms of size and alpha keys";
