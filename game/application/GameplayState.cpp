@@ -48,6 +48,7 @@
 #include "game/level/ObjectGroups.h"
 #include "game/level/OrbMgr.h"
 #include "game/level/ParticleMgr.h"
+#include "game/level/PropDef.h"
 #include "game/level/PropMgr.h"
 #include "game/level/SpatialCellMgr.h"
 #include "game/level/TrailPool.h"
@@ -256,6 +257,7 @@ GameplayState::~GameplayState() {
   ObjectTable<ImpactDef>::DestroyInstance();
   ObjectTable<BoxVolume>::DestroyInstance();
   ObjectTable<SlideDef>::DestroyInstance();
+  ObjectTable<PropDef>::DestroyInstance();
   MiniGame::Destroy();
   GameplayData::Destroy();
 

@@ -23,6 +23,7 @@
 #include "game/level/LevelSettings.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/Path.h"
+#include "game/level/PropDef.h"
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
 
@@ -34,7 +35,7 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          kCollectableDef, kAchievementDef, 34, 206, 235};
+                                          157, kCollectableDef, kAchievementDef, 34, 206, 235};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -89,6 +90,7 @@ void CreateTables() {
   ObjectTable<CollectableDef>::GetOrCreate();
   ObjectTable<SoundDef>::GetOrCreate();
   ObjectTable<ImpactDef>::GetOrCreate();
+  ObjectTable<PropDef>::GetOrCreate();
 }
 
 }  // namespace
@@ -111,6 +113,7 @@ void RegisterLevelKinds() {
   LaserTrigger::RegisterLevelKind();
   Checkpoint::RegisterLevelKind();
   ImpactDef::RegisterLevelKind();
+  PropDef::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
   FogVolume::RegisterLevelKind();

@@ -7,6 +7,7 @@
 #include "core/Platform.h"
 #include "game/application/DebugMenu.h"
 #include "game/application/GameApp.h"
+#include "game/application/DebugMenu.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ProfilerTimings.h"
@@ -305,15 +306,18 @@ void GameplayState::RenderPlaying() {
       if (model && model->IsVisible() && !model->IsHiddenByCell()) model->DrawDummies();
     }
   }
-  // Particles are drawn here once the particle renderer exists; until then only the emitters'
-  // level of detail is kept up to date (the debug menu's particle switch starts set).
   ProfilerMeasure(kProfRenderEmmiterMgr, [&] {
     Trace("EmmiterMgr::UpdateLod", 0);
     EmmiterMgr* emitters = EmmiterMgr::Peek();
     Camera* camera = scene ? scene->GetCamera() : nullptr;
     if (emitters && camera) emitters->UpdateLod(camera->GetWorldPosition());
   });
-  ProfilerMeasure(kProfRenderParticleMgr, [] { Trace("ParticleMgr::Draw", 0); });
+  ProfilerMeasure(kProfRenderParticleMgr, [&] {
+    Trace("ParticleMgr::Draw", 0);
+    ParticleMgr* particles = ParticleMgr::Peek();
+    Camera* camera = scene ? scene->GetCamera() : nullptr;
+    if (particles && camera && g_debugParticles) particles->Draw(nullptr, ParticleMgr::ViewOf(*camera));
+  });
   ProfilerMeasure(kProfRenderTrailMgr, [&] {
     Trace("TrailPool::Draw", 0);
     if (m_trailPool) m_trailPool->Draw();

@@ -137,7 +137,11 @@ void LightMgr::Destroy() {
   s_instance = nullptr;
 }
 
-int32_t LightMgr::Add(DynamicLight* light) {
+int32_t LightMgr::Add(DynamicLight* light) { return Store(light, true); }
+
+int32_t LightMgr::AddListed(DynamicLight* light) { return Store(light, false); }
+
+int32_t LightMgr::Store(DynamicLight* light, bool owned) {
   if (!light) return -1;
   if (Light* engine = light->GetEngineLight()) {
     GameApp* app = GameApp::GetInstance();
@@ -146,11 +150,19 @@ int32_t LightMgr::Add(DynamicLight* light) {
   for (size_t i = 0; i < m_lights.size(); ++i) {
     if (!m_lights[i]) {
       m_lights[i] = light;
+      m_owned[i] = owned ? 1 : 0;
       return static_cast<int32_t>(i);
     }
   }
   m_lights.push_back(light);
+  m_owned.push_back(owned ? 1 : 0);
   return static_cast<int32_t>(m_lights.size() - 1);
+}
+
+void LightMgr::FreeSlot(size_t slot) {
+  if (m_owned[slot]) delete m_lights[slot];
+  m_lights[slot] = nullptr;
+  m_owned[slot] = 0;
 }
 
 DynamicLight* LightMgr::GetLight(int32_t index) const {
@@ -164,10 +176,9 @@ void LightMgr::Release(int32_t index) {
 
 void LightMgr::Remove(DynamicLight* light) {
   if (!light) return;
-  for (DynamicLight*& slot : m_lights) {
-    if (slot == light) {
-      delete slot;
-      slot = nullptr;
+  for (size_t i = 0; i < m_lights.size(); ++i) {
+    if (m_lights[i] == light) {
+      FreeSlot(i);
       return;
     }
   }
@@ -179,10 +190,7 @@ void LightMgr::Update(int32_t dtMs) {
     DynamicLight* light = m_lights[i];
     if (!light) continue;
     light->Step(dtMs);
-    if (light->m_expired && light->m_shown && light->m_fadeLeft < 1) {
-      delete light;
-      m_lights[i] = nullptr;
-    }
+    if (light->m_expired && light->m_shown && light->m_fadeLeft < 1) FreeSlot(i);
   }
 }
 
@@ -193,9 +201,7 @@ void LightMgr::Render() {
 }
 
 void LightMgr::Clear() {
-  for (DynamicLight*& light : m_lights) {
-    delete light;
-    light = nullptr;
-  }
+  for (size_t i = 0; i < m_lights.size(); ++i) FreeSlot(i);
   std::vector<DynamicLight*>().swap(m_lights);
+  std::vector<uint8_t>().swap(m_owned);
 }

@@ -1,6 +1,9 @@
 // Reading particle definitions and emitter objects, starting them, and spawning clones.
 #include "game/level/ParticleEmitterObject.h"
 
+#include <strings.h>
+
+#include <cstring>
 #include <new>
 
 #include "core/InternedString.h"
@@ -9,6 +12,7 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelNode.h"
+#include "game/level/MaterialMgr.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/PlacementBlock.h"
 #include "game/level/PropertyAnimation.h"
@@ -16,15 +20,11 @@
 namespace {
 
 constexpr int32_t kKeyStepMs = 50;
+// Ten minutes of keys: a longer table is a damaged one, sampled only that far.
+constexpr int32_t kMaxKeys = 12000;
 constexpr float kDegreesToRadians = 0.017453333f;
-
-// Keys one table of the record asks for: its length over 50 ms, at least one. A missing or
-// malformed table gives one key.
-int32_t KeyCountOf(const LevelNode& record, const InternedString& key) {
-  PropertyAnimation animation(nullptr);
-  if (!record.GetTypedTable(key, animation)) return 1;
-  return animation.m_length >= kKeyStepMs ? animation.m_length / kKeyStepMs : 1;
-}
+// The animated angles use a slightly different factor than the static ones.
+constexpr float kAnimatedDegreesToRadians = 0.017452778f;
 
 Vector3 ReadVector(const LevelNode& record, const InternedString& key, const Vector3& fallback) {
   float v[3] = {fallback.x, fallback.y, fallback.z};
@@ -34,7 +34,130 @@ Vector3 ReadVector(const LevelNode& record, const InternedString& key, const Vec
 
 int32_t QuarterCount(int32_t n) { return n >= 2 ? n / 4 : n; }
 
+// One number of a sampled value: integer tracks are widened, float tracks read as they stand.
+float TrackNumber(const PropertyAnimationTrack& track, const void* value) {
+  if (track.type == 2) {
+    int32_t n = 0;
+    std::memcpy(&n, value, sizeof n);
+    return static_cast<float>(n);
+  }
+  float f = 0.0f;
+  std::memcpy(&f, value, sizeof f);
+  return f;
+}
+
+// Three floats of a sampled vector (a two-float track holds a zero third).
+Vector3 TrackVector(const void* value) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  std::memcpy(v, value, sizeof v);
+  return Vector3(v[0], v[1], v[2]);
+}
+
+bool IsVectorTrack(const PropertyAnimationTrack& track) { return track.type == 32 || track.type == 64; }
+bool IsNumberTrack(const PropertyAnimationTrack& track) { return track.type == 2 || track.type == 4; }
+
+// The part of a "ParticleN/Name" track name after the slash; null for another prefix.
+const char* ParticleTrackField(const std::string& name) {
+  if (name.size() < 10 || strncasecmp(name.c_str(), "Particle", 8) != 0 || name[9] != '/') return nullptr;
+  return name.c_str() + 10;
+}
+
+// Fills an animation from the record's typed table and samples it into `count` keys 50 ms apart:
+// each key starts as a copy of key 0 and the animation, advanced by 50 ms, writes over it through
+// the target (`current` names the key being written). Returns the key count.
+template <typename Key>
+int32_t SampleKeys(const LevelNode& record, const InternedString& table, PropertyAnimationTarget* target,
+                   std::vector<Key>& keys, const Key& first, int32_t& current) {
+  PropertyAnimation animation(target);
+  record.GetTypedTable(table, animation);
+  int32_t count = animation.m_length >= kKeyStepMs ? animation.m_length / kKeyStepMs : 1;
+  if (count > kMaxKeys) {
+    Log("particles: table %s of record %d is %d ms long; only its first %d keys are sampled", table.c_str(),
+        record.m_id, animation.m_length, kMaxKeys);
+    count = kMaxKeys;
+  }
+  keys.assign(static_cast<size_t>(count), Key());
+  keys[0] = first;
+  for (int32_t k = 0; k < count; ++k) {
+    current = k;
+    if (k > 0) keys[static_cast<size_t>(k)] = keys[0];
+    if (animation.GetKeyCount() > 0 && animation.m_playing && animation.m_target) animation.Advance(kKeyStepMs);
+  }
+  return count;
+}
+
 }  // namespace
+
+Material* LookupParticleMaterial(int32_t materialId) {
+  MaterialMgr* materials = MaterialMgr::Peek();
+  return materials && materialId >= 0 ? materials->GetMaterial(materialId) : nullptr;
+}
+
+bool ParticleDef::SetAnimatedParameter(const PropertyAnimationTrack& track, const void* value) {
+  const char* field = ParticleTrackField(track.name);
+  if (!field || !value) return false;
+  const size_t key = static_cast<size_t>(m_currentKey);
+  // A track of the other table writes nothing where that table has no key yet.
+  ParticleKey* particle = key < m_keys.size() ? &m_keys[key] : nullptr;
+  ParticleTextureKey* texture = key < m_textureKeys.size() ? &m_textureKeys[key] : nullptr;
+  if (strcasecmp(field, "Alpha") == 0) {
+    if (particle && IsNumberTrack(track))
+      particle->alpha = static_cast<float>(static_cast<uint8_t>(static_cast<int32_t>(TrackNumber(track, value) * 2.55f)));
+    return true;
+  }
+  if (strcasecmp(field, "Size") == 0) {
+    if (particle && IsNumberTrack(track)) particle->size = TrackNumber(track, value);
+    return true;
+  }
+  if (strcasecmp(field, "Forces") == 0) {
+    if (particle && IsVectorTrack(track)) particle->forces = TrackVector(value);
+    return true;
+  }
+  if (strcasecmp(field, "TexturePosition") == 0) {
+    if (texture && IsVectorTrack(track)) {
+      const Vector3 v = TrackVector(value);
+      texture->u = v.x;
+      texture->v = v.y;
+    }
+    return true;
+  }
+  if (strcasecmp(field, "TextureSize") == 0) {
+    if (texture && IsVectorTrack(track)) {
+      const Vector3 v = TrackVector(value);
+      texture->w = v.x;
+      texture->h = v.y;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool ParticleEmitterObject::SetAnimatedParameter(const PropertyAnimationTrack& track, const void* value) {
+  if (!value || m_currentKey < 0 || static_cast<size_t>(m_currentKey) >= m_keys.size()) return false;
+  EmitterKey& key = m_keys[static_cast<size_t>(m_currentKey)];
+  const char* name = track.name.c_str();
+  const bool number = IsNumberTrack(track), vector = IsVectorTrack(track);
+  if (strcasecmp(name, "NumParticles") == 0) {
+    if (number) key.count = QuarterCount(static_cast<int32_t>(TrackNumber(track, value)));
+  } else if (strcasecmp(name, "DistributionTime") == 0) {
+    if (number) key.distributionTime = TrackNumber(track, value);
+  } else if (strcasecmp(name, "direction") == 0) {
+    if (vector) key.direction = TrackVector(value);
+  } else if (strcasecmp(name, "randomDirection") == 0) {
+    if (vector) key.randomDirection = TrackVector(value);
+  } else if (strcasecmp(name, "forces") == 0) {
+    if (vector) key.forces = TrackVector(value);
+  } else if (strcasecmp(name, "randomOffset") == 0) {
+    if (vector) key.randomOffset = TrackVector(value);
+  } else if (strcasecmp(name, "InitialAngle") == 0) {
+    if (number) key.initialAngle = TrackNumber(track, value) * kAnimatedDegreesToRadians;
+  } else if (strcasecmp(name, "AngleSpeed") == 0) {
+    if (number) key.angleSpeed = TrackNumber(track, value) * kAnimatedDegreesToRadians;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void ParticleDef::Load(const LevelNode& record) {
   static const InternedString kMaterial("Material"), kGround("OnGroundTime"), kBorn("BornOnGround"),
@@ -62,7 +185,9 @@ void ParticleDef::Load(const LevelNode& record) {
   first.alpha = static_cast<float>(static_cast<uint8_t>(truncated));
   record.GetPropertyFloat(kSize, first.size);
   first.forces = ReadVector(record, kForces, Vector3());
-  m_keys.assign(static_cast<size_t>(KeyCountOf(record, kAnim)), first);
+  m_keys.clear();
+  m_textureKeys.clear();
+  SampleKeys(record, kAnim, this, m_keys, first, m_currentKey);
 
   ParticleTextureKey texture;
   float position[2] = {0.0f, 0.0f}, size[2] = {0.0f, 0.0f};
@@ -72,7 +197,8 @@ void ParticleDef::Load(const LevelNode& record) {
   texture.v = position[1];
   texture.w = size[0];
   texture.h = size[1];
-  m_textureKeys.assign(static_cast<size_t>(KeyCountOf(record, kTexAnim)), texture);
+  SampleKeys(record, kTexAnim, this, m_textureKeys, texture, m_currentKey);
+  m_currentKey = 0;
 }
 
 ParticleEmitterObject::ParticleEmitterObject() : m_emitter(new (std::nothrow) ParticleEmitter()) {
@@ -142,7 +268,8 @@ void ParticleEmitterObject::Load(LevelNode* record) {
   record->GetPropertyInt(kOption, option);
   first.initialAngle *= kDegreesToRadians;
   first.angleSpeed *= kDegreesToRadians;
-  m_keys.assign(static_cast<size_t>(KeyCountOf(*record, kAnim)), first);
+  SampleKeys(*record, kAnim, this, m_keys, first, m_currentKey);
+  m_currentKey = 0;
 
   for (int i = 0; i < 3; ++i) {
     if (!m_defs[i]) m_defs[i] = new (std::nothrow) ParticleDef();
@@ -171,8 +298,9 @@ void ParticleEmitterObject::Start() {
   m_emitter->SetKeys(static_cast<int32_t>(m_keys.size()), m_keys.data());
   const int32_t types = m_emitter->GetTypeCount();
   for (int i = 0; i < types && i < 3; ++i) {
-    const ParticleDef* def = m_defs[i];
+    ParticleDef* def = m_defs[i];
     if (!def) continue;
+    if (def->m_materialId >= 0) def->m_template.material = LookupParticleMaterial(def->m_materialId);
     m_emitter->SetTypeDefinition(i, &def->m_template, static_cast<int32_t>(m_percents[i]));
     m_emitter->SetTypeKeys(i, static_cast<int32_t>(def->m_keys.size()), def->m_keys.data());
     m_emitter->SetTypeTextureKeys(i, static_cast<int32_t>(def->m_textureKeys.size()), def->m_textureKeys.data());
@@ -240,4 +368,27 @@ int32_t ParticleEmitterObject::SpawnOriented(const Vector3& position, const Quat
   if (ParticleEmitter* clone = EmmiterMgr::Get() ? EmmiterMgr::Get()->GetEmitter(index) : nullptr)
     clone->SetRotation(rotation);
   return index;
+}
+
+void ParticleEmitterObject::Update(int32_t dtMs) {
+  // The render pass flips the component's cell flag directly, so the emission rule is applied
+  // again each step.
+  ApplyEmitRule();
+  if (!m_placement || !m_emitter) return;
+  PlacementBlock& placement = *m_placement;
+  if (placement.m_attachType != PlacementBlock::kFree || placement.m_runPath) {
+    placement.m_previousPosition = placement.m_position;
+    if (placement.UpdatePosition(dtMs)) SetEmitterPosition(placement.m_position);
+  }
+  const int32_t attach = placement.m_attachType;
+  if (attach == PlacementBlock::kBoundToObject || attach == PlacementBlock::kBoundToNode ||
+      (attach == PlacementBlock::kOnPath && placement.m_pathState == 0)) {
+    if (placement.UpdateRotation()) SetEmitterRotation(placement.m_rotation);
+  }
+}
+
+Vector3 ParticleEmitterObject::GetEmitterPosition() const { return m_emitter ? m_emitter->GetPosition() : Vector3(); }
+
+Quaternion ParticleEmitterObject::GetEmitterRotation() const {
+  return m_emitter ? m_emitter->GetRotation() : Quaternion();
 }

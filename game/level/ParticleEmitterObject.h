@@ -4,8 +4,8 @@
 // holds its emission keys and up to three particle kinds chosen by percentage, and owns one
 // runtime ParticleEmitter, its template. A non-template object runs that emitter for the whole
 // level; a template is only cloned by Spawn and SpawnOriented (impacts, projectiles, props ...).
-// Keys sampled from the level's animation tables hold the static values (the animation player is
-// not part of the game yet); level materials bind once the material manager exists.
+// Both sample their animation tables once, at load, into keys 50 ms apart: key k holds the values
+// after (k + 1) x 50 ms, so the runtime never evaluates an animation.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,10 +14,16 @@
 #include "game/level/DefinitionBlock.h"
 #include "game/level/ModelObject.h"
 #include "game/level/ParticleTypes.h"
+#include "game/level/PropertyAnimation.h"
 
+class Material;
 class ParticleEmitter;
 
-class ParticleDef final : public DefinitionBlock {
+// The engine material a particle draws with for a level material id; null when the registry has
+// none. The one place particles ask the material registry.
+Material* LookupParticleMaterial(int32_t materialId);
+
+class ParticleDef final : public DefinitionBlock, public PropertyAnimationTarget {
  public:
   ParticleDef() = default;
   ~ParticleDef() = default;
@@ -25,14 +31,21 @@ class ParticleDef final : public DefinitionBlock {
   ParticleDef& operator=(const ParticleDef&) = delete;
 
   void Load(const LevelNode& record) override;
+  // Writes a sampled value into the key being sampled; the "ParticleN/" prefix's number does not
+  // matter. False for a track name it does not know.
+  bool SetAnimatedParameter(const PropertyAnimationTrack& track, const void* value);
+  bool SetProperty(PropertyAnimationTrack& track, const void* value) override {
+    return SetAnimatedParameter(track, value);
+  }
 
   Particle m_template;  // material, life, ground time (groundTimeLeft) and the switches
   int32_t m_materialId = 0;
   std::vector<ParticleKey> m_keys;
   std::vector<ParticleTextureKey> m_textureKeys;
+  int32_t m_currentKey = 0;  // the key being sampled, loading only
 };
 
-class ParticleEmitterObject : public ModelObject {
+class ParticleEmitterObject : public ModelObject, public PropertyAnimationTarget {
  public:
   static constexpr int32_t kRecordType = 92;
 
@@ -44,8 +57,16 @@ class ParticleEmitterObject : public ModelObject {
 
   void Start() override;
   void SetEnabled(bool enabled) override;
+  // Follows an attached or path-running placement with the template emitter.
+  void Update(int32_t dtMs) override;
   void Load(LevelNode* record) override;
   void PrepareRender() override {}
+  // Writes a sampled emission value into the key being sampled ("NumParticles" quartered from 2
+  // up, angles in degrees). False for a track name it does not know.
+  bool SetAnimatedParameter(const PropertyAnimationTrack& track, const void* value);
+  bool SetProperty(PropertyAnimationTrack& track, const void* value) override {
+    return SetAnimatedParameter(track, value);
+  }
 
   // A clone of the template at the position, emitting, deleted when finished, with the loop
   // count (0 endless, -n passes, n ms), added to the emitter manager. Its index; -1 when nothing
@@ -55,6 +76,8 @@ class ParticleEmitterObject : public ModelObject {
   int32_t SpawnOriented(const Vector3& position, const Quaternion& rotation, int32_t loopCount);
   void SetEmitterPosition(const Vector3& position);
   void SetEmitterRotation(const Quaternion& rotation);
+  Vector3 GetEmitterPosition() const;
+  Quaternion GetEmitterRotation() const;
   void SetEmitterVisible(bool visible);
   void SetEmitterHidden(bool hidden);
 
@@ -68,6 +91,7 @@ class ParticleEmitterObject : public ModelObject {
   void ApplyEmitRule();
 
   std::vector<EmitterKey> m_keys;
+  int32_t m_currentKey = 0;  // the key being sampled, loading only
   ParticleEmitter* m_emitter = nullptr;  // owned until handed to the emitter manager
   bool m_registered = false;
   ParticleDef* m_defs[3] = {nullptr, nullptr, nullptr};

@@ -1,7 +1,10 @@
 // The particle pool: allocation, the per-frame flight and ground phases, and releases.
 #include "game/level/ParticleMgr.h"
 
+#include <algorithm>
 #include <new>
+
+#include "core/Platform.h"
 
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/level/ParticleEmitter.h"
@@ -16,9 +19,22 @@ void ParticleMgr::Destroy() {
   s_instance = nullptr;
 }
 
-ParticleMgr::ParticleMgr() {
+ParticleMgr::ParticleMgr()
+    : m_indices(new (std::nothrow) uint16_t[kIndexCount]), m_positions(3), m_uvs(2), m_colors(1) {
   for (int32_t i = 0; i < kCacheSize; ++i) m_freeCache[i] = i;
+  if (m_indices) {
+    for (int32_t q = 0; q < kPoolSize; ++q) {
+      const uint16_t v = static_cast<uint16_t>(q * 4);
+      const uint16_t quad[6] = {v, static_cast<uint16_t>(v + 3), static_cast<uint16_t>(v + 1),
+                                v, static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3)};
+      std::copy(quad, quad + 6, &m_indices[q * 6]);
+    }
+  } else {
+    Log("particles: out of memory for the index array; particles are not drawn");
+  }
+  CreateRenderObjects();
 }
+
 
 Particle* ParticleMgr::Allocate(const Vector3& position, Material* material, ParticleEmitter* emitter, uint16_t type) {
   int32_t index = -1;

@@ -7,8 +7,12 @@
 #include "game/application/LevelLists.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
+#include "game/level/EmmiterMgr.h"
+#include "game/level/LevelLight.h"
 #include "game/level/LevelProp.h"
+#include "game/level/ParticleEmitterObject.h"
 #include "game/level/PlacementBlock.h"
+#include "game/level/PropDef.h"
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace gameplay_test {
@@ -22,23 +26,34 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, fog volume, light, floor, three models and the level-select marker.
-  EXPECT_EQ(LevelObjectList.size(), 9u);
+  // Settings, camera, fog volume, light, floor, three models, the level-select marker and the fire.
+  EXPECT_EQ(LevelObjectList.size(), 10u);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
   for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
   EXPECT_EQ(props, 5);
-  EXPECT_EQ(ActorList.size(), 6u) << "the light and the five props";
+  EXPECT_EQ(ActorList.size(), 7u) << "the light, the five props and the fire";
 }
 
 TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, four crates, camera, light, floor, fog volume and the patrol path; the spawn area
-  // is a kind without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 10u);
+  // Settings, four crates, camera, light, floor, fog volume, the patrol path, the fire, the torch's spark
+  // template and its light; the spawn area is a kind without a class yet, the sounds, gameplay
+  // data and the torch prop are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 13u);
+  ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
+  const PropDef* torch = ObjectTable<PropDef>::Get()->Find(93);
+  ASSERT_NE(torch, nullptr);
+  EXPECT_EQ(torch->m_emitter, static_cast<ParticleEmitterObject*>(GetLevelObjectById(91)));
+  EXPECT_EQ(torch->m_light, static_cast<LevelLight*>(GetLevelObjectById(92)));
+  // The fire runs in the emitter manager for the whole level.
+  auto* fire = static_cast<ParticleEmitterObject*>(GetLevelObjectById(90));
+  ASSERT_NE(fire, nullptr);
+  EXPECT_EQ(EmmiterMgr::Peek()->GetEmitter(0), fire->GetTemplate());
+  EXPECT_EQ(fire->GetDefinition(0)->m_keys.size(), 24u) << "1200 ms of size and alpha keys";
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);

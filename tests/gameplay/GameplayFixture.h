@@ -88,6 +88,10 @@ end
 class 155 ImpactDef
   int ImpactMaterial
 end
+class 157 PropDef
+  int PropMaterial
+  int PropEmmiter
+end
 class 192 CollectableDef
   int CollectableType
 end

@@ -15,6 +15,8 @@
 #include "game/level/LevelObject.h"
 #include "game/level/Path.h"
 #include "game/level/PathCurve.h"
+#include "game/level/ParticleEmitterObject.h"
+#include "game/level/PropDef.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -96,6 +98,10 @@ object 17 SlideDef "Ice"
 end
 object 18 BoxVolume "Sky"
 end
+object 19 PropDef "Torch"
+  PropMaterial -1
+  PropEmmiter 9
+end
 )";
   return s;
 }
@@ -108,7 +114,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 54, 60, 61, 92, 105, 141, 144, 155, 192, 206, 235, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 54, 60, 61, 92, 105, 141, 144, 155, 157, 192, 206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -131,6 +137,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_EQ(GameplayData::Peek()->GetBloodMaterialId(), 9);
   ASSERT_NE(ObjectTable<ImpactDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<ImpactDef>::Get()->Find(12), nullptr);
+  ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
+  ASSERT_NE(ObjectTable<PropDef>::Get()->Find(19), nullptr);
   ASSERT_NE(ObjectTable<CollectableDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<CollectableDef>::Get()->Find(13), nullptr);
   ASSERT_NE(ObjectTable<SlideDef>::Get(), nullptr);
@@ -159,6 +167,9 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
 
   // The rest of the road runs over every kind, and the teardown frees them.
   ASSERT_TRUE(StepToStage(state, 14));
+  EXPECT_EQ(ObjectTable<PropDef>::Get()->Find(19)->m_emitter,
+            static_cast<ParticleEmitterObject*>(GetLevelObjectById(9)))
+      << "linked in the link pass";
   // Paths built their curves when the objects started.
   LevelObject* patrol = GetLevelObjectById(15);
   ASSERT_NE(patrol, nullptr);

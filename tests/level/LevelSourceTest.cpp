@@ -24,8 +24,8 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 10);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 15);
+  EXPECT_EQ(file.GetClassCount(), 12);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 19);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -35,7 +35,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   int32_t initialScript = 0;
   EXPECT_TRUE(settings.GetPropertyInt("InitialScript", initialScript));
   EXPECT_EQ(initialScript, 70);
-  const LevelNode& start = *file.GetObjectNode(13);
+  const LevelNode& start = *file.GetObjectNode(17);
   std::unique_ptr<uint8_t[]> script;
   int32_t size = 0;
   EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
