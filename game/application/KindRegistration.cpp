@@ -19,6 +19,7 @@
 #include "game/level/LevelObject.h"
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
+#include "game/level/MaterialDef.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/Path.h"
 #include "game/script/ScriptInstance.h"
@@ -32,7 +33,7 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          kCollectableDef, kAchievementDef};
+                                          kCollectableDef, kAchievementDef, MaterialDef::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -104,6 +105,7 @@ void RegisterLevelKinds() {
   LevelLight::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kBoundScript, &CreateBoundScript);
   LevelProp::RegisterLevelKind();
+  MaterialDef::RegisterLevelKind();
   Path::RegisterLevelKind();
   ParticleEmitterObject::RegisterLevelKind();
   LaserTrigger::RegisterLevelKind();

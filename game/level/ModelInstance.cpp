@@ -158,12 +158,6 @@ void ModelInstance::SetLodFactor(float factor) {
   if (m_model) m_model->SetLodDistances(kLodDistance1 * factor, kLodDistance2 * factor);
 }
 
-void ModelInstance::ApplyMaterial() {
-  // Level materials resolve through the material manager, which is not part of the game yet:
-  // no layer is found, so the model keeps the materials of its own data.
-  m_materialLayer = nullptr;
-}
-
 void ModelInstance::Update(int32_t dtMs) {
   if (!m_model) return;
   if (m_faceCamera == 1 || m_faceCamera == 2) {

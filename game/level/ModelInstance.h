@@ -12,7 +12,9 @@
 class AnimatedModel;
 class Animation;
 class DummyRecord;
+class Material;
 class MaterialLayerState;
+struct IdList;
 class SceneNode;
 
 class ModelInstance {
@@ -54,12 +56,27 @@ class ModelInstance {
   // The engine model's level-of-detail distances become its defaults times the factor.
   void SetLodFactor(float factor);
 
-  // The whole-model material (a MaterialDef id, -1 for the per-node table).
+  // Level materials (ModelInstanceMaterials.cpp). The whole-model material is a MaterialDef id;
+  // -1 uses the per-node table, one material id per material slot of the model.
   void SetMaterial(int32_t materialId) { m_materialId = materialId; }
-  // Resolves and applies the level material; without the material manager nothing resolves.
+  // Resolves the material (or the node materials) through the material manager and copies it
+  // into the model's material slots.
   void ApplyMaterial();
-  void FreeNodeMaterials() { m_nodeMaterialIds.clear(); }
+  // Replaces the node-material table with a copy of the list's ids (resolved by ApplyMaterial).
+  void SetNodeMaterials(const IdList& ids);
+  void FreeNodeMaterials();
   void ClearMaterialLayer() { m_materialLayer = nullptr; }
+  // Re-applies a changed layer (or every node material) unless the scene culled the model last
+  // frame; true when the whole-model layer was applied.
+  bool RefreshMaterials();
+  // The material half of Update: marks the layer used and applies it (else the node materials).
+  void UpdateMaterials();
+  // The material half of PrepareRender for a drawn model: a dirty layer, then dirty node layers.
+  void PrepareMaterials();
+  MaterialLayerState* GetMaterialLayer() const { return m_materialLayer; }
+  const std::vector<int32_t>& GetNodeMaterialIds() const { return m_nodeMaterialIds; }
+  // Copies a layer's engine material into one mesh material by the layer's apply switches.
+  static void ApplyLayerToMesh(MaterialLayerState& layer, Material& target);
 
   // Per step: face the camera, keep the model shown, advance the animation.
   void Update(int32_t dtMs);
@@ -102,6 +119,11 @@ class ModelInstance {
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
   std::vector<int32_t> m_nodeMaterialIds;
+  std::vector<MaterialLayerState*> m_nodeMaterialLayers;  // resolved from the ids, not owned
+  // Applies the layer to every material slot of the model.
+  void ApplyLayerToModel(MaterialLayerState& layer);
+  // Applies the node layers to their slots (only the dirty ones when asked); true when any was.
+  bool ApplyNodeMaterials(bool onlyDirty);
   int32_t m_materialId = -1;
   bool m_visible = true;
   bool m_hiddenByCell = false;
