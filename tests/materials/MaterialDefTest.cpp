@@ -2,6 +2,11 @@
 // values, the alpha reference rule, blending, colour scaling, the texture matrices and their
 // animation, and the material manager's lookup, start and animation reset.
 #include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "game/level/LevelProp.h"
+#include "game/level/ModelObject.h"
 
 #include "tests/materials/MaterialFixture.h"
 
@@ -261,6 +266,39 @@ TEST_P(MaterialTest, InitSomeSkipsEmptyEntriesWithoutCountingThem) {
   EXPECT_FALSE(materials->GetAt(2)->WantsUpdate()) << "a started material is never updated";
   EXPECT_TRUE(materials->InitSome(cursor, done, 1));
   EXPECT_EQ(done, 2);
+}
+
+TEST_P(MaterialTest, DemoLevelCarriesAScrollingAndAGlowingMaterialOnItsCrates) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level1.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string bytes, error;
+  ASSERT_TRUE(bake::BuildLevelFromSource(text.str(), bytes, error)) << error;
+  m_file = std::make_unique<LevelDataFile>();
+  ASSERT_TRUE(m_file->ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  // Only the kinds this test looks at: the materials and the props that use them.
+  UnregisterLevelKinds();
+  MaterialDef::RegisterLevelKind();
+  LevelProp::RegisterLevelKind();
+  LevelFactoryContext context;
+  LevelObjectFactory::Run(*m_file, context);
+  for (LevelObject* object : MaterialDefList) {
+    if (object->GetClassId() == MaterialDef::kRecordType) MaterialMgr::Get()->Add(static_cast<MaterialDef*>(object));
+  }
+  ASSERT_EQ(MaterialMgr::Get()->GetCount(), 2);
+  EXPECT_STREQ(TechniqueName(80), "solidlight");
+  EXPECT_EQ(Def(80)->GetTextureId(0), 3);
+  EXPECT_EQ(Def(80)->GetLayer()->matrix1->m_animation->GetTrackCount(), 2);
+  EXPECT_TRUE(Layer(80)->m_textureAnimated);
+  EXPECT_STREQ(TechniqueName(81), "solid");
+  EXPECT_EQ(IntParam(Layer(81), "MaterialHasOnlyEmissive"), 1);
+  EXPECT_EQ(Def(81)->GetLayer()->colors->m_colorAnimation->GetTrackCount(), 2);
+  auto* crateA = static_cast<ModelObject*>(GetLevelObjectById(30));
+  auto* crateB = static_cast<ModelObject*>(GetLevelObjectById(31));
+  ASSERT_NE(crateA, nullptr);
+  ASSERT_NE(crateB, nullptr);
+  EXPECT_EQ(crateA->GetModelInstance().GetMaterialId(), 80);
+  EXPECT_EQ(crateB->GetModelInstance().GetMaterialId(), 81);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, MaterialTest, ::testing::Values(2, 1),
