@@ -234,6 +234,33 @@ TEST_P(MaterialTest, AnimatedTrackValuesReachTheMaterialAndMarkTheLayer) {
   EXPECT_EQ(Param(layer, "CustomColor0"), nullptr);
 }
 
+TEST_P(MaterialTest, PlayingStartsTextureMatricesOnlyWithTwoBindings) {
+  const std::string stopped =
+      "  Matrix1 { id 0\n    Animation table 1000 1 {\n      track \"Matrix1/Translation\" vec3\n"
+      "      key 0\n        value 0 0 0 0 0\n      key 1000\n        value 0 0 1 0 0\n    }\n"
+      "    Translation 0 0\n    Rotation 0 0\n    Scale 1 1\n  }\n";
+  LoadMaterials(Material(1, "One", 2, false, kTextureStage + stopped) +
+                Material(2, "Two", 2, false, kTextureStage + stopped + "  Enable2 true\n"));
+  for (int32_t id : {1, 2}) {
+    Def(id)->GetLayer()->matrix1->m_animation->m_playing = false;
+    Def(id)->PlayAnimations(-1, 2);
+  }
+  EXPECT_FALSE(Def(1)->GetLayer()->matrix1->m_animation->m_playing);
+  EXPECT_TRUE(Def(2)->GetLayer()->matrix1->m_animation->m_playing);
+  EXPECT_EQ(Def(2)->GetLayer()->matrix1->m_animation->m_loopMode, 2);
+  EXPECT_EQ(Def(1)->GetLayer()->customColorAnimation->m_loopMode, 2);
+  // Once playing, matrix 1 advances on a one-binding layer too.
+  Def(1)->GetLayer()->matrix1->m_animation->m_playing = true;
+  Def(1)->AdvanceAnimations(250);
+  EXPECT_NEAR(Def(1)->GetLayer()->matrix1->m_matrix[12], 0.25f, 1e-5f);
+}
+
+TEST(FormatStatic, CutsLongTextAt2047Characters) {
+  const std::string longText(3000, 'x');
+  EXPECT_STREQ(FormatStatic("Unit%dAlpha", 1), "Unit1Alpha");
+  EXPECT_EQ(std::string(FormatStatic("%s", longText.c_str())), longText.substr(0, 2047));
+}
+
 TEST_P(MaterialTest, GetMaterialFindsTheFirstOfDuplicateIdsAndBindsItsTexturesOnce) {
   LoadMaterials(Material(4, "First", 0, false) + Material(4, "Second", 1, true));
   MaterialMgr* materials = MaterialMgr::Get();
