@@ -28,7 +28,7 @@ TEST(BakeDumpLevel, DecodesTheNestedRecordsOfTheDemoMaterials) {
   const std::string material = r.out.substr(at, r.out.find("record 81", at) - at);
   for (const char* line : {"MaterialFlags = embedded record:", "Lighting = true", "AlphaRef = 0",
                            "MaterialColors = embedded record:", "Ambient_Color = 0xFF808080", "Shininess = 8",
-                           "Texture = 3", "Matrix1 = embedded record:", "table length 4000 loop 1, 2 tracks, 2 keys",
+                           "Texture = 3", "Matrix1 = embedded record:", "table length 3000 loop 1, 2 tracks, 2 keys",
                            "track \"Matrix1/Rotation\" vec3", "[track 1 mode 0: 360 0 0]", "Scale = 2 2",
                            "Matrix2 = absent"})
     EXPECT_NE(material.find(line), std::string::npos) << line << "\n" << material;

@@ -148,6 +148,8 @@ class MaterialTest : public ::testing::TestWithParam<int> {
     UnregisterLevelKinds();
     MaterialMgr::Destroy();
     DeleteLevelObjects();
+    // The id set's copies point at the deleted materials' texture matrices.
+    Material::ClearIdTable();
     SetRenderScreenScale(1.0f);
     m_textures.clear();
     delete driver;
