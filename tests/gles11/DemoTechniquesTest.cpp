@@ -30,11 +30,9 @@ struct Demo {
   const char* name;
   bool lit;
   int units;
-  bool emissiveLit = false;  // lighting follows "MaterialHasOnlyEmissive", off by default
 };
-const Demo kDemos[] = {{"uber", false, 2, true}, {"uberlight", true, 2}, {"solid", false, 1, true},
-                       {"solidlight", true, 1},   {"bump", true, 1},      {"bump_mc", true, 1},
-                       {"bump_add", true, 1}};
+const Demo kDemos[] = {{"uber", false, 2},      {"uberlight", true, 2}, {"solid", false, 1}, {"solidlight", true, 1},
+                       {"bump", true, 1},       {"bump_mc", true, 1},   {"bump_add", true, 1}};
 
 TEST_F(DemoTechniquesTest, EachFileDrawsItsFixedFunctionPass) {
   Texture* white = LoadTexture(driver, PvrRGBA8(1, 1, {0xFFFFFFFFu}));
@@ -48,7 +46,7 @@ TEST_F(DemoTechniquesTest, EachFileDrawsItsFixedFunctionPass) {
     for (const std::string& line : LogLines()) EXPECT_EQ(line.find("fixed-function"), std::string::npos) << line;
     Pass* pass = technique->GetPass(0);
     auto* shader = static_cast<FixedFunctionShader*>(pass->m_shader);
-    EXPECT_EQ(shader->lit, demo.lit || demo.emissiveLit ? 1 : 0);
+    EXPECT_EQ(shader->lit, demo.lit ? 1 : 0);
     EXPECT_EQ(static_cast<int>(shader->units.size()), demo.units);
     for (const char* parameter : {"MaterialUseLighting", "MaterialFog", "MaterialAlphaRef", "MaterialAlphaTest",
                                   "MaterialAmbient", "MaterialDiffuse", "MaterialEmissive", "MaterialSpecular",

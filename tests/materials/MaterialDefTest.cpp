@@ -317,7 +317,7 @@ TEST_P(MaterialTest, DemoLevelCarriesAScrollingAndAGlowingMaterialOnItsCrates) {
   EXPECT_EQ(Def(80)->GetTextureId(0), 3);
   EXPECT_EQ(Def(80)->GetLayer()->matrix1->m_animation->GetTrackCount(), 2);
   EXPECT_TRUE(Layer(80)->m_textureAnimated);
-  EXPECT_STREQ(TechniqueName(81), "solid");
+  EXPECT_STREQ(TechniqueName(81), "solidlight");
   EXPECT_EQ(IntParam(Layer(81), "MaterialHasOnlyEmissive"), 1);
   EXPECT_EQ(Def(81)->GetLayer()->colors->m_colorAnimation->GetTrackCount(), 2);
   auto* crateA = static_cast<ModelObject*>(GetLevelObjectById(30));

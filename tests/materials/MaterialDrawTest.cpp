@@ -1,5 +1,5 @@
-// Level materials in pixels on both back ends: an emissive-only "solid" material shows its
-// emissive colour, a texture-matrix animation moves the texture between two frames, and a
+// Level materials in pixels on both back ends: an emissive-only material shows its emissive
+// colour and an unlit one its texture, a texture-matrix animation moves the texture between two frames, and a
 // material record's colour reaches a model drawn through a ModelInstance.
 #include <memory>
 
@@ -30,22 +30,27 @@ void ExpectColor(const std::vector<uint8_t>& p, int r, int g, int b) {
   EXPECT_NEAR(p[2], b, 3);
 }
 
-std::string SolidRecord(int id, const std::string& colors, const std::string& rest = "") {
-  return "object " + std::to_string(id) + " MaterialDef\n  MaterialType 0\n" + Flags(false) + colors + rest + "end\n";
+std::string SolidRecord(int id, const std::string& colors, const std::string& rest = "", bool lighting = false) {
+  return "object " + std::to_string(id) + " MaterialDef\n  MaterialType 0\n" + Flags(lighting) + colors + rest + "end\n";
 }
 
-TEST_P(MaterialTest, EmissiveOnlySolidMaterialDrawsItsEmissiveColour) {
-  LoadMaterials(SolidRecord(1, Colors(0, 0, 0xFF40C020u, 0)) + SolidRecord(2, Colors(kWhite, kWhite, 0xFF40C020u, 0)));
+TEST_P(MaterialTest, EmissiveOnlyMaterialDrawsItsEmissiveColourAndAnUnlitOneItsTexture) {
+  // Lit, emissive only: "solidlight" with neither ambient nor diffuse shows the emissive colour
+  // on both back ends (the fixed-function pass has no per-material lighting switch, so the
+  // unlit "solid" pass cannot show it there). Unlit: "solid" shows texture times tint.
+  LoadMaterials(SolidRecord(1, Colors(0, 0, 0xFF40C020u, 0), "", true) +
+                SolidRecord(2, Colors(kWhite, kWhite, 0xFF40C020u, 0)));
   Texture* white = NewTexture(1, 1, {kWhite});
   for (int32_t id : {1, 2}) {
-    MaterialLayerState* layer = Layer(id);
-    ASSERT_STREQ(TechniqueName(id), "solid");
-    ASSERT_EQ(layer->BindingCount(), 1);
-    layer->Binding(0)->SetTexture(white);
+    ASSERT_EQ(Layer(id)->BindingCount(), 1);
+    Layer(id)->Binding(0)->SetTexture(white);
   }
+  ASSERT_STREQ(TechniqueName(1), "solidlight");
+  ASSERT_STREQ(TechniqueName(2), "solid");
+  EXPECT_EQ(IntParam(Layer(1), "MaterialHasOnlyEmissive"), 1);
   ExpectColor(DrawQuad(Layer(1)->m_material, 160, 240), 0x40, 0xC0, 0x20);
-  // With ambient and diffuse colours the unlit material shows its texture instead.
-  ExpectColor(DrawQuad(Layer(2)->m_material, 160, 240), 255, 255, 255);
+  Layer(2)->m_material.color = 0xFF8040C0u;
+  ExpectColor(DrawQuad(Layer(2)->m_material, 160, 240), 0x80, 0x40, 0xC0);
   for (int32_t id : {1, 2}) Layer(id)->Binding(0)->SetTexture(nullptr);
 }
 
@@ -132,7 +137,8 @@ class MaterialModelTest : public MaterialTest {
 };
 
 TEST_P(MaterialModelTest, AMaterialRecordsColourReachesThePixelsThroughAModelInstance) {
-  LoadMaterials(SolidRecord(7, Colors(0, 0, 0xFF3070E0u, 0)) + SolidRecord(8, Colors(0, 0, 0xFFE03010u, 0)));
+  LoadMaterials(SolidRecord(7, Colors(0, 0, 0xFF3070E0u, 0), "", true) +
+                SolidRecord(8, Colors(0, 0, 0xFFE03010u, 0), "", true));
   ASSERT_TRUE(m_instance.LoadModel(1));
   const std::vector<uint8_t> own = DrawModel();
   ExpectColor(own, 255, 255, 255);  // the model's own material: its white texture

@@ -52,8 +52,7 @@ mediump vec3 Lighting(mediump vec3 n, highp vec3 p, highp vec3 eye) {
 // The primary colour: lit when the material asks for lighting, else the unlit colour.
 lowp vec4 PrimaryColor() {
   lowp vec4 unlit = UnlitColor();
-  // An emissive-only material shows its emissive colour, lit or not.
-  if (MaterialHasOnlyEmissive != 0) return vec4(MaterialEmissive, 1.0) * unlit;
   if (MaterialUseLighting == 0) return unlit;
+  if (MaterialHasOnlyEmissive != 0) return vec4(MaterialEmissive, 1.0) * unlit;
   return vec4(clamp(Lighting(WorldNormal(), WorldPosition(), inCameraPos), 0.0, 1.0), 1.0) * unlit;
 }

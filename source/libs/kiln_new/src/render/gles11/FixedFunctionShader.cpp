@@ -272,12 +272,10 @@ void FixedFunctionShader::Apply(RenderDriver* driver, RenderItem* item, int pass
   Material* material = item ? item->GetMaterial() : nullptr;
   auto src = [&](const FixedFunctionProperty& p) { return Source(p, material, pass, autoValues); };
 
-  // A switch that follows a material value lights only while the value is set.
-  const bool lightingOn = lit && (lighting.var.empty() || IntOf(src(lighting)) != 0);
-  appliedLit = lightingOn ? 1 : 0;
-  w.lighting = lightingOn ? 1 : 0;
+  appliedLit = lit;
+  w.lighting = lit ? 1 : 0;
   w.fog = (driver && driver->IsFogEnabled() && IntOf(src(fog)) != 0) ? 1 : 0;
-  if (lightingOn) {
+  if (lit) {
     w.normalize = 1;
     w.materialAmbient = ColorOf(src(ambient));
     w.materialDiffuse = ColorOf(src(diffuse));
