@@ -11,6 +11,7 @@
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/LevelProp.h"
+#include "game/level/MaterialMgr.h"
 #include "game/level/PlacementBlock.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -32,8 +33,10 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 1);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, light, floor and three models.
-  EXPECT_EQ(LevelObjectList.size(), 7u);
+  // Settings, camera, light, floor, three models and two materials.
+  EXPECT_EQ(LevelObjectList.size(), 9u);
+  ASSERT_NE(MaterialMgr::Peek(), nullptr);
+  EXPECT_EQ(MaterialMgr::Peek()->GetCount(), 2);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
@@ -46,9 +49,9 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, three crates, camera, light, floor and the patrol path; the spawn area is a kind
-  // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 8u);
+  // Settings, three crates, camera, light, floor, the patrol path and two materials; the spawn
+  // area is a kind without a class yet, the sounds and gameplay data are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 10u);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);
