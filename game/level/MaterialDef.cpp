@@ -576,32 +576,23 @@ void MaterialDef::Load(LevelNode* record) {
   if (hasPass) state->m_material.SetTextureBindingCount(0, 1);
 
   if (m_materialType == 2) {
-    auto writeCustom = [state](const InternedString& param, uint32_t argb) {
-      float rgba[4];
+    // One unit: its custom colour (colour channels scaled, alpha full) and its two stages.
+    auto loadUnit = [&](int32_t unit, const InternedString& colorKey, const InternedString& param, uint32_t& custom,
+                        const InternedString& rgbKey, const InternedString& alphaKey) {
+      custom = 0;
+      record->GetPropertyColor(colorKey, custom);
       float rgb[3];
-      RgbOf(argb, rgb);
-      rgba[0] = rgb[0];
-      rgba[1] = rgb[1];
-      rgba[2] = rgb[2];
-      rgba[3] = ChannelValue(255u);
+      RgbOf(custom, rgb);
+      const float rgba[4] = {rgb[0], rgb[1], rgb[2], ChannelValue(255u)};
       state->SetVector(param, rgba, 4);
+      TexCombinerBlock colorStage(state, unit, false), alphaStage(state, unit, true);
+      record->LoadBlock(rgbKey, colorStage);
+      record->LoadBlock(alphaKey, alphaStage);
     };
-    uint32_t custom = 0;
-    record->GetPropertyColor(kCustom1, custom);
-    layer.customColor1 = custom;
-    writeCustom(kPCustom0, custom);
-    TexCombinerBlock rgb1(state, 0, false), alpha1(state, 0, true);
-    record->LoadBlock(kRgb1, rgb1);
-    record->LoadBlock(kAlpha1, alpha1);
+    loadUnit(0, kCustom1, kPCustom0, layer.customColor1, kRgb1, kAlpha1);
     if (enable2) {
       if (hasPass) state->m_material.SetTextureBindingCount(0, 2);
-      custom = 0;
-      record->GetPropertyColor(kCustom2, custom);
-      layer.customColor2 = custom;
-      writeCustom(kPCustom1, custom);
-      TexCombinerBlock rgb2(state, 1, false), alpha2(state, 1, true);
-      record->LoadBlock(kRgb2, rgb2);
-      record->LoadBlock(kAlpha2, alpha2);
+      loadUnit(1, kCustom2, kPCustom1, layer.customColor2, kRgb2, kAlpha2);
     }
   }
 
