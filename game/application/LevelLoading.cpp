@@ -222,7 +222,8 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
         ObjectGroups::Load(*g_levelFile);
       }
       for (LevelObject* object : MaterialDefList) {
-        if (object && object->GetClassId() == MaterialDef::kRecordType) MaterialMgr::Get()->Add(static_cast<MaterialDef*>(object));
+        if (object && object->GetClassId() == MaterialDef::kRecordType)
+          MaterialMgr::Get()->Add(static_cast<MaterialDef*>(object));
       }
       m_totalSteps = MaterialMgr::Get()->GetCount() + static_cast<int32_t>(LevelObjectList.size()) +
                      (menuLevel ? kMenuLevelExtraSteps : kLevelExtraSteps);

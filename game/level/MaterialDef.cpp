@@ -638,8 +638,10 @@ void MaterialDef::Load(LevelNode* record) {
       state->m_material.id = -1;
     }
   }
-  state->m_textureAnimated = (layer.matrix1 && layer.matrix1->m_animation && layer.matrix1->m_animation->GetTrackCount() > 0) ||
-                             (layer.matrix2 && layer.matrix2->m_animation && layer.matrix2->m_animation->GetTrackCount() > 0);
+  auto animated = [](const std::unique_ptr<UvAnimBlock>& block) {
+    return block && block->m_animation && block->m_animation->GetTrackCount() > 0;
+  };
+  state->m_textureAnimated = animated(layer.matrix1) || animated(layer.matrix2);
 
   RenderStateBlock flags(state);
   record->LoadBlock(kFlags, flags);

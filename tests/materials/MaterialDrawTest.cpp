@@ -77,6 +77,44 @@ TEST_P(MaterialTest, TextureMatrixAnimationMovesTheTextureBetweenFrames) {
   layer->Binding(0)->SetTexture(nullptr);
 }
 
+TEST_P(MaterialTest, ApplyingALayerToAMeshFollowsItsApplySwitches) {
+  auto record = [](int id, bool applyAll, int texture) {
+    const std::string flag = applyAll ? "true" : "false";
+    return "object " + std::to_string(id) + " MaterialDef\n  MaterialType 1\n" + Flags(true, 0.5f, true) +
+           Colors(kWhite, 0xFF804020u, 0, 0) + "  ApplyTextures " + flag + "\n  ApplyColors " + flag +
+           "\n  ApplyFlags " + flag + "\n  Texture " + std::to_string(texture) + "\n  SrcBlend 4\n  DstBlend 5\nend\n";
+  };
+  LoadMaterials(record(1, true, -1) + record(2, false, -1));
+  Texture* own = NewTexture(1, 1, {kRed});
+  Texture* layers = NewTexture(1, 1, {kGreen});
+  for (int32_t id : {1, 2}) {
+    SCOPED_TRACE(id);
+    MaterialLayerState* layer = Layer(id);
+    layer->Binding(0)->SetTexture(layers);
+    Material mesh;
+    mesh.SetTechniqueByName(InternedString("solid"));
+    mesh.SetTextureBindingCount(0, 1);
+    mesh.textureBindings[0][0].SetTexture(own);
+    ModelInstance::ApplyLayerToMesh(*layer, mesh);
+    const bool all = id == 1;
+    EXPECT_EQ(mesh.GetTechnique(), layer->m_material.GetTechnique()) << "the technique always follows";
+    EXPECT_EQ(mesh.textureBindings[0][0].GetTexture(), all ? layers : own);
+    const ParamValue* diffuse = Param(layer, "MaterialDiffuse");
+    ASSERT_NE(diffuse, nullptr);
+    const size_t k = static_cast<size_t>(mesh.GetTechnique()->GetPass(0)->m_materialBlock->FindUniform(
+        InternedString("MaterialDiffuse")));
+    EXPECT_EQ(mesh.values[0][k].Data()[0], all ? diffuse->Data()[0] : 1.0f) << "the technique's literal stays";
+    RenderState* state = mesh.renderStates[0];
+    EXPECT_EQ(state->srcFactor, 4) << "blending is always copied";
+    EXPECT_NE(state->flags & kStateBlend, 0u);
+    EXPECT_EQ((state->flags & kStateCull) == 0, all) << "double-faced only with the flags";
+    EXPECT_EQ(state->alphaRef, all ? 0.5f : 0.0f);
+    EXPECT_EQ(mesh.id, -1);
+    mesh.textureBindings[0][0].SetTexture(nullptr);
+    layer->Binding(0)->SetTexture(nullptr);
+  }
+}
+
 // A one-box model whose single material slot draws the white texture, loaded through the
 // model cache into a ModelInstance and drawn by a scene of the test's own.
 class MaterialModelTest : public MaterialTest {
