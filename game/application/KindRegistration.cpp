@@ -21,6 +21,7 @@
 #include "game/level/LevelObject.h"
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
+#include "game/level/MaterialDef.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/Path.h"
 #include "game/level/PropDef.h"
@@ -35,7 +36,7 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          157, kCollectableDef, kAchievementDef, 34, 206, 235};
+                                          157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -108,6 +109,7 @@ void RegisterLevelKinds() {
   LevelLight::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kBoundScript, &CreateBoundScript);
   LevelProp::RegisterLevelKind();
+  MaterialDef::RegisterLevelKind();
   Path::RegisterLevelKind();
   ParticleEmitterObject::RegisterLevelKind();
   LaserTrigger::RegisterLevelKind();

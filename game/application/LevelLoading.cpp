@@ -40,6 +40,7 @@
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/LightMgr.h"
+#include "game/level/MaterialDef.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/ObjectGroups.h"
@@ -220,7 +221,10 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
         LevelObjectFactory::Run(*g_levelFile, context);
         ObjectGroups::Load(*g_levelFile);
       }
-      for (LevelObject* object : MaterialDefList) MaterialMgr::Get()->Add(object);
+      for (LevelObject* object : MaterialDefList) {
+        if (object && object->GetClassId() == MaterialDef::kRecordType)
+          MaterialMgr::Get()->Add(static_cast<MaterialDef*>(object));
+      }
       m_totalSteps = MaterialMgr::Get()->GetCount() + static_cast<int32_t>(LevelObjectList.size()) +
                      (menuLevel ? kMenuLevelExtraSteps : kLevelExtraSteps);
       return true;
@@ -242,7 +246,8 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       MaterialMgr* materials = MaterialMgr::Get();
       const bool allStarted = materials->InitSome(m_loadingCursor, m_doneSteps, 1);
       GameplayData* data = GameplayData::Peek();
-      m_bloodMaterial = data ? materials->GetMaterial(data->GetBloodMaterialId()) : nullptr;
+      MaterialLayerState* blood = data ? materials->GetMaterial(data->GetBloodMaterialId()) : nullptr;
+      m_bloodMaterial = blood ? &blood->m_material : nullptr;
       return allStarted;
     }
 

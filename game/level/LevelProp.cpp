@@ -33,6 +33,20 @@ void LevelProp::Load(LevelNode* record) {
   bool playing = true;
   record->GetPropertyBool(kEnabled, playing);
   m_propertyAnimation.m_playing = playing;
+  static const InternedString kMaterial("Material"), kNodeMaterials("NodeMaterials");
+  int32_t material = -1;
+  record->GetPropertyInt(kMaterial, material);
+  m_model.SetMaterial(material);
+  if (material < 0) {
+    IdList nodeMaterials;
+    nodeMaterials.header = -1;
+    if (record->GetIdList(kNodeMaterials, nodeMaterials)) m_model.SetNodeMaterials(nodeMaterials);
+  }
+}
+
+void LevelProp::PrepareRender() {
+  ModelObject::PrepareRender();
+  if (m_model.IsVisible()) m_model.RefreshMaterials();
 }
 
 void LevelProp::Start() {

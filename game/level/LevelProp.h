@@ -19,12 +19,15 @@ class LevelProp : public ModelObject, public PropertyAnimationTarget {
   static void SetDeferAnimations(bool defer) { s_deferAnimations = defer; }
   static bool AreAnimationsDeferred() { return s_deferAnimations; }
 
-  // ModelObject::Load, then the property animation "Animation" with "animEnabled" as its playing switch.
+  // ModelObject::Load, then the property animation "Animation" with "animEnabled" as its playing
+  // switch, and the level material ("Material", or "NodeMaterials" when that is below 0).
   void Load(LevelNode* record) override;
   void Start() override;
   void Reset() override;
   // The model object's step, then the property animation when it has tracks and plays.
   void Update(int32_t dtMs) override;
+  // The model object's render preparation, then a changed level material is applied again.
+  void PrepareRender() override;
   bool IsAnimationStarted() const { return m_animationStarted; }
 
   // The property-animation target: "Position/Position" and "Position/Rotation".

@@ -211,7 +211,7 @@ void ModelInstance::Update(int32_t dtMs) {
     m_model->m_finished = 1;
   }
   if (m_model->m_loopCount != loops) OnAnimationStarted();
-  if (!ApplyMaterialLayer(false)) ApplyNodeMaterials(false);
+  UpdateMaterials();
 }
 
 void ModelInstance::PrepareRender() {
@@ -232,8 +232,7 @@ void ModelInstance::PrepareRender() {
     return;
   }
   if (!m_staticPose && m_model->GetAnimation() && m_model->IsVisible()) m_model->ApplyAnimation(false);
-  ApplyMaterialLayer(true);
-  ApplyNodeMaterials(true);
+  PrepareMaterials();
 }
 
 void ModelInstance::AddToRenderList() {

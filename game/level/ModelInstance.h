@@ -13,7 +13,9 @@
 class AnimatedModel;
 class Animation;
 class DummyRecord;
+class Material;
 class MaterialLayerState;
+struct IdList;
 class SceneNode;
 class Stream;
 struct IdList;
@@ -79,22 +81,27 @@ class ModelInstance {
   // Runs the animation backwards from `from` to `to`.
   void PlayInverse(int32_t to, int32_t from);
 
-  // Level materials. Their bodies live in ModelInstanceMaterials.cpp.
-  // The whole-model material (a MaterialDef id, -1 for the per-node table).
+  // Level materials (ModelInstanceMaterials.cpp). The whole-model material is a MaterialDef id;
+  // -1 uses the per-node table, one material id per material slot of the model.
   void SetMaterial(int32_t materialId) { m_materialId = materialId; }
-  // Resolves the material id (or the node table) through the material manager and applies it.
+  // Resolves the material (or the node materials) through the material manager and copies it
+  // into the model's material slots.
   void ApplyMaterial();
-  // Replaces the node-material table with a copy of the list's ids.
+  // Replaces the node-material table with a copy of the list's ids (resolved by ApplyMaterial).
   void SetNodeMaterials(const IdList& ids);
-  void FreeNodeMaterials() { m_nodeMaterialIds.clear(); }
+  void FreeNodeMaterials();
   void ClearMaterialLayer() { m_materialLayer = nullptr; }
-  // Applies what changed unless the scene culled the model last frame.
+  // Re-applies a changed layer (or every node material) unless the scene culled the model last
+  // frame; true when the whole-model layer was applied.
   bool RefreshMaterials();
-  // With a material layer (only when dirty if asked): marks it used, applies it to every mesh and
-  // flags the model's materials changed. False when there is no layer.
-  bool ApplyMaterialLayer(bool onlyDirty);
-  // Applies the node-material table slot by slot (only the dirty layers if asked).
-  void ApplyNodeMaterials(bool onlyDirty);
+  // The material half of Update: marks the layer used and applies it (else the node materials).
+  void UpdateMaterials();
+  // The material half of PrepareRender for a drawn model: a dirty layer, then dirty node layers.
+  void PrepareMaterials();
+  MaterialLayerState* GetMaterialLayer() const { return m_materialLayer; }
+  const std::vector<int32_t>& GetNodeMaterialIds() const { return m_nodeMaterialIds; }
+  // Copies a layer's engine material into one mesh material by the layer's apply switches.
+  static void ApplyLayerToMesh(MaterialLayerState& layer, Material& target);
   // Whether the material layer's texture animation runs (a model without animation then counts
   // as finished).
   bool MaterialLayerAnimatesTexture() const;
@@ -162,6 +169,11 @@ class ModelInstance {
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
   std::vector<int32_t> m_nodeMaterialIds;
+  std::vector<MaterialLayerState*> m_nodeMaterialLayers;  // resolved from the ids, not owned
+  // Applies the layer to every material slot of the model.
+  void ApplyLayerToModel(MaterialLayerState& layer);
+  // Applies the node layers to their slots (only the dirty ones when asked); true when any was.
+  bool ApplyNodeMaterials(bool onlyDirty);
   int32_t m_materialId = -1;
   bool m_visible = true;
   bool m_hiddenByCell = false;

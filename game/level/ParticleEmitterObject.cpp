@@ -12,6 +12,7 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelNode.h"
+#include "game/level/MaterialDef.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/PlacementBlock.h"
@@ -90,7 +91,8 @@ int32_t SampleKeys(const LevelNode& record, const InternedString& table, Propert
 
 Material* LookupParticleMaterial(int32_t materialId) {
   MaterialMgr* materials = MaterialMgr::Peek();
-  return materials && materialId >= 0 ? materials->GetMaterial(materialId) : nullptr;
+  MaterialLayerState* layer = materials && materialId >= 0 ? materials->GetMaterial(materialId) : nullptr;
+  return layer ? &layer->m_material : nullptr;
 }
 
 bool ParticleDef::SetAnimatedParameter(const PropertyAnimationTrack& track, const void* value) {

@@ -11,6 +11,7 @@
 #include "game/level/LevelLight.h"
 #include "game/level/LevelProp.h"
 #include "game/level/ParticleEmitterObject.h"
+#include "game/level/MaterialMgr.h"
 #include "game/level/PlacementBlock.h"
 #include "game/level/PropDef.h"
 #include "tests/gameplay/GameplayFixture.h"
@@ -26,8 +27,11 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, fog volume, light, floor, three models, the level-select marker and the fire.
-  EXPECT_EQ(LevelObjectList.size(), 10u);
+  // Settings, camera, fog volume, light, floor, three models, the level-select marker, the fire and
+  // two materials.
+  EXPECT_EQ(LevelObjectList.size(), 12u);
+  ASSERT_NE(MaterialMgr::Peek(), nullptr);
+  EXPECT_EQ(MaterialMgr::Peek()->GetCount(), 2);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
@@ -41,9 +45,9 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, light, floor, fog volume, the patrol path, the fire, the torch's spark
-  // template and its light; the spawn area is a kind without a class yet, the sounds, gameplay
+  // template, its light and two materials; the spawn area is a kind without a class yet, the sounds, gameplay
   // data and the torch prop are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 13u);
+  EXPECT_EQ(LevelObjectList.size(), 15u);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
   const PropDef* torch = ObjectTable<PropDef>::Get()->Find(93);
   ASSERT_NE(torch, nullptr);

@@ -13,6 +13,8 @@
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
+#include "game/level/MaterialDef.h"
+#include "game/level/MaterialMgr.h"
 #include "game/level/Path.h"
 #include "game/level/PathCurve.h"
 #include "game/level/ParticleEmitterObject.h"
@@ -26,6 +28,12 @@ namespace {
 std::string EveryKindLevel() {
   std::string s = kLevelClasses;
   s += R"(
+class 37 MaterialDef
+  int MaterialType
+end
+object 20 MaterialDef "Glow"
+  MaterialType 0
+end
 object 1 RunOnceScript "Boot"
   OnEnter "function Boot_OnEnter()\n  ranOnce = 18\nend\n"
 end
@@ -114,19 +122,23 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 54, 60, 61, 92, 105, 141, 144, 155, 157, 192, 206, 235, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 92, 105, 141, 144, 155, 157, 192, 206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
-  const std::pair<int32_t, int32_t> placed[] = {{3, 20},  {4, 25},   {6, 54},   {8, 61},
-                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}, {16, 34}};
+  const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},    {8, 61},  {9, 92},
+                                                 {10, 141}, {11, 144}, {15, 105}, {16, 34}, {20, 37}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 9u);
+  EXPECT_EQ(LevelObjectList.size(), 10u);
+  // Materials also go to the material manager, which finds them by id.
+  ASSERT_NE(MaterialMgr::Peek(), nullptr);
+  ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
+  EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
   EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
 
   // Definitions and singletons.

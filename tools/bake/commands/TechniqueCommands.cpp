@@ -1,13 +1,16 @@
 // Demo step "techniques": copies the technique files of assets/demo/techniques to the bundle's
 // top folder (the boot state loads them by bare name) and the GLSL they include to
-// "shaders/". A file whose XML does not parse, or whose technique is not named as its file,
-// stops the step.
+// "shaders/". A file whose XML does not parse, whose technique is not named as its file, or
+// one of whose passes lacks a material parameter that level materials write, stops the step.
 #include <tinyxml.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tools/bake/Command.h"
 
@@ -15,6 +18,47 @@ namespace bake {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The per-material parameters level materials write by name: every pass of every technique
+// declares them, and the two-texture family also the custom colours and combiner stages.
+const char* const kMaterialParameters[] = {"MaterialUseLighting", "MaterialFog",         "MaterialAlphaRef",
+                                           "MaterialAlphaTest",   "MaterialAmbient",     "MaterialDiffuse",
+                                           "MaterialEmissive",    "MaterialSpecular",    "MaterialHasSpecular",
+                                           "MaterialShininess",   "MaterialHasOnlyEmissive"};
+
+std::vector<std::string> RequiredParameters(const std::string& technique) {
+  std::vector<std::string> names(std::begin(kMaterialParameters), std::end(kMaterialParameters));
+  if (technique.rfind("uber", 0) != 0) return names;
+  names.push_back("CustomColor0");
+  names.push_back("CustomColor1");
+  for (int unit = 0; unit < 2; ++unit) {
+    for (const char* stage : {"Color", "Alpha"}) {
+      for (const char* field : {"Function", "Src0", "Op0", "Src1", "Op1", "Src2", "Op2", "Scale"})
+        names.push_back("Unit" + std::to_string(unit) + stage + field);
+    }
+  }
+  return names;
+}
+
+bool CheckParameters(const std::string& path, const TiXmlElement* technique, const std::string& name) {
+  const std::vector<std::string> required = RequiredParameters(name);
+  for (const TiXmlElement* pass = technique->FirstChildElement("pass"); pass; pass = pass->NextSiblingElement("pass")) {
+    std::set<std::string> declared;
+    const TiXmlElement* uniforms = pass->FirstChildElement("uniforms");
+    for (const TiXmlElement* var = uniforms ? uniforms->FirstChildElement("var") : nullptr; var;
+         var = var->NextSiblingElement("var")) {
+      if (const char* n = var->Attribute("name")) declared.insert(n);
+    }
+    const char* target = pass->Attribute("target");
+    for (const std::string& parameter : required) {
+      if (declared.count(parameter)) continue;
+      std::fprintf(stderr, "bake demo: %s: the %s pass does not declare the material parameter '%s'\n", path.c_str(),
+                   target ? target : "untargeted", parameter.c_str());
+      return false;
+    }
+  }
+  return true;
+}
 
 bool CheckTechnique(const std::string& path, const std::string& bytes, const std::string& expectedName) {
   TiXmlDocument document;
@@ -30,7 +74,7 @@ bool CheckTechnique(const std::string& path, const std::string& bytes, const std
     std::fprintf(stderr, "bake demo: %s: the technique must be named '%s'\n", path.c_str(), expectedName.c_str());
     return false;
   }
-  return true;
+  return CheckParameters(path, technique, expectedName);
 }
 
 bool CopyFolder(const fs::path& from, const fs::path& to, const std::string& extension, bool check) {

@@ -78,6 +78,10 @@ class Material {
 
   int32_t id = -1;
   uint8_t unique = 0;
+  // A caller's tag for the sort of material; copying a different kind unassigns the id.
+  uint8_t kind = 0;
+  // Set once the first animated change of a level material has unassigned the id.
+  uint8_t changeMark = 0;
   uint32_t color = 0xFFFFFFFFu;
   Technique* technique = nullptr;
   std::vector<RenderState*> renderStates;

@@ -1,0 +1,215 @@
+// Level materials in pixels on both back ends: an emissive-only material shows its emissive
+// colour and an unlit one its texture, a texture-matrix animation moves the texture between two frames, and a
+// material record's colour reaches a model drawn through a ModelInstance.
+#include <memory>
+
+#include "core/PackArchive.h"
+#include "game/level/ModelInstance.h"
+#include "render/TextureLibrary.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Camera.h"
+#include "scene/MeshRegistry.h"
+#include "scene/ModelCache.h"
+#include "scene/Scene.h"
+#include "support/TempDir.h"
+#include "tests/materials/MaterialFixture.h"
+#include "tools/bake/writers/ModelWriter.h"
+#include "tools/bake/writers/PackWriter.h"
+
+namespace materials_test {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;  // RGBA texels
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0x00FF00FFu;
+
+void ExpectColor(const std::vector<uint8_t>& p, int r, int g, int b) {
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_NEAR(p[0], r, 3);
+  EXPECT_NEAR(p[1], g, 3);
+  EXPECT_NEAR(p[2], b, 3);
+}
+
+std::string SolidRecord(int id, const std::string& colors, const std::string& rest = "", bool lighting = false) {
+  return "object " + std::to_string(id) + " MaterialDef\n  MaterialType 0\n" + Flags(lighting) + colors + rest + "end\n";
+}
+
+TEST_P(MaterialTest, EmissiveOnlyMaterialDrawsItsEmissiveColourAndAnUnlitOneItsTexture) {
+  // Lit, emissive only: "solidlight" with neither ambient nor diffuse shows the emissive colour
+  // on both back ends (the fixed-function pass has no per-material lighting switch, so the
+  // unlit "solid" pass cannot show it there). Unlit: "solid" shows texture times tint.
+  LoadMaterials(SolidRecord(1, Colors(0, 0, 0xFF40C020u, 0), "", true) +
+                SolidRecord(2, Colors(kWhite, kWhite, 0xFF40C020u, 0)));
+  Texture* white = NewTexture(1, 1, {kWhite});
+  for (int32_t id : {1, 2}) {
+    ASSERT_EQ(Layer(id)->BindingCount(), 1);
+    Layer(id)->Binding(0)->SetTexture(white);
+  }
+  ASSERT_STREQ(TechniqueName(1), "solidlight");
+  ASSERT_STREQ(TechniqueName(2), "solid");
+  EXPECT_EQ(IntParam(Layer(1), "MaterialHasOnlyEmissive"), 1);
+  ExpectColor(DrawQuad(Layer(1)->m_material, 160, 240), 0x40, 0xC0, 0x20);
+  Layer(2)->m_material.color = 0xFF8040C0u;
+  ExpectColor(DrawQuad(Layer(2)->m_material, 160, 240), 0x80, 0x40, 0xC0);
+  for (int32_t id : {1, 2}) Layer(id)->Binding(0)->SetTexture(nullptr);
+}
+
+TEST_P(MaterialTest, TextureMatrixAnimationMovesTheTextureBetweenFrames) {
+  const std::string matrix =
+      "  Matrix1 { id 0\n    Animation table 1000 1 {\n      track \"Matrix1/Translation\" vec3\n"
+      "      key 0\n        value 0 0 0 0 0\n      key 1000\n        value 0 0 1 0 0\n    }\n"
+      "    Translation 0 0\n    Rotation 0 0\n    Scale 1 1\n  }\n";
+  LoadMaterials(SolidRecord(1, Colors(kWhite, kWhite, 0, 0), matrix));
+  MaterialDef* def = Def(1);
+  MaterialLayerState* layer = Layer(1);
+  // Left half red, right half green; u follows the screen from left to right.
+  Texture* strip = NewTexture(4, 1, {kRed, kRed, kGreen, kGreen});
+  layer->Binding(0)->SetTexture(strip);
+  layer->Binding(0)->useMipmaps = 0;
+  const int x = 40;  // u = 0.125
+  ExpectColor(DrawQuad(layer->m_material, x, 240), 255, 0, 0);
+  def->AdvanceAnimations(500);  // the layer starts marked as used
+  const std::vector<uint8_t> moved = DrawQuad(layer->m_material, x, 240);
+  ExpectColor(moved, 0, 255, 0);
+  // Not marked used this frame: the next frame leaves it where it is.
+  def->AdvanceAnimations(500);
+  EXPECT_EQ(DrawQuad(layer->m_material, x, 240), moved);
+  layer->Binding(0)->SetTexture(nullptr);
+}
+
+TEST_P(MaterialTest, ApplyingALayerToAMeshFollowsItsApplySwitches) {
+  auto record = [](int id, bool applyAll, int texture) {
+    const std::string flag = applyAll ? "true" : "false";
+    return "object " + std::to_string(id) + " MaterialDef\n  MaterialType 1\n" + Flags(true, 0.5f, true) +
+           Colors(kWhite, 0xFF804020u, 0, 0) + "  ApplyTextures " + flag + "\n  ApplyColors " + flag +
+           "\n  ApplyFlags " + flag + "\n  Texture " + std::to_string(texture) + "\n  SrcBlend 4\n  DstBlend 5\nend\n";
+  };
+  LoadMaterials(record(1, true, -1) + record(2, false, -1));
+  Texture* own = NewTexture(1, 1, {kRed});
+  Texture* layers = NewTexture(1, 1, {kGreen});
+  for (int32_t id : {1, 2}) {
+    SCOPED_TRACE(id);
+    MaterialLayerState* layer = Layer(id);
+    layer->Binding(0)->SetTexture(layers);
+    Material mesh;
+    mesh.SetTechniqueByName(InternedString("solid"));
+    mesh.SetTextureBindingCount(0, 1);
+    mesh.textureBindings[0][0].SetTexture(own);
+    ModelInstance::ApplyLayerToMesh(*layer, mesh);
+    const bool all = id == 1;
+    EXPECT_EQ(mesh.GetTechnique(), layer->m_material.GetTechnique()) << "the technique always follows";
+    EXPECT_EQ(mesh.textureBindings[0][0].GetTexture(), all ? layers : own);
+    const ParamValue* diffuse = Param(layer, "MaterialDiffuse");
+    ASSERT_NE(diffuse, nullptr);
+    const size_t k = static_cast<size_t>(mesh.GetTechnique()->GetPass(0)->m_materialBlock->FindUniform(
+        InternedString("MaterialDiffuse")));
+    EXPECT_EQ(mesh.values[0][k].Data()[0], all ? diffuse->Data()[0] : 1.0f) << "the technique's literal stays";
+    RenderState* state = mesh.renderStates[0];
+    EXPECT_EQ(state->srcFactor, 4) << "blending is always copied";
+    EXPECT_NE(state->flags & kStateBlend, 0u);
+    EXPECT_EQ((state->flags & kStateCull) == 0, all) << "double-faced only with the flags";
+    EXPECT_EQ(state->alphaRef, all ? 0.5f : 0.0f);
+    EXPECT_EQ(mesh.id, -1);
+    mesh.textureBindings[0][0].SetTexture(nullptr);
+    layer->Binding(0)->SetTexture(nullptr);
+  }
+}
+
+// A one-box model whose single material slot draws the white texture, loaded through the
+// model cache into a ModelInstance and drawn by a scene of the test's own.
+class MaterialModelTest : public MaterialTest {
+ protected:
+  void SetUp() override {
+    MaterialTest::SetUp();
+    if (!m_surface || HasFatalFailure()) return;
+    bake::ModelSource source;
+    std::string error;
+    ASSERT_TRUE(bake::ParseModelSource("texture white rgba8888 4 4 checker 1 FFFFFFFF FFFFFFFF\n"
+                                       "model Box\nnode Root - 0 0 0\nbox Root 1 boxskin white 1 1 1\n",
+                                       &source, &error))
+        << error;
+    m_bundle = std::make_unique<ss_test::ScopedTempDir>("materials");
+    host::SetBundleDir(m_bundle->Path());
+    bake::PackWriter models, textures;
+    models.Add("Box", bake::BuildModel(source.models[0].second));
+    textures.Add("white", bake::BuildTexturePvr(source.textures[0], 1));
+    ASSERT_TRUE(models.WriteTo(m_bundle->Path() + "/models"));
+    ASSERT_TRUE(textures.WriteTo(m_bundle->Path() + "/gameTextures"));
+    ASSERT_TRUE(m_models.Open(InternedString("models")));
+    ASSERT_TRUE(m_textures.Open(InternedString("gameTextures")));
+    ModelCache::Reset();
+    AnimatedModel::RegisterMakers();
+    ModelCache::SetPack(&m_models);
+    TextureLibrary::SetPack(&m_textures);
+    m_camera.SetAspectRatio(480.0f / 320.0f);
+    m_scene.SetCamera(&m_camera);
+  }
+  void TearDown() override {
+    if (m_instance.GetModel()) m_instance.GetModel()->SetScene(nullptr);
+    m_instance.ReleaseModel();
+    ModelCache::Clear();
+    ModelCache::Reset();
+    MeshRegistry::Clear();
+    TextureLibrary::SetPack(nullptr);
+    MaterialTest::TearDown();
+    TextureLibrary::Clear();
+  }
+  // The box five units in front of the camera, drawn in one frame; RGBA of the screen centre.
+  std::vector<uint8_t> DrawModel() {
+    AnimatedModel* model = m_instance.GetModel();
+    model->SetScene(&m_scene);
+    model->GetNode(0)->SetPosition(Vector3(0.0f, 0.0f, -5.0f));
+    driver->SetClearColor(0xFF000000u);
+    EXPECT_TRUE(driver->BeginFrame());
+    m_scene.RenderAll();
+    EXPECT_TRUE(driver->EndFrame());
+    return ss_test::GLTestContext::Pixel(m_surface, 160, 240);
+  }
+
+  std::unique_ptr<ss_test::ScopedTempDir> m_bundle;
+  PackArchive m_models;
+  PackArchive m_textures;
+  Scene m_scene;
+  Camera m_camera;
+  ModelInstance m_instance;
+};
+
+TEST_P(MaterialModelTest, AMaterialRecordsColourReachesThePixelsThroughAModelInstance) {
+  LoadMaterials(SolidRecord(7, Colors(0, 0, 0xFF3070E0u, 0), "", true) +
+                SolidRecord(8, Colors(0, 0, 0xFFE03010u, 0), "", true));
+  ASSERT_TRUE(m_instance.LoadModel(1));
+  const std::vector<uint8_t> own = DrawModel();
+  ExpectColor(own, 255, 255, 255);  // the model's own material: its white texture
+
+  m_instance.SetMaterial(7);
+  m_instance.ApplyMaterial();
+  ASSERT_EQ(m_instance.GetMaterialLayer(), Layer(7));
+  EXPECT_TRUE(Def(7)->TexturesBound());
+  ExpectColor(DrawModel(), 0x30, 0x70, 0xE0);
+
+  // Per-node materials: slot 0 takes material 8.
+  IdList ids;
+  ids.count = 1;
+  ids.ids = {8};
+  m_instance.SetMaterial(-1);
+  m_instance.ClearMaterialLayer();
+  m_instance.SetNodeMaterials(ids);
+  m_instance.ApplyMaterial();
+  ExpectColor(DrawModel(), 0xE0, 0x30, 0x10);
+
+  // A changed layer is applied again on refresh; an unchanged one is not copied.
+  MaterialLayerState* layer = Layer(8);
+  const float blue[3] = {0.0f, 0.0f, 1.0f};
+  layer->SetVector(InternedString("MaterialEmissive"), blue, 3);
+  m_instance.PrepareMaterials();
+  ExpectColor(DrawModel(), 0xE0, 0x30, 0x10);
+  layer->m_dirty = true;
+  m_instance.PrepareMaterials();
+  ExpectColor(DrawModel(), 0, 0, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, MaterialModelTest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "GLES" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace materials_test
