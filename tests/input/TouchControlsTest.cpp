@@ -50,7 +50,6 @@ TEST(TouchRect, EdgesAndSegments) {
 class ButtonTest : public TouchRig {
  protected:
   void SetUp() override {
-    TouchRig::SetUp();
     button.Init(&m_touches, new TouchRect(100, 100, 50, 50));
   }
   uint32_t StepButton() {
@@ -130,7 +129,6 @@ TEST_F(ButtonTest, GlowFollowsThePressAndFadesIn500Ms) {
 class StickTest : public TouchRig {
  protected:
   void SetUp() override {
-    TouchRig::SetUp();
     stick.Init(&m_touches, new TouchRect(0, 120, 200, 200));  // centre (100, 220)
   }
   uint32_t StepStick() {
@@ -213,7 +211,6 @@ TEST_F(StickTest, DoubleTapWithin250Ms) {
 class SwipeTest : public TouchRig {
  protected:
   void SetUp() override {
-    TouchRig::SetUp();
     area.Init(&m_touches, new TouchRect(200, 0, 280, 320));
     area.SetDragThreshold(28);
   }

@@ -11,10 +11,13 @@
 
 namespace input_test {
 
-class TouchRig : public ::testing::Test {
- protected:
-  void SetUp() override { m_clock.Install(); }
-  void TearDown() override { host::SetClock({}); }
+class TouchSim {
+ public:
+  // Makes the manual clock the game's clock until the sim is destroyed.
+  TouchSim() { m_clock.Install(); }
+  ~TouchSim() { host::SetClock({}); }
+  TouchSim(const TouchSim&) = delete;
+  TouchSim& operator=(const TouchSim&) = delete;
 
   // One 40 ms step: the queued touches land, `controls` runs, the step's touches are cleared.
   void Step(const std::function<void()>& controls) {
@@ -32,5 +35,7 @@ class TouchRig : public ::testing::Test {
   InputState m_input;
   TouchManager m_touches{&m_input};
 };
+
+class TouchRig : public ::testing::Test, public TouchSim {};
 
 }  // namespace input_test
