@@ -11,6 +11,9 @@
 #include "WidgetFixtures.h"
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
+#include "game/application/GameplayState.h"
+#include "game/application/StateManager.h"
+#include "host/Paths.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/menus/MenuScreen.h"
 #include "game/interface/menus/SpriteButton.h"
@@ -168,6 +171,47 @@ TEST_F(GuiStackTest, DialogAnswersNavigate) {
   gui->Update(40);
   EXPECT_EQ(gui->GetStackEntry(1), screens[2]) << "the carousel replaced the dialog's own push";
   EXPECT_EQ(gui->RunSecondAnswerNavigation(), 2) << "any other action pops";
+}
+
+class DialogStateChangeTest : public BundleTest {
+ protected:
+  void SetUp() override {
+    BundleTest::SetUp();
+    m_oldDocuments = host::DocumentsDir();
+    host::SetDocumentsDir(m_dir);
+  }
+  void TearDown() override {
+    StateManager::DestroyAll();
+    GuiManager::DestroyInstance();
+    g_currentLevel = -1;
+    host::SetDocumentsDir(m_oldDocuments);
+    BundleTest::TearDown();
+  }
+  std::string m_oldDocuments;
+};
+
+TEST_F(DialogStateChangeTest, AnswersMakeTheNextGameState) {
+  GuiManager* gui = GuiManager::GetInstance();
+  gui->PushDialog(7, 1, 0, -1, -1);  // the retry dialog: its second answer goes to the menu
+  gui->RunFirstAnswerStateChange();
+  EXPECT_EQ(StateManager::GetPendingState(), nullptr) << "action 1 changes no state";
+  gui->RunSecondAnswerStateChange();
+  auto* menu = static_cast<GameplayState*>(StateManager::GetPendingState());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(StateManager::IsClearHistoryPending());
+  EXPECT_EQ(g_currentLevel, 100);
+  EXPECT_TRUE(IsMenuLevel());
+  EXPECT_TRUE(menu->GetReloadMenuSprites());
+
+  g_currentLevel = 3;
+  gui->PushDialog(7, 4, 1, -1, -1);  // reload the level being played
+  gui->RunFirstAnswerStateChange();
+  auto* replay = static_cast<GameplayState*>(StateManager::GetPendingState());
+  ASSERT_NE(replay, nullptr);
+  EXPECT_NE(replay, menu);
+  EXPECT_EQ(g_currentLevel, 3);
+  EXPECT_FALSE(IsMenuLevel());
+  EXPECT_FALSE(replay->GetReloadMenuSprites());
 }
 
 TEST(MenuScreenSounds, EachStateCodeHasItsSound) {

@@ -1,6 +1,5 @@
 // Sprite banks for the widget and menu tests, written with the baker's sprite writer: a gauge
-// bank over a 100 x 30 image of three coloured bands, and a button bank (data only) whose
-// animation 2k shows frame 2k and 2k + 1 the pressed frame, each 60 x 30 with rectangle 0.
+// bank over a 100 x 30 image of three coloured bands, and a button bank of two looks.
 #pragma once
 #include <memory>
 #include <string>
@@ -45,18 +44,27 @@ inline std::vector<uint32_t> GaugeTexels() {
   return texels;
 }
 
-// Button frames: a 60 x 30 module with rectangle 0 over it; animations 0..7 show frames 0..7.
+// Button frames over a 60 x 60 image (blue top half, red bottom half): even frames the blue
+// module, odd frames the red one, each 60 x 30 with rectangle 0 over it; animation k shows
+// frame k, so a button on animation 2k is blue and red when pressed.
 inline bake::SpriteWriter ButtonBank() {
   bake::SpriteWriter s;
-  s.modules = {{0, 0, 0, 60, 30}};
+  s.modules = {{0, 0, 0, 60, 30}, {0, 0, 30, 60, 30}};
   for (int i = 0; i < 8; ++i) {
     bake::SpriteFrameDesc f;
-    f.parts.push_back({0, 0, 0, 0});
+    f.parts.push_back({static_cast<uint16_t>(i % 2), 0, 0, 0});
     f.rects = {{0, 0, 60, 30}};
     s.frames.push_back(f);
     s.anims.push_back(bake::SpriteAnimDesc{{{static_cast<uint8_t>(i), 1, 0, 0, 0}}});
   }
   return s;
+}
+
+inline std::vector<uint32_t> ButtonTexels() {
+  std::vector<uint32_t> texels;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) texels.push_back(y < 30 ? 0x0000FFFFu : 0xFF0000FFu);
+  return texels;
 }
 
 }  // namespace gui_test

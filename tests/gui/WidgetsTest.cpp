@@ -214,6 +214,32 @@ TEST_F(TextWidgetTest, DismissedByTimeByTapOrOnlyWhenCleared) {
   EXPECT_EQ(widget.GetText(), nullptr);
 }
 
+TEST_F(TextWidgetTest, AFramedBoxTakesItsBoxAndTapZoneFromTheFrames) {
+  // Frame 0 spans x -6..14, y -12..-2 (its box); frame 1 spans x -10..10, y 0..16 (the zone).
+  bake::SpriteWriter s;
+  s.modules = {{0, 0, 0, 20, 10}, {0, 0, 0, 20, 16}};
+  s.frames = {bake::SpriteFrameDesc{{{0, -6, -12, 0}}, {}}, bake::SpriteFrameDesc{{{1, -10, 0, 0}}, {}}};
+  std::unique_ptr<Sprite> frames = LoadBank(s);
+  ASSERT_TRUE(frames);
+  TextBoxWidget box(&m_rig.m_touches);
+  box.SetFrame(frames.get(), 0, 1);
+  box.Show(TextTable::MakeId(0, 5), 4, 100, 280, 200, 50, 0, 0, 0);
+  int32_t x, y, w, h;
+  box.GetBox(&x, &y, &w, &h);
+  EXPECT_EQ(y, 270) << "past the bottom edge: up by the frame's height";
+  EXPECT_EQ(x, 106);
+  EXPECT_EQ(w, 188);
+  const TouchRect* zone = box.GetTouchZone();
+  EXPECT_EQ(zone->GetLeft(), 106 - 10 + 94);
+  EXPECT_EQ(zone->GetTop(), 270 + 50);
+  EXPECT_EQ(zone->GetWidth(), 20);
+  EXPECT_EQ(zone->GetHeight(), 16);
+  box.Show(TextTable::MakeId(0, 5), 4, 100, 100, 200, 50, 0, 0, 0);
+  box.GetBox(&x, &y, &w, &h);
+  EXPECT_EQ(y, 100) << "clear of the bottom: stays";
+  EXPECT_EQ(box.GetFrameColor(), 0x69000000u);
+}
+
 TEST(SlideTransition, OffsetsReachTheirEndsInThe13thStep) {
   SlideTransition in;
   in.Start(SlideTransition::kInFromLeft);
