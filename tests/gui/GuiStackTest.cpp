@@ -16,7 +16,9 @@
 #include "host/Paths.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/menus/MenuScreen.h"
+#include "game/interface/menus/Slider.h"
 #include "game/interface/menus/SpriteButton.h"
+#include "game/interface/input/TouchRect.h"
 #include "game/interface/sprites/GuiLayout.h"
 #include "input/TouchFixture.h"
 #include "tools/bake/writers/GuiLayoutWriter.h"
@@ -276,6 +278,25 @@ TEST_F(MenuButtonsTest, LayoutsOneToSixPlaceTheThirdAndFourthButtons) {
   int32_t none = -1;
   EXPECT_EQ(gui->CreateButtons(50, &none), nullptr);
   EXPECT_EQ(none, 0);
+}
+
+TEST_F(MenuButtonsTest, ASliderFromARowGrowsTheBarIntoItsZone) {
+  bake::GuiLayoutWriter w;
+  w.Row(0, 0, 0, {0});
+  w.Row(3, 120, 80, {0, 7, 0, 1});  // bank 7, bar frame 0 (60 x 30), knob frame 1
+  const std::string bytes = w.Build();
+  MemoryStream stream;
+  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), const_cast<char*>(bytes.data()));
+  ASSERT_TRUE(gui->GetLayout(12)->Load(stream, static_cast<int32_t>(bytes.size())));
+  std::unique_ptr<Slider> slider(gui->CreateRowSlider(12, 1));
+  ASSERT_TRUE(slider);
+  EXPECT_EQ(slider->GetZone()->GetLeft(), 95);
+  EXPECT_EQ(slider->GetZone()->GetTop(), 73);
+  EXPECT_EQ(slider->GetZone()->GetWidth(), 110);
+  EXPECT_EQ(slider->GetZone()->GetHeight(), 44);
+  sim.Began(1, 150, 90);  // half way along the bar
+  sim.Step([&] { slider->Update(); });
+  EXPECT_EQ(slider->m_value, 50);
 }
 
 TEST_F(MenuButtonsTest, ClicksComeOnReleaseAfterARestAndNotThroughTheLock) {
