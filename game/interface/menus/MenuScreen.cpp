@@ -46,8 +46,9 @@ int32_t MenuScreen::SoundForState(int32_t code) {
 }
 
 void MenuScreen::PlayUiSound(int32_t sound) {
-  if (sound < 0) return;
-  SoundMgr::GetInstance()->Play(sound, SoundMgr::kEffectsGroup, false, -1, 0.0f, nullptr, 0.0f, 1.0f, 1.0f);
+  SoundMgr* mgr = SoundMgr::PeekInstance();
+  if (sound < 0 || !mgr) return;
+  mgr->Play(sound, SoundMgr::kEffectsGroup, false, -1, 0.0f, nullptr, 0.0f, 1.0f, 1.0f);
 }
 
 void MenuScreen::SetState(int32_t code) { PlayUiSound(SoundForState(code)); }

@@ -40,7 +40,8 @@ class MenuScreen {
 
   // The sound index of a state code, -1 for none.
   static int32_t SoundForState(int32_t code);
-  // Plays a UI sound in the effects group, not looped, unplaced, at full gain and pitch.
+  // Plays a UI sound in the effects group, not looped, unplaced, at full gain and pitch (nothing
+  // before the sound manager exists).
   static void PlayUiSound(int32_t sound);
 
   int32_t GetState() const { return m_state; }
