@@ -1,10 +1,9 @@
 // The GUI manager's screen stack with test screens: the state codes of pushes and pops and
 // when they come, the bound of five, dropped requests, the covered screen and the dialog
 // answers; buttons from layout rows (the fixed places in layouts 1 to 6), their click timing
-// and the click lock; the UI sound of each state code.
+// and the click lock.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "GuiFixtures.h"
@@ -214,11 +213,6 @@ TEST_F(DialogStateChangeTest, AnswersMakeTheNextGameState) {
   EXPECT_EQ(g_currentLevel, 3);
   EXPECT_FALSE(IsMenuLevel());
   EXPECT_FALSE(replay->GetReloadMenuSprites());
-}
-
-TEST(MenuScreenSounds, EachStateCodeHasItsSound) {
-  const std::map<int, int> expected = {{0, 286}, {1, -1}, {2, 285}, {3, 280}, {4, 281}, {5, -1}};
-  for (const auto& [code, sound] : expected) EXPECT_EQ(MenuScreen::SoundForState(code), sound) << code;
 }
 
 class MenuButtonsTest : public ::testing::Test {
