@@ -143,8 +143,10 @@ void GameplayState::Enter() {
   GetShellBridge()->SetStatusBar(false);
   m_kind = kGameplay;
 
-  // Step 2: the main menu screen on the menu level. The screen stack arrives with the GUI
-  // framework; until then there is nothing to clear or push.
+  // Step 2: the main menu screen on the menu level.
+  GuiManager* gui = GuiManager::GetInstance();
+  gui->ClearStack();
+  if (g_isMenuLevel) gui->PushScreen(0);
 
   g_hero = nullptr;
   g_levelSettings = nullptr;
@@ -195,7 +197,8 @@ void GameplayState::Enter() {
   if (bank >= 0) LoadBankPair(pack, bank);
   else Log("gameplay: level %d has no loading image bank in the table", g_currentLevel);
 
-  m_loadingBar.Init(kLoadingBarBank, 138, 139, 0, 1);
+  Sprite** barBanks = app ? app->GetSpriteBanks() : nullptr;
+  m_loadingBar.Init(barBanks ? barBanks[kLoadingBarBank] : nullptr, 138, 139, 0, 1);
   m_loadingBar.SetPosition(0, 0, 0);
   m_loadingBar.SetRange(100, 0);
   g_timeScale = 1.0f;
@@ -314,6 +317,7 @@ void GameplayState::Update(int32_t dtMs) {
       if (app) app->SetInputEnabled(false);
       UpdatePlaying(dtMs);
       if (app) app->SetInputEnabled(true);
+      if (m_subState == kSubMainMenu) GuiManager::GetInstance()->Update(dtMs);
       break;
     case kSubLevelEnd:
       UpdateLevelEnd(dtMs);
@@ -334,6 +338,7 @@ void GameplayState::Render() {
       RenderPlaying();
       RenderDriver* driver = GetRenderDriver();
       const bool entered = driver && driver->Begin2D();
+      GuiManager::GetInstance()->Draw();
       DrawLoadingImageFade();
       if (entered) driver->End2D();
       break;

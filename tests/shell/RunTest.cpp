@@ -85,6 +85,24 @@ TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
   EXPECT_TRUE(IsGone(PixelAt(dir + "/shots/frame_000100.png", kButtonX, kButtonY)));
 }
 
+// The main menu slides in over the menu level; a finger resting on its first button shows the
+// pressed look, which goes back to normal once the finger lifts.
+TEST_P(HeadlessRunTest, TheMainMenuShowsAPressedButton) {
+  const ss_test::ScopedTempDir temp("shell");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(DemoBundle().empty());
+  std::ofstream(dir + "/touches.txt") << "4500 1 began 240 160\n4600 1 ended 240 160\n"
+                                      << "6000 2 began 100 218\n6400 2 ended 100 218\n";
+  ASSERT_EQ(RunCommand("env LANGUAGE=en " + kProgram + " --headless --frames 175 --gles " +
+                       std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
+                       "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir + "/shots"),
+            0);
+  const int x = 50, y = 205;  // inside the button, clear of its label and glow
+  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000145.png", x, y)));
+  EXPECT_TRUE(IsPressedButton(PixelAt(dir + "/shots/frame_000155.png", x, y)));
+  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000170.png", x, y)));
+}
+
 TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
   const ss_test::ScopedTempDir temp("shell");
   const std::string& dir = temp.Path();
@@ -122,9 +140,11 @@ TEST_P(HeadlessRunTest, TapOnTheLoadingScreenShowsTheMenuLevel) {
   size_t lit = 0;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) lit += (rgba[i] | rgba[i + 1] | rgba[i + 2]) > 24 ? 1 : 0;
   EXPECT_GT(lit, rgba.size() / 4 / 4) << "the menu level's frame is (nearly) black";
-  // Above the horizon: the clear colour.
-  const std::vector<int> sky = at(240, 30);
+  // Above the horizon: the clear colour, beside the main menu's title panel.
+  const std::vector<int> sky = at(10, 100);
   EXPECT_LT(sky[0] + sky[1] + sky[2], 30);
+  const std::vector<int> title = at(240, 30);
+  EXPECT_GT(title[0] + title[1] + title[2], 30) << "the main menu has slid in";
   // The floor's grey-blue checker fills the bottom of the screen.
   for (int x : {60, 240, 420}) {
     const std::vector<int> floor = at(x, 305);
@@ -132,7 +152,7 @@ TEST_P(HeadlessRunTest, TapOnTheLoadingScreenShowsTheMenuLevel) {
     EXPECT_GE(floor[2], floor[0]) << "floor at x " << x;
   }
   // The crate-textured cube left of the middle and the post right of it: brown and orange.
-  for (const auto& point : {std::vector<int>{130, 200}, std::vector<int>{335, 140}}) {
+  for (const auto& point : {std::vector<int>{130, 175}, std::vector<int>{335, 140}}) {
     const std::vector<int> c = at(point[0], point[1]);
     EXPECT_GT(c[0], 60) << point[0] << "," << point[1];
     EXPECT_GT(c[0], c[2] + 30) << point[0] << "," << point[1];

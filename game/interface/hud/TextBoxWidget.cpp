@@ -1,25 +1,31 @@
-// The script text box: showing, dismissing and drawing its text.
+// The framed text box: its box and tap zone from the frame sprite's bounds.
 #include "game/interface/hud/TextBoxWidget.h"
 
-#include "game/interface/input/TouchManager.h"
-#include "game/interface/sprites/FontSet.h"
-
-void TextBoxWidget::Show(const char* text) {
-  m_text = text ? text : "";
-  m_shown = true;
-  m_shownTime = 0;
-}
+#include "game/interface/sprites/Sprite.h"
 
 void TextBoxWidget::Update(int32_t dtMs) {
-  if (!m_shown) return;
-  m_shownTime += dtMs;
-  int ended = 0;
-  if (m_touchManager && m_touchManager->GetEndedTouches(&ended) && ended > 0) m_shown = false;
+  if (m_visible) TextWidget::Update(dtMs);
 }
 
 void TextBoxWidget::Draw() {
-  if (!m_shown || m_text.empty()) return;
-  if (FontSet* fonts = FontSet::GetInstance()) {
-    fonts->DrawString(m_text.c_str(), kTextX, kTextY, FontSet::kHCenter | FontSet::kBottom, kTextFont, 0, false, true);
+  if (m_visible) TextWidget::Draw();
+}
+
+void TextBoxWidget::AdjustBox(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+  if (!m_frameSprite) return;
+  SpriteBounds b;
+  m_frameSprite->GetFrameBounds(m_boxFrame, &b);
+  if (y + height > 317) y += b.top - b.bottom;
+  x -= b.left;
+  width += 2 * b.left;
+}
+
+void TextBoxWidget::SetTouchZone() {
+  if (!m_frameSprite) {
+    TextWidget::SetTouchZone();
+    return;
   }
+  SpriteBounds b;
+  m_frameSprite->GetFrameBounds(m_zoneFrame, &b);
+  m_zone->SetRect(m_boxX + b.left + m_boxWidth / 2, m_boxY + m_boxHeight + b.top, b.right - b.left, b.bottom - b.top);
 }

@@ -1,32 +1,39 @@
-// TextBoxWidget: the level script's text box, shown by the script and dismissed by a tap. This
-// holds the shown text, its tap-to-dismiss over the touch manager and a plain draw of the text in
-// the bottom band of the screen; the framed box and its page animation arrive with the HUD.
+// TextBoxWidget: the level script's text box, a TextWidget that can sit in a frame sprite:
+// the box frame's bounds widen the box (and lift it clear of the bottom edge), the zone
+// frame's bounds are the tap zone. Without a frame sprite (the script's box has none) it is a
+// plain TextWidget that only works while visible.
 #pragma once
 #include <cstdint>
-#include <string>
 
-class TouchManager;
+#include "game/interface/hud/TextWidget.h"
 
-class TextBoxWidget {
+class Sprite;
+
+class TextBoxWidget : public TextWidget {
  public:
-  static constexpr int32_t kTextFont = 4;
-  static constexpr int32_t kTextX = 240;
-  static constexpr int32_t kTextY = 290;
+  // The font and height of the script's "ShowTextBox".
+  static constexpr int32_t kScriptFont = 4;
+  static constexpr int32_t kScriptHeight = 50;
+  static constexpr uint32_t kFrameColor = 0x69000000u;
 
-  explicit TextBoxWidget(TouchManager* touchManager) : m_touchManager(touchManager) {}
+  explicit TextBoxWidget(TouchManager* touches) : TextWidget(touches) {}
 
-  void Show(const char* text);
-  void Hide() { m_shown = false; }
-  bool IsShown() const { return m_shown; }
-  // While shown: counts the time shown and closes on a touch that ended in this step.
-  void Update(int32_t dtMs);
-  void Draw();
-  int32_t GetShownTime() const { return m_shownTime; }
-  const std::string& GetText() const { return m_text; }
+  void SetFrame(Sprite* sprite, int32_t boxFrame, int32_t zoneFrame) {
+    m_frameSprite = sprite;
+    m_boxFrame = boxFrame;
+    m_zoneFrame = zoneFrame;
+  }
+
+  void Update(int32_t dtMs) override;
+  void Draw() override;
+  void AdjustBox(int32_t& x, int32_t& y, int32_t& width, int32_t& height) override;
+  void SetTouchZone() override;
+
+  uint32_t GetFrameColor() const { return m_frameColor; }
 
  private:
-  TouchManager* m_touchManager = nullptr;  // not owned
-  std::string m_text;
-  bool m_shown = false;
-  int32_t m_shownTime = 0;
+  Sprite* m_frameSprite = nullptr;  // not owned
+  int32_t m_boxFrame = 0;
+  int32_t m_zoneFrame = 0;
+  uint32_t m_frameColor = kFrameColor;
 };

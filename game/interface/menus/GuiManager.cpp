@@ -6,6 +6,7 @@
 
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
+#include "game/interface/menus/MenuScreen.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/interface/sprites/GuiLayout.h"
 #include "game/interface/sprites/ResourcePack.h"
@@ -35,12 +36,19 @@ void GuiManager::DestroyInstance() {
 GuiManager::GuiManager() {
   m_layouts = new GuiLayout*[kLayoutCount];
   for (int32_t i = 0; i < kLayoutCount; ++i) m_layouts[i] = new GuiLayout();
+  m_stack = new MenuScreen*[kStackSize]();
 }
 
 GuiManager::~GuiManager() {
   for (int32_t i = 0; i < kLayoutCount; ++i) delete m_layouts[i];
   delete[] m_layouts;
   m_layouts = nullptr;
+  delete[] m_stack;
+  m_stack = nullptr;
+  for (MenuScreen*& screen : m_screens) {
+    delete screen;
+    screen = nullptr;
+  }
 }
 
 int32_t GuiManager::LoadLayouts() { return LoadLayoutsFrom("gui"); }

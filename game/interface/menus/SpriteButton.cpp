@@ -1,9 +1,10 @@
-// The sprite button: touch on slot 0, click on release, looks and drawing.
+// The sprite button: touch on slot 0, click on release, looks, glow and drawing.
 #include "game/interface/menus/SpriteButton.h"
 
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
 #include "game/interface/input/TouchManager.h"
+#include "game/interface/menus/GuiManager.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/interface/sprites/SpriteAnimPlayer.h"
 
@@ -24,6 +25,7 @@ void SpriteButton::Init(TouchManager* touches, Sprite* sprite, int32_t animation
   delete m_animation;
   m_animation = new SpriteAnimPlayer(sprite);
   m_animation->SetAnimation(animation, true);
+  SetGlow(GuiManager::GetInstance()->GetSpriteBank(kGlowBank), kGlowFrame);
   m_holdTime = 0;
 }
 
@@ -41,25 +43,43 @@ void SpriteButton::UpdateTouch(int32_t dtMs) {
 }
 
 void SpriteButton::Update(int32_t dtMs, int32_t forcedGlow, int32_t forcedTouch) {
-  (void)forcedGlow;  // the glow arrives with the touch controls
   UpdateTouch(dtMs);
   if (m_animation) m_animation->Update(dtMs);
   if (forcedTouch == 0 || forcedTouch == 1) m_touching = static_cast<uint8_t>(forcedTouch);
-  if (m_look == 0 && m_touching) {
-    m_look = 1;
+  const int32_t lookBefore = m_look;
+  if (m_look == kLookNormal && m_touching) {
+    m_look = kLookPressed;
     if (m_animation) m_animation->SetAnimation(m_baseAnimation + 1, true);
-  } else if (m_look == 1 && !m_touching) {
-    m_look = 0;
+  } else if (m_look == kLookPressed && !m_touching) {
+    m_look = kLookNormal;
     if (m_animation) m_animation->SetAnimation(m_baseAnimation, true);
   }
+  const int32_t glowRequest = lookBefore == kLookNormal ? kGlowOff : lookBefore == kLookPressed ? kGlowOn : kGlowFollow;
   if (forcedTouch != -1) m_touching = 0;
+  UpdateGlow(dtMs, forcedGlow != 0 ? forcedGlow : glowRequest);
+}
+
+int32_t SpriteButton::GetDrawMode() const {
+  if (m_look == kLookPressed) return m_drawModePressed;
+  if (m_look == kLookFixed) return m_drawModeFixed;
+  // The glow of a released button fades out in the glow mode.
+  if (m_drawModePressed == kDrawGlow && m_glowState != kGlowStateOff) return kDrawGlow;
+  return m_drawModeNormal;
 }
 
 void SpriteButton::Draw(int32_t dx, int32_t dy) {
   if (!m_animation) return;
-  const int32_t mode = m_look == 1 ? m_drawModePressed : m_look == 2 ? m_drawModeFixed : m_drawModeNormal;
-  m_animation->SetBlendMode(mode == 1 ? Sprite::kBlendAdditive : Sprite::kBlendAlpha);
+  const int32_t mode = GetDrawMode();
+  m_animation->SetBlendMode(mode == kDrawAdditive ? Sprite::kBlendAdditive : Sprite::kBlendAlpha);
   m_animation->DrawAt(m_x + dx, m_y + dy);
+  if (mode == kDrawGlow) DrawGlow(dx, dy, false);
+}
+
+void SpriteButton::GetTextBox(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const {
+  *x = (m_zone ? m_zone->GetLeft() : 0) + m_frameRect[0];
+  *y = (m_zone ? m_zone->GetTop() : 0) + m_frameRect[1];
+  *width = m_frameRect[2];
+  *height = m_frameRect[3];
 }
 
 void SpriteButton::TickClickLock() {

@@ -1,7 +1,8 @@
 // Demo step "sprites": the "sprites" pack (and its "sprites@2x" twin) the boot and the loading
 // screen read, drawn here from shapes, gradients and lettering rasterised by FreeType from
 // DejaVu Sans Bold:
-//   banks 40 to 46  combo icons, gauges, the menu's title panel, a menu frame;
+//   banks 40 to 46  combo icons, gauges, the menu's title panel, a menu frame and the main
+//                   menu's buttons;
 //   bank 48         the language buttons (normal and pressed look of each of the eight);
 //   bank 50         the splash (animation 19, a wipe over the title), the button glow (frame 20)
 //                   and the loading bar (frames 138 background, 139 fill);
@@ -242,13 +243,29 @@ bool MenuTitle(std::vector<std::string>* e, std::string* error) {
   return PutBank(e, 44, s, c, 18, error);
 }
 
-// Bank 46: a menu panel frame.
+// Bank 46: a menu panel frame (frame 0) and the main menu's buttons: button i's normal look is
+// frame 1 + 2i played by animation 2i, its pressed look frame 2 + 2i by animation 2i + 1.
 bool MenuFrame(std::vector<std::string>* e, std::string* error) {
-  Canvas c(128, 64);
+  static const char* const kLabels[4] = {"NEW GAME", "LEVELS", "EXTRAS", "CONTINUE"};
+  const int w = 120, h = 36;
+  Canvas c(256, 256);
   c.Gradient(0, 0, 128, 64, Rgba{30, 40, 80, 200}, Rgba{10, 10, 30, 200});
   c.Frame(0, 0, 128, 64, 2, Rgba{200, 160, 60, 255});
   SpriteWriter s;
-  s.SetWholeImage(128, 64);
+  s.modules.push_back(SpriteModuleDesc{0, 0, 0, 128, 64});
+  s.frames.push_back(ModuleFrame(0, 0, 0, s.modules[0]));
+  for (int i = 0; i < 4; ++i) {
+    for (int pressed = 0; pressed < 2; ++pressed) {
+      const int x = pressed * 128, y = 64 + i * 40;
+      if (pressed) c.Gradient(x, y, w, h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
+      else c.Gradient(x, y, w, h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
+      c.Frame(x, y, w, h, 2, pressed ? kWhite : kGold);
+      c.TextCentred(x + w / 2, y + 11, kLabels[i], 2, pressed ? kNight : kWhite);
+      s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(x), static_cast<uint16_t>(y), w, h});
+      s.frames.push_back(ModuleFrame(static_cast<uint16_t>(s.modules.size() - 1), 0, 0, s.modules.back()));
+      s.anims.push_back(OneFrameAnim(static_cast<uint8_t>(s.frames.size() - 1), 1));
+    }
+  }
   return PutBank(e, 46, s, c, 18, error);
 }
 
