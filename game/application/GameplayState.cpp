@@ -20,6 +20,9 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/ProjectilePool.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/ComboBuffer.h"
+#include "game/characters/InputSequence.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/movement/MovementController.h"
@@ -253,6 +256,10 @@ GameplayState::~GameplayState() {
   FatalityMgr::Reset();
 
   ObjectTable<ImpactDef>::DestroyInstance();
+  ObjectTable<CharacterDef>::DestroyInstance();
+  ObjectTable<InputSequence>::DestroyInstance();
+  ComboBuffer::Destroy();
+  ComboTable::Destroy();
   MiniGame::Destroy();
   GameplayData::Destroy();
 

@@ -51,6 +51,21 @@ class ModelInstance {
   virtual Quaternion GetRotation() const;
 
   void SetAnimationTime(int32_t ms);
+
+  // Animation control of the character state machines.
+  // Cross-fade time of the next animation start (0 cuts).
+  void SetBlendTime(int32_t ms);
+  // Plays only start..end of the current animation and moves the time to start.
+  void SetAnimationRange(int32_t startMs, int32_t endMs);
+  // The part that repeats when the animation loops.
+  void SetLoopRange(int32_t startMs, int32_t endMs);
+  // Length in ms of the current animation range, 0 without an engine model.
+  int32_t GetAnimationLength() const;
+  // The engine model's time of this and of the previous step (0 and 0 without a model).
+  int32_t GetAnimationTime() const;
+  int32_t GetPreviousAnimationTime() const;
+  bool IsAnimationFinished() const;
+  bool IsAnimationLooping() const;
   // The engine model's level-of-detail distances become its defaults times the factor.
   void SetLodFactor(float factor);
 
