@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "game/application/LevelObjectFactory.h"
+#include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/InputSequence.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
@@ -23,6 +25,23 @@ namespace {
 std::string EveryKindLevel() {
   std::string s = kLevelClasses;
   s += R"(
+class 73 MCDef
+  int HP
+end
+class 167 NPCDef
+  int HP
+end
+class 183 InputSequence
+  int Unused
+end
+object 16 MCDef "Hero"
+  HP 100
+end
+object 17 NPCDef "Grunt"
+  HP 20
+end
+object 18 InputSequence "Chords"
+end
 object 1 RunOnceScript "Boot"
   OnEnter "function Boot_OnEnter()\n  ranOnce = 18\nend\n"
 end
@@ -91,7 +110,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 192, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 73, 92, 105, 141, 144, 155, 167, 183, 192, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -116,6 +135,13 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_NE(ObjectTable<ImpactDef>::Get()->Find(12), nullptr);
   ASSERT_NE(ObjectTable<CollectableDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<CollectableDef>::Get()->Find(13), nullptr);
+  ASSERT_NE(ObjectTable<CharacterDef>::Get(), nullptr);
+  ASSERT_EQ(ObjectTable<CharacterDef>::Get()->Count(), 2);
+  EXPECT_FALSE(ObjectTable<CharacterDef>::Get()->At(0)->IsNpcDef());
+  EXPECT_TRUE(ObjectTable<CharacterDef>::Get()->At(1)->IsNpcDef());
+  ASSERT_NE(ObjectTable<InputSequence>::Get(), nullptr);
+  ASSERT_NE(ObjectTable<InputSequence>::Get()->Find(18), nullptr);
+  EXPECT_EQ(ObjectTable<InputSequence>::Get()->Find(18)->GetStepCount(), 0);
   const auto& achievements = GetAchievementList();
   ASSERT_EQ(achievements.size(), 1u);
   EXPECT_EQ(achievements[0]->id, 14);
