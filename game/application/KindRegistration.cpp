@@ -88,7 +88,9 @@ LevelObject* CreateAchievementDef(LevelNode& record, LevelFactoryContext&) {
 // Character definitions keep their load order: state-machine markers name them by position.
 LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext&) {
   CharacterDef* def = new (std::nothrow) CharacterDef(record.m_classId);
-  if (def && !ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) delete def;
+  if (!def) return nullptr;
+  def->Load(&record);
+  if (!ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) delete def;
   return nullptr;
 }
 

@@ -379,6 +379,7 @@ bool StateMachineLibrary::Reload(const char* fileName) {
   m_used.clear();
   m_ids.clear();
   m_reloaded = true;
+  Log("state machines: %d of %d kept from \"%s\"", GetKeptCount(), m_recordCount, fileName);
   return true;
 }
 
