@@ -260,6 +260,7 @@ GameplayState::~GameplayState() {
   ObjectTable<InputSequence>::DestroyInstance();
   ComboBuffer::Destroy();
   ComboTable::Destroy();
+  m_comboList.ReleaseSprite();
   MiniGame::Destroy();
   GameplayData::Destroy();
 

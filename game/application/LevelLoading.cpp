@@ -308,6 +308,8 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       const float maxHealth = g_hero ? g_hero->GetMaxHealth() : 0.0f;
       const float maxMana = g_hero ? g_hero->GetMaxMana() : 0.0f;
       GamePlayUI::GetInstance()->Init(touches, maxHealth, maxMana, &m_scriptHost);
+      Sprite** banks = app ? app->GetSpriteBanks() : nullptr;
+      m_comboList.Init(banks ? banks[kComboIconBank] : nullptr);
       MiniGame::Get()->Init();
       delete g_scriptTextBox;
       g_scriptTextBox = new (std::nothrow) TextBoxWidget(touches);

@@ -11,6 +11,7 @@
 #include "tools/bake/writers/PackWriter.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/ComboBuffer.h"
+#include "game/characters/ComboListView.h"
 
 namespace states_test {
 namespace {
@@ -211,6 +212,66 @@ TEST_F(ComboTest, DeepChainsEndAtTheDepthLimit) {
   ASSERT_EQ(t->GetRowCount(), 1);
   EXPECT_EQ(t->GetRowLength(0), ComboTable::kMaxDepth - 1);
   EXPECT_EQ(t->GetFlags(0, 0), 0);  // event 12 is beyond the event table
+}
+
+std::string Items(const ComboListView& view) {
+  std::vector<ComboListView::DrawItem> items;
+  view.Layout(&items);
+  std::string text;
+  for (const ComboListView::DrawItem& d : items) {
+    text += (text.empty() ? "" : " ") + std::to_string(d.frame) + "@" + std::to_string(d.x) + "," + std::to_string(d.y);
+  }
+  return text;
+}
+
+TEST_F(ComboTest, ListViewPagesAndLaysOutTheRowWithTheEnteredInputs) {
+  ComboListView view;
+  view.NextRow();
+  EXPECT_EQ(view.GetRow(), 0);  // an empty table stays at 0 going forward
+  view.PrevRow();
+  EXPECT_EQ(view.GetRow(), -1);  // and gives -1 going back
+  EXPECT_EQ(Items(view), "0@0,0");
+
+  Build(R"(
+machine m 1
+state a
+  input 5 0 -> b
+  input 0 1 -> d
+  anim 1
+state b
+  input 0 1 -> c
+  anim 1
+state c
+  input 2 2 -> d
+  anim 1
+state d
+  anim 1
+)");
+  view.Init(nullptr);
+  EXPECT_EQ(view.GetRowCount(), 2);
+  view.PrevRow();
+  EXPECT_EQ(view.GetRow(), 1);
+  view.NextRow();
+  EXPECT_EQ(view.GetRow(), 0);
+  // Icons: jump (kind 0) is 4, lit as the first input to enter; 7 and 15 sit on backgrounds.
+  EXPECT_EQ(Items(view), "0@0,0 5@0,0 1@48,0 7@48,0 1@74,0 15@74,0");
+  ComboBuffer* b = ComboBuffer::Get();
+  b->Push(0x1, 0);
+  // The entered jump matches under its icon; the next icon is lit as the one to enter.
+  EXPECT_EQ(Items(view), "0@0,0 4@0,0 5@0,26 2@48,0 7@48,0 1@74,0 15@74,0");
+  b->Push(0x8, 1);
+  EXPECT_EQ(Items(view), "0@0,0 4@0,0 5@0,26 1@48,0 7@48,0 3@48,26 8@48,26 1@74,0 15@74,0");
+  b->Clear();
+  b->Push(0x1, 0);
+  b->Push(0x2, 1);
+  b->Push(0x1, 2);
+  // The whole row matched: every icon lit.
+  EXPECT_EQ(Items(view), "0@0,0 5@0,0 5@0,26 2@48,0 7@48,0 2@48,26 7@48,26 2@74,0 15@74,0 2@74,26 15@74,26");
+  EXPECT_EQ(ComboListView::IconFor(0xC0, 1), 13);
+  EXPECT_EQ(ComboListView::IconFor(0x20, 1), 9);
+  EXPECT_EQ(ComboListView::IconFor(-1, -1), 7);
+  EXPECT_EQ(ComboListView::IconFor(0x2, 0), -1);
+  EXPECT_EQ(ComboListView::IconFor(0x1, 3), -1);
 }
 
 }  // namespace
