@@ -3,6 +3,8 @@
 
 #include "game/characters/CharacterState.h"
 #include "game/characters/MiniGame.h"
+#include "game/level/EmmiterMgr.h"
+#include "game/level/ParticleEmitter.h"
 #include "scene/StaticModel.h"
 
 void Character::SetWeaponSet(int32_t index) {
@@ -52,6 +54,25 @@ void Character::TakeHit(Character* attacker, float damage, bool mayDie) {
     m_health = 0.0f;
     if (mayDie) m_dead = true;
   }
+}
+
+void Character::SetDummyEmitter(int32_t index, int32_t emitterIndex) {
+  if (index < 0 || index >= m_model.GetDummyCount(CharacterState::kEffectDummyGroup)) return;
+  if (m_dummyEmitters.size() <= static_cast<size_t>(index)) m_dummyEmitters.resize(static_cast<size_t>(index) + 1, -1);
+  int32_t& slot = m_dummyEmitters[static_cast<size_t>(index)];
+  if (slot >= 0 && slot != emitterIndex) {
+    // The replaced emitter finishes; the manager frees it once its particles are gone.
+    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) {
+      if (ParticleEmitter* old = emitters->GetEmitter(slot)) old->m_deleteWhenFinished = true;
+      emitters->Kill(slot);
+    }
+  }
+  slot = emitterIndex;
+}
+
+int32_t Character::GetDummyEmitter(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < m_dummyEmitters.size() ? m_dummyEmitters[static_cast<size_t>(index)]
+                                                                           : -1;
 }
 
 int32_t Character::GetStateType() {

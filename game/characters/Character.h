@@ -3,6 +3,7 @@
 // mount it rides, and its running state machine. Movement and combat arrive with the combat code.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/Math3D.h"
 #include "game/characters/CharacterStateMachine.h"
@@ -67,6 +68,9 @@ class Character : public ModelObject {
   int32_t GetStateType();
   bool HasStateLabel(int32_t label, int32_t table);
   void Update(int32_t dtMs) override;
+  // Keeps a runtime emitter on the index-th "DummyE_" dummy, finishing the one that was there.
+  void SetDummyEmitter(int32_t index, int32_t emitterIndex);
+  int32_t GetDummyEmitter(int32_t index) const;
 
   int32_t m_hurtTimer = 0;
   bool m_scriptedTurn = false;
@@ -88,4 +92,5 @@ class Character : public ModelObject {
   Character* m_mount = nullptr;  // not owned
   CharacterStateMachine m_stateMachine;
   CharacterStateMachine* m_activeMachine = nullptr;  // not owned; null: m_stateMachine
+  std::vector<int32_t> m_dummyEmitters;  // EmmiterMgr slots by "DummyE_" index, -1 none
 };

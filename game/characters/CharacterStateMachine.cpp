@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Random.h"
+#include "game/application/LevelLists.h"
 #include "game/application/MathHelpers.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/AISwitch.h"
@@ -15,11 +16,16 @@
 #include "game/characters/ImpactDef.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/level/CollectableDef.h"
+#include "game/level/EmmiterMgr.h"
 #include "game/level/ModelInstance.h"
 #include "game/level/OrbMgr.h"
+#include "game/level/ParticleEmitter.h"
+#include "game/level/ParticleEmitterObject.h"
 #include "game/script/ScriptHost.h"
 #include "game/sound/SoundMgr.h"
 #include "scene/AnimatedModel.h"
+#include "scene/SceneNode.h"
+#include "scene/StaticModel.h"
 
 namespace {
 constexpr int32_t kHeroKind = 1;
@@ -28,6 +34,7 @@ constexpr int32_t kMovementDummyGroup = 4;
 constexpr float kSoundFade = 0.1f;
 constexpr float kSoundDistance = 30.0f;
 constexpr int32_t kEffectsGroup = 2;
+constexpr int32_t kParticleEmitterType = 92;
 }  // namespace
 
 CharacterStateMachine::~CharacterStateMachine() { Release(); }
@@ -314,6 +321,32 @@ void CharacterStateMachine::Update(int32_t dtMs) {
   }
 }
 
+void CharacterStateMachine::StartEmission(const EmissionMarker& marker) {
+  // The n-th particle-emitter object of the level lends its template.
+  LevelObject* object = GetLevelObjectByType(kParticleEmitterType, marker.effect - 1);
+  ParticleEmitter* source = object ? static_cast<ParticleEmitterObject*>(object)->GetTemplate() : nullptr;
+  DummyRecord* dummy = m_owner->GetModelInstance().GetDummy(CharacterState::kEffectDummyGroup, marker.dummyIndex);
+  EmmiterMgr* emitters = EmmiterMgr::Get();
+  if (!source || !dummy || !dummy->node || !emitters) return;
+  ParticleEmitter* clone = source->Clone();
+  if (!clone) return;
+  const Matrix4& world = dummy->node->GetWorldMatrix();
+  Quaternion rotation;
+  Quaternion::FromMatrix(rotation, world.m);
+  clone->m_deleteWhenFinished = false;
+  clone->m_loopCounter = marker.length;
+  clone->m_finished = false;
+  clone->SetPosition(MatrixTranslation(world.m));
+  clone->SetEmitting(true);
+  clone->SetRotation(rotation);
+  const int32_t index = emitters->Add(clone);
+  if (index < 0) {
+    delete clone;
+    return;
+  }
+  m_owner->SetDummyEmitter(marker.dummyIndex, index);
+}
+
 CharacterDef* CharacterStateMachine::SpawnDefinition(int32_t value) {
   ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
   CharacterDef* def = table ? table->At(GetTenBitField(0, static_cast<uint32_t>(value))) : nullptr;
@@ -333,6 +366,10 @@ void CharacterStateMachine::UpdateEvents() {
 
   if (model.GetDummyCount(CharacterState::kEffectDummyGroup) > 0) {
     if (to < m_lastEmissionTime) m_lastEmissionTime = -1;
+    for (const EmissionMarker& m : state->m_emissions) {
+      if (m.start <= m_lastEmissionTime || m.start > to) continue;
+      StartEmission(m);
+    }
     for (const BodyImpactMarker& m : state->m_bodyImpacts) {
       if (m.start + m.length < m_lastEmissionTime || m.start > to) continue;
       DummyRecord* dummy = model.GetDummy(CharacterState::kEffectDummyGroup, m.dummyIndex);

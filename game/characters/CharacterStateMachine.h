@@ -12,6 +12,7 @@ class CharacterState;
 class CharacterStateGraph;
 class CharacterDef;
 class StateMachineLibrary;
+struct EmissionMarker;
 struct StateTransition;
 
 // The level's step-time scale (the gameplay update multiplies each step's dt by it); USPEED_
@@ -88,6 +89,8 @@ class CharacterStateMachine {
 
  private:
   void ClearInputs();
+  // Clones the marker's emitter template onto the owner's DummyE_ dummy.
+  void StartEmission(const EmissionMarker& marker);
   int32_t OwnerTime() const;
 
   StateMachineLibrary* m_library = nullptr;  // not owned
