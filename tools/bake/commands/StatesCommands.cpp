@@ -80,7 +80,12 @@ int DumpStates(const Args& args) {
     return 2;
   }
   DumpSource source;
-  if (!source.Open("states", args[0])) return 1;
+  if (!source.Open("states", args[0]) || !source.Expect(",", "a state-machine library")) return 1;
+  if (source.Size() > StateMachineLibrary::kMaxFileSize) {
+    std::fprintf(stderr, "bake dump states: %s is larger than the game reads as a state-machine library\n",
+                 source.Label().c_str());
+    return 1;
+  }
   std::string data;
   if (!source.ReadPrefix(source.Size(), &data)) return 1;
   const std::vector<uint8_t> bytes(data.begin(), data.end());
