@@ -22,6 +22,9 @@
 namespace states_test {
 namespace {
 
+using sound_test::Peak;
+using sound_test::Render;
+
 class TestCharacter : public Character {
  public:
   int32_t GetKind() const override { return 1; }
@@ -131,6 +134,7 @@ class RuntimeTest : public sound_test::SoundMgrFixture {
     for (int i = 0; i < n; ++i) {
       m_hero->Update(40);
       mgr->Update(40);
+      Render(1280);
     }
   }
   void StepTo(int32_t ms) {
@@ -257,6 +261,21 @@ TEST_F(RuntimeTest, TimeScaleLoopingSoundAndSelfDamage) {
   EXPECT_EQ(slow->m_soundSlot, -1);
   Steps(10);  // the 0.1 s fade
   EXPECT_EQ(Voices(sound_test::kMono), 0);
+}
+
+TEST_F(RuntimeTest, ALoopingSoundFollowsItsOwner) {
+  CameraAt(25.0f, 0.0f, 0.0f);  // 30 units of hearing: the owner at the origin is heard
+  Machine().ChangeState(3, true, true);
+  StepTo(80);
+  ASSERT_GE(Machine().GetState(-1)->m_soundSlot, 0);
+  Step(2);
+  EXPECT_GT(Peak(Render(1000)), 0);
+  m_hero->GetModelInstance().SetPosition(Vector3(-100.0f, 0.0f, 0.0f));
+  Step(2);
+  EXPECT_EQ(Peak(Render(1000)), 0);
+  m_hero->GetModelInstance().SetPosition(Vector3(24.0f, 0.0f, 0.0f));
+  Step(2);
+  EXPECT_GT(Peak(Render(1000)), 1000);
 }
 
 TEST_F(RuntimeTest, InvulnerableStateWithoutAutomaticTransitionRaisesFlag) {
