@@ -9,6 +9,7 @@
 #include "game/application/GameplayState.h"
 #include "game/script/ScriptHost.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/AISwitch.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ComboBuffer.h"
@@ -80,6 +81,21 @@ state windowed
   anim 1
     track TRIGGER_0
       event 200 200 0
+state shield
+  attr StateType 0
+  attr StateLabel 5
+  on 5 -> idle
+  anim 1
+    track HURT_windows
+      event 0 100 fields 1 0 0
+      event 100 100 fields 2 0 0
+      event 200 100 fields 3 4 0
+    track AIOFF_all
+      event 0 1000 0
+state windup
+  attr StateType 0
+  auto -> attack
+  anim 2
 )";
 
 class RuntimeTest : public sound_test::SoundMgrFixture {
@@ -276,6 +292,56 @@ TEST_F(RuntimeTest, ALoopingSoundFollowsItsOwner) {
   m_hero->GetModelInstance().SetPosition(Vector3(24.0f, 0.0f, 0.0f));
   Step(2);
   EXPECT_GT(Peak(Render(1000)), 1000);
+}
+
+TEST_F(RuntimeTest, HurtWindowsAndTheAiSwitch) {
+  const CharacterState* shield = Machine().GetState(6);
+  EXPECT_TRUE(CharacterStateMachine::IsInvulnerable(shield, 10, 20, false));
+  EXPECT_FALSE(CharacterStateMachine::IsInvulnerable(shield, 10, 20, true));
+  EXPECT_TRUE(CharacterStateMachine::IsInvulnerable(shield, 110, 120, true));
+  EXPECT_FALSE(CharacterStateMachine::IsInvulnerable(shield, 110, 120, false));
+  EXPECT_FALSE(CharacterStateMachine::IsInvulnerable(shield, 350, 360, false));
+  EXPECT_TRUE(CharacterStateMachine::IsInvulnerable(Machine().GetState(4), 0, 0, false));  // flag 0x100
+  EXPECT_FALSE(CharacterStateMachine::IsInvulnerable(nullptr, 0, 10, false));
+  EXPECT_TRUE(CharacterStateMachine::IsHurtReactionSuppressed(shield, 10, 20));
+  EXPECT_FALSE(CharacterStateMachine::IsHurtReactionSuppressed(shield, 110, 120));
+  EXPECT_FALSE(CharacterStateMachine::IsHurtReactionSuppressed(Machine().GetState(0), 10, 20));
+
+  SetAIEnabled(true);
+  Machine().ChangeState(6, true, true);
+  EXPECT_EQ(Machine().GetHurtTimer(250, 260), 200);
+  EXPECT_EQ(Machine().GetHurtTimer(10, 20), 0);
+  Step(2);
+  EXPECT_FALSE(IsAIEnabled());
+  EXPECT_EQ(Machine().SendEvent(5), 1);
+  EXPECT_TRUE(IsAIEnabled());  // leaving the state turns the AI back on
+}
+
+TEST_F(RuntimeTest, AutomaticEntryIntoAnAttackStatePushesASeparator) {
+  Machine().ChangeState(7, true, true);
+  ComboBuffer::Get()->Clear();
+  int steps = 0;
+  while (Current() == 7 && steps < 40) {
+    Step();
+    ++steps;
+  }
+  ASSERT_EQ(Current(), 1);
+  ASSERT_EQ(ComboBuffer::Get()->GetCount(), 1);
+  EXPECT_EQ(ComboBuffer::Get()->GetFlags(0), -1);
+  EXPECT_EQ(ComboBuffer::Get()->GetKind(0), -1);
+}
+
+TEST_F(RuntimeTest, PendingStateIsEnteredAgainAtItsTime) {
+  Machine().ChangeState(3, true, true);
+  StepTo(200);
+  const int32_t left = Time();
+  EXPECT_EQ(Machine().SendEvent(5), 1);
+  EXPECT_EQ(Current(), 0);
+  ASSERT_EQ(Machine().GetSavedState(), Machine().GetState(3));
+  m_hero->ApplyPendingState();
+  EXPECT_EQ(Current(), 3);
+  EXPECT_EQ(Time(), left);
+  EXPECT_EQ(Machine().GetSavedState(), nullptr);
 }
 
 TEST_F(RuntimeTest, InvulnerableStateWithoutAutomaticTransitionRaisesFlag) {
