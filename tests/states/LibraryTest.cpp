@@ -3,8 +3,11 @@
 // marks, and files that are cut short or ask for too much.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include "StatesFixture.h"
 #include "core/Random.h"
+#include "game/script/ScriptHost.h"
 #include "tools/bake/writers/ByteWriter.h"
 
 namespace states_test {
@@ -227,6 +230,32 @@ TEST_F(LibraryFileTest, MissingTruncatedAndOversizedFilesLeaveTheLibraryEmpty) {
   Parsed none(negative.AsString());
   ASSERT_TRUE(none.ok) << none.error;
   EXPECT_FALSE(none.records[0]->HasScript());
+}
+
+TEST(StateMachineSet, RunsOnlyAScriptReadWhole) {
+  StateMachineRecord whole;
+  whole.name = "whole";
+  const std::string text = "loaded = 7";
+  whole.script.assign(text.begin(), text.end());
+  whole.scriptSize = static_cast<int32_t>(text.size());
+  StateMachineRecord partial;
+  partial.name = "partial";
+  partial.script.assign(text.begin(), text.end());
+  partial.scriptSize = static_cast<int32_t>(text.size()) + 5;  // more than was read
+  for (StateMachineRecord* record : {&whole, &partial}) {
+    CharacterStateGraph graph(record, nullptr);
+    ASSERT_NE(graph.GetScriptHost(), nullptr);
+    lua_State* L = graph.GetScriptHost()->GetState();
+    lua_getglobal(L, "loaded");
+    EXPECT_EQ(lua_isnumber(L, -1) != 0, record == &whole) << record->name.c_str();
+    lua_pop(L, 1);
+    // The Set's two functions are there either way.
+    lua_getglobal(L, "SetState");
+    EXPECT_TRUE(lua_isfunction(L, -1));
+    lua_getglobal(L, "IsAboveGround");
+    EXPECT_TRUE(lua_isfunction(L, -1));
+    lua_pop(L, 2);
+  }
 }
 
 TEST(StateVariant, PicksWithinItsGroupAndNothingWithoutEntries) {

@@ -13,6 +13,8 @@
 #include "game/characters/Character.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ComboBuffer.h"
+#include "game/level/CollectableDef.h"
+#include "game/level/OrbMgr.h"
 #include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
 #include "scene/ModelCache.h"
@@ -96,6 +98,13 @@ state windup
   attr StateType 0
   auto -> attack
   anim 2
+state loot
+  attr StateType 0
+  anim 2
+    track ORBS_drops
+      event 50 10 fields 2 3 0
+      event 100 10 fields 0 5 0
+      event 170 10 fields 9 5 0
 )";
 
 class RuntimeTest : public sound_test::SoundMgrFixture {
@@ -315,6 +324,29 @@ TEST_F(RuntimeTest, HurtWindowsAndTheAiSwitch) {
   EXPECT_FALSE(IsAIEnabled());
   EXPECT_EQ(Machine().SendEvent(5), 1);
   EXPECT_TRUE(IsAIEnabled());  // leaving the state turns the AI back on
+}
+
+TEST_F(RuntimeTest, OrbTracksDropOnlyDefinitionsOfTheTable) {
+  ObjectTable<CollectableDef>* defs = ObjectTable<CollectableDef>::GetOrCreate();
+  defs->Add(new CollectableDef(), 500);
+  defs->Add(new CollectableDef(), 501);
+  OrbMgr::Get()->PrepareLevel();
+  m_hero->GetModelInstance().SetPosition(Vector3(1.0f, 2.0f, 3.0f));
+  Machine().ChangeState(8, true, true);
+  StepTo(120);
+  // Definition 2 of the table, three orbs, one unit above the owner.
+  ASSERT_EQ(OrbMgr::Get()->CountEnabled(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(OrbMgr::Get()->GetOrb(i)->GetCollectableId(), 501);
+    float at[3];
+    OrbMgr::Get()->GetOrb(i)->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[2], 4.0f);
+  }
+  // Definition 0 and a definition past the table drop nothing.
+  StepTo(240);
+  EXPECT_EQ(OrbMgr::Get()->CountEnabled(), 3);
+  OrbMgr::Destroy();
+  ObjectTable<CollectableDef>::DestroyInstance();
 }
 
 TEST_F(RuntimeTest, AutomaticEntryIntoAnAttackStatePushesASeparator) {
