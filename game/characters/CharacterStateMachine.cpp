@@ -311,8 +311,8 @@ void CharacterStateMachine::Update(int32_t dtMs) {
     m_waiting = nullptr;
     const int32_t target = m_currentState->PickAutoTransition();
     picked = target >= 0;
-    // Without an automatic transition the state is entered again.
-    ChangeState(picked ? target : m_currentIndex, true, true);
+    // Without an automatic transition the state stays on its last pose (a death, say).
+    ChangeState(target, true, true);
     if (m_owner->GetKind() == kHeroKind && m_currentState && m_currentState->HasAttackMarkers() &&
         m_currentState->GetStateType() != 19) {
       ComboBuffer::Get()->Push(-1, -1);

@@ -379,8 +379,11 @@ TEST_F(RuntimeTest, PendingStateIsEnteredAgainAtItsTime) {
 TEST_F(RuntimeTest, InvulnerableStateWithoutAutomaticTransitionRaisesFlag) {
   Machine().ChangeState(4, true, true);
   Machine().m_flags = 0;
+  const int32_t entered = m_hero->entered;
   Step(30);
   EXPECT_EQ(Current(), 4);
+  EXPECT_EQ(m_hero->entered, entered);  // stays on its last pose, not entered again
+  EXPECT_EQ(Time(), 1000);
   EXPECT_NE(Machine().m_flags & 0x20, 0u);
   // A state with an automatic transition takes it at the end instead, forced through the lock.
   Machine().ChangeState(1, true, true);

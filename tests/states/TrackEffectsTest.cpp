@@ -90,16 +90,14 @@ TEST_F(TrackEffectsTest, EmissionAndBodyImpactAtTheEffectDummy) {
   EXPECT_GE(after.modelSlot, 0);
   EXPECT_NE(after.modelSlot, before.modelSlot);
 
-  // Later steps fire nothing more; when the animation ends the state is entered again (it has
-  // no automatic transition) and its next pass replaces the kept emitter.
-  m_carrier->Update(40);
+  // Later steps fire nothing more; entered again after its end, the state's next pass
+  // replaces the kept emitter.
+  for (int i = 0; i < 4; ++i) m_carrier->Update(40);
   EXPECT_EQ(m_carrier->GetDummyEmitter(0), index);
-  int steps = 0;
-  while (m_carrier->GetDummyEmitter(0) == index && steps < 20) {
-    m_carrier->Update(40);
-    ++steps;
-  }
-  EXPECT_EQ(steps, 4);  // to 160, to the end at 200, entered again, then 0..40
+  ASSERT_TRUE(m_carrier->GetModelInstance().IsAnimationFinished());
+  m_carrier->GetStateMachine()->ChangeState(0, true, true);
+  m_carrier->Update(40);
+  m_carrier->Update(40);
   const int32_t replaced = m_carrier->GetDummyEmitter(0);
   ASSERT_GE(replaced, 0);
   EXPECT_NE(replaced, index);
