@@ -20,6 +20,9 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/ProjectilePool.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/ComboBuffer.h"
+#include "game/characters/InputSequence.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/movement/MovementController.h"
@@ -261,6 +264,11 @@ GameplayState::~GameplayState() {
   ObjectTable<BoxVolume>::DestroyInstance();
   ObjectTable<SlideDef>::DestroyInstance();
   ObjectTable<PropDef>::DestroyInstance();
+  ObjectTable<CharacterDef>::DestroyInstance();
+  ObjectTable<InputSequence>::DestroyInstance();
+  ComboBuffer::Destroy();
+  ComboTable::Destroy();
+  m_comboList.ReleaseSprite();
   MiniGame::Destroy();
   GameplayData::Destroy();
 

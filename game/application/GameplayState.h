@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/application/GameState.h"
+#include "game/characters/ComboListView.h"
 #include "game/interface/sprites/FontSet.h"
 #include "game/interface/sprites/SpriteBar.h"
 #include "game/script/ScriptHost.h"
@@ -142,6 +143,12 @@ class GameplayState : public GameState {
   void OpenPauseMenuHudOut();
   Material* GetBloodMaterial() const { return m_bloodMaterial; }
   StateMachineLibrary* GetStateMachineLibrary() const { return m_library; }
+  // The practice screen's moves list: its displayed row, paging and row count.
+  ComboListView& GetComboList() { return m_comboList; }
+  int32_t GetComboRow() const { return m_comboList.GetRow(); }
+  void PrevComboRow() { m_comboList.PrevRow(); }
+  void NextComboRow() { m_comboList.NextRow(); }
+  int32_t GetComboRowCount() const { return m_comboList.GetRowCount(); }
   const std::vector<LevelObject*>& GetUpdateOrder() const { return m_updateOrder; }
   bool GetReloadMenuSprites() const { return m_reloadMenuSprites; }
   bool IsContinue() const { return m_continue; }
@@ -164,6 +171,7 @@ class GameplayState : public GameState {
   int32_t m_bannerShown = 0;
   GamePlayUI* m_hud = nullptr;
   StateMachineLibrary* m_library = nullptr;  // owned
+  ComboListView m_comboList;
   std::vector<LevelObject*> m_updateOrder;
   ProjectilePool* m_projectilePool = nullptr;
   TrailPool* m_trailPool = nullptr;

@@ -8,8 +8,10 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
 #include "game/level/BoxVolume.h"
+#include "game/characters/InputSequence.h"
 #include "game/level/CameraData.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -36,7 +38,8 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType};
+                                          157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
+                                          CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -86,6 +89,23 @@ LevelObject* CreateAchievementDef(LevelNode& record, LevelFactoryContext&) {
   return nullptr;
 }
 
+// Character definitions keep their load order: state-machine markers name them by position.
+LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext&) {
+  CharacterDef* def = new (std::nothrow) CharacterDef(record.m_classId);
+  if (!def) return nullptr;
+  def->Load(&record);
+  if (!ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) delete def;
+  return nullptr;
+}
+
+LevelObject* CreateInputSequence(LevelNode& record, LevelFactoryContext&) {
+  InputSequence* sequence = new (std::nothrow) InputSequence();
+  if (!sequence) return nullptr;
+  sequence->Load(&record);
+  if (!ObjectTable<InputSequence>::GetOrCreate()->Add(sequence, record.m_id)) delete sequence;
+  return nullptr;
+}
+
 void CreateTables() {
   ObjectTable<ScriptInstance>::GetOrCreate();
   ObjectTable<CollectableDef>::GetOrCreate();
@@ -120,6 +140,9 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
   FogVolume::RegisterLevelKind();
   BoxVolume::RegisterLevelKind();
+  LevelObjectFactory::RegisterKind(CharacterDef::kMCDefType, &CreateCharacterDef);
+  LevelObjectFactory::RegisterKind(CharacterDef::kNPCDefType, &CreateCharacterDef);
+  LevelObjectFactory::RegisterKind(InputSequence::kRecordType, &CreateInputSequence);
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

@@ -20,6 +20,8 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/ProjectilePool.h"
+#include "game/application/ObjectTable.h"
+#include "game/characters/CharacterDef.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/collision/collision/CollisionWorld.h"
@@ -252,9 +254,15 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
     }
 
     case 7:
-      // Character definitions, their linked definitions and state graphs arrive with the
-      // characters; the library keeps what is marked used.
-      if (m_library && m_library->IsLoaded()) m_library->Reload(libraryFile);
+      // The library's second pass keeps the machines of the level's character definitions.
+      if (m_library && m_library->IsLoaded()) {
+        if (ObjectTable<CharacterDef>* defs = ObjectTable<CharacterDef>::Get()) {
+          for (CharacterDef* def : defs->Items()) {
+            if (def) m_library->MarkUsed(def->GetStateMachineId());
+          }
+        }
+        m_library->Reload(libraryFile);
+      }
       return true;
 
     case 8: {
@@ -305,6 +313,8 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       const float maxHealth = g_hero ? g_hero->GetMaxHealth() : 0.0f;
       const float maxMana = g_hero ? g_hero->GetMaxMana() : 0.0f;
       GamePlayUI::GetInstance()->Init(touches, maxHealth, maxMana, &m_scriptHost);
+      Sprite** banks = app ? app->GetSpriteBanks() : nullptr;
+      m_comboList.Init(banks ? banks[kComboIconBank] : nullptr);
       MiniGame::Get()->Init();
       delete g_scriptTextBox;
       g_scriptTextBox = new (std::nothrow) TextBoxWidget(touches);

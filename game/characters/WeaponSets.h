@@ -41,6 +41,9 @@ class WeaponSets {
   WeaponInstance* GetWeapon(int32_t index);
   // A current weapon's model is shown.
   bool HasActiveWeapon() const;
+  // Raised by a state's SPLASH_ track; the weapons read it.
+  void SetSplash(bool splash) { m_splash = splash; }
+  bool IsSplash() const { return m_splash; }
   // Every current weapon taken out and shown as the owner's model is.
   void RefreshWeapons(bool ownerVisible = true);
   void HideWeapons();
@@ -82,4 +85,5 @@ class WeaponSets {
   std::vector<CollectableDef*> m_slots;  // kSlotsPerSet per set; not owned
   std::vector<int32_t> m_damageOrbs;
   std::vector<int32_t> m_magicOrbs;
+  bool m_splash = false;
 };

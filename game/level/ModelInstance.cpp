@@ -176,6 +176,39 @@ void ModelInstance::SetAnimationTime(int32_t ms) {
   if (m_model) m_model->SetTime(ms);
 }
 
+void ModelInstance::SetBlendTime(int32_t ms) {
+  if (m_model) m_model->SetCrossFadeTime(ms < 0 ? 0 : ms);
+}
+
+void ModelInstance::SetAnimationRange(int32_t startMs, int32_t endMs) {
+  if (!m_model || startMs < 0 || endMs < startMs) return;
+  m_model->m_rangeStart = startMs;
+  m_model->m_rangeEnd = endMs;
+  if (m_model->m_loopStart < startMs) m_model->m_loopStart = startMs;
+  if (m_model->m_loopEnd > endMs) m_model->m_loopEnd = endMs;
+  m_model->SetTime(startMs);
+}
+
+void ModelInstance::SetLoopRange(int32_t startMs, int32_t endMs) {
+  if (!m_model || startMs < 0 || endMs < startMs) return;
+  m_model->m_loopStart = startMs;
+  m_model->m_loopEnd = endMs;
+}
+
+int32_t ModelInstance::GetAnimationLength() const {
+  return m_model ? m_model->m_rangeEnd - m_model->m_rangeStart : 0;
+}
+
+int32_t ModelInstance::GetAnimationTime() const { return m_model ? m_model->m_time : 0; }
+
+int32_t ModelInstance::GetPreviousAnimationTime() const {
+  return m_model && m_model->m_previousTime >= 0 ? m_model->m_previousTime : GetAnimationTime();
+}
+
+bool ModelInstance::IsAnimationFinished() const { return m_model && m_model->m_finished != 0; }
+
+bool ModelInstance::IsAnimationLooping() const { return m_model && m_model->m_looping != 0; }
+
 void ModelInstance::SetLodFactor(float factor) {
   // From the engine's own distances rather than the current ones, so that a pooled model spawned
   // again does not compound the factor.
@@ -256,27 +289,6 @@ int32_t ModelInstance::GetAnimPercent() const {
 void ModelInstance::ResumeAnimation() {
   if (m_model) m_model->m_paused = 0;
   m_targetPercent = -1;
-}
-
-int32_t ModelInstance::GetAnimationLength() const {
-  return m_model ? m_model->m_rangeEnd - m_model->m_rangeStart : 0;
-}
-
-void ModelInstance::SetAnimationRange(int32_t startMs, int32_t endMs) {
-  if (!m_model) return;
-  m_model->m_rangeStart = startMs;
-  m_model->m_rangeEnd = endMs;
-  m_model->m_time = startMs;
-}
-
-void ModelInstance::SetLoopRange(int32_t startMs, int32_t endMs) {
-  if (!m_model) return;
-  m_model->m_loopStart = startMs;
-  m_model->m_loopEnd = endMs;
-}
-
-void ModelInstance::SetBlendTime(int32_t ms) {
-  if (m_model) m_model->SetCrossFadeTime(ms);
 }
 
 void ModelInstance::PlayInverse(int32_t to, int32_t from) {

@@ -61,6 +61,21 @@ class ModelInstance {
   virtual void AddToRenderList();
 
   void SetAnimationTime(int32_t ms);
+
+  // Animation control of the character state machines.
+  // Cross-fade time of the next animation start (0 cuts).
+  void SetBlendTime(int32_t ms);
+  // Plays only start..end of the current animation and moves the time to start.
+  void SetAnimationRange(int32_t startMs, int32_t endMs);
+  // The part that repeats when the animation loops.
+  void SetLoopRange(int32_t startMs, int32_t endMs);
+  // Length in ms of the current animation range, 0 without an engine model.
+  int32_t GetAnimationLength() const;
+  // The engine model's time of this and of the previous step (0 and 0 without a model).
+  int32_t GetAnimationTime() const;
+  int32_t GetPreviousAnimationTime() const;
+  bool IsAnimationFinished() const;
+  bool IsAnimationLooping() const;
   // The engine model's level-of-detail distances become its defaults times the factor.
   void SetLodFactor(float factor);
 
@@ -71,13 +86,6 @@ class ModelInstance {
   int32_t GetAnimPercent() const;
   // Unpauses the model and stops the percentage drive.
   void ResumeAnimation();
-  // Range end - range start; 0 without a model.
-  int32_t GetAnimationLength() const;
-  // Sets the range and moves the time to its start.
-  void SetAnimationRange(int32_t startMs, int32_t endMs);
-  void SetLoopRange(int32_t startMs, int32_t endMs);
-  // The model's cross-fade time; 0 switches cross-fading off.
-  void SetBlendTime(int32_t ms);
   // Runs the animation backwards from `from` to `to`.
   void PlayInverse(int32_t to, int32_t from);
 

@@ -8,6 +8,7 @@
 #include "game/application/GameApp.h"
 #include "game/application/LevelLists.h"
 #include "game/level/LevelLight.h"
+#include "game/characters/Character.h"
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
 #include "game/script/ScriptEntity.h"
@@ -154,12 +155,10 @@ bool IsCharacter(const LevelObject* object) {
 // The Set's SetState: a state change of "this" character's active state machine.
 int SetStateOfSet(lua_State* L) {
   LevelObject* self = GetScriptThis(L);
+  const int32_t index = static_cast<int32_t>(lua_tointeger(L, 1));
   lua_settop(L, 0);
-  static bool reported = false;
-  if (IsCharacter(self) && !reported) {
-    reported = true;
-    Log("script: SetState of a state-machine Set is not built yet; the call does nothing");
-  }
+  // Record types 86 and 88 are made as characters by the factory.
+  if (IsCharacter(self)) static_cast<Character*>(self)->GetStateMachine()->ChangeState(index, false, true);
   return 0;
 }
 

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #include "game/application/LevelObjectFactory.h"
+#include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
 #include "game/level/BoxVolume.h"
+#include "game/characters/InputSequence.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
@@ -33,6 +35,23 @@ class 37 MaterialDef
 end
 object 20 MaterialDef "Glow"
   MaterialType 0
+end
+class 73 MCDef
+  int HP
+end
+class 167 NPCDef
+  int HP
+end
+class 183 InputSequence
+  int Unused
+end
+object 21 MCDef "Hero"
+  HP 100
+end
+object 22 NPCDef "Grunt"
+  HP 20
+end
+object 23 InputSequence "Chords"
 end
 object 1 RunOnceScript "Boot"
   OnEnter "function Boot_OnEnter()\n  ranOnce = 18\nend\n"
@@ -122,7 +141,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 92, 105, 141, 144, 155, 157, 192, 206, 235, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 73, 92, 105, 141, 144, 155, 157, 167, 183, 192, 206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -157,6 +176,13 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_NE(ObjectTable<SlideDef>::Get()->Find(17), nullptr);
   ASSERT_NE(ObjectTable<BoxVolume>::Get(), nullptr);
   EXPECT_NE(ObjectTable<BoxVolume>::Get()->Find(18), nullptr);
+  ASSERT_NE(ObjectTable<CharacterDef>::Get(), nullptr);
+  ASSERT_EQ(ObjectTable<CharacterDef>::Get()->Count(), 2);
+  EXPECT_FALSE(ObjectTable<CharacterDef>::Get()->At(0)->IsNpcDef());
+  EXPECT_TRUE(ObjectTable<CharacterDef>::Get()->At(1)->IsNpcDef());
+  ASSERT_NE(ObjectTable<InputSequence>::Get(), nullptr);
+  ASSERT_NE(ObjectTable<InputSequence>::Get()->Find(23), nullptr);
+  EXPECT_EQ(ObjectTable<InputSequence>::Get()->Find(23)->GetStepCount(), 0);
   const auto& achievements = GetAchievementList();
   ASSERT_EQ(achievements.size(), 1u);
   EXPECT_EQ(achievements[0]->id, 14);
