@@ -9,6 +9,7 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/MainCharacter.h"
 #include "game/level/CameraData.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -20,6 +21,7 @@
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/ParticleEmitterObject.h"
+#include "game/level/SlideDef.h"
 #include "game/level/Path.h"
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
@@ -32,7 +34,8 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          kCollectableDef, kAchievementDef};
+                                          kCollectableDef, kAchievementDef, MainCharacter::kRecordType,
+                                          SlideDef::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -87,6 +90,7 @@ void CreateTables() {
   ObjectTable<CollectableDef>::GetOrCreate();
   ObjectTable<SoundDef>::GetOrCreate();
   ObjectTable<ImpactDef>::GetOrCreate();
+  ObjectTable<SlideDef>::GetOrCreate();
 }
 
 }  // namespace
@@ -111,6 +115,8 @@ void RegisterLevelKinds() {
   ImpactDef::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
+  MainCharacter::RegisterLevelKind();
+  SlideDef::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
