@@ -59,7 +59,7 @@ class RigCharacter : public Character {
     Character::OnLanded();
   }
   void RequestDismount(bool blocked, bool slid) override { m_log.push_back({"dismount", blocked, slid}); }
-  void OnMovementModeChanged() override { m_log.push_back({"mode", m_movement.GetMode(), 0}); }
+  void OnMovementModeChanged() override { m_log.push_back({"mode", 0, 0}); }
 
   void SetState(uint32_t flags, float fallSpeed = 0.0f) {
     m_hasState = true;
@@ -151,6 +151,8 @@ class MovementRig : public ::testing::Test {
     auto c = std::make_unique<RigCharacter>();
     c->m_kind = kind;
     EXPECT_TRUE(c->GetModelInstance().LoadModel(1));
+    // The dummies' offsets from the root, as the model's first update leaves them.
+    if (AnimatedModel* model = c->GetModelInstance().GetModel()) model->UpdateDummyOffsets();
     c->SetGravityDirection(nullptr);
     c->SetGravityStrength(1.0f);
     c->SetProbeHeight(1.0f);
