@@ -23,7 +23,6 @@
 #include "game/characters/StateMachineLibrary.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/movement/MovementController.h"
-#include "game/level/SlideDef.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/hud/InputHistory.h"
 #include "game/interface/hud/TextBoxWidget.h"
@@ -254,7 +253,6 @@ GameplayState::~GameplayState() {
   FatalityMgr::Reset();
 
   ObjectTable<ImpactDef>::DestroyInstance();
-  ObjectTable<SlideDef>::DestroyInstance();
   MiniGame::Destroy();
   GameplayData::Destroy();
 

@@ -21,7 +21,6 @@
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/ParticleEmitterObject.h"
-#include "game/level/SlideDef.h"
 #include "game/level/Path.h"
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
@@ -34,8 +33,7 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          kCollectableDef, kAchievementDef, MainCharacter::kRecordType,
-                                          SlideDef::kRecordType};
+                                          kCollectableDef, kAchievementDef, MainCharacter::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -90,7 +88,6 @@ void CreateTables() {
   ObjectTable<CollectableDef>::GetOrCreate();
   ObjectTable<SoundDef>::GetOrCreate();
   ObjectTable<ImpactDef>::GetOrCreate();
-  ObjectTable<SlideDef>::GetOrCreate();
 }
 
 }  // namespace
@@ -116,7 +113,6 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
   MainCharacter::RegisterLevelKind();
-  SlideDef::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

@@ -1,19 +1,12 @@
-// SlideDef: a level record (type 206) that describes a slide or hazard surface: whether a
-// character may fall off its edges, the slide speeds, and the damage it deals. Kept in the slide
-// definition table by record id; the movement controller finds it by a collider's game material.
+// SlideDef: a level record (type 206) that describes a slide or hazard surface. The movement
+// controller finds it in the slide definition table by a collider's game material; this holds
+// the fields it reads. The record's reader and its level kind arrive with the level data.
 #pragma once
 #include <cstdint>
-
-class LevelNode;
 
 class SlideDef {
  public:
   static constexpr int32_t kRecordType = 206;
-
-  // The keys in table order; the three damage keys only when "Damage" is set.
-  void Load(const LevelNode* record);
-  // The kind's creator for the level factory.
-  static void RegisterLevelKind();
 
   bool m_canEdgeFall = false;
   float m_fwMinSpeed = 0.0f;
