@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "game/application/LevelLists.h"
+#include "game/characters/MainCharacter.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/LevelProp.h"
@@ -46,9 +47,11 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, three crates, camera, light, floor and the patrol path; the spawn area is a kind
-  // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 8u);
+  // Settings, three crates, camera, light, floor, the patrol path and the hero; the spawn area is
+  // a kind without a class yet, the sounds and gameplay data are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 9u);
+  ASSERT_EQ(CharacterList.size(), 1u);
+  EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);

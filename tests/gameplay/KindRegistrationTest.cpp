@@ -9,6 +9,7 @@
 
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/MainCharacter.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
@@ -23,6 +24,9 @@ namespace {
 std::string EveryKindLevel() {
   std::string s = kLevelClasses;
   s += R"(
+class 86 MainCharacter
+  block Position PlacementData
+end
 object 1 RunOnceScript "Boot"
   OnEnter "function Boot_OnEnter()\n  ranOnce = 18\nend\n"
 end
@@ -79,6 +83,11 @@ object 15 Path "Patrol"
   }
   PathSpeed 1
 end
+object 16 MainCharacter "Hero"
+  Position { id 0
+    Position 2 0 0
+  }
+end
 )";
   return s;
 }
@@ -91,20 +100,23 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 192, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 86, 92, 105, 141, 144, 155, 192, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
   const std::pair<int32_t, int32_t> placed[] = {{3, 20},  {4, 25},   {6, 54},   {8, 61},
-                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}};
+                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}, {16, 86}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 8u);
-  EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
+  EXPECT_EQ(LevelObjectList.size(), 9u);
+  EXPECT_EQ(ActorList.size(), 4u) << "the light, the prop, the emitter and the hero";
+  ASSERT_EQ(CharacterList.size(), 1u);
+  EXPECT_EQ(CharacterList[0], GetLevelObjectById(16));
+  EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(16));
 
   // Definitions and singletons.
   ASSERT_NE(ObjectTable<SoundDef>::Get(), nullptr);
