@@ -100,6 +100,24 @@ TEST_F(BlockedMove, PushOutFreesAOneSidedOverlapButNotAWedge) {
   EXPECT_NEAR(position.y, 0.0f, 1e-4f);
 }
 
+TEST_F(BlockedMove, TheSlideWeightOfALongPushStopsAtItsLargestValue) {
+  Wall();
+  Build();
+  RigCharacter* c = Spawn(Vector3(0, -1.05f, 0));
+  c->GetMotionState().m_forwardSpeed = 5.0f;
+  int32_t previous = 0;
+  for (int i = 0; i < 60; ++i) {
+    Run(c, 1);
+    const int32_t weight = c->GetMovementController().GetSlideWeight();
+    ASSERT_GE(weight, previous) << i;
+    previous = weight;
+  }
+  EXPECT_EQ(previous, 0x7FFFFFFF);
+  c->GetMotionState().m_forwardSpeed = 0.0f;
+  Run(c, 1);
+  EXPECT_EQ(c->GetMovementController().GetSlideWeight(), 0x3FFFFFFF);
+}
+
 TEST_F(BlockedMove, AWedgedCharacterIsNotMoved) {
   Box(Vector3(-0.8f, 0, 1.5f), Vector3(1, 4, 3), SurfaceFlags::kNoGrab);
   Box(Vector3(0.8f, 0, 1.5f), Vector3(1, 4, 3), SurfaceFlags::kNoGrab);

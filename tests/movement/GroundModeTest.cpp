@@ -74,6 +74,32 @@ TEST_F(GroundMode, SnapsDownLowStepsAndWalksOffHighOnes) {
   }
 }
 
+TEST_F(GroundMode, ClimbsStepsLowerThanItsProbeHeightOnly) {
+  struct Case {
+    float height;
+    bool climbs;
+  };
+  for (const Case& k : {Case{0.5f, true}, Case{0.9f, true}, Case{1.0f, false}}) {
+    SCOPED_TRACE(k.height);
+    TearDown();
+    SetUp();
+    Box(Vector3(0, 0, -0.5f), Vector3(20, 20, 1));
+    Box(Vector3(0, -4, k.height * 0.5f), Vector3(20, 4, k.height));  // its face at y = -2
+    Build();
+    RigCharacter* c = Spawn(Vector3(0, 0, 0));
+    c->GetMotionState().m_forwardSpeed = kSpeed;
+    Run(c, 20);
+    if (k.climbs) {
+      EXPECT_NEAR(c->Position().z, k.height, 1e-4f);
+      EXPECT_LT(c->Position().y, -2.5f);
+    } else {
+      // The body box (one probe height above the feet) meets the step: held at its foot.
+      EXPECT_NEAR(c->Position().z, 0.0f, 1e-4f);
+      EXPECT_GT(c->Position().y, -2.0f + 0.4f - 1e-3f);
+    }
+  }
+}
+
 TEST_F(GroundMode, AFallHandledStateStaysAtTheEdge) {
   Ledge(2.0f);
   Build();

@@ -23,6 +23,7 @@ constexpr float kNearGroundSquared = 2.25f;
 constexpr int32_t kNearGroundEvent = 8;
 constexpr int32_t kEdgeBlockedFlag = 1;
 constexpr int32_t kReprobeCount = 10;
+constexpr int32_t kMaxSlideWeight = 0x7FFFFFFF;
 
 bool Above(const Vector3& up, const Vector3& point, const Vector3& ground) { return up.Dot(point - ground) > 0.0f; }
 
@@ -238,7 +239,10 @@ void MovementController::UpdateGround(int32_t dtMs) {
   }
 
   m_blockedSteps = slid ? m_blockedSteps + 1 : 0;
-  m_slideWeight = moved ? m_slideWeight * 2 + 10 : m_slideWeight / 2;
+  // Doubling every repaired step would overflow within 30 steps of pressing into a wall: the
+  // weight stays at the largest value instead.
+  if (!moved) m_slideWeight /= 2;
+  else m_slideWeight = m_slideWeight > (kMaxSlideWeight - 10) / 2 ? kMaxSlideWeight : m_slideWeight * 2 + 10;
   MoveProbePointTo(newp);
   m_owner->SetRotation(R);
   m_lastGoodPosition = newp;
