@@ -156,14 +156,12 @@ double Seconds(const std::chrono::steady_clock::time_point& t0) {
 void BM_FiftyCharactersInTheDemoLevel(benchmark::State& state) {
   double moveTime = 0, rayTime = 0;
   int rayHits = 0, onStep = 0;
+  Level level;
+  if (!level.Open()) {
+    state.SkipWithError("the demo level's collision model could not be built");
+    return;
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    Level level;
-    if (!level.Open()) {
-      state.SkipWithError("the demo level's collision model could not be built");
-      return;
-    }
-    state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) {
       auto t0 = std::chrono::steady_clock::now();
       level.Step();
@@ -173,7 +171,6 @@ void BM_FiftyCharactersInTheDemoLevel(benchmark::State& state) {
       rayTime += Seconds(t0);
       if (s % 100 == 0) onStep = std::max(onStep, level.OnStep());
     }
-    state.PauseTiming();
   }
   const double steps = static_cast<double>(state.iterations()) * kSteps;
   state.counters["us_per_step"] = moveTime * 1e6 / steps;
