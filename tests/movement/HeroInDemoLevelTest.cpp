@@ -92,6 +92,10 @@ TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
   ASSERT_NE(g_hero, nullptr);
   ASSERT_NE(g_hero->GetModelInstance().GetModel(), nullptr);
   EXPECT_NEAR(HeroPosition().x, -4.0f, 1e-4f);
+  // Its body: the scaled cube's bounds (0.8 x 0.8 x 2) less the probe height.
+  const Vector3 body = g_hero->GetMovementController().GetBodySize();
+  EXPECT_NEAR(body.x, 0.8f, 1e-4f);
+  EXPECT_NEAR(body.z, 1.0f, 1e-4f);
   // Without level geometry there is no ground: the hero stays where it was placed.
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_NEAR(HeroPosition().x, -4.0f, 1e-4f);
