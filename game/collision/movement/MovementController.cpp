@@ -81,7 +81,10 @@ void MovementController::SetBodySize(const Vector3& requested, bool subtractProb
     AnimatedModel* model = m_owner ? m_owner->GetModelInstance().GetModel() : nullptr;
     if (model) size = model->GetBoxMax() - model->GetBoxMin();
     const PlacementBlock* placement = m_owner ? m_owner->GetPlacement() : nullptr;
-    if (placement) size = Vector3(size.x * placement->m_scale.x, size.y * placement->m_scale.y, size.z * placement->m_scale.z);
+    if (placement) {
+      const Vector3& scale = placement->m_scale;
+      size = Vector3(size.x * scale.x, size.y * scale.y, size.z * scale.z);
+    }
   }
   if (subtractProbeHeight && m_owner) size.z -= m_owner->m_probeHeight;
   const Quaternion rotation = OwnerRotation();

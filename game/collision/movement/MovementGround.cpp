@@ -60,7 +60,8 @@ bool MovementController::ProbeGround(const Vector3& position, Vector3& groundPoi
       // Its own result, so the ground hit stays readable for the caller.
       CollisionResult death;
       m_query->m_surfaceMask = SurfaceFlags::kDeath;
-      const bool onDeath = m_world->RayCast(*m_query, death) && death.m_hitDetail.m_view.m_flags == SurfaceFlags::kDeath;
+      const bool onDeath =
+          m_world->RayCast(*m_query, death) && death.m_hitDetail.m_view.m_flags == SurfaceFlags::kDeath;
       m_query->m_surfaceMask = kDefaultSurfaceMask;
       refused = onDeath;
     }
