@@ -47,6 +47,12 @@ TEST_F(Platforms, AJumpKeepsNineTenthsOfTheHorizontalTravel) {
   MovePlatform(lift, Vector3(1, 0, 0));
   Run(c, 1);
   EXPECT_NEAR(c->Position().x, 1.8f, 1e-4f);
+  // High above the platform, its rise does not carry the jumper.
+  c->Place(Vector3(1.8f, 0, 4));
+  MovePlatform(lift, Vector3(1, 0, 1));
+  Run(c, 1);
+  EXPECT_NEAR(c->Position().x, 2.7f, 1e-4f);
+  EXPECT_NEAR(c->Position().z, 4.0f, 1e-4f);
 }
 
 TEST_F(Platforms, ATurningPlatformTurnsOnlyCharactersThatFollowItsYaw) {
