@@ -12,6 +12,7 @@
 #include "game/characters/ImpactDef.h"
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
+#include "game/characters/MainCharacter.h"
 #include "game/level/CameraData.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -39,7 +40,8 @@ constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
-                                          CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType};
+                                          CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
+                                          MainCharacter::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -143,6 +145,7 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterKind(CharacterDef::kMCDefType, &CreateCharacterDef);
   LevelObjectFactory::RegisterKind(CharacterDef::kNPCDefType, &CreateCharacterDef);
   LevelObjectFactory::RegisterKind(InputSequence::kRecordType, &CreateInputSequence);
+  MainCharacter::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

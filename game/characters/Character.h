@@ -1,6 +1,8 @@
 // Character: the combat-capable actor, base of the hero, the NPCs and the bosses: a model object
 // with health and mana and their maxima, the weapon sets, the current set and its re-equip, the
-// mount it rides, and its running state machine. Movement and combat arrive with the combat code.
+// mount it rides, its running state machine, and what the movement needs: its motion record and
+// movement controller, gravity, probe height and the hooks the controller calls. Combat arrives
+// with the combat code.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -8,9 +10,21 @@
 #include "core/Math3D.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
+#include "game/collision/movement/MotionState.h"
+#include "game/collision/movement/MovementController.h"
 #include "game/level/ModelObject.h"
 
 class CharacterState;
+
+// What the movement code reads of a state of the active machine: its flag word, StateType,
+// StateLabel, "FallSpeedVal" (0 unless used) and "yawDelta" (degrees).
+struct CharacterStateInfo {
+  uint32_t flags = 0;
+  int32_t stateType = -1;
+  int32_t stateLabel = -1;
+  float fallSpeed = 0.0f;
+  float yawDelta = 0.0f;
+};
 
 class Character : public ModelObject {
  public:
@@ -42,8 +56,6 @@ class Character : public ModelObject {
   virtual bool IsAttackBlocker() const { return false; }
 
   // ---- State machine: what the running state machine asks of its owner ----
-  // 0 plain character, 1 hero, 2 NPC, 3 proxy, 4 boss.
-  virtual int32_t GetKind() const { return 0; }
   // The active machine: the one a weapon set selected, else the character's own.
   CharacterStateMachine* GetStateMachine() { return m_activeMachine ? m_activeMachine : &m_stateMachine; }
   CharacterStateMachine& GetOwnStateMachine() { return m_stateMachine; }
@@ -72,8 +84,7 @@ class Character : public ModelObject {
   // Health minus the damage; dies at 0 when allowed.
   void TakeHit(Character* attacker, float damage, bool mayDie);
   int32_t GetStateType();
-  bool HasStateLabel(int32_t label, int32_t table);
-  void Update(int32_t dtMs) override;
+  virtual bool HasStateLabel(int32_t label, int32_t table) const;
   // Keeps a runtime emitter on the index-th "DummyE_" dummy, finishing the one that was there.
   void SetDummyEmitter(int32_t index, int32_t emitterIndex);
   int32_t GetDummyEmitter(int32_t index) const;
@@ -89,6 +100,75 @@ class Character : public ModelObject {
   float m_mana = 0.0f;
   // Set once the character has died; sound definitions stay still while the hero's is set.
   bool m_dead = false;
+
+  // --- Movement: body, gravity, the controller and the hooks it calls ---------------------------
+  static constexpr int32_t kKindPlain = 0;
+  static constexpr int32_t kKindHero = 1;
+  static constexpr int32_t kKindNpc = 2;
+  static constexpr int32_t kStateLabelTable = 0;
+  static constexpr int32_t kRideLabelTable = 4;
+
+  // Model, placement and the movement controller with the body size of "Collision".
+  void Start() override;
+  // The state machine's step, then placement attachment, the movement step (unless frozen,
+  // riding, suspended or stunned) and the model's animation.
+  void Update(int32_t dtMs) override;
+
+  // 0 plain, 1 hero, 2 NPC, 3 proxy, 4 boss.
+  virtual int32_t GetKind() const { return kKindPlain; }
+  // The mount's while riding, else the model's.
+  virtual void GetCharacterPosition(Vector3& out) const;
+  virtual void GetRotation(Quaternion& out) const;
+  // Turns the model and refreshes the facing axes when the rotation differs.
+  virtual void SetRotation(const Quaternion& rotation);
+  // The current state of the active machine; null without one.
+  virtual const CharacterStateInfo* GetCurrentStateInfo() const;
+  // An event for the active machine; true when it changed the state.
+  virtual bool SendStateEvent(int32_t event);
+  // Bits for the NPC brain's current behaviour (1: blocked by an edge).
+  virtual void PostBrainFlags(uint32_t bits) { (void)bits; }
+  // Event 0; the vertical motion stops when that changed the state or the state is a hurt one.
+  virtual void OnLanded();
+  // Forwarded to the rider, else event 16.
+  virtual void RequestDismount(bool blocked, bool slid);
+  virtual void OnMovementModeChanged() {}
+  // The step's root motion into the motion record.
+  virtual void UpdateRootMotion(int32_t dtMs);
+  // Back to ground mode with the fall's vertical speed and acceleration.
+  void StartFall();
+  void ResetMovementMode() { m_movement.SetMode(MovementController::kModeGround); }
+  // Stores the normalised direction (unchanged for a zero one); null stores (0, 0, -1).
+  void SetGravityDirection(const Vector3* direction);
+  void SetGravityStrength(float strength);
+  void SetProbeHeight(float height);
+
+  MotionState& GetMotionState() { return m_motion; }
+  MovementController& GetMovementController() { return m_movement; }
+  const MovementController& GetMovementController() const { return m_movement; }
+  Character* GetRider() const { return m_rider; }
+  void SetRider(Character* rider) { m_rider = rider; }
+
+  MotionState m_motion;
+  MovementController m_movement;
+  Vector3 m_gravityDirection = Vector3(0.0f, 0.0f, -1.0f);
+  float m_gravityStrength = 1.0f;
+  Vector3 m_upVector = Vector3(0.0f, 0.0f, 1.0f);
+  float m_probeHeight = 1.0f;
+  Vector3 m_upOffset = Vector3(0.0f, 0.0f, 1.0f);
+  float m_pushStrength = 1.0f;
+  int32_t m_activeIndex = -1;
+  Character* m_rider = nullptr;  // not owned
+  bool m_movementSuspended = false;
+  int32_t m_stunTime = 0;
+  Vector3 m_implosionPull;
+  mutable CharacterStateInfo m_stateInfo;  // GetCurrentStateInfo's answer
+  // The definition's movement values until definitions arrive: "Collision", "DamageBox",
+  // "RollingBoxHeight" and "Weight".
+  Vector3 m_collisionSize;
+  Vector3 m_damageBox;
+  float m_rollingBoxHeight = 0.0f;
+  float m_weight = 0.0f;
+  // --- end of movement -------------------------------------------------------------------------
 
  protected:
   WeaponSets m_weaponSets;

@@ -8,6 +8,14 @@
 
 class MainCharacter : public Character {
  public:
+  static constexpr int32_t kRecordType = 86;
+
+  MainCharacter() { m_pushStrength = 2.0f; }
+
+  int32_t GetKind() const override { return kKindHero; }
+  // The level factory's creator: the hero with gravity down and its probe height; becomes the
+  // level's hero.
+  static void RegisterLevelKind();
   int32_t GetOrbs() const { return m_orbs; }
   void SetOrbs(int32_t n) { m_orbs = n; }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/application/LevelLists.h"
+#include "game/characters/MainCharacter.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/EmmiterMgr.h"
@@ -45,9 +46,11 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, light, floor, fog volume, the patrol path, the fire, the torch's spark
-  // template, its light and two materials; the spawn area is a kind without a class yet, the sounds, gameplay
+  // template, its light, two materials and the hero; the spawn area is a kind without a class yet, the sounds, gameplay
   // data and the torch prop are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 15u);
+  EXPECT_EQ(LevelObjectList.size(), 16u);
+  ASSERT_EQ(CharacterList.size(), 1u);
+  EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
   const PropDef* torch = ObjectTable<PropDef>::Get()->Find(93);
   ASSERT_NE(torch, nullptr);

@@ -12,6 +12,7 @@
 #include "game/characters/ImpactDef.h"
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
+#include "game/characters/MainCharacter.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
@@ -52,6 +53,9 @@ object 22 NPCDef "Grunt"
   HP 20
 end
 object 23 InputSequence "Chords"
+end
+class 86 MainCharacter
+  block Position PlacementData
 end
 object 1 RunOnceScript "Boot"
   OnEnter "function Boot_OnEnter()\n  ranOnce = 18\nend\n"
@@ -129,6 +133,11 @@ object 19 PropDef "Torch"
   PropMaterial -1
   PropEmmiter 9
 end
+object 24 MainCharacter "Hero"
+  Position { id 0
+    Position 2 0 0
+  }
+end
 )";
   return s;
 }
@@ -141,24 +150,27 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 73, 92, 105, 141, 144, 155, 157, 167, 183, 192, 206, 235, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 73, 86, 92, 105, 141, 144, 155, 157, 167, 183, 192, 206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
-  const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},    {8, 61},  {9, 92},
-                                                 {10, 141}, {11, 144}, {15, 105}, {16, 34}, {20, 37}};
+  const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},    {8, 61},  {9, 92},   {10, 141},
+                                                 {11, 144}, {15, 105}, {16, 34}, {20, 37}, {24, 86}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 10u);
+  EXPECT_EQ(LevelObjectList.size(), 11u);
   // Materials also go to the material manager, which finds them by id.
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
   EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
-  EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
+  EXPECT_EQ(ActorList.size(), 4u) << "the light, the prop, the emitter and the hero";
+  ASSERT_EQ(CharacterList.size(), 1u);
+  EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
+  EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));
 
   // Definitions and singletons.
   ASSERT_NE(ObjectTable<SoundDef>::Get(), nullptr);

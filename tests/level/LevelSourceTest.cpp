@@ -24,8 +24,8 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 16);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 25);
+  EXPECT_EQ(file.GetClassCount(), 17);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 26);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
