@@ -21,6 +21,7 @@
 #include "game/characters/MiniGame.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/collision/camera/CameraMgr.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/movement/MovementController.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -233,6 +234,7 @@ GameplayState::~GameplayState() {
   GamePlayUI::DestroyInstance();
   m_hud = nullptr;
 
+  CameraMgr::GetInstance()->EndLevel();
   DeleteLevelObjects();
   g_hero = nullptr;
   g_levelSettings = nullptr;

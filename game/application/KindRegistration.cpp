@@ -9,7 +9,7 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/ImpactDef.h"
-#include "game/level/CameraData.h"
+#include "game/collision/camera/CameraKinds.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
@@ -32,7 +32,7 @@ constexpr int32_t kCollectableDef = 192;
 constexpr int32_t kAchievementDef = 239;
 
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
-                                          kCollectableDef, kAchievementDef};
+                                          kCollectableDef, kAchievementDef, 100, 104, 108, 111, 116};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -98,7 +98,7 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterPrepareStep(&LaserTrigger::ClearList);
   LevelObjectFactory::RegisterKind(kRunOnceScript, &CreateRunOnceScript);
   SoundDef::RegisterLevelKind();
-  CameraData::RegisterLevelKind();
+  RegisterCameraKinds();
   LevelSettings::RegisterLevelKind();
   GameplayData::RegisterLevelKind();
   LevelLight::RegisterLevelKind();

@@ -14,6 +14,22 @@
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundMgr.h"
 
+namespace {
+// "UsePreset" names the camera data object ("CameraPreset") that becomes the level's default
+// camera; without it the level has none.
+void SetDefaultCameraFromPreset(const LevelNode* record) {
+  static const InternedString kUsePreset("UsePreset"), kPreset("CameraPreset");
+  bool usePreset = false;
+  int32_t preset = -1;
+  if (record) {
+    record->GetPropertyBool(kUsePreset, usePreset);
+    record->GetPropertyInt(kPreset, preset);
+  }
+  CameraData* data = usePreset ? CameraData::Find(preset) : nullptr;
+  CameraMgr::GetInstance()->SetDefaultCamera(data ? &data->GetConfig() : nullptr);
+}
+}  // namespace
+
 void LevelSettings::RegisterLevelKind() {
   LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext& context) -> LevelObject* {
     LevelSettings* settings = new (std::nothrow) LevelSettings(context.state);
@@ -47,6 +63,7 @@ void LevelSettings::Load(LevelNode* record) {
 void LevelSettings::Start() {
   LevelObject::Start();
   m_initialScript = ObjectTable<ScriptInstance>::GetOrCreate()->Find(m_initialScriptId);
+  SetDefaultCameraFromPreset(m_record);
 }
 
 void LevelSettings::Reset() {
@@ -75,7 +92,7 @@ void LevelSettings::ResumeMusic(float fadeTime) { PlayTrack(m_combat, fadeTime);
 
 void LevelSettings::ShowCamera(int32_t cameraId) {
   CameraData* data = CameraData::Find(cameraId);
-  if (data) data->PlaceCamera(CameraMgr::GetInstance()->GetEngineCamera());
+  CameraMgr::GetInstance()->SetCamera(data ? &data->GetConfig() : nullptr, 0, true);
 }
 
 void LevelSettings::ShowMainMenuCamera() { ShowCamera(m_mainMenuCamera); }

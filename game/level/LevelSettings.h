@@ -31,7 +31,7 @@ class LevelSettings : public LevelObject {
   void PlayTrack(int32_t combat, float fadeTime);
   // Plays the current track (normal or combat by the combat flag) again.
   void ResumeMusic(float fadeTime);
-  // Places the engine camera at the camera data the settings name (nothing when none).
+  // Switches the camera to the camera data the settings name, without a blend.
   void ShowMainMenuCamera();
   void ShowPracticeCamera();
 
