@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "game/application/LevelLists.h"
+#include "game/collision/camera/CameraController.h"
+#include "game/collision/camera/CameraTarget.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/LevelProp.h"
@@ -32,8 +34,8 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 1);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, light, floor and three models.
-  EXPECT_EQ(LevelObjectList.size(), 7u);
+  // Settings, camera, its two targets, light, floor and three models.
+  EXPECT_EQ(LevelObjectList.size(), 9u);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
@@ -46,9 +48,10 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, three crates, camera, light, floor and the patrol path; the spawn area is a kind
-  // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 8u);
+  // Settings, three crates, camera, its target, light, floor and the patrol path; the spawn area
+  // is a kind without a class yet; the sounds, gameplay data, camera area and shake are
+  // definitions.
+  EXPECT_EQ(LevelObjectList.size(), 9u);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);
@@ -62,6 +65,33 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   for (int i = 0; i < 25; ++i) Step();
   EXPECT_EQ(g_playTimeMs, 25 * 40);
   EXPECT_GT(placement->m_position.x - before, 2.0f) << "4 units a second along +x for a second";
+}
+
+TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+  LoadAndPlay(1);
+  CameraMgr* cameras = CameraMgr::GetInstance();
+  CameraData* start = CameraData::Find(60);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(cameras->GetDefaultCamera(), &start->GetConfig());
+  EXPECT_EQ(cameras->GetCurrentCamera(), &start->GetConfig());
+  auto* focus = static_cast<CameraTarget*>(GetLevelObjectById(64));
+  ASSERT_NE(focus, nullptr);
+  CameraController* controller = cameras->GetController();
+  ASSERT_NE(controller, nullptr);
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    // The eye stays in the area (x -10..20, y -15..-5) and looks at the target, half a unit down.
+    const Vector3 target = focus->GetCentroid();
+    const Vector3 look = controller->m_lookAtTarget;
+    EXPECT_NEAR(look.x, target.x, 1e-3f);
+    EXPECT_NEAR(look.y, target.y, 1e-3f);
+    EXPECT_NEAR(look.z, target.z - 0.5f, 1e-3f);
+    EXPECT_GE(controller->m_eye.y, -15.001f);
+    EXPECT_LE(controller->m_eye.y, -4.999f);
+    EXPECT_NEAR(controller->m_eye.y, target.y - 13.0f, 1e-3f);
+  }
+  EXPECT_GT(focus->GetCentroid().x, 3.0f) << "the target rides the patrol path";
 }
 
 }  // namespace
