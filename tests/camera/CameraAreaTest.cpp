@@ -171,6 +171,11 @@ TEST(AreaShapeL, CandidatesOutsideSlideToTheBorder) {
   }
 }
 
+TEST(AreaShapeL, ASlidePastTheDepthBoundKeepsItsStart) {
+  AreaShape shape = MakeL(0.0f);
+  ExpectNear(shape.Slide(Vector3(9, 9, 0), Vector3(1, 1, 0), 0.0f, 2.0f, AreaShape::kMaxSlideDepth + 1), 9, 9, 0);
+}
+
 TEST(CameraRigTest, DirectionModesAndSmoothedHeight) {
   CameraRig fixed(2.0f, CameraRig::kFixedAngle, 1.5707964f, 0.5f);
   ExpectNear(fixed.GetOffset(Vector3(1, 1, 5), Vector3(1, 0, 0), 3.0f), 0, 4, 0);
