@@ -7,15 +7,16 @@
 
 #include "core/Platform.h"
 #include "game/application/DebugDraw.h"
+#include "game/application/MathHelpers.h"
+#include "game/collision/camera/CameraConfig.h"
 #include "game/collision/camera/CameraDebugText.h"
 #include "game/collision/collision/CollisionGeometry.h"
 #include "game/collision/collision/CollisionMesh.h"
 #include "game/level/CameraRig.h"
+#include "game/level/PathCurve.h"
 
 namespace {
 
-constexpr float kTwoPiF = 6.2831855f;
-constexpr float kPiF = 3.1415927f;
 constexpr float kStep = 0.01f;
 constexpr float kEndTolerance = 1e-4f;
 constexpr float kTieTolerance = 5e-4f;
@@ -36,11 +37,7 @@ Vector3 Unit(const Vector3& v) {
 }
 
 Vector3 ClosestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
-  const Vector3 ab = b - a;
-  const float len2 = ab.LengthSquared();
-  if (len2 <= 0.0f) return a;
-  const float t = std::clamp((p - a).Dot(ab) / len2, 0.0f, 1.0f);
-  return a + ab * t;
+  return PathCurve::ClosestPointOnSegment(a, b, p);
 }
 
 bool WithinSegment(const Vector3& i, const Vector3& a, const Vector3& b) {
@@ -55,14 +52,8 @@ bool WithinSegment(const Vector3& i, const Vector3& a, const Vector3& b) {
 
 float DirectionAngle(const Vector3& from, const Vector3& to) {
   float a = std::atan2(to.y - from.y, to.x - from.x);
-  if (a < 0.0f) a += kTwoPiF;
+  if (a < 0.0f) a += kTwoPi;
   return a;
-}
-
-float AngleGap(float a, float b) {
-  float d = std::fmod(std::fabs(a - b), kTwoPiF);
-  if (d > kPiF) d = kTwoPiF - d;
-  return d;
 }
 
 }  // namespace
@@ -217,7 +208,7 @@ bool AreaShape::EdgeCircleCrossing(const Vector3& c, const Vector3& reference, f
   if (has1 && has2) {
     const float d1 = (x1 - reference).LengthSquared(), d2 = (x2 - reference).LengthSquared();
     if (std::fabs(d1 - d2) <= kTieTolerance) {
-      second = AngleGap(DirectionAngle(c, x2), angle) <= AngleGap(DirectionAngle(c, x1), angle);
+      second = CameraAngleGap(DirectionAngle(c, x2), angle) <= CameraAngleGap(DirectionAngle(c, x1), angle);
     } else {
       second = d2 < d1;
     }
@@ -364,7 +355,7 @@ void AreaShape::DebugDraw(float z, const Vector3& eye, const Vector3& target, co
   }
   const int32_t kSegments = 64;
   for (int32_t i = 0; i < kSegments; ++i) {
-    const float a0 = kTwoPiF * static_cast<float>(i) / kSegments, a1 = kTwoPiF * static_cast<float>(i + 1) / kSegments;
+    const float a0 = kTwoPi * static_cast<float>(i) / kSegments, a1 = kTwoPi * static_cast<float>(i + 1) / kSegments;
     DrawWorldLine(Vector3(p.x + std::cos(a0) * d, p.y + std::sin(a0) * d, z),
                   Vector3(p.x + std::cos(a1) * d, p.y + std::sin(a1) * d, z), 0xFFFF0000u, false);
   }

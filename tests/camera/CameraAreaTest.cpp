@@ -14,11 +14,6 @@
 namespace camera_test {
 namespace {
 
-void ExpectNear(const Vector3& v, float x, float y, float z, float tolerance = 1e-3f) {
-  EXPECT_NEAR(v.x, x, tolerance);
-  EXPECT_NEAR(v.y, y, tolerance);
-  EXPECT_NEAR(v.z, z, tolerance);
-}
 
 // A 4 x 2 area centred on (10, 5), turned a quarter about z: x 9..11, y 3..7.
 std::string AreaRecord(float orientationDegrees) {

@@ -14,11 +14,6 @@
 namespace camera_test {
 namespace {
 
-void ExpectNear(const Vector3& v, float x, float y, float z) {
-  EXPECT_NEAR(v.x, x, 1e-5f);
-  EXPECT_NEAR(v.y, y, 1e-5f);
-  EXPECT_NEAR(v.z, z, 1e-5f);
-}
 
 TEST(CameraConfigRotation, OffsetCases) {
   const Quaternion quarterTurn(0.0f, 0.0f, 0.70710677f, 0.70710677f);  // 90 degrees about z

@@ -16,11 +16,6 @@
 namespace camera_test {
 namespace {
 
-void ExpectNear(const Vector3& v, float x, float y, float z, float tolerance = 1e-4f) {
-  EXPECT_NEAR(v.x, x, tolerance);
-  EXPECT_NEAR(v.y, y, tolerance);
-  EXPECT_NEAR(v.z, z, tolerance);
-}
 
 const char* const kObjects = R"(
 object 1 CameraTarget "EyeA"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/Math3D.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/collision/camera/CameraKinds.h"
@@ -16,6 +17,12 @@
 #include "tools/bake/writers/LevelWriter.h"
 
 namespace camera_test {
+
+inline void ExpectNear(const Vector3& v, float x, float y, float z, float tolerance = 1e-4f) {
+  EXPECT_NEAR(v.x, x, tolerance);
+  EXPECT_NEAR(v.y, y, tolerance);
+  EXPECT_NEAR(v.z, z, tolerance);
+}
 
 inline const char* const kClasses = R"(
 struct 1000 PlacementData

@@ -75,6 +75,12 @@ Vector3 NormalizedOrSelf(const Vector3& v) {
   return n;
 }
 
+float CameraAngleGap(float a, float b) {
+  float d = std::fmod(std::fabs(a - b), kTwoPi);
+  if (d > kPi) d = kTwoPi - d;
+  return d;
+}
+
 // ---- CameraOffsets ----
 
 void CameraOffsets::Load(const LevelNode& record) {

@@ -138,3 +138,5 @@ LevelObject* FindCameraObject(int32_t id, int32_t recordType, const char* what);
 Vector3 RotateByConjugate(const Quaternion& q, const Vector3& v);
 // v / |v|, or v itself when its length is 0.
 Vector3 NormalizedOrSelf(const Vector3& v);
+// The difference of two angles (radians) folded into 0..pi.
+float CameraAngleGap(float a, float b);

@@ -7,37 +7,26 @@
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
+#include "game/application/MathHelpers.h"
 #include "game/application/ObjectTable.h"
 #include "game/collision/camera/CameraConfig.h"
 #include "game/level/CameraRig.h"
 #include "game/level/LevelNode.h"
 #include "game/level/ModelCameraArea.h"
+#include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
 
 namespace {
 
 constexpr float kThreeHalfPi = 4.712389f;
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPiF = 6.2831855f;
-constexpr float kPiF = 3.1415927f;
 constexpr float kPerpendicular = 5e-5f;
 constexpr float kNoCrossing = 1e9f;
 
 Vector3 Flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
 
 Vector3 ClosestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
-  const Vector3 ab = b - a;
-  const float len2 = ab.LengthSquared();
-  if (len2 <= 0.0f) return a;
-  float t = (p - a).Dot(ab) / len2;
-  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-  return a + ab * t;
-}
-
-float AngleGap(float a, float b) {
-  float d = std::fmod(std::fabs(a - b), kTwoPiF);
-  if (d > kPiF) d = kTwoPiF - d;
-  return d;
+  return PathCurve::ClosestPointOnSegment(a, b, p);
 }
 
 bool HasArea(const Vector3& a, const Vector3& b, const Vector3& c) {
@@ -117,14 +106,14 @@ Vector3 CameraAreaQuad::SlideToBorder(const Vector3& point, const Vector3& targe
   Vector3 result;
   bool chosen = false;
   if (std::fabs(k) > kPerpendicular) {
-    if (angle < 0.0f) angle += kTwoPiF;
+    if (angle < 0.0f) angle += kTwoPi;
     Vector3 x1, x2;
     const bool has1 = IntersectEdgeCircle(a, b, t, r, x1, false);
     const bool has2 = IntersectEdgeCircle(b, a, t, r, x2, false);
     auto gap = [&](const Vector3& x) {
       float direction = std::atan2(x.y - t.y, x.x - t.x);
-      if (direction < 0.0f) direction += kTwoPiF;
-      return AngleGap(direction, angle);
+      if (direction < 0.0f) direction += kTwoPi;
+      return CameraAngleGap(direction, angle);
     };
     if (has1 && has2) {
       const float g1 = gap(x1), g2 = gap(x2);
