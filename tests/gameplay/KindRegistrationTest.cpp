@@ -9,6 +9,9 @@
 
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/ImpactDef.h"
+#include "game/collision/camera/CameraOrientationArea.h"
+#include "game/level/CameraShakeDef.h"
+#include "game/level/ModelCameraArea.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
@@ -80,6 +83,42 @@ object 15 Path "Patrol"
   PathSpeed 1
 end
 )";
+  s += R"(
+class 100 CameraTarget
+  int Num
+  block Position1 PlacementData
+end
+class 104 CameraShakeDef
+  int totalTime
+end
+class 108 CameraOrientationArea
+  block Position PlacementData
+  float Distance
+end
+class 111 ModelCameraArea
+  block Position PlacementData
+  float Distance
+  int Model
+end
+class 116 CameraConfigData
+  float Unused
+end
+object 16 CameraTarget "Spot"
+  Num 0
+end
+object 17 CameraShakeDef "Quake"
+  totalTime 100
+end
+object 18 CameraOrientationArea "Zone"
+  Distance 4
+end
+object 19 ModelCameraArea "Hull"
+  Distance 4
+  Model 0
+end
+object 20 CameraConfigData "Offsets"
+end
+)";
   return s;
 }
 
@@ -91,19 +130,20 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 192, 239};
+  const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  54,  60,  61,  92,  100,
+                                         104, 105, 108, 111, 116, 141, 144, 155, 192, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
-  const std::pair<int32_t, int32_t> placed[] = {{3, 20},  {4, 25},   {6, 54},   {8, 61},
-                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}};
+  const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},    {8, 61},   {9, 92},
+                                                 {10, 141}, {11, 144}, {15, 105}, {16, 100}, {20, 116}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 8u);
+  EXPECT_EQ(LevelObjectList.size(), 10u);
   EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
 
   // Definitions and singletons.
@@ -116,6 +156,13 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_NE(ObjectTable<ImpactDef>::Get()->Find(12), nullptr);
   ASSERT_NE(ObjectTable<CollectableDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<CollectableDef>::Get()->Find(13), nullptr);
+  ASSERT_NE(ObjectTable<CameraShakeDef>::Get(), nullptr);
+  EXPECT_EQ(ObjectTable<CameraShakeDef>::Get()->Find(17)->m_totalTime, 100);
+  ASSERT_NE(CameraOrientationArea::Find(18), nullptr);
+  EXPECT_FLOAT_EQ(CameraOrientationArea::Find(18)->m_distance, 4.0f);
+  ASSERT_NE(ObjectTable<ModelCameraArea>::Get(), nullptr);
+  ASSERT_NE(ObjectTable<ModelCameraArea>::Get()->Find(19), nullptr);
+  EXPECT_EQ(ObjectTable<ModelCameraArea>::Get()->Find(19)->GetShape(), nullptr) << "no model: no shape";
   const auto& achievements = GetAchievementList();
   ASSERT_EQ(achievements.size(), 1u);
   EXPECT_EQ(achievements[0]->id, 14);
