@@ -216,6 +216,22 @@ TEST_F(CameraControllerTest, ShakeCurve) {
   ExpectNear(Placed(), along.x, -10 + along.y, 4 + along.z);
 }
 
+TEST_F(CameraControllerTest, ShakeValuesFromABadRecordStayFinite) {
+  CutToFollow();
+  struct Case {
+    int32_t total, positive;
+    float scale;
+    int32_t loops;
+  } cases[] = {{400, -2147483000, 100.0f, 0}, {2147483000, 100, 1e12f, 3}, {400, 100, -5e11f, 2}, {400, 100, 0.0f, 1}};
+  for (const Case& c : cases) {
+    m_controller.StartShake(c.total, c.positive, 1.0f, 1.0f, c.loops, c.scale, 0);
+    for (int i = 0; i < 30; ++i) {
+      m_controller.Update(200, true);
+      EXPECT_TRUE(std::isfinite(m_controller.GetShakeOffset()));
+    }
+  }
+}
+
 TEST_F(CameraControllerTest, AnAttachedPositionCameraLooksAlongItsPlacement) {
   CameraConfig* mounted = &Object<CameraData>(12)->GetConfig();
   m_controller.StartTransition(mounted, 0, true);

@@ -64,6 +64,12 @@ object 5 CameraTarget "NoNum"
     Position 4 0 0
   }
 end
+object 6 CameraTarget "Huge"
+  Num 2147483647
+end
+object 7 CameraTarget "Negative"
+  Num -4
+end
 object 40 Path "Line"
   WaypointData table 0 0 {
     track "Position" vec3
@@ -109,6 +115,13 @@ TEST_F(CameraTargetTest, CentroidAndRotationByCount) {
   EXPECT_NE(tooMany->GetPoint(2), nullptr) << "three points are still loaded";
   EXPECT_EQ(tooMany->GetCentroid(), Vector3());
   EXPECT_EQ(tooMany->GetRotation(), Quaternion(0, 0, 0, 1));
+
+  EXPECT_EQ(Object<CameraTarget>(6)->GetCentroid(), Vector3()) << "the largest Num is just too many";
+  auto* negative = Object<CameraTarget>(7);
+  EXPECT_EQ(negative->GetPlacement(), nullptr) << "no points for a count below 1";
+  EXPECT_EQ(negative->GetCentroid(), Vector3());
+  negative->RunPath(nullptr, 100);
+  negative->Update(40);
 
   auto* noNum = Object<CameraTarget>(5);
   EXPECT_EQ(noNum->GetCount(), 2) << "the count holds 1 before \"Num\" is read";

@@ -1,7 +1,9 @@
 // The camera controller's step: source types, blends, zoom, shake and the look-at override.
 #include "game/collision/camera/CameraController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/Platform.h"
 #include "core/Stream.h"
@@ -25,6 +27,14 @@ constexpr float kMinForceZoom = 0.1f;
 constexpr int32_t kRailSearchSteps = 10;
 constexpr int32_t kResumeBlendMs = 2000;
 const Vector3 kUp(0.0f, 0.0f, 1.0f);
+
+// A scaled shake time as whole ms; times a loop scale blows past the int range stay at its ends.
+int32_t ScaledMs(int32_t ms, float k) {
+  const float scaled = static_cast<float>(ms) * k;
+  if (!(scaled > -2147483520.0f)) return scaled > 0.0f ? INT32_MAX : (scaled == scaled ? INT32_MIN : 0);
+  if (scaled >= 2147483520.0f) return INT32_MAX;
+  return static_cast<int32_t>(scaled);
+}
 
 Vector3 HeroPosition() {
   float p[3] = {0.0f, 0.0f, 0.0f};
@@ -159,12 +169,12 @@ bool CameraController::LoadState(Stream& in) {
 
 void CameraController::StepShake(int32_t dtMs) {
   if (m_shakeTotal <= 0) return;
-  m_shakeElapsed += dtMs;
+  m_shakeElapsed = static_cast<int32_t>(std::min<int64_t>(int64_t{m_shakeElapsed} + dtMs, INT32_MAX));
   if (m_shakeElapsed > m_shakeTotal) {
     const float k = m_shakeLoopScale * 0.01f;
-    m_shakeElapsed = static_cast<int32_t>(static_cast<float>(m_shakeElapsed - m_shakeTotal) * k);
-    m_shakeTotal = static_cast<int32_t>(static_cast<float>(m_shakeTotal) * k);
-    m_shakePositiveTime = static_cast<int32_t>(static_cast<float>(m_shakePositiveTime) * k);
+    m_shakeElapsed = ScaledMs(m_shakeElapsed - m_shakeTotal, k);
+    m_shakeTotal = ScaledMs(m_shakeTotal, k);
+    m_shakePositiveTime = ScaledMs(m_shakePositiveTime, k);
     m_shakePositiveOffset *= k;
     m_shakeNegativeOffset *= k;
     --m_shakeLoops;
@@ -175,9 +185,11 @@ void CameraController::StepShake(int32_t dtMs) {
     return;
   }
   float angle = 0.0f;
-  const int32_t negativeTime = m_shakeTotal - m_shakePositiveTime;
+  // In 64 bits: a record's negative positive time must not overflow the difference.
+  const int64_t negativeTime = int64_t{m_shakeTotal} - m_shakePositiveTime;
   if (negativeTime > 0) {
-    angle = static_cast<float>(m_shakeElapsed - m_shakePositiveTime) / static_cast<float>(negativeTime) * 180.0f + 180.0f;
+    angle = static_cast<float>(int64_t{m_shakeElapsed} - m_shakePositiveTime) / static_cast<float>(negativeTime) * 180.0f +
+            180.0f;
   }
   float amplitude = m_shakeNegativeOffset;
   if (m_shakeElapsed < m_shakePositiveTime && m_shakePositiveTime > 0) {

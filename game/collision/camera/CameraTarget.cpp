@@ -1,6 +1,7 @@
 // Camera targets: loading their points, moving them and their centroid.
 #include "game/collision/camera/CameraTarget.h"
 
+#include <cstdint>
 #include <new>
 
 #include "core/InternedString.h"
@@ -36,7 +37,8 @@ void CameraTarget::Load(LevelNode* record) {
                                                    InternedString("Position3")};
   int32_t num = m_count;
   record->GetPropertyInt(kNum, num);
-  m_count = num + 1;
+  // Any count above three behaves alike; the largest "Num" must not overflow.
+  m_count = num < INT32_MAX ? num + 1 : num;
   for (int32_t i = 0; i < kMaxPoints && i < m_count; ++i) {
     if (m_points[i]) continue;
     m_points[i] = new (std::nothrow) PlacementBlock();
