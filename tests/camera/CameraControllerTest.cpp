@@ -63,6 +63,32 @@ object 11 CameraData "Still"
     InputAxis 1
   }
 end
+object 13 CameraData "Rail"
+  CameraData { id 0
+    Type { id 0
+      Type 1
+      DistanceMinimum 4
+      DistanceMaximum 6
+      PathTarget 40
+    }
+    CameraConfigData { id 0
+      Offset 0 0 2
+    }
+    UsePositionDummy true
+    PositionTarget 2
+  }
+end
+object 40 Path "Rail"
+  WaypointData table 0 0 {
+    track "Position" vec3
+    key 0
+      value 0 0 -10 -3 0
+    key 1
+      value 0 0 10 -3 0
+  }
+  GlobalPosition absent
+  Closed false
+end
 object 12 CameraData "Mounted"
   CameraData { id 0
     Type { id 0
@@ -230,6 +256,26 @@ TEST_F(CameraControllerTest, ShakeValuesFromABadRecordStayFinite) {
       EXPECT_TRUE(std::isfinite(m_controller.GetShakeOffset()));
     }
   }
+}
+
+TEST_F(CameraControllerTest, ARailCameraRidesItsPathAndLooksAtItsTarget) {
+  CutToFollow();
+  m_controller.StartTransition(&Object<CameraData>(13)->GetConfig(), 0, true);
+  for (int i = 0; i < 3; ++i) {
+    m_controller.Update(40, true);
+    EXPECT_NEAR(Placed().y, -3.0f, 1e-3f) << "on the rail";
+    EXPECT_NEAR(Placed().z, 2.0f, 1e-3f) << "lifted by the offset";
+    ExpectNear(m_camera.GetLookAtPoint(), 0, 0, 0);
+  }
+  // The target walks away along x: the eye follows within the rail distances.
+  for (int i = 0; i < 40; ++i) {
+    Object<CameraTarget>(2)->SetPointPosition(Vector3(0.1f * static_cast<float>(i), 0, 0));
+    m_controller.Update(40, true);
+  }
+  const Vector3 eye = m_controller.m_desiredEye - Vector3(0, 0, 2);
+  const float distance = (eye - Vector3(3.9f, 0, 0)).Length();
+  EXPECT_GE(distance, 4.0f - 0.5f);
+  EXPECT_LE(distance, 6.0f + 0.5f);
 }
 
 TEST_F(CameraControllerTest, AnAttachedPositionCameraLooksAlongItsPlacement) {
