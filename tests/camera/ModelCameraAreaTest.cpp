@@ -4,29 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "core/Stream.h"
 #include "game/level/AreaShape.h"
 #include "game/level/CameraRig.h"
-#include "render/TextureLibrary.h"
-#include "scene/MeshRegistry.h"
-#include "scene/StaticModel.h"
 #include "tests/camera/CameraFixture.h"
+#include "tests/collision/CollisionFixtures.h"
 #include "tools/bake/writers/ModelWriter.h"
 
 namespace camera_test {
 namespace {
 
-class ModelCameraAreaTest : public ::testing::Test {
+class ModelCameraAreaTest : public collision_test::ModelMeshTest {
  protected:
-  void SetUp() override { TextureLibrary::SetNoLoad(true); }
-  void TearDown() override {
-    m_model.reset();
-    MeshRegistry::PurgeUnused();
-    TextureLibrary::SetNoLoad(false);
-  }
   // A 4 x 2 box (half extents 2, 1, 0.5) round the model's origin.
   StaticModel* LoadBox() {
     bake::ModelSource source;
@@ -34,16 +24,8 @@ class ModelCameraAreaTest : public ::testing::Test {
     EXPECT_TRUE(bake::ParseModelSource("model Zone\nnode Root - 0 0 0\nbox Root 0 Walk_zone - 2 1 0.5\n", &source,
                                        &error))
         << error;
-    if (source.models.empty()) return nullptr;
-    m_bytes = bake::BuildModel(source.models[0].second);
-    MemoryStream stream;
-    stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(m_bytes.size()), m_bytes.data());
-    m_model = std::make_unique<StaticModel>();
-    EXPECT_EQ(m_model->Load(stream, InternedString("zone")), 0);
-    return m_model.get();
+    return source.models.empty() ? nullptr : LoadBytes(bake::BuildModel(source.models[0].second));
   }
-  std::string m_bytes;
-  std::unique_ptr<StaticModel> m_model;
 };
 
 TEST_F(ModelCameraAreaTest, TheBoxBecomesATurnedRegionThatHoldsTheCamera) {
