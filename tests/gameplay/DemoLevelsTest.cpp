@@ -81,15 +81,15 @@ TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
   ASSERT_NE(controller, nullptr);
   for (int i = 0; i < 30; ++i) {
     Step();
-    // The eye stays in the area (x -10..20, y -15..-5) and looks at the target, half a unit down.
+    // The eye stays in the area (x -10..20, y 11..21) and looks at the target, half a unit down.
     const Vector3 target = focus->GetCentroid();
     const Vector3 look = controller->m_lookAtTarget;
     EXPECT_NEAR(look.x, target.x, 1e-3f);
     EXPECT_NEAR(look.y, target.y, 1e-3f);
     EXPECT_NEAR(look.z, target.z - 0.5f, 1e-3f);
-    EXPECT_GE(controller->m_eye.y, -15.001f);
-    EXPECT_LE(controller->m_eye.y, -4.999f);
-    EXPECT_NEAR(controller->m_eye.y, target.y - 13.0f, 1e-3f);
+    EXPECT_GE(controller->m_eye.y, 10.999f);
+    EXPECT_LE(controller->m_eye.y, 21.001f);
+    EXPECT_NEAR(controller->m_eye.y, target.y + 13.0f, 1e-3f);
   }
   EXPECT_GT(focus->GetCentroid().x, 3.0f) << "the target rides the patrol path";
 }
