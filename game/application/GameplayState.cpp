@@ -24,6 +24,7 @@
 #include "game/characters/ComboBuffer.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/collision/camera/CameraMgr.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/movement/MovementController.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -241,6 +242,7 @@ GameplayState::~GameplayState() {
   GamePlayUI::DestroyInstance();
   m_hud = nullptr;
 
+  CameraMgr::GetInstance()->EndLevel();
   DeleteLevelObjects();
   g_hero = nullptr;
   g_levelSettings = nullptr;

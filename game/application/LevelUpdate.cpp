@@ -16,6 +16,7 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/ProjectilePool.h"
+#include "game/collision/camera/CameraController.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/collision/movement/MovementController.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -257,8 +258,10 @@ void GameplayState::RenderPlaying() {
     Trace("LightMgr::Render", 0);
     if (LightMgr* lights = LightMgr::Peek()) lights->Render();
   });
-  // An attached-position camera is placed once more before drawing when the camera controller
-  // has one; the controller arrives with the camera subsystem.
+  // A camera riding an animated placement is placed once more for the drawn frame.
+  if (CameraController* controller = CameraMgr::GetInstance()->GetController()) {
+    if (controller->IsAttachedPositionCamera()) CameraMgr::GetInstance()->Update(0);
+  }
   Scene* scene = app ? app->GetScene() : nullptr;
   ProfilerMeasure(kProfRenderScene, [&] {
     Trace("Scene::RenderAll", 0);

@@ -1,15 +1,12 @@
-// Camera placements of the level.
+// Camera data level objects: their records and their link.
 #include "game/level/CameraData.h"
 
 #include <new>
 
+#include "core/InternedString.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/level/LevelNode.h"
-#include "game/level/PlacementBlock.h"
-#include "scene/Camera.h"
-
-CameraData::~CameraData() { delete m_placement; }
 
 void CameraData::RegisterLevelKind() {
   LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext&) -> LevelObject* {
@@ -28,23 +25,33 @@ CameraData* CameraData::First() { return static_cast<CameraData*>(GetLevelObject
 
 void CameraData::Load(LevelNode* record) {
   LevelObject::Load(record);
-  if (!m_placement) m_placement = new (std::nothrow) PlacementBlock();
   if (!record) return;
-  static const InternedString kPosition("Position"), kFov("FOV");
-  if (m_placement) record->LoadBlock(kPosition, *m_placement);
-  record->GetPropertyFloat(kFov, m_fieldOfView);
+  static const InternedString kCameraData("CameraData");
+  record->LoadBlock(kCameraData, m_config);
 }
 
-void CameraData::GetPosition(float (&out)[3]) const {
-  const Vector3 p = m_placement ? m_placement->m_position : Vector3();
-  out[0] = p.x;
-  out[1] = p.y;
-  out[2] = p.z;
+void CameraData::Start() {
+  static const InternedString kCameraData("CameraData");
+  if (m_record) m_record->LinkBlock(kCameraData, m_config);
+  m_wantsUpdate = false;
 }
 
-void CameraData::PlaceCamera(Camera* camera) const {
-  if (!camera || !m_placement) return;
-  camera->SetPosition(m_placement->m_position);
-  camera->SetRotation(m_placement->m_rotation);
-  if (m_fieldOfView > 0.0f) camera->SetFieldOfView(m_fieldOfView * 3.14159265f / 180.0f);
+void CameraConfigData::RegisterLevelKind() {
+  LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext&) -> LevelObject* {
+    CameraConfigData* data = new (std::nothrow) CameraConfigData();
+    if (data) data->Load(&record);
+    return data;
+  });
+}
+
+void CameraConfigData::Load(LevelNode* record) {
+  LevelObject::Load(record);
+  if (!record) return;
+  static const InternedString kConfigData("CameraConfigData");
+  record->LoadBlock(kConfigData, m_offsets);
+}
+
+void CameraConfigData::Start() {
+  LevelObject::Start();
+  m_wantsUpdate = false;
 }

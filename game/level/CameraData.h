@@ -1,38 +1,53 @@
-// CameraData: a fixed camera placement of the level (record type 20): where the camera stands
-// and where it looks. The camera controller's modes, blends and areas that read it arrive with
-// the camera subsystem; this places the engine camera at it.
+// CameraData (record type 20): a level object that holds one whole camera description, which
+// triggers, the level settings and scripts switch to. CameraConfigData (record type 116): a
+// level object that holds one offsets block that several cameras share by id. Neither is
+// updated per step; the camera is linked in Start, once every level object exists.
 #pragma once
 #include <cstdint>
 
-#include "core/Math3D.h"
+#include "game/collision/camera/CameraConfig.h"
 #include "game/level/LevelObject.h"
 
-class Camera;
-class PlacementBlock;
-
-class CameraData : public LevelObject {
+class CameraData final : public LevelObject {
  public:
   static constexpr int32_t kRecordType = 20;
 
   CameraData() = default;
-  ~CameraData() override;
+  ~CameraData() override = default;
 
   static void RegisterLevelKind();
-  // The camera data object of the level with that id, or null.
+  // The camera data object of the level with that id, or null (also for another kind).
   static CameraData* Find(int32_t id);
   // The level's first camera data, or null.
   static CameraData* First();
 
+  // The base fields, then the nested "CameraData" record into the camera.
   void Load(LevelNode* record) override;
-  void GetPosition(float (&out)[3]) const override;
-  bool HasPlacement() const override { return true; }
-  // Moves and turns the camera to this placement (nothing for a null camera).
-  void PlaceCamera(Camera* camera) const;
+  // Links the camera (the base start does not run); no per-step update.
+  void Start() override;
 
-  PlacementBlock* GetPlacement() const { return m_placement; }
-  float GetFieldOfView() const { return m_fieldOfView; }
+  CameraConfig& GetConfig() { return m_config; }
+  const CameraConfig& GetConfig() const { return m_config; }
 
  private:
-  PlacementBlock* m_placement = nullptr;  // owned
-  float m_fieldOfView = 0.0f;             // degrees; 0 keeps the camera's
+  CameraConfig m_config;
+};
+
+class CameraConfigData final : public LevelObject {
+ public:
+  static constexpr int32_t kRecordType = 116;
+
+  CameraConfigData() = default;
+  ~CameraConfigData() override = default;
+
+  static void RegisterLevelKind();
+
+  // The base fields, then the nested "CameraConfigData" record into the offsets.
+  void Load(LevelNode* record) override;
+  void Start() override;
+
+  CameraOffsets& GetOffsets() { return m_offsets; }
+
+ private:
+  CameraOffsets m_offsets;
 };

@@ -137,7 +137,7 @@ void LevelSettings::Start() {
     if (!m_defaultCamera) Log("level settings: camera preset %d names no camera data", m_cameraPresetId);
   }
   // The default camera, when there is one, is shown at once.
-  SwitchCamera(m_defaultCamera, 0);
+  CameraMgr::GetInstance()->SetDefaultCamera(m_defaultCamera ? &m_defaultCamera->GetConfig() : nullptr);
 
   ObjectTable<SoundDef>* sounds = ObjectTable<SoundDef>::Get();
   for (int32_t track = 0; track < 2; ++track) {
@@ -335,9 +335,7 @@ void LevelSettings::PauseMusic(float fade) { PauseTrack(CurrentTrack(), fade); }
 void LevelSettings::ResumeMusic(float fade) { ResumeTrack(CurrentTrack(), fade); }
 
 void LevelSettings::SwitchCamera(CameraData* camera, int32_t blendMs) {
-  // The engine camera is cut to the placement; blends belong to the camera controller.
-  (void)blendMs;
-  if (camera) camera->PlaceCamera(CameraMgr::GetInstance()->GetEngineCamera());
+  if (camera) CameraMgr::GetInstance()->SetCamera(&camera->GetConfig(), blendMs, true);
 }
 
 void LevelSettings::ShowFlyDeadCamera() {

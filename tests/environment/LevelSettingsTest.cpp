@@ -144,14 +144,15 @@ TEST_F(LevelSettingsTest, StartRegistersTheDefaultFogAndShowsThePreset) {
   EXPECT_FLOAT_EQ(fog->m_nearDistance, 7.0f);
   EXPECT_EQ(fog->m_position, Vector3());
   EXPECT_EQ(settings.GetDefaultCamera(), CameraData::Find(3));
-  EXPECT_EQ(m_camera.GetPosition(), Vector3(1, 2, 3)) << "the default camera is shown at once";
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(3)->GetConfig())
+      << "the default camera is shown at once";
   EXPECT_EQ(settings.GetFlyDeadCamera(), CameraData::Find(4));
   settings.ShowFlyDeadCamera();
-  EXPECT_EQ(m_camera.GetPosition(), Vector3(4, 5, 6));
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(4)->GetConfig());
   settings.ShowMainMenuCamera();
-  EXPECT_EQ(m_camera.GetPosition(), Vector3(1, 2, 3));
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(3)->GetConfig());
   settings.ShowPracticeCamera();
-  EXPECT_EQ(m_camera.GetPosition(), Vector3(4, 5, 6));
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(4)->GetConfig());
 
   // Without a preset or a fly-dead camera nothing moves the camera; a missing fog record leaves
   // the default fog's defaults.
@@ -162,7 +163,7 @@ TEST_F(LevelSettingsTest, StartRegistersTheDefaultFogAndShowsThePreset) {
   EXPECT_EQ(plain.GetFlyDeadCamera(), nullptr);
   plain.ShowFlyDeadCamera();
   plain.ShowSelectLevelCamera();
-  EXPECT_EQ(m_camera.GetPosition(), Vector3(4, 5, 6));
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(4)->GetConfig());
   EXPECT_EQ(plain.GetDefaultFog()->m_colour, 0u);
   EXPECT_EQ(FogMgr::Peek()->GetDefault(), plain.GetDefaultFog()) << "the last settings started win";
 }

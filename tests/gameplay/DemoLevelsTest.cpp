@@ -6,6 +6,8 @@
 
 #include "game/application/LevelLists.h"
 #include "game/characters/MainCharacter.h"
+#include "game/collision/camera/CameraController.h"
+#include "game/collision/camera/CameraTarget.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/EmmiterMgr.h"
@@ -28,9 +30,9 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, fog volume, light, floor, three models, the level-select marker, the fire and
-  // two materials.
-  EXPECT_EQ(LevelObjectList.size(), 12u);
+  // Settings, camera, its two targets, fog volume, light, floor, three models, the level-select
+  // marker, the fire and two materials.
+  EXPECT_EQ(LevelObjectList.size(), 14u);
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   EXPECT_EQ(MaterialMgr::Peek()->GetCount(), 2);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
@@ -45,10 +47,10 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, four crates, camera, light, floor, fog volume, the patrol path, the fire, the torch's spark
+  // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
   // template, its light, two materials and the hero; the spawn area is a kind without a class yet, the sounds, gameplay
-  // data and the torch prop are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 16u);
+  // data, the torch prop, camera area and shake are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 17u);
   ASSERT_EQ(CharacterList.size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
@@ -80,6 +82,33 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   const PlacementBlock* bound = static_cast<LevelProp*>(passenger)->GetPlacement();
   EXPECT_EQ(bound->m_attachType, PlacementBlock::kBoundToObject);
   EXPECT_EQ(passenger->GetParent(), rider);
+}
+
+TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+  LoadAndPlay(1);
+  CameraMgr* cameras = CameraMgr::GetInstance();
+  CameraData* start = CameraData::Find(60);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(cameras->GetDefaultCamera(), &start->GetConfig());
+  EXPECT_EQ(cameras->GetCurrentCamera(), &start->GetConfig());
+  auto* focus = static_cast<CameraTarget*>(GetLevelObjectById(67));
+  ASSERT_NE(focus, nullptr);
+  CameraController* controller = cameras->GetController();
+  ASSERT_NE(controller, nullptr);
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    // The eye stays in the area (x -10..20, y 11..21) and looks at the target, half a unit down.
+    const Vector3 target = focus->GetCentroid();
+    const Vector3 look = controller->m_lookAtTarget;
+    EXPECT_NEAR(look.x, target.x, 1e-3f);
+    EXPECT_NEAR(look.y, target.y, 1e-3f);
+    EXPECT_NEAR(look.z, target.z - 0.5f, 1e-3f);
+    EXPECT_GE(controller->m_eye.y, 10.999f);
+    EXPECT_LE(controller->m_eye.y, 21.001f);
+    EXPECT_NEAR(controller->m_eye.y, target.y + 13.0f, 1e-3f);
+  }
+  EXPECT_GT(focus->GetCentroid().x, 3.0f) << "the target rides the patrol path";
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/MainCharacter.h"
+#include "game/collision/camera/CameraOrientationArea.h"
+#include "game/level/CameraShakeDef.h"
+#include "game/level/ModelCameraArea.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
@@ -139,6 +142,42 @@ object 24 MainCharacter "Hero"
   }
 end
 )";
+  s += R"(
+class 100 CameraTarget
+  int Num
+  block Position1 PlacementData
+end
+class 104 CameraShakeDef
+  int totalTime
+end
+class 108 CameraOrientationArea
+  block Position PlacementData
+  float Distance
+end
+class 111 ModelCameraArea
+  block Position PlacementData
+  float Distance
+  int Model
+end
+class 116 CameraConfigData
+  float Unused
+end
+object 30 CameraTarget "Spot"
+  Num 0
+end
+object 31 CameraShakeDef "Quake"
+  totalTime 100
+end
+object 32 CameraOrientationArea "Zone"
+  Distance 4
+end
+object 33 ModelCameraArea "Hull"
+  Distance 4
+  Model 0
+end
+object 34 CameraConfigData "Offsets"
+end
+)";
   return s;
 }
 
@@ -150,19 +189,22 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 73, 86, 92, 105, 141, 144, 155, 157, 167, 183, 192, 206, 235, 239};
+  const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  73,  86,  92,
+                                         100, 104, 105, 108, 111, 116, 141, 144, 155, 157, 167, 183, 192,
+                                         206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
-  const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},    {8, 61},  {9, 92},   {10, 141},
-                                                 {11, 144}, {15, 105}, {16, 34}, {20, 37}, {24, 86}};
+  const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},   {8, 61},   {9, 92},   {10, 141},
+                                                 {11, 144}, {15, 105}, {16, 34},  {20, 37},  {24, 86},  {30, 100},
+                                                 {34, 116}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 11u);
+  EXPECT_EQ(LevelObjectList.size(), 13u);
   // Materials also go to the material manager, which finds them by id.
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
@@ -195,6 +237,13 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   ASSERT_NE(ObjectTable<InputSequence>::Get(), nullptr);
   ASSERT_NE(ObjectTable<InputSequence>::Get()->Find(23), nullptr);
   EXPECT_EQ(ObjectTable<InputSequence>::Get()->Find(23)->GetStepCount(), 0);
+  ASSERT_NE(ObjectTable<CameraShakeDef>::Get(), nullptr);
+  EXPECT_EQ(ObjectTable<CameraShakeDef>::Get()->Find(31)->m_totalTime, 100);
+  ASSERT_NE(CameraOrientationArea::Find(32), nullptr);
+  EXPECT_FLOAT_EQ(CameraOrientationArea::Find(32)->m_distance, 4.0f);
+  ASSERT_NE(ObjectTable<ModelCameraArea>::Get(), nullptr);
+  ASSERT_NE(ObjectTable<ModelCameraArea>::Get()->Find(33), nullptr);
+  EXPECT_EQ(ObjectTable<ModelCameraArea>::Get()->Find(33)->GetShape(), nullptr) << "no model: no shape";
   const auto& achievements = GetAchievementList();
   ASSERT_EQ(achievements.size(), 1u);
   EXPECT_EQ(achievements[0]->id, 14);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "game/level/LevelDataFile.h"
@@ -24,8 +25,8 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 17);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 26);
+  EXPECT_EQ(file.GetClassCount(), 20);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 29);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -82,6 +83,22 @@ TEST(LevelSource, DemoLevelReadsBack) {
   EXPECT_EQ(file.GetPreload(), (std::vector<int32_t>{1}));
 }
 
+// The game finds objects by id (first wins), so a repeated id in a demo level hides an object.
+TEST(LevelSource, DemoLevelsGiveEveryObjectItsOwnId) {
+  for (const char* name : {"level1.txt", "level100.txt"}) {
+    std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string bytes, error;
+    ASSERT_TRUE(bake::BuildLevelFromSource(text.str(), bytes, error)) << name << ": " << error;
+    LevelDataFile file;
+    ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << name;
+    std::set<int32_t> ids;
+    for (int32_t i = 0; i < file.GetObjectCount(); ++i)
+      EXPECT_TRUE(ids.insert(file.GetObjectNode(i)->m_id).second) << name << ": object id " << file.GetObjectNode(i)->m_id;
+  }
+}
+
 TEST(LevelSource, MalformedSourcesNameTheirLine) {
   const struct {
     const char* source;
@@ -93,6 +110,7 @@ TEST(LevelSource, MalformedSourcesNameTheirLine) {
       {"class 1 A\n  vec3 X\nend\nobject 5 A\n  X 1 2\nend\n", "line 5: expected 3 numbers"},
       {"class 1 A\n  block X Missing\nend\n", "line 2: no class or struct named Missing before this line"},
       {"group G 70000\n", "line 1: group member ids are 0 to 65535"},
+      {"class 1 A\nend\nstruct 1 B\nend\n", "line 3: class id 1 is already A"},
   };
   for (const auto& c : cases) {
     std::string bytes, error;

@@ -251,6 +251,8 @@ class SourceParser {
   std::map<std::string, ClassPtr> m_classes;  // by lower-case name
   std::vector<ClassPtr> m_topLevel;
   std::vector<LevelWriterRecord> m_records;
+  // Two kinds under one id would read back as each other.
+  std::map<int32_t, std::string> m_classIds;
 };
 
 std::string Lower(std::string s) {
@@ -345,6 +347,10 @@ bool SourceParser::ParseClass(const Tokens& head, bool topLevel) {
   } else if (head.size() != 3) {
     return Fail("expected: class ID NAME [flag N]");
   }
+  auto known = m_classIds.find(levelClass->id);
+  if (known != m_classIds.end() && Lower(known->second) != Lower(levelClass->name))
+    return Fail("class id " + std::to_string(id) + " is already " + known->second);
+  m_classIds[levelClass->id] = levelClass->name;
   Tokens tokens;
   while (true) {
     if (!Next(tokens)) return Fail("class " + levelClass->name + " has no 'end'");
