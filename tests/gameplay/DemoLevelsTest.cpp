@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "game/application/LevelLists.h"
+#include "game/collision/collision/Collider.h"
+#include "game/level/Checkpoint.h"
+#include "game/level/CollisionObject.h"
+#include "game/level/Destructible.h"
+#include "game/level/PTrigger.h"
+#include "game/level/SoundEmitter.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/LevelProp.h"
@@ -36,9 +42,20 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  // Settings, four crates, camera, light, floor and the patrol path; the spawn area is a kind
-  // without a class yet, the sounds and gameplay data are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 9u);
+  // Settings, four crates, camera, light, floor and the patrol path; two wall boxes with their two
+  // crates, the trigger, the checkpoint, the breakable crate and the sound emitter. The spawn area
+  // is a kind without a class yet, the sounds and gameplay data are definitions.
+  EXPECT_EQ(LevelObjectList.size(), 17u);
+  auto* wall = dynamic_cast<CollisionObject*>(GetLevelObjectById(110));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(wall->GetCollider(), nullptr);
+  EXPECT_EQ(wall->GetCollider()->m_size, Vector3(4, 1, 2));
+  EXPECT_NE(dynamic_cast<Destructible*>(GetLevelObjectById(116)), nullptr);
+  EXPECT_EQ(Checkpoint::Find(115), GetLevelObjectById(115));
+  EXPECT_NE(dynamic_cast<PTrigger*>(GetLevelObjectById(114)), nullptr);
+  auto* hum = dynamic_cast<SoundEmitter*>(GetLevelObjectById(117));
+  ASSERT_NE(hum, nullptr);
+  EXPECT_TRUE(hum->IsPlayingWanted());
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);

@@ -79,6 +79,36 @@ object 15 Path "Patrol"
   }
   PathSpeed 1
 end
+class 67 CollisionObject
+  block Position PlacementData
+end
+class 90 SoundEmitter
+  int SoundDef
+end
+class 97 SpatialCell
+  block Position PlacementData
+end
+class 119 PTrigger
+  int PTriggerType
+end
+class 185 ForcedPTrigger
+  int InteractionIcon
+end
+object 16 CollisionObject "Wall"
+end
+object 17 SoundEmitter "Drone"
+  SoundDef 2
+end
+object 18 SpatialCell "Room"
+end
+object 19 PTrigger "Door"
+  PTriggerType 1
+end
+object 20 ForcedPTrigger "Lever"
+end
+object 21 LevelProp "Barrel"
+  CanBeDestructed true
+end
 )";
   return s;
 }
@@ -91,20 +121,21 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 92, 105, 141, 144, 155, 192, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 54, 60, 61, 67, 90, 92, 97, 105, 119, 141, 144, 155, 185, 192, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
-  const std::pair<int32_t, int32_t> placed[] = {{3, 20},  {4, 25},   {6, 54},   {8, 61},
-                                                          {9, 92}, {10, 141}, {11, 144}, {15, 105}};
+  const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},   {8, 61},   {9, 92},
+                                                {10, 141}, {11, 144}, {15, 105}, {16, 67},  {17, 90},
+                                                {18, 97},  {19, 119}, {20, 185}, {21, 61}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 8u);
-  EXPECT_EQ(ActorList.size(), 3u) << "the light, the prop and the emitter";
+  EXPECT_EQ(LevelObjectList.size(), 14u);
+  EXPECT_EQ(ActorList.size(), 5u) << "the light, the two props and the two emitters";
 
   // Definitions and singletons.
   ASSERT_NE(ObjectTable<SoundDef>::Get(), nullptr);
