@@ -157,3 +157,100 @@ TEST(TriggerVolumeMasks, EachTypeAsksForItsBits) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kForcedSource = R"(
+struct 1000 PlacementData
+  vec3 Position
+  int AttachType
+  int PathAttached
+  float PathSpeed
+end
+struct 1004 BoxData
+  vec3 Size
+end
+class 185 ForcedPTrigger
+  bool Enabled
+  int PTriggerType
+  int InteractionIcon
+  block Position PlacementData
+  block CollisionData BoxData
+end
+class 141 LaserTrigger
+  bool Enabled
+  block Position PlacementData
+  block CollisionData BoxData
+end
+class 105 Path
+  table WaypointData
+  float PathSpeed
+end
+object 1 ForcedPTrigger "Lever"
+  Enabled true
+  PTriggerType 1
+  CollisionData { id 0
+    Size 2 2 2
+  }
+end
+object 2 ForcedPTrigger "Claw"
+  Enabled false
+  InteractionIcon 3
+  CollisionData { id 0
+    Size 2 2 2
+  }
+end
+object 3 LaserTrigger "Eye"
+  Enabled true
+  Position { id 0
+    AttachType 4
+    PathAttached 40
+    PathSpeed 5
+  }
+  CollisionData { id 0
+    Size 2 2 2
+  }
+end
+object 40 Path "Track"
+  WaypointData table 0 0 {
+    track "Position" vec3
+    key 0
+      value 0 0 0 0 0
+    key 1
+      value 0 0 20 0 0
+  }
+  PathSpeed 1
+end
+)";
+
+TEST_F(Triggers, TheForcedRecordIsAnInteractionOrAClawPointWhateverItsType) {
+  Load(kForcedSource);
+  auto* lever = static_cast<PTrigger*>(GetLevelObjectById(1));
+  EXPECT_EQ(lever->GetType(), PTrigger::kInteraction);
+  EXPECT_EQ(lever->GetTriggerVolume()->GetRequestMask(), 0x50u);
+  auto* claw = static_cast<PTrigger*>(GetLevelObjectById(2));
+  EXPECT_EQ(claw->GetType(), PTrigger::kClawPoint);
+  EXPECT_EQ(claw->GetTriggerVolume()->GetRequestMask(), 0x53u);
+  EXPECT_FALSE(claw->IsEnabled()) << "\"Enabled\" false";
+  EXPECT_FALSE(claw->CanInteract()) << "no hero state allows the claw yet";
+}
+
+TEST_F(Triggers, ALaserTargetOnAPathCarriesItsSphereAlong) {
+  Load(kForcedSource);
+  auto* eye = static_cast<LaserTrigger*>(GetLevelObjectById(3));
+  EXPECT_FLOAT_EQ(eye->GetSquaredRadius(), 3.0f);
+  float at[3];
+  eye->GetPosition(at);
+  const float start = at[0];
+  for (int i = 0; i < 25; ++i) Step();  // 5 units a second for a second
+  eye->GetPosition(at);
+  EXPECT_GT(at[0] - start, 4.0f);
+  LaserTrigger::ClearHits();
+  const float beside[3] = {start, 0, 0};
+  LaserTrigger::MarkHit(beside);
+  EXPECT_FALSE(eye->IsHit()) << "the sphere has moved on";
+  LaserTrigger::MarkHit(at);
+  EXPECT_TRUE(eye->IsHit());
+}
+
+}  // namespace
