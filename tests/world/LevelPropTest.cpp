@@ -6,7 +6,10 @@
 
 #include "game/application/GameApp.h"
 #include "game/level/PlacementBlock.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Camera.h"
 #include "scene/ModelCache.h"
+#include "scene/Scene.h"
 #include "world/WorldFixture.h"
 
 namespace {
@@ -21,6 +24,8 @@ struct 1000 PlacementData
 end
 struct 1002 ModelData
   int Model
+  int Animation
+  bool Loop
 end
 class 61 LevelProp
   block Position PlacementData
@@ -31,6 +36,7 @@ class 61 LevelProp
   int Animation1
   int Animation2
   int minDeviceRender
+  bool "Use Cutoff"
 end
 object 1 LevelProp "Actor"
   Position { id 0
@@ -67,6 +73,15 @@ object 4 LevelProp "Luxury"
   }
   CanBeDestructed false
   minDeviceRender 2
+end
+object 5 LevelProp "Spinner"
+  Model { id 0
+    Model 1
+    Animation 1
+    Loop true
+  }
+  CanBeDestructed false
+  "Use Cutoff" true
 end
 )";
 
@@ -123,6 +138,40 @@ TEST_F(Props, InteractionAnimationsArePreloaded) {
   LevelProp& lever = Prop(3);
   EXPECT_NE(lever.GetInteractionAnimation(0), nullptr);
   EXPECT_EQ(lever.GetInteractionAnimation(1), nullptr) << "an id of 0 names none";
+}
+
+TEST_F(Props, ACulledAnimatedPropSkipsPoseEvaluationsByItsDistanceAndStagger) {
+  g_deviceClass = 4;
+  Load(kSource);
+  ModelObject::SetStaggerSource([](const ModelObject&) { return 2; });
+  LevelProp& spinner = Prop(5);
+  AnimatedModel* model = spinner.GetModelInstance().GetModel();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->GetAnimation(), nullptr);
+  Scene scene;
+  Camera camera;
+  scene.SetCamera(&camera);
+  scene.SetDistanceCutoff(10.0f);
+  scene.SetCutoffRadiusLimit(100.0f);
+  model->SetSphere(Vector3(0, 0, 0), 1.0f);
+
+  // Beyond the cut-off 256 units away: min(8 + 2, 12) frames are skipped.
+  camera.SetPosition(256, 0, 0);
+  camera.Update();
+  scene.CullTest(model);
+  ASSERT_EQ(model->GetCullResult(), kCullRejected);
+  spinner.PrepareRender();
+  EXPECT_EQ(spinner.GetSkipCounter(), 10);
+  for (int i = 0; i < 10; ++i) spinner.PrepareRender();
+  EXPECT_EQ(spinner.GetSkipCounter(), 0);
+
+  // 64 units away: min(10, 3).
+  camera.SetPosition(64, 0, 0);
+  camera.Update();
+  scene.CullTest(model);
+  spinner.PrepareRender();
+  EXPECT_EQ(spinner.GetSkipCounter(), 3);
+  ModelObject::SetStaggerSource(nullptr);
 }
 
 }  // namespace
