@@ -69,9 +69,9 @@ void SpatialCell::Start() {
 void SpatialCell::Update(int32_t) {
   if (!m_enabled || !m_cellCollider) return;
   // Outside a level, or in one without a hero, nobody is in any cell.
-  if (!g_hero) return;
+  if (!m_hero) return;
   Vector3 position;
-  const bool inside = SubjectPosition(g_hero, position) && m_cellCollider->ContainsSphere(position, 0.0f, kAllSurfaces);
+  const bool inside = SubjectPosition(m_hero, position) && m_cellCollider->ContainsSphere(position, 0.0f, kAllSurfaces);
   SpatialCellMgr::UpdateCellBit(m_cellIndex, inside, m_inside != 0);
   m_inside = inside ? 1 : 0;
 }

@@ -27,10 +27,14 @@ struct 1005 BoxData
   vec3 Size
   int GPMatType
 end
+struct 1006 MeshData
+  int Model
+end
 class 67 CollisionObject
   block Position PlacementData
   int "Collision Type"
   block CollisionData1 BoxData
+  block CollisionData2 MeshData
   bool UseDefaultGPMaterials
   ids GPMatAssignment
   int minDevice
@@ -77,6 +81,24 @@ object 4 CollisionObject "HighEnd"
   }
   minDevice 2
 end
+object 5 CollisionObject "Rock"
+  Position { id 0
+    Position 0 30 0
+  }
+  "Collision Type" 1
+  CollisionData1 { id 0
+    Size 9 9 9
+  }
+  CollisionData2 { id 0
+    Model 2
+  }
+end
+object 6 CollisionObject "Odd"
+  "Collision Type" 5
+  CollisionData1 { id 0
+    Size 9 9 9
+  }
+end
 )";
 
 class CollisionObjects : public WorldFixture {
@@ -87,7 +109,7 @@ class CollisionObjects : public WorldFixture {
 TEST_F(CollisionObjects, BoxesAboveTheSizeThresholdBecomeScaledStaticColliders) {
   g_deviceClass = 4;
   Load(kSource);
-  ASSERT_EQ(LevelObjectList.size(), 4u);
+  ASSERT_EQ(LevelObjectList.size(), 6u);
   EXPECT_EQ(Object(0)->GetCollider(), nullptr) << "0.0003 squared is below the threshold";
   ASSERT_NE(Object(1)->GetCollider(), nullptr) << "0.0012 squared is above it";
 
@@ -108,6 +130,13 @@ TEST_F(CollisionObjects, BoxesAboveTheSizeThresholdBecomeScaledStaticColliders) 
   ASSERT_NE(Object(2)->GetGameMaterials(), nullptr);
   EXPECT_EQ(Object(2)->GetGameMaterials()->ids, (std::vector<int32_t>{7, 8}));
   EXPECT_EQ(static_cast<BoxCollider*>(wall)->m_gameMaterial, 7);
+
+  // A mesh reads its model from "CollisionData2" (never the box's size); other types build nothing.
+  ASSERT_EQ(Object(4)->GetCollisionBlock()->m_modelId, 2);
+  ASSERT_NE(Object(4)->GetCollider(), nullptr);
+  EXPECT_EQ(Object(4)->GetCollider()->m_type, Collider::kTypeMesh);
+  EXPECT_EQ(Object(4)->GetCollider()->m_position, Vector3(0, 30, 0));
+  EXPECT_EQ(Object(5)->GetCollider(), nullptr);
 }
 
 TEST_F(CollisionObjects, AMovedColliderLeavesTheStaticTreeForGood) {
