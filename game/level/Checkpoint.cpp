@@ -157,9 +157,7 @@ void Checkpoint::Respawn(Checkpoint* checkpoint, bool restore) {
     }
   }
   // The move is a jump, not a walk: no face is crossed on the way.
-  for (Checkpoint* other : s_list) {
-    if (other && other->m_volume) other->m_volume->ForgetPreviousPosition();
-  }
+  TriggerVolume::ForgetAllPreviousPositions();
   if (restore) {
     NPCSpawnMgr::Get()->StopAllSpawners(1);
     RestoreCheckpoint();

@@ -1,7 +1,9 @@
 // The trigger box test: inside/outside with their edges, face crossings and the interaction press.
 #include "game/level/TriggerVolume.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/characters/Character.h"
 #include "game/collision/collision/BoxCollider.h"
@@ -25,6 +27,12 @@ bool ActionPressBegan() {
   return button && (button->GetEvents() & TouchButton::kPressBegan) != 0;
 }
 
+// Every live volume, for forgetting the walk after a respawn.
+std::vector<TriggerVolume*>& LiveVolumes() {
+  static std::vector<TriggerVolume*> volumes;
+  return volumes;
+}
+
 }  // namespace
 
 bool SubjectPosition(const Character* subject, Vector3& out) {
@@ -36,8 +44,16 @@ bool SubjectPosition(const Character* subject, Vector3& out) {
   return true;
 }
 
-TriggerVolume::TriggerVolume() = default;
-TriggerVolume::~TriggerVolume() = default;
+TriggerVolume::TriggerVolume() { LiveVolumes().push_back(this); }
+
+TriggerVolume::~TriggerVolume() {
+  std::vector<TriggerVolume*>& volumes = LiveVolumes();
+  volumes.erase(std::remove(volumes.begin(), volumes.end(), this), volumes.end());
+}
+
+void TriggerVolume::ForgetAllPreviousPositions() {
+  for (TriggerVolume* volume : LiveVolumes()) volume->m_hasPrevious = false;
+}
 
 void TriggerVolume::SetupFromBlocks(Character* subject, uint32_t mask, const PlacementBlock& placement,
                                     const CollisionBlock& box) {

@@ -66,6 +66,8 @@ class TriggerVolume : public TriggerVolumeBase {
   void ResetInside() { m_wasInside = 0; }
   // The next face test starts from the subject's position then (after a teleport).
   void ForgetPreviousPosition() { m_hasPrevious = false; }
+  // The same for every live volume: the hero was put somewhere, he did not walk there.
+  static void ForgetAllPreviousPositions();
 
   bool WasInside() const { return m_wasInside != 0; }
   BoxCollider* GetCollider() const { return m_collider.get(); }

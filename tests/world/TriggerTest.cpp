@@ -118,6 +118,11 @@ TEST_F(Triggers, FacesFireOnlyWhenCrossedInwardThroughTheirSide) {
   // A walk past the box, beside it, crosses no face.
   StepTo(45, -10);
   EXPECT_EQ(StepTo(45, 10), "Volume.WhileOut ");
+
+  // Put through the face by a respawn rather than walking: nothing is crossed.
+  StepTo(20, -10);
+  TriggerVolume::ForgetAllPreviousPositions();
+  EXPECT_EQ(StepTo(20, 0), "Volume.WhileOut ");
 }
 
 TEST_F(Triggers, ABoxOfZeroSizeNeverFires) {
