@@ -23,7 +23,7 @@ constexpr uint32_t kAllSurfaces = 0xFFFF;
 }  // namespace
 
 SpatialCell::SpatialCell() = default;
-SpatialCell::~SpatialCell() = default;
+SpatialCell::~SpatialCell() { SpatialCellMgr::Remove(this); }
 
 void SpatialCell::RegisterLevelKind() {
   LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext&) -> LevelObject* {

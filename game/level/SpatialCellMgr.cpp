@@ -1,6 +1,7 @@
 // The visibility cells' list, counter and masks.
 #include "game/level/SpatialCellMgr.h"
 
+#include <algorithm>
 #include <new>
 
 #include "game/level/ModelInstance.h"
@@ -34,6 +35,12 @@ void SpatialCellMgr::Add(SpatialCell* cell) {
   if (!mgr || !cell) return;
   mgr->m_cells.push_back(cell);
   cell->SetCellIndex(mgr->m_nextIndex++);
+}
+
+void SpatialCellMgr::Remove(SpatialCell* cell) {
+  if (!s_instance) return;
+  std::vector<SpatialCell*>& cells = s_instance->m_cells;
+  cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end());
 }
 
 void SpatialCellMgr::ResetIndexCounter() {

@@ -22,6 +22,8 @@ class SpatialCellMgr {
 
   // Appends the cell and gives it the next index.
   static void Add(SpatialCell* cell);
+  // A cell deleted before the manager leaves its list (its bit stays as it was).
+  static void Remove(SpatialCell* cell);
   // The next cell added gets index 0 (the loader, once every object exists).
   static void ResetIndexCounter();
   static int32_t GetIndexCounter();

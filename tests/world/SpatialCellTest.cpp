@@ -111,6 +111,13 @@ TEST_F(Cells, CellsPastTheThirtySecondOwnNoBit) {
   EXPECT_EQ(SpatialCellMgr::GetVisibleMask(), 0u);
 }
 
+TEST_F(Cells, ADeletedCellLeavesTheManager) {
+  Load(kLevel.c_str());
+  DeleteLevelObjects();
+  EXPECT_TRUE(SpatialCellMgr::Get()->GetCells().empty());
+  EXPECT_EQ(BoxMask(0, 1), 0u);
+}
+
 TEST_F(Cells, WithoutAHeroNoCellHoldsAnything) {
   Load(kLevel.c_str(), false);
   WalkTo(0, 0, 0);
