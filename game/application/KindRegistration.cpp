@@ -17,6 +17,8 @@
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/FogVolume.h"
+#include "game/level/CollisionObject.h"
+#include "game/level/Destructible.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTrigger.h"
 #include "game/level/LevelLight.h"
@@ -25,9 +27,12 @@
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/MaterialDef.h"
+#include "game/level/PTrigger.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/Path.h"
 #include "game/level/PropDef.h"
+#include "game/level/SoundEmitter.h"
+#include "game/level/SpatialCell.h"
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
 
@@ -41,7 +46,7 @@ constexpr int32_t kAchievementDef = 239;
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
-                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116};
+                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116, 67, 90, 97, 119, 185};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -146,12 +151,18 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterKind(CharacterDef::kNPCDefType, &CreateCharacterDef);
   LevelObjectFactory::RegisterKind(InputSequence::kRecordType, &CreateInputSequence);
   MainCharacter::RegisterLevelKind();
+  Destructible::RegisterLevelKind();
+  CollisionObject::RegisterLevelKind();
+  SoundEmitter::RegisterLevelKind();
+  SpatialCell::RegisterLevelKind();
+  PTrigger::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
 
 void UnregisterLevelKinds() {
   for (int32_t type : kRegistered) LevelObjectFactory::UnregisterKind(type);
+  LevelObjectFactory::UnregisterKind(LevelProp::kRecordType, 1);
   LevelObjectFactory::ClearPrepareSteps();
   for (int32_t step = 0; step < static_cast<int32_t>(LevelLinkStep::kCount); ++step) {
     LevelObjectFactory::RegisterLinkStep(static_cast<LevelLinkStep>(step), nullptr);

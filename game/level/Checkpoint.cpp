@@ -1,17 +1,27 @@
-// Checkpoints: the level's list, the ids of the checkpoint file and the event a restore runs.
+// Checkpoints: the trigger box, the level's list, the ids of the checkpoint file, the event a
+// restore runs and the hero's respawn.
 #include "game/level/Checkpoint.h"
 
 #include "core/Platform.h"
 #include "core/Stream.h"
+#include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/SaveStream.h"
 #include "game/characters/MainCharacter.h"
 #include "game/level/LevelNode.h"
+#include "game/level/ModelObject.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "game/level/PlacementStep.h"
 #include "game/script/ScriptInstance.h"
 
-Checkpoint::Checkpoint(ScriptHost* host) : m_host(host) {}
+namespace {
+constexpr uint32_t kWatchedBits = 0x33;
+constexpr uint32_t kReachedBits = 0x11;
+}  // namespace
+
+Checkpoint::Checkpoint(ScriptHost* host) : SwitchableObject(new TriggerVolume()), m_host(host) {}
 
 // Leaves the list, so that a checkpoint deleted before the list is emptied is never found again.
 Checkpoint::~Checkpoint() {
@@ -21,10 +31,10 @@ Checkpoint::~Checkpoint() {
 }
 
 void Checkpoint::Load(LevelNode* record) {
-  LevelObject::Load(record);
+  SwitchableObject::Load(record);
   if (!record) return;
-  bool enabled = m_enabled;
-  if (record->GetPropertyBool("Enabled", enabled)) m_enabled = enabled;
+  record->LoadBlock(InternedString("Position"), m_placement);
+  record->LoadBlock(InternedString("CollisionData"), m_box);
   record->GetPropertyBool("keepNpcs", m_keepNpcs);
   m_script = std::make_unique<ScriptInstance>(m_host, nullptr);
   m_script->Load(*record);
@@ -32,6 +42,7 @@ void Checkpoint::Load(LevelNode* record) {
 }
 
 void Checkpoint::Start() {
+  m_placement.Start();
   bool pegasus = false;
   if (m_record) m_record->GetPropertyBool("PegasusCheckpoint", pegasus);
   m_repositionPoint = nullptr;
@@ -42,10 +53,35 @@ void Checkpoint::Start() {
   }
   LevelObject::Start();
   m_hero = g_hero;
-  if (m_script) {
-    m_script->SetContext(m_hero);
-    m_script->SetOwner(this);
+  if (m_script) m_script->SetContext(m_hero);
+  if (m_volume) m_volume->SetupFromBlocks(m_hero, kWatchedBits, m_placement, m_box);
+  if (m_script) m_script->SetOwner(this);
+}
+
+void Checkpoint::FireEnter() {
+  if (m_script && m_script->IsEventBound(ScriptInstance::kOnEnter)) m_script->CallEvent(ScriptInstance::kOnEnter);
+}
+
+void Checkpoint::Update(int32_t dtMs) {
+  if (StepPlacement(m_placement, dtMs).moved && m_volume) m_volume->SetPosition(m_placement.m_position);
+  // Outside a level, or in one without a hero, nobody reaches a checkpoint.
+  if (!m_hero || !m_volume) return;
+  if ((m_volume->Test() & kReachedBits) == 0) return;
+  FireEnter();
+  NPCSpawnMgr::Get()->StopAllSpawners(m_keepNpcs ? 0 : 1);
+  if (m_repositionPoint) {
+    s_lastPegasusId = m_id;
+    return;
   }
+  s_currentId = m_id;
+  SetEnabled(false);
+  if (!SaveCheckpoint()) Log("checkpoint: %d reached but the checkpoint file was not written", m_id);
+}
+
+void Checkpoint::GetPosition(float (&out)[3]) const {
+  out[0] = m_placement.m_position.x;
+  out[1] = m_placement.m_position.y;
+  out[2] = m_placement.m_position.z;
 }
 
 void Checkpoint::RegisterLevelKind() {
@@ -89,20 +125,44 @@ bool Checkpoint::ReadCurrent(Stream& in) {
 
 void Checkpoint::RunCurrentEvent() {
   if (s_currentId < 0) return;
-  Checkpoint* checkpoint = Find(s_currentId);
-  if (!checkpoint || !checkpoint->m_script) return;
-  if (checkpoint->m_script->IsEventBound(ScriptInstance::kOnEnter))
-    checkpoint->m_script->CallEvent(ScriptInstance::kOnEnter);
+  if (Checkpoint* checkpoint = Find(s_currentId)) checkpoint->FireEnter();
 }
 
 bool Checkpoint::RespawnAt(int32_t id) {
-  const int32_t wanted = id == -1 ? s_currentId : id;
-  if (wanted < 0 || !Find(wanted)) {
+  const bool restore = id == -1;
+  const int32_t wanted = restore ? s_currentId : id;
+  Checkpoint* checkpoint = wanted >= 0 ? Find(wanted) : nullptr;
+  if (!checkpoint) {
     Log("checkpoint: no checkpoint %d to respawn at", id);
+    if (restore) {
+      NPCSpawnMgr::Get()->StopAllSpawners(1);
+      RestoreCheckpoint();
+    }
     return false;
   }
   s_pendingRespawn = wanted;
+  Respawn(checkpoint, restore);
   return true;
+}
+
+void Checkpoint::Respawn(Checkpoint* checkpoint, bool restore) {
+  if (!checkpoint) return;
+  const Vector3& point = checkpoint->m_placement.m_position;
+  // Only a hero with a model can be put anywhere.
+  if (ModelObject* hero = dynamic_cast<ModelObject*>(static_cast<LevelObject*>(g_hero))) {
+    hero->GetModelInstance().SetPosition(point);
+    if (PlacementBlock* placement = hero->GetPlacement()) {
+      placement->m_position = point;
+      placement->m_previousPosition = point;
+    }
+  }
+  // The move is a jump, not a walk: no face is crossed on the way.
+  TriggerVolume::ForgetAllPreviousPositions();
+  if (restore) {
+    NPCSpawnMgr::Get()->StopAllSpawners(1);
+    RestoreCheckpoint();
+  }
+  if (!checkpoint->IsEnabled()) checkpoint->FireEnter();
 }
 
 bool Checkpoint::LoadCurrent(Stream& in) {

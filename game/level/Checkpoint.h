@@ -1,32 +1,43 @@
-// Checkpoint (record type 144): a place the hero reaches to save the game. The level's
-// checkpoints sit in one list; the current checkpoint id and the last reached "PegasusCheckpoint"
-// go into the checkpoint file, and restoring them runs the current checkpoint's "OnEnter" again.
-// Not here yet: the trigger box (placement, collision block, trigger volume) and so the
-// per-step entry test, and the hero's respawn at a checkpoint.
+// Checkpoint (record type 144): a trigger box that, when the hero enters it, becomes the level's
+// current checkpoint, switches itself off and saves the game. A "PegasusCheckpoint" never saves:
+// it only records itself as where the hero is put down after a flight. The level's checkpoints
+// sit in one list; the current checkpoint id and the last reached Pegasus checkpoint go into the
+// checkpoint file, and restoring them runs the current checkpoint's "OnEnter" again.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "game/level/LevelObject.h"
+#include "game/level/CollisionBlock.h"
+#include "game/level/PlacementBlock.h"
+#include "game/level/SwitchableObject.h"
 
 class Character;
 class ScriptHost;
 class ScriptInstance;
 class Stream;
 
-class Checkpoint : public LevelObject {
+class Checkpoint : public SwitchableObject {
  public:
   static constexpr int32_t kRecordType = 144;
 
   explicit Checkpoint(ScriptHost* host);
   ~Checkpoint() override;
 
-  // "Enabled", "keepNpcs", the event scripts; appends the checkpoint to the list.
+  // "Enabled", "Position", "CollisionData", "keepNpcs", the event scripts; appends the
+  // checkpoint to the list.
   void Load(LevelNode* record) override;
   // "PegasusCheckpoint" and, for those, "RepositionPoint" (an object id; a missing object makes
-  // it an ordinary checkpoint); binds the event functions to this checkpoint's name.
+  // it an ordinary checkpoint); the trigger box watching the hero; binds the event functions.
   void Start() override;
+  // Follows the placement; on the hero's entry (or while he stands in a Pegasus checkpoint):
+  // "OnEnter", the spawners stop, and an ordinary checkpoint becomes current, switches itself
+  // off and writes the checkpoint file.
+  void Update(int32_t dtMs) override;
+  void GetPosition(float (&out)[3]) const override;
+  LevelObject* GetParent() const override { return m_placement.m_parent; }
+  bool HasPlacement() const override { return true; }
+  const PlacementBlock& GetPlacement() const { return m_placement; }
 
   ScriptInstance* GetScript() const { return m_script.get(); }
   bool KeepsNpcs() const { return m_keepNpcs; }
@@ -59,15 +70,22 @@ class Checkpoint : public LevelObject {
   static bool ReadCurrent(Stream& in);
   // Starts "OnEnter" of the current checkpoint when it is listed and binds it.
   static void RunCurrentEvent();
-  // Respawns the hero at the listed checkpoint of that id (-1: the current one). Until the hero
-  // can be moved, the checkpoint is recorded as the pending respawn; false (logged) when no
-  // listed checkpoint has the id.
+  // Respawns the hero at the listed checkpoint of that id; -1 means the current one and also
+  // restores the saved game. With no listed checkpoint of that id only the restore runs (when
+  // asked); false (logged) then.
   static bool RespawnAt(int32_t id);
+  // Puts the hero at the checkpoint's placement; with restore the spawners stop and the
+  // checkpoint file is restored; a reached (disabled) checkpoint runs its "OnEnter" again.
+  static void Respawn(Checkpoint* checkpoint, bool restore);
   // The checkpoint id of the last accepted respawn, -1 before one.
   static int32_t GetPendingRespawn() { return s_pendingRespawn; }
   static void ClearPendingRespawn() { s_pendingRespawn = -1; }
 
  private:
+  void FireEnter();
+
+  PlacementBlock m_placement;
+  CollisionBlock m_box;
   std::unique_ptr<ScriptInstance> m_script;
   ScriptHost* m_host = nullptr;  // creator context, not owned
   Character* m_hero = nullptr;

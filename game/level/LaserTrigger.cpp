@@ -4,21 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/application/GameplayState.h"
 #include "game/application/LevelObjectFactory.h"
-#include "game/application/SaveFiles.h"
 #include "game/characters/MainCharacter.h"
 #include "game/level/LevelNode.h"
+#include "game/level/PlacementStep.h"
 #include "game/script/ScriptInstance.h"
 
-namespace {
-// A vec3 key of an embedded record; the destination stays when either is missing.
-void ReadEmbeddedVector(const LevelNode& record, const char* block, const char* key, float (&out)[3]) {
-  std::unique_ptr<LevelNode> sub = record.NewSubNode(block);
-  if (sub) sub->GetPropertyVector3(key, out);
-}
-}  // namespace
-
-LaserTrigger::LaserTrigger(ScriptHost* host) : m_host(host) {}
+LaserTrigger::LaserTrigger(ScriptHost* host) : SwitchableObject(nullptr), m_host(host) {}
 
 // Leaves the list, so that a trigger deleted before the list is emptied is never touched again.
 LaserTrigger::~LaserTrigger() {
@@ -28,31 +21,34 @@ LaserTrigger::~LaserTrigger() {
 }
 
 void LaserTrigger::Load(LevelNode* record) {
-  LevelObject::Load(record);
+  SwitchableObject::Load(record);
   if (!record) return;
-  bool enabled = m_enabled;
-  if (record->GetPropertyBool("Enabled", enabled)) m_enabled = enabled;
-  ReadEmbeddedVector(*record, "Position", "Position", m_centre);
-  ReadEmbeddedVector(*record, "CollisionData", "Size", m_size);
+  record->LoadBlock(InternedString("Position"), m_placement);
+  record->LoadBlock(InternedString("CollisionData"), m_box);
   m_script = std::make_unique<ScriptInstance>(m_host, nullptr);
   m_script->Load(*record);
   s_list.push_back(this);
 }
 
 void LaserTrigger::Start() {
+  m_placement.Start();
   LevelObject::Start();
   if (m_script) {
     m_script->SetContext(g_hero);
     m_script->SetOwner(this);
   }
-  float sum = 0.0f;
-  for (float s : m_size) sum += (s * 0.5f) * (s * 0.5f);
+  const Vector3 half = m_box.m_size * 0.5f;
+  const float sum = half.LengthSquared();
   // A size read as NaN would make the sphere swallow nothing and everything at once.
   m_squaredRadius = std::isfinite(sum) ? sum : 0.0f;
 }
 
+void LaserTrigger::Update(int32_t dtMs) { StepPlacement(m_placement, dtMs); }
+
 void LaserTrigger::GetPosition(float (&out)[3]) const {
-  for (int i = 0; i < 3; ++i) out[i] = m_centre[i];
+  out[0] = m_placement.m_position.x;
+  out[1] = m_placement.m_position.y;
+  out[2] = m_placement.m_position.z;
 }
 
 void LaserTrigger::RegisterLevelKind() {
@@ -67,11 +63,7 @@ void LaserTrigger::RegisterLevelKind() {
 void LaserTrigger::MarkHit(const float (&point)[3]) {
   for (LaserTrigger* trigger : s_list) {
     if (!trigger || !trigger->m_enabled) continue;
-    float d2 = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-      float d = point[i] - trigger->m_centre[i];
-      d2 += d * d;
-    }
+    const float d2 = (Vector3(point[0], point[1], point[2]) - trigger->m_placement.m_position).LengthSquared();
     if (d2 <= trigger->m_squaredRadius) trigger->m_hitMark = 1;
   }
 }

@@ -1,20 +1,21 @@
 // LaserTrigger (record type 141): a spherical target that laser turrets hit. A trigger hit in a
 // step fires its "OnInteract" once and fires again only after a step without a hit. Every laser
-// trigger of the level sits in one static list that the level update clears and updates.
-// Not here yet: placements that follow objects, nodes or paths (the sphere stays where the
-// record puts it).
+// trigger of the level sits in one static list that the level update clears and updates. Its
+// placement may follow an object, a node or a path and carries the sphere along.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "game/level/LevelObject.h"
+#include "game/level/CollisionBlock.h"
+#include "game/level/PlacementBlock.h"
+#include "game/level/SwitchableObject.h"
 
 class Character;
 class ScriptHost;
 class ScriptInstance;
 
-class LaserTrigger : public LevelObject {
+class LaserTrigger : public SwitchableObject {
  public:
   static constexpr int32_t kRecordType = 141;
 
@@ -24,9 +25,13 @@ class LaserTrigger : public LevelObject {
   // "Enabled", the centre from the "Position" record, the box size from "CollisionData", the
   // event scripts; appends the trigger to the list.
   void Load(LevelNode* record) override;
-  // The squared radius (half the box's diagonal, squared); binds the event functions.
+  // The placement, the squared radius (half the box's diagonal, squared); binds the event functions.
   void Start() override;
+  // Follows the placement while it is bound or runs a path.
+  void Update(int32_t dtMs) override;
   void GetPosition(float (&out)[3]) const override;
+  LevelObject* GetParent() const override { return m_placement.m_parent; }
+  bool HasPlacement() const override { return true; }
 
   ScriptInstance* GetScript() const { return m_script.get(); }
   bool IsHit() const { return m_hitMark != 0; }
@@ -51,8 +56,8 @@ class LaserTrigger : public LevelObject {
  private:
   std::unique_ptr<ScriptInstance> m_script;
   ScriptHost* m_host = nullptr;  // creator context, not owned
-  float m_centre[3] = {0.0f, 0.0f, 0.0f};
-  float m_size[3] = {0.0f, 0.0f, 0.0f};
+  PlacementBlock m_placement;  // its position is the sphere's centre
+  CollisionBlock m_box;        // its size gives the radius
   int32_t m_latch = 0;
   uint8_t m_hitMark = 0;
   float m_squaredRadius = 0.0f;

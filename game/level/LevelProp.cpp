@@ -1,21 +1,42 @@
-// Scenery props: start, reset, the deferred animation start and the property animation that
-// moves them.
+// Scenery props: start, reset, the deferred animation start, the default sound, cinematic
+// loading, the staggered pose evaluation and the property animation that moves them.
 #include "game/level/LevelProp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "core/InternedString.h"
 #include "game/application/LevelObjectFactory.h"
+#include "game/application/MathHelpers.h"
+#include "game/application/ObjectTable.h"
 #include "game/level/LevelNode.h"
+#include "game/level/ModelBlock.h"
 #include "game/level/PlacementBlock.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Animation.h"
+#include "scene/AnimationCache.h"
+#include "scene/MeshRegistry.h"
 
 namespace {
 
 // Moved this far (squared) since the last refresh, the visibility-cell mask is recomputed.
 constexpr float kCellRefreshMovement = 225.0f;
+// Skipped pose evaluations: culled props by camera distance, small animations by a tenth of it.
+constexpr int32_t kCulledSkipBase = 8;
+constexpr float kCulledSkipPerUnit = 0.05f;
+constexpr int32_t kSmallSkipBase = 3;
+constexpr float kSmallSkipPerUnit = 0.01f;
+// An animation is small when its bounds' squared diagonal is below this and the model's quarter
+// squared diagonal below the second.
+constexpr float kSmallAnimationDiagonal = 4.0f;
+constexpr float kSmallModelDiagonal = 400.0f;
+
+float SquaredDiagonal(const Vector3& lo, const Vector3& hi) { return (hi - lo).LengthSquared(); }
 
 }  // namespace
+
+LevelProp::~LevelProp() { m_defaultSound.Stop(0.0f); }
 
 void LevelProp::RegisterLevelKind() {
   LevelObjectFactory::RegisterKind(kRecordType, 0, [](LevelNode& record, LevelFactoryContext&) -> LevelObject* {
@@ -28,12 +49,15 @@ void LevelProp::RegisterLevelKind() {
 void LevelProp::Load(LevelNode* record) {
   ModelObject::Load(record);
   if (!record) return;
-  static const InternedString kAnimation("Animation"), kEnabled("animEnabled");
+  static const InternedString kAnimation("Animation"), kEnabled("animEnabled"), kSound("DefaultSound"),
+      kMaterial("Material"), kNodeMaterials("NodeMaterials"), kCutoff("Use Cutoff"), kInteract("Can_Interact"),
+      kAnimation1("Animation1"), kAnimation2("Animation2"), kCinematics("UseForCinematics"),
+      kUpdateOnUpdate("UpdateOnUpdate"), kMinDevice("minDeviceRender");
   record->GetTypedTable(kAnimation, m_propertyAnimation);
   bool playing = true;
   record->GetPropertyBool(kEnabled, playing);
   m_propertyAnimation.m_playing = playing;
-  static const InternedString kMaterial("Material"), kNodeMaterials("NodeMaterials");
+  record->GetPropertyInt(kSound, m_defaultSoundId);
   int32_t material = -1;
   record->GetPropertyInt(kMaterial, material);
   m_model.SetMaterial(material);
@@ -42,24 +66,177 @@ void LevelProp::Load(LevelNode* record) {
     nodeMaterials.header = -1;
     if (record->GetIdList(kNodeMaterials, nodeMaterials)) m_model.SetNodeMaterials(nodeMaterials);
   }
+  record->GetPropertyBool(kCutoff, m_useCutoff);
+  record->GetPropertyBool(kInteract, m_canInteract);
+  if (m_canInteract) {
+    record->GetPropertyInt(kAnimation1, m_interactionAnimationIds[0]);
+    record->GetPropertyInt(kAnimation2, m_interactionAnimationIds[1]);
+  }
+  record->GetPropertyBool(kCinematics, m_cinematic);
+  m_model.m_placementDrivesModel = !m_cinematic;
+  record->GetPropertyBool(kUpdateOnUpdate, m_updateOnUpdate);
+  if (m_updateOnUpdate) {
+    m_model.m_staticPose = true;
+    if (AnimatedModel* model = m_model.GetModel()) model->m_updateMode = AnimatedModel::kUpdateImmediate;
+  }
+  int32_t minDevice = 0;
+  record->GetPropertyInt(kMinDevice, minDevice);
+  m_supported = IsSupportedOnDevice(minDevice);
 }
 
-void LevelProp::PrepareRender() {
-  ModelObject::PrepareRender();
-  if (m_model.IsVisible()) m_model.RefreshMaterials();
+void LevelProp::SetupModel(bool playAnimation, bool initialiseModel) {
+  Setup(playAnimation, initialiseModel);
+  if (!initialiseModel || !m_modelBlock || m_modelBlock->m_modelId < 1) return;
+  AnimatedModel* model = m_model.GetModel();
+  if (!model) return;
+  // The factor once more: a prop's distances carry it twice.
+  m_model.SetLodFactor(m_modelBlock->m_lodFactor * m_modelBlock->m_lodFactor);
+  model->SetCutoff(m_useCutoff);
+  if (m_canInteract) {
+    for (int i = 0; i < 2; ++i) {
+      if (m_interactionAnimationIds[i] > 0) m_interactionAnimations[i] = AnimationCache::GetByIndex(m_interactionAnimationIds[i]);
+    }
+  }
 }
 
 void LevelProp::Start() {
-  const bool play = !s_deferAnimations;
-  Setup(play, true);
-  m_animationStarted = play;
+  if (m_cinematic || !m_supported) {
+    ResetEffects();
+    m_animationStarted = true;
+  } else {
+    const bool play = !s_deferAnimations;
+    SetupModel(play, true);
+    m_animationStarted = play;
+  }
   m_propertyAnimation.Seek(0);
+  const ObjectTable<SoundDef>* sounds = ObjectTable<SoundDef>::GetOrCreate();
+  const SoundDef* sound = sounds ? sounds->Find(m_defaultSoundId) : nullptr;
+  m_hasSound = sound != nullptr;
+  if (sound) m_defaultSound.CopyFrom(*sound);
+  m_skipCounter = 0;
+}
+
+void LevelProp::Reset() {
+  if (!m_supported) {
+    SetVisible(false);
+    LevelObject::SetEnabled(false);
+    return;
+  }
+  if (m_hasSound && m_model.IsVisible()) PlaySound();
+  if (m_cinematic) {
+    SetVisible(false);
+    return;
+  }
+  if (m_animationStarted) return;
+  SetupModel(true, false);
+  m_animationStarted = true;
+}
+
+void LevelProp::SetEnabled(bool enabled) {
+  if (enabled && !m_supported) return;
+  LevelObject::SetEnabled(enabled);
+}
+
+Vector3 LevelProp::GetSoundPoint() const {
+  const AnimatedModel* model = m_model.GetModel();
+  const Vector3 centre = model ? (model->GetBoxMin() + model->GetBoxMax()) * 0.5f : Vector3();
+  return centre + m_model.GetPosition();
+}
+
+void LevelProp::PlaySound() {
+  const Vector3 point = GetSoundPoint();
+  m_defaultSound.Play(&point.x);
 }
 
 void LevelProp::Update(int32_t dtMs) {
+  if (!m_supported) return;
   ModelObject::Update(dtMs);
   if (m_propertyAnimation.GetTrackCount() > 0 && m_propertyAnimation.GetKeyCount() > 0 && m_propertyAnimation.m_playing) {
     m_propertyAnimation.Advance(dtMs);
+  }
+  if (m_hasSound) {
+    const Vector3 point = GetSoundPoint();
+    m_defaultSound.Update(dtMs, &point.x);
+  }
+}
+
+void LevelProp::PrepareRender() {
+  if (!m_supported || !m_model.IsVisible()) return;
+  AnimatedModel* model = m_model.GetModel();
+  if (!m_updateOnUpdate) {
+    if (m_skipCounter >= 1) {
+      --m_skipCounter;
+    } else if (model && model->GetAnimation()) {
+      if (model->IsVisible()) model->ApplyAnimation(false);
+      const float d = model->GetCameraDistance();
+      const int32_t r = GetStagger();
+      if (model->GetCullResult() == kCullRejected) {
+        m_skipCounter = std::min(kCulledSkipBase + r, static_cast<int32_t>(d * kCulledSkipPerUnit));
+      } else if (m_smallAnimation) {
+        m_skipCounter = std::min(kSmallSkipBase + r, static_cast<int32_t>(d * kSmallSkipPerUnit));
+      } else {
+        m_skipCounter = 0;
+      }
+    }
+  }
+  if (m_cinematic && !model) return;
+  m_model.RefreshMaterials();
+}
+
+void LevelProp::PlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) {
+  if (!m_supported) return;
+  if (m_cinematic && !m_model.IsVisible()) SetVisible(true);
+  m_model.PlayAnimation(animationId, loop, restart, crossFadeMs);
+  AnimatedModel* model = m_model.GetModel();
+  if (m_updateOnUpdate || !model || !model->GetAnimation()) return;
+  m_smallAnimation = false;
+  Vector3 lo, hi;
+  model->GetAnimation()->GetBounds(&lo, &hi);
+  if (SquaredDiagonal(lo, hi) < kSmallAnimationDiagonal &&
+      SquaredDiagonal(model->GetBoxMin(), model->GetBoxMax()) * 0.25f < kSmallModelDiagonal) {
+    m_smallAnimation = true;
+  }
+}
+
+void LevelProp::SetPosition(const Vector3& position) { m_model.SetPosition(position); }
+
+void LevelProp::SetRotation(const Quaternion& rotation) { m_model.SetRotation(rotation); }
+
+void LevelProp::AddAttachedObject(PlacementBlock* placement) {
+  if (m_cinematic && placement) m_attachedPlacements.push_back(placement);
+}
+
+void LevelProp::SetVisible(bool visible) {
+  if (visible && !m_supported) return;
+  const bool wasVisible = m_model.IsVisible();
+  m_model.SetVisible(visible);
+  if (m_cinematic && visible && !wasVisible) {
+    SetupModel(true, true);
+    for (PlacementBlock* placement : m_attachedPlacements) placement->SetBindingEnabled(true);
+  }
+  if (m_hasSound) {
+    if (visible) {
+      PlaySound();
+      return;
+    }
+    m_defaultSound.Stop(0.0f);
+  }
+  if (m_cinematic && !visible && wasVisible) {
+    Animation* animation = m_model.GetAnimation();
+    m_model.ReleaseModel(true);
+    if (animation) AnimationCache::Remove(animation);
+    MeshRegistry::PurgeUnused();
+    for (PlacementBlock* placement : m_attachedPlacements) placement->SetBindingEnabled(false);
+  }
+}
+
+void LevelProp::SetHiddenByCell(bool hidden) {
+  m_model.SetHiddenByCell(hidden);
+  if (!m_hasSound) return;
+  if (hidden) {
+    m_defaultSound.Stop(0.0f);
+  } else {
+    PlaySound();
   }
 }
 
@@ -105,8 +282,8 @@ bool LevelProp::ApplyChanges() {
     m_placement->m_position = m_animatedPosition;
     m_placement->m_rotation = m_animatedRotation;
   }
-  m_model.SetPosition(m_animatedPosition);
-  m_model.SetRotation(m_animatedRotation);
+  SetPosition(m_animatedPosition);
+  SetRotation(m_animatedRotation);
   if (m_accumulatedMovement >= kCellRefreshMovement) {
     m_accumulatedMovement = 0.0f;
     m_model.m_transformChanged = true;
@@ -114,10 +291,4 @@ bool LevelProp::ApplyChanges() {
     m_model.m_transformChanged = false;
   }
   return true;
-}
-
-void LevelProp::Reset() {
-  if (m_animationStarted) return;
-  Setup(true, false);
-  m_animationStarted = true;
 }

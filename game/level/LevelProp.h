@@ -1,34 +1,62 @@
 // LevelProp: a scenery prop with a model (record type 61 without "CanBeDestructed"). It places
 // its model, plays the model block's animation and its own property animation ("Animation",
-// which moves and turns it); while the global defer flag is set (the loader sets it on level 2
-// until the level has started) a prop starts its model animation at its level reset instead.
+// which moves and turns it), plays a default sound at its model while shown, takes a material,
+// preloads two interaction animations, and evaluates distant or small animated poses only every
+// few frames. A cinematic prop ("UseForCinematics") holds its model only while shown. While the
+// global defer flag is set (the loader sets it on level 2 until the level has started) a prop
+// starts its model animation at its level reset instead.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "game/level/ModelObject.h"
 #include "game/level/PropertyAnimation.h"
+#include "game/sound/SoundDef.h"
+
+class Animation;
 
 class LevelProp : public ModelObject, public PropertyAnimationTarget {
  public:
   static constexpr int32_t kRecordType = 61;
 
   LevelProp() = default;
-  ~LevelProp() override = default;
+  ~LevelProp() override;
 
   static void RegisterLevelKind();
   static void SetDeferAnimations(bool defer) { s_deferAnimations = defer; }
   static bool AreAnimationsDeferred() { return s_deferAnimations; }
 
-  // ModelObject::Load, then the property animation "Animation" with "animEnabled" as its playing
-  // switch, and the level material ("Material", or "NodeMaterials" when that is below 0).
+  // ModelObject::Load, the property animation "Animation" with "animEnabled" as its playing
+  // switch, then the prop's keys.
   void Load(LevelNode* record) override;
   void Start() override;
   void Reset() override;
-  // The model object's step, then the property animation when it has tracks and plays.
+  // Enabling an unsupported prop is ignored.
+  void SetEnabled(bool enabled) override;
+  // The model object's step, the property animation when it has tracks and plays, the sound.
   void Update(int32_t dtMs) override;
-  // The model object's render preparation, then a changed level material is applied again.
+  // Pose evaluation, skipped for a few frames when culled far away or small, then the materials.
   void PrepareRender() override;
+  void AddAttachedObject(PlacementBlock* placement) override;
+
+  virtual void PlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs);
+  virtual void SetPosition(const Vector3& position);
+  virtual void SetRotation(const Quaternion& rotation);
+  // Showing a cinematic prop loads its model, hiding it unloads it; the sound follows.
+  virtual void SetVisible(bool visible);
+  virtual void SetHiddenByCell(bool hidden);
+
   bool IsAnimationStarted() const { return m_animationStarted; }
+  bool IsSupported() const { return m_supported; }
+  bool IsCinematic() const { return m_cinematic; }
+  bool HasSound() const { return m_hasSound; }
+  bool IsSmallAnimation() const { return m_smallAnimation; }
+  int32_t GetSkipCounter() const { return m_skipCounter; }
+  bool IsDestructible() const { return m_destructible; }
+  SoundDef& GetDefaultSound() { return m_defaultSound; }
+  Animation* GetInteractionAnimation(int index) const { return index == 0 || index == 1 ? m_interactionAnimations[index] : nullptr; }
+  // The centre of the engine model's bounds plus the model's position.
+  Vector3 GetSoundPoint() const;
 
   // The property-animation target: "Position/Position" and "Position/Rotation".
   bool ClearChanges() override;
@@ -37,12 +65,33 @@ class LevelProp : public ModelObject, public PropertyAnimationTarget {
 
   PropertyAnimation& GetPropertyAnimation() { return m_propertyAnimation; }
 
+ protected:
+  // Loads and places the model; the level-of-detail factor once more, the cut-off switch and
+  // the interaction animations.
+  void SetupModel(bool playAnimation, bool initialiseModel);
+  void PlaySound();
+
+  bool m_destructible = false;
+
  private:
+  std::vector<PlacementBlock*> m_attachedPlacements;  // not owned
+  SoundDef m_defaultSound;
+  Animation* m_interactionAnimations[2] = {nullptr, nullptr};
   bool m_animationStarted = false;
   PropertyAnimation m_propertyAnimation{this};
   Vector3 m_animatedPosition;
   Quaternion m_animatedRotation;
+  int32_t m_interactionAnimationIds[2] = {-1, -1};
+  int32_t m_defaultSoundId = 0;
+  int32_t m_skipCounter = 0;
   float m_accumulatedMovement = 0.0f;
+  bool m_useCutoff = false;
+  bool m_canInteract = false;
   bool m_animatedChanged = false;
+  bool m_hasSound = false;
+  bool m_cinematic = false;
+  bool m_smallAnimation = false;
+  bool m_updateOnUpdate = false;
+  bool m_supported = true;
   static inline bool s_deferAnimations = false;
 };

@@ -84,9 +84,9 @@ bool ModelInstance::LoadModel(int32_t modelId) {
   return true;
 }
 
-void ModelInstance::ReleaseModel() {
+void ModelInstance::ReleaseModel(bool dropPrototype) {
   for (std::vector<DummyRecord*>& group : m_dummyGroups) group.clear();
-  if (m_model) ModelCache::Release(m_model);
+  if (m_model) ModelCache::Release(m_model, dropPrototype);
   m_model = nullptr;
   m_animation = nullptr;
   m_materialLayer = nullptr;

@@ -37,8 +37,9 @@ class ModelInstance {
   // application's scene with its distance cutoff on, dummies sorted. False (logged) when the
   // cache has no such model.
   bool LoadModel(int32_t modelId);
-  // Gives the engine model back to the model cache (its prototype stays) and forgets it.
-  void ReleaseModel();
+  // Gives the engine model back to the model cache and forgets it; the prototype stays unless
+  // dropped (a cinematic prop unloading its model).
+  void ReleaseModel(bool dropPrototype = false);
 
   // Below 1 stops playing (the pose stays). Otherwise starts the animation of that pack index;
   // restarting the running one fades over at least 100 ms. An index the cache cannot provide

@@ -8,6 +8,12 @@
 #include "game/characters/MainCharacter.h"
 #include "game/collision/camera/CameraController.h"
 #include "game/collision/camera/CameraTarget.h"
+#include "game/collision/collision/Collider.h"
+#include "game/level/Checkpoint.h"
+#include "game/level/CollisionObject.h"
+#include "game/level/Destructible.h"
+#include "game/level/PTrigger.h"
+#include "game/level/SoundEmitter.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/EmmiterMgr.h"
@@ -48,9 +54,10 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
-  // template, its light, two materials and the hero; the spawn area is a kind without a class yet, the sounds, gameplay
+  // template, its light, two materials, the hero, two wall boxes with their two
+  // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area is a kind without a class yet, the sounds, gameplay
   // data, the torch prop, camera area and shake are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 17u);
+  EXPECT_EQ(LevelObjectList.size(), 25u);
   ASSERT_EQ(CharacterList.size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
@@ -63,6 +70,16 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   ASSERT_NE(fire, nullptr);
   EXPECT_EQ(EmmiterMgr::Peek()->GetEmitter(0), fire->GetTemplate());
   EXPECT_EQ(fire->GetDefinition(0)->m_keys.size(), 24u) << "1200 ms of size and alpha keys";
+  auto* wall = dynamic_cast<CollisionObject*>(GetLevelObjectById(220));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(wall->GetCollider(), nullptr);
+  EXPECT_EQ(wall->GetCollider()->m_size, Vector3(4, 1, 2));
+  EXPECT_NE(dynamic_cast<Destructible*>(GetLevelObjectById(226)), nullptr);
+  EXPECT_EQ(Checkpoint::Find(225), GetLevelObjectById(225));
+  EXPECT_NE(dynamic_cast<PTrigger*>(GetLevelObjectById(224)), nullptr);
+  auto* hum = dynamic_cast<SoundEmitter*>(GetLevelObjectById(227));
+  ASSERT_NE(hum, nullptr);
+  EXPECT_TRUE(hum->IsPlayingWanted());
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(19), nullptr);
   EXPECT_NE(ObjectTable<SoundDef>::Get()->Find(20), nullptr);
   EXPECT_EQ(g_weaponSetsAvailable, 2);

@@ -177,6 +177,36 @@ object 33 ModelCameraArea "Hull"
 end
 object 34 CameraConfigData "Offsets"
 end
+class 67 CollisionObject
+  block Position PlacementData
+end
+class 90 SoundEmitter
+  int SoundDef
+end
+class 97 SpatialCell
+  block Position PlacementData
+end
+class 119 PTrigger
+  int PTriggerType
+end
+class 185 ForcedPTrigger
+  int InteractionIcon
+end
+object 40 CollisionObject "Wall"
+end
+object 41 SoundEmitter "Drone"
+  SoundDef 2
+end
+object 42 SpatialCell "Room"
+end
+object 43 PTrigger "Door"
+  PTriggerType 1
+end
+object 44 ForcedPTrigger "Lever"
+end
+object 45 LevelProp "Barrel"
+  CanBeDestructed true
+end
 )";
   return s;
 }
@@ -189,27 +219,28 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  73,  86,  92,
-                                         100, 104, 105, 108, 111, 116, 141, 144, 155, 157, 167, 183, 192,
-                                         206, 235, 239};
+  const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  67,  73,  86,  90,
+                                         92,  97,  100, 104, 105, 108, 111, 116, 119, 141, 144, 155, 157, 167,
+                                         183, 185, 192, 206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
   const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},   {8, 61},   {9, 92},   {10, 141},
                                                  {11, 144}, {15, 105}, {16, 34},  {20, 37},  {24, 86},  {30, 100},
-                                                 {34, 116}};
+                                                 {34, 116}, {40, 67},  {41, 90},  {42, 97},  {43, 119}, {44, 185},
+                                                 {45, 61}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 13u);
+  EXPECT_EQ(LevelObjectList.size(), 19u);
   // Materials also go to the material manager, which finds them by id.
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
   EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
-  EXPECT_EQ(ActorList.size(), 4u) << "the light, the prop, the emitter and the hero";
+  EXPECT_EQ(ActorList.size(), 6u) << "the light, the two props, the two emitters and the hero";
   ASSERT_EQ(CharacterList.size(), 1u);
   EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));
