@@ -8,6 +8,8 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/MainCharacter.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "game/level/CameraData.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelNode.h"
 #include "game/level/ModelObject.h"
@@ -77,7 +79,11 @@ void PTrigger::LoadRecord(LevelNode* record, bool forceInteraction) {
     record->GetPropertyInt(InternedString("TransitionTime"), m_transitionTime1);
     record->GetPropertyInt(InternedString("InputAxisUpdate1"), m_inputAxisUpdate1);
     record->GetPropertyBool(InternedString("UsePreset"), m_usePreset);
-    if (m_usePreset) record->GetPropertyInt(InternedString("CameraPreset"), m_cameraPreset1);
+    if (m_usePreset) {
+      record->GetPropertyInt(InternedString("CameraPreset"), m_cameraPreset1);
+    } else {
+      record->LoadBlock(InternedString("Camera"), m_inlineCamera1);
+    }
   }
   if (m_type == kTwoWayFace) {
     record->GetPropertyBool(InternedString("SetCamera2"), m_setCamera2);
@@ -85,7 +91,11 @@ void PTrigger::LoadRecord(LevelNode* record, bool forceInteraction) {
       record->GetPropertyInt(InternedString("TransitionTime2"), m_transitionTime2);
       record->GetPropertyInt(InternedString("InputAxisUpdate2"), m_inputAxisUpdate2);
       record->GetPropertyBool(InternedString("UsePreset2"), m_usePreset2);
-      if (m_usePreset2) record->GetPropertyInt(InternedString("CameraPreset2"), m_cameraPreset2);
+      if (m_usePreset2) {
+        record->GetPropertyInt(InternedString("CameraPreset2"), m_cameraPreset2);
+      } else {
+        record->LoadBlock(InternedString("Camera2"), m_inlineCamera2);
+      }
     }
   }
   if (m_type == kInteraction) {
@@ -125,6 +135,24 @@ void PTrigger::Start() {
   }
   m_placement.Start();
   if (m_script) m_script->SetOwner(this);
+  m_camera1 = LinkCamera(m_setCamera, m_usePreset, m_cameraPreset1, "Camera", m_inlineCamera1);
+  m_camera2 = LinkCamera(m_setCamera2, m_usePreset2, m_cameraPreset2, "Camera2", m_inlineCamera2);
+}
+
+CameraConfig* PTrigger::LinkCamera(bool set, bool usePreset, int32_t presetId, const char* key, CameraConfig& inlineCamera) {
+  if (!set) return nullptr;
+  if (usePreset) {
+    CameraData* preset = CameraData::Find(presetId);
+    return preset ? &preset->GetConfig() : nullptr;
+  }
+  if (m_record) m_record->LinkBlock(InternedString(key), inlineCamera);
+  return &inlineCamera;
+}
+
+void PTrigger::SwitchToCamera(int32_t which) {
+  CameraConfig* camera = which == 1 ? m_camera1 : m_camera2;
+  // The hero's stick mapping (InputAxisUpdate) goes with the hero's controls.
+  if (camera) CameraMgr::GetInstance()->SetCamera(camera, which == 1 ? m_transitionTime1 : m_transitionTime2, true);
 }
 
 void PTrigger::FireEvent(int32_t event) {
@@ -186,6 +214,7 @@ void PTrigger::Update(int32_t dtMs) {
       SetClawInTriggerEffect(true);
     } else {
       FireEvent(ScriptInstance::kOnEnter);
+      if (m_setCamera) SwitchToCamera(1);
     }
   }
   if (bits & TriggerVolume::kLeft) {
@@ -196,8 +225,14 @@ void PTrigger::Update(int32_t dtMs) {
       FireEvent(ScriptInstance::kOnExit);
     }
   }
-  if (bits & TriggerVolume::kFrontFace) FireEvent(ScriptInstance::kOnEnter);
-  if (bits & TriggerVolume::kBackFace) FireEvent(ScriptInstance::kOnBackFace);
+  if (bits & TriggerVolume::kFrontFace) {
+    FireEvent(ScriptInstance::kOnEnter);
+    if (m_setCamera) SwitchToCamera(1);
+  }
+  if (bits & TriggerVolume::kBackFace) {
+    FireEvent(ScriptInstance::kOnBackFace);
+    if (m_setCamera2) SwitchToCamera(2);
+  }
   if (bits & TriggerVolume::kInside) {
     if (m_type >= kVolume && m_type <= kTwoWayFace) {
       FireEvent(ScriptInstance::kWhileIn);

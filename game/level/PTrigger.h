@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/Math3D.h"
+#include "game/collision/camera/CameraConfig.h"
 #include "game/level/CollisionBlock.h"
 #include "game/level/PlacementBlock.h"
 #include "game/level/SwitchableObject.h"
@@ -59,6 +60,10 @@ class PTrigger : public SwitchableObject {
   void FireEvent(int32_t event);
   void SetClawPointActive(bool on);
   void SetClawInTriggerEffect(bool on);
+  // The camera manager switches to camera 1 or 2 with its transition time (a camera that could
+  // not be found switches nothing).
+  void SwitchToCamera(int32_t which);
+  CameraConfig* LinkCamera(bool set, bool usePreset, int32_t presetId, const char* key, CameraConfig& inlineCamera);
 
   PlacementBlock m_placement;
   CollisionBlock m_box;
@@ -91,4 +96,10 @@ class PTrigger : public SwitchableObject {
   bool m_setCamera2 = false;
   bool m_usePreset = false;
   bool m_usePreset2 = false;
+  // Camera 1 and 2: the inline "Camera"/"Camera2" configurations, or borrowed from a preset's
+  // camera data.
+  CameraConfig m_inlineCamera1;
+  CameraConfig m_inlineCamera2;
+  CameraConfig* m_camera1 = nullptr;
+  CameraConfig* m_camera2 = nullptr;
 };

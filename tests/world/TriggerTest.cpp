@@ -2,6 +2,8 @@
 // outside events, the one-way and two-way faces crossed both ways, and a box of zero size.
 #include <gtest/gtest.h>
 
+#include "game/collision/camera/CameraMgr.h"
+#include "game/level/CameraData.h"
 #include "game/level/PTrigger.h"
 #include "game/level/TriggerVolume.h"
 #include "world/WorldFixture.h"
@@ -153,6 +155,74 @@ TEST_F(Triggers, ARestoredHeroInsideIsGreetedAgainAndAMovedBoxTravels) {
   volume->GetPosition(at);
   EXPECT_EQ(at[0], 100.0f);
   EXPECT_EQ(StepTo(100, 0), "Volume.WhileIn ");
+}
+
+const char* kCameraSource = R"(
+struct 1000 PlacementData
+  vec3 Position
+  rot Rotation
+end
+struct 1004 BoxData
+  vec3 Size
+end
+class 20 CameraData
+  int Unused
+end
+class 119 PTrigger
+  bool Enabled
+  int PTriggerType
+  block Position PlacementData
+  block CollisionData BoxData
+  bool SetCamera
+  int TransitionTime
+  bool UsePreset
+  int CameraPreset
+  bool SetCamera2
+  int TransitionTime2
+  bool UsePreset2
+  int CameraPreset2
+end
+object 10 CameraData "Front"
+end
+object 11 CameraData "Back"
+end
+object 1 PTrigger "Gate"
+  Enabled true
+  PTriggerType 3
+  Position { id 0
+    Position 0 0 0
+  }
+  CollisionData { id 0
+    Size 4 4 4
+  }
+  SetCamera true
+  TransitionTime 0
+  UsePreset true
+  CameraPreset 10
+  SetCamera2 true
+  TransitionTime2 0
+  UsePreset2 true
+  CameraPreset2 11
+end
+)";
+
+// A two-way face hands the camera to its front camera when walked in through -Y and to its back
+// camera through +Y; the cameras are the presets' configurations.
+TEST_F(Triggers, TwoWayFacesSwitchTheCameraByTheFaceCrossed) {
+  Load(kCameraSource);
+  CameraMgr* cameras = CameraMgr::GetInstance();
+  CameraConfig* front = &CameraData::Find(10)->GetConfig();
+  CameraConfig* back = &CameraData::Find(11)->GetConfig();
+  WalkTo(0, -10, 0);
+  EXPECT_EQ(cameras->GetCurrentCamera(), nullptr);
+  WalkTo(0, 0, 0);
+  EXPECT_EQ(cameras->GetCurrentCamera(), front);
+  WalkTo(0, 10, 0);
+  WalkTo(0, 0, 0);
+  EXPECT_EQ(cameras->GetCurrentCamera(), back);
+  WalkTo(0, -10, 0);
+  EXPECT_EQ(cameras->GetCurrentCamera(), back) << "leaving switches nothing";
+  CameraMgr::DestroyInstance();
 }
 
 TEST(TriggerVolumeMasks, EachTypeAsksForItsBits) {
