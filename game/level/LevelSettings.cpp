@@ -92,9 +92,13 @@ void LevelSettings::Load(LevelNode* record) {
     Log("level settings: out of memory for the default fog");
   }
   record->GetPropertyBool(kUsePreset, m_usePreset);
-  // Without a preset the record carries its own camera configuration ("CameraData"), which the
-  // camera manager's configurations read; the preset object is the camera here.
-  if (m_usePreset) record->GetPropertyInt(kPreset, m_cameraPresetId);
+  if (m_usePreset) {
+    record->GetPropertyInt(kPreset, m_cameraPresetId);
+  } else {
+    static const InternedString kCameraData("CameraData");
+    m_ownCamera.reset(new (std::nothrow) CameraConfig());
+    if (m_ownCamera) record->LoadBlock(kCameraData, *m_ownCamera);
+  }
   record->GetPropertyInt(kNormal, m_trackIds[kNormalTrack]);
   record->GetPropertyInt(kCombat, m_trackIds[kCombatTrack]);
   record->GetPropertyInt(kSets, m_weaponSetsAvailable);
@@ -135,9 +139,12 @@ void LevelSettings::Start() {
   if (m_usePreset) {
     m_defaultCamera = CameraData::Find(m_cameraPresetId);
     if (!m_defaultCamera) Log("level settings: camera preset %d names no camera data", m_cameraPresetId);
+  } else if (m_ownCamera && m_record) {
+    static const InternedString kCameraData("CameraData");
+    m_record->LinkBlock(kCameraData, *m_ownCamera);
   }
   // The default camera, when there is one, is shown at once.
-  CameraMgr::GetInstance()->SetDefaultCamera(m_defaultCamera ? &m_defaultCamera->GetConfig() : nullptr);
+  CameraMgr::GetInstance()->SetDefaultCamera(GetDefaultCameraConfig());
 
   ObjectTable<SoundDef>* sounds = ObjectTable<SoundDef>::Get();
   for (int32_t track = 0; track < 2; ++track) {
@@ -334,8 +341,14 @@ void LevelSettings::DisableTrack(int32_t track, float fade) {
 void LevelSettings::PauseMusic(float fade) { PauseTrack(CurrentTrack(), fade); }
 void LevelSettings::ResumeMusic(float fade) { ResumeTrack(CurrentTrack(), fade); }
 
+CameraConfig* LevelSettings::GetDefaultCameraConfig() const {
+  if (m_usePreset) return m_defaultCamera ? &m_defaultCamera->GetConfig() : nullptr;
+  return m_ownCamera.get();
+}
+
 void LevelSettings::SwitchCamera(CameraData* camera, int32_t blendMs) {
-  if (camera) CameraMgr::GetInstance()->SetCamera(&camera->GetConfig(), blendMs, true);
+  // A camera id that named nothing switches to no camera, as the manager does with none.
+  CameraMgr::GetInstance()->SetCamera(camera ? &camera->GetConfig() : nullptr, blendMs, true);
 }
 
 void LevelSettings::ShowFlyDeadCamera() {

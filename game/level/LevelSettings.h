@@ -9,6 +9,9 @@
 #pragma once
 #include <cstdint>
 
+#include <memory>
+
+#include "game/collision/camera/CameraConfig.h"
 #include "game/level/LevelObject.h"
 
 class CameraData;
@@ -84,6 +87,8 @@ class LevelSettings : public LevelObject {
   int32_t GetWeaponSetToStart() const { return m_weaponSetToStart; }
   FogParams* GetDefaultFog() const { return m_defaultFog; }
   CameraData* GetDefaultCamera() const { return m_defaultCamera; }
+  // The configuration handed to the camera manager: the preset's, else the settings' own block.
+  CameraConfig* GetDefaultCameraConfig() const;
   CameraData* GetFlyDeadCamera() const { return m_flyDeadCamera; }
   CameraData* GetMenuCamera(MenuCamera which) const { return m_menuCameras[which]; }
   bool UsesPreset() const { return m_usePreset; }
@@ -126,6 +131,7 @@ class LevelSettings : public LevelObject {
   int32_t m_weaponSetToStart = -1;
   FogParams* m_defaultFog = nullptr;        // owned
   CameraData* m_defaultCamera = nullptr;    // a level object
+  std::unique_ptr<CameraConfig> m_ownCamera;  // "CameraData" when there is no preset
   ScriptInstance* m_script = nullptr;       // owned
   int32_t m_trackIds[2] = {0, 0};
   SoundDef* m_tracks[2] = {nullptr, nullptr};  // in the sound definition table

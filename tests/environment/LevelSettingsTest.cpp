@@ -154,16 +154,20 @@ TEST_F(LevelSettingsTest, StartRegistersTheDefaultFogAndShowsThePreset) {
   settings.ShowPracticeCamera();
   EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(4)->GetConfig());
 
-  // Without a preset or a fly-dead camera nothing moves the camera; a missing fog record leaves
-  // the default fog's defaults.
+  // Without a preset the settings' own camera block is the default camera; without a fly-dead
+  // camera dying shows nothing else, and a menu camera that names nothing switches to none. A
+  // missing fog record leaves the default fog's defaults.
   LevelSettings plain(&m_state);
   plain.Load(m_level.Record(2));
   plain.Start();
   EXPECT_EQ(plain.GetDefaultCamera(), nullptr);
+  ASSERT_NE(plain.GetDefaultCameraConfig(), nullptr);
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), plain.GetDefaultCameraConfig());
   EXPECT_EQ(plain.GetFlyDeadCamera(), nullptr);
   plain.ShowFlyDeadCamera();
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), plain.GetDefaultCameraConfig());
   plain.ShowSelectLevelCamera();
-  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(4)->GetConfig());
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), nullptr);
   EXPECT_EQ(plain.GetDefaultFog()->m_colour, 0u);
   EXPECT_EQ(FogMgr::Peek()->GetDefault(), plain.GetDefaultFog()) << "the last settings started win";
 }

@@ -143,6 +143,10 @@ TEST_F(PhoneLayerTest, InterruptionsWhileTheGameUpdatesAndTheDeviceRenders) {
   EXPECT_EQ(phone->InterruptionCount(), 0);
   EXPECT_FALSE(phone->IsGateHeld());
   EXPECT_TRUE(host::AudioSession::IsActive());
+  // The first loop may still hold the bank's place (or have run dry): free it, so that what is
+  // checked is the engine running again, not which thread won the place.
+  engine->Stop(loop, 0.0f);
+  Step(2);
   tono::EmitterHandle again = engine->CreateEmitter(data, 1, nullptr);
   engine->Play(again, true, 0.0f);
   Step(20);
