@@ -453,15 +453,15 @@ bool PathCurve::AdvanceRun(Vector3& out, int32_t elapsedMs) {
 
 void PathCurve::DebugDraw() const {
   for (int32_t i = 0; i + 1 < GetSampleCount(); ++i) {
-    DrawWorldLine(m_samples[static_cast<size_t>(i)], m_samples[static_cast<size_t>(i + 1)], 0xFFFF00u, true);
+    DrawWorldLine(m_samples[static_cast<size_t>(i)], m_samples[static_cast<size_t>(i + 1)], 0xFFFFFF00u, true);
   }
   for (const ControlPoint& point : m_points) DrawDebugCross(point.position, 0.5f, 0xFF00FFFFu);
   for (int32_t i = 0; i + 1 < GetPointCount(); ++i) {
-    DrawWorldLine(m_points[static_cast<size_t>(i)].position, m_points[static_cast<size_t>(i + 1)].position, 0x00FF00u,
+    DrawWorldLine(m_points[static_cast<size_t>(i)].position, m_points[static_cast<size_t>(i + 1)].position, 0xFF00FF00u,
                   true);
   }
   if (m_closed && GetPointCount() > 1) {
-    DrawWorldLine(m_points.back().position, m_points.front().position, 0x00FF00u, true);
+    DrawWorldLine(m_points.back().position, m_points.front().position, 0xFF00FF00u, true);
   }
-  if (!m_points.empty()) DrawDebugCross(m_points.front().position, 1.0f, 0x00FF00u);
+  if (!m_points.empty()) DrawDebugCross(m_points.front().position, 1.0f, 0xFF00FF00u);
 }
