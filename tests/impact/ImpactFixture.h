@@ -28,6 +28,7 @@
 #include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
 #include "scene/ModelCache.h"
+#include "support/ModelPacks.h"
 #include "support/TempDir.h"
 #include "tests/anim/AnimFixtures.h"
 #include "tools/bake/writers/LevelWriter.h"
@@ -190,12 +191,7 @@ class EffectTest : public ::testing::Test {
     bake::PackWriter anims;
     anims.Add("Once", anim_test::MovingJoint({0, 200}, {0, 0, 0, 5, 0, 0}));
     ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
     s_fakeNow = 0;
     DinamicModelMgr::SetTimeSource([] { return s_fakeNow; });
     RegisterLevelKinds();

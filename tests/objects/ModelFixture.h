@@ -19,6 +19,7 @@
 #include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
 #include "scene/ModelCache.h"
+#include "support/ModelPacks.h"
 #include "support/TempDir.h"
 #include "tests/anim/AnimFixtures.h"
 #include "tools/bake/writers/LevelWriter.h"
@@ -66,12 +67,7 @@ class ModelObjectFixture : public ::testing::Test {
     anims.Add("Short", anim_test::MovingJoint({0, 200}, {0, 0, 0, 0, 0, 0}));
     anims.Add("Long", anim_test::MovingJoint({0, 400}, {0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
     RegisterLevelKinds();
   }
   void TearDown() override {

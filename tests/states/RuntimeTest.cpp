@@ -21,6 +21,7 @@
 #include "sound/SoundFixture.h"
 #include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
+#include "support/ModelPacks.h"
 
 namespace states_test {
 namespace {
@@ -122,12 +123,7 @@ class RuntimeTest : public sound_test::SoundMgrFixture {
     anims.Add("Second", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 5, 0, 0}));
     anims.Add("Other", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 5, 0}));
     ASSERT_TRUE(anims.WriteTo(m_dir + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
     ASSERT_TRUE(Write(m_dir + "/states_game", Compile(kSource)));
     ASSERT_TRUE(m_library.Read("states_game", 0));
     m_library.MarkUsed(7);
