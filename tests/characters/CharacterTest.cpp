@@ -12,6 +12,7 @@
 #include "core/PackArchive.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/Character.h"
+#include "game/characters/CharacterProxy.h"
 #include "game/characters/CharacterStateGraph.h"
 #include "game/characters/MCDef.h"
 #include "game/characters/StateMachineLibrary.h"
@@ -448,6 +449,26 @@ TEST_F(CharacterTest, LiftsOnlyForPushLiftableCharacters) {
   EXPECT_EQ(c.m_liftState, Character::kLiftRising);
   EXPECT_EQ(c.m_lockTimer, 500);
   EXPECT_EQ(c.m_lockClock, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CharacterProxyTest, FollowsItsSourcePointAtOnceAndIsNoOtherKind) {
+  float eye[3] = {1.0f, 2.0f, 3.0f};
+  CharacterProxy proxy(eye);
+  EXPECT_EQ(proxy.GetKind(), 3);
+  Vector3 p;
+  proxy.GetCharacterPosition(p);
+  EXPECT_EQ(p, Vector3(1, 2, 3));
+  eye[0] = -4.0f;  // no update of the proxy in between
+  proxy.GetCharacterPosition(p);
+  EXPECT_EQ(p, Vector3(-4, 2, 3));
+  float model[3] = {};
+  proxy.GetPosition(model);
+  EXPECT_EQ(model[0], -4.0f);
+  EXPECT_EQ(model[2], 3.0f);
 }
 
 }  // namespace
