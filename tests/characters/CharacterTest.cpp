@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CharacterFixture.h"
 #include "anim/AnimFixtures.h"
-#include "core/PackArchive.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterProxy.h"
@@ -20,14 +20,9 @@
 #include "game/level/PropDef.h"
 #include "game/level/PropInstance.h"
 #include "game/level/PropMgr.h"
-#include "scene/AnimatedModel.h"
-#include "scene/AnimationCache.h"
-#include "scene/ModelCache.h"
 #include "scene/SceneNode.h"
-#include "sound/SoundFixture.h"
 #include "states/StatesFixture.h"
 #include "tools/bake/writers/ModelWriter.h"
-#include "tools/bake/writers/PackWriter.h"
 
 namespace {
 
@@ -86,10 +81,10 @@ class Probe : public Character {
   int32_t m_kind;
 };
 
-class CharacterTest : public sound_test::SoundMgrFixture {
+class CharacterTest : public characters_test::PackedModelsTest {
  protected:
   void SetUp() override {
-    SoundMgrFixture::SetUp();
+    PackedModelsTest::SetUp();
     bake::ModelRecord model;
     bake::NodeRecord root;
     root.name = "Bone";
@@ -106,16 +101,10 @@ class CharacterTest : public sound_test::SoundMgrFixture {
     model.nodes = {root, movement, ride, aim};
     bake::PackWriter models;
     models.Add("Body", bake::BuildModel(model));
-    ASSERT_TRUE(models.WriteTo(m_dir + "/models"));
     bake::PackWriter anims;
     anims.Add("Step", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
-    ASSERT_TRUE(anims.WriteTo(m_dir + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
+    InstallPacks(models, anims);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(Write(m_dir + "/states_game", states_test::Compile(kMachine)));
     ASSERT_TRUE(m_library.Read("states_game", 0));
     m_library.MarkUsed(7);
@@ -130,11 +119,7 @@ class CharacterTest : public sound_test::SoundMgrFixture {
     m_characters.clear();
     PropMgr::Destroy();
     ObjectTable<PropDef>::DestroyInstance();
-    AnimationCache::Clear();
-    AnimationCache::SetPack(nullptr);
-    ModelCache::Clear();
-    ModelCache::Reset();
-    SoundMgrFixture::TearDown();
+    PackedModelsTest::TearDown();
   }
   Probe& Make(int32_t kind = Character::kKindPlain) {
     m_characters.push_back(std::make_unique<Probe>(kind));
@@ -151,8 +136,6 @@ class CharacterTest : public sound_test::SoundMgrFixture {
     return p;
   }
 
-  PackArchive m_models;
-  PackArchive m_anims;
   StateMachineLibrary m_library;
   MCDef m_def;
   std::vector<std::unique_ptr<Probe>> m_characters;

@@ -14,18 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "core/PackArchive.h"
+#include "CharacterFixture.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/level/ModelInstance.h"
 #include "scene/AnimatedModel.h"
-#include "scene/AnimationCache.h"
-#include "scene/MeshRegistry.h"
-#include "scene/ModelCache.h"
 #include "scene/SceneNode.h"
-#include "sound/SoundFixture.h"
 #include "states/StatesFixture.h"
 #include "tools/bake/writers/AnimWriter.h"
-#include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/SkinnedCharacterWriter.h"
 
 namespace {
@@ -98,16 +93,15 @@ TEST(DemoCharacterData, AnimationsHoldTheJointsWhereTheModelsPlaceThem) {
   }
 }
 
-class DemoCharacterModel : public sound_test::SoundMgrFixture {
+class DemoCharacterModel : public characters_test::PackedModelsTest {
  protected:
   void SetUp() override {
-    SoundMgrFixture::SetUp();
+    PackedModelsTest::SetUp();
     bake::CharacterShape grunt;
     grunt.girth = 1.3f;
     bake::PackWriter models;
     models.Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(bake::CharacterShape())));
     models.Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
-    ASSERT_TRUE(models.WriteTo(m_dir + "/models"));
     bake::PackWriter anims;
     for (const std::string& name : AnimNames()) {
       bake::AnimRecord anim;
@@ -116,27 +110,11 @@ class DemoCharacterModel : public sound_test::SoundMgrFixture {
       anims.Add(name, bake::BuildAnimation(anim));
       m_names.push_back(name);
     }
-    ASSERT_TRUE(anims.WriteTo(m_dir + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
-  }
-  void TearDown() override {
-    AnimationCache::Clear();
-    AnimationCache::SetPack(nullptr);
-    ModelCache::Clear();
-    ModelCache::Reset();
-    MeshRegistry::Clear();
-    SoundMgrFixture::TearDown();
+    InstallPacks(models, anims);
   }
   int32_t AnimIndex(const std::string& name) const {
     return static_cast<int32_t>(std::find(m_names.begin(), m_names.end(), name) - m_names.begin()) + 1;
   }
-  PackArchive m_models;
-  PackArchive m_anims;
   std::vector<std::string> m_names;
 };
 
