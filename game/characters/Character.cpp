@@ -35,9 +35,12 @@ void Character::ReequipWeaponSet() {
 
 // ---- State machine ----
 
-void Character::SetStateMachine(CharacterStateMachine* machine) {
+void Character::SetStateMachine(CharacterStateMachine* machine, bool enterDefault) {
+  CharacterState* current = GetStateMachine()->GetState(-1);
+  if (current && current->m_aiOff) CharacterStateMachine::SetGlobalAIActive(true);
   m_activeMachine = machine;
   GetStateMachine()->ResetEvents();
+  if (enterDefault && m_definition) SetStateByLabel(m_definition->m_defaultState, kStateLabelTable);
 }
 
 void Character::StoreRootMotionReference() {

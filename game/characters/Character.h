@@ -68,8 +68,10 @@ class Character : public ModelObject {
   // The active machine: the one a weapon set selected, else the character's own.
   CharacterStateMachine* GetStateMachine() { return m_activeMachine ? m_activeMachine : &m_stateMachine; }
   CharacterStateMachine& GetOwnStateMachine() { return m_stateMachine; }
-  // Makes the machine (null: the character's own) the active one and resets its events.
-  void SetStateMachine(CharacterStateMachine* machine);
+  // Makes the machine (null: the character's own) the active one and resets its events; with
+  // enterDefault and a definition, enters the definition's "DefaultState". The AI switched off
+  // by the state left behind comes back on.
+  void SetStateMachine(CharacterStateMachine* machine, bool enterDefault = false);
   // The machine's step, then the character's reaction to its flag word.
   void UpdateStateMachine(int32_t dtMs);
   // Reacts to the active machine's owner-flag word, then sets it back to 1 (nothing new).

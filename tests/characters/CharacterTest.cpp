@@ -159,6 +159,12 @@ TEST_F(CharacterTest, StartTakesModelMachineHealthAndManaFromTheDefinition) {
   // The aim point is the projectile-target dummy, two units up.
   EXPECT_NEAR(c.GetTargetPoint().z, 2.0f, 1e-5f);
 
+  // Back to its own machine with the default state asked: the definition's label 0 again.
+  c.SetStateByLabel(2, Character::kStateLabelTable);
+  EXPECT_EQ(c.GetStateMachine()->GetCurrentIndex(), 1);
+  c.SetStateMachine(nullptr, true);
+  EXPECT_EQ(c.GetStateMachine()->GetCurrentIndex(), 0);
+
   // A second character of the definition shares its graph.
   Probe& other = Make();
   EXPECT_EQ(other.GetStateMachine()->GetGraph(), m_def.GetGraph());
