@@ -13,6 +13,8 @@
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/MCDef.h"
+#include "game/characters/NPCDef.h"
 #include "game/collision/camera/CameraKinds.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -97,8 +99,10 @@ LevelObject* CreateAchievementDef(LevelNode& record, LevelFactoryContext&) {
 }
 
 // Character definitions keep their load order: state-machine markers name them by position.
-LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext&) {
-  CharacterDef* def = new (std::nothrow) CharacterDef(record.m_classId);
+LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext& context) {
+  CharacterDef* def = nullptr;
+  if (record.m_classId == CharacterDef::kNPCDefType) def = new (std::nothrow) NPCDef(context.scriptHost);
+  else def = new (std::nothrow) MCDef();
   if (!def) return nullptr;
   def->Load(&record);
   if (!ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) delete def;
@@ -128,6 +132,7 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterPrepareStep(&CreateTables);
   LevelObjectFactory::RegisterPrepareStep(&Checkpoint::ClearList);
   LevelObjectFactory::RegisterPrepareStep(&LaserTrigger::ClearList);
+  LevelObjectFactory::RegisterPrepareStep(&Character::ClearHitBitPool);
   LevelObjectFactory::RegisterKind(kRunOnceScript, &CreateRunOnceScript);
   SoundDef::RegisterLevelKind();
   RegisterCameraKinds();
@@ -149,6 +154,7 @@ void RegisterLevelKinds() {
   BoxVolume::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(CharacterDef::kMCDefType, &CreateCharacterDef);
   LevelObjectFactory::RegisterKind(CharacterDef::kNPCDefType, &CreateCharacterDef);
+  LevelObjectFactory::RegisterLinkStep(LevelLinkStep::kCharacterDef, &CharacterDef::LinkAll);
   LevelObjectFactory::RegisterKind(InputSequence::kRecordType, &CreateInputSequence);
   MainCharacter::RegisterLevelKind();
   Destructible::RegisterLevelKind();

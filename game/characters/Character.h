@@ -8,13 +8,21 @@
 #include <vector>
 
 #include "core/Math3D.h"
+#include "game/application/MathHelpers.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
 #include "game/collision/movement/MotionState.h"
 #include "game/collision/movement/MovementController.h"
 #include "game/level/ModelObject.h"
 
+class AttackDef;
+class CharacterDef;
 class CharacterState;
+class PathCurve;
+class PropInstance;
+class StateMachineLibrary;
+class Stream;
+class WeaponInstance;
 
 // What the movement code reads of a state of the active machine: its flag word, StateType,
 // StateLabel, "FallSpeedVal" (0 unless used) and "yawDelta" (degrees).
@@ -28,11 +36,12 @@ struct CharacterStateInfo {
 
 class Character : public ModelObject {
  public:
-  Character() { m_weaponSets.SetOwner(this); }
+  Character();
+  ~Character() override;
 
-  // The maxima of the character's definition.
-  virtual float GetMaxHealth() const { return m_maxHealth; }
-  virtual float GetMaxMana() const { return m_maxMana; }
+  // The definition's "HP" and "Mana"; without a definition the maxima set here.
+  virtual float GetMaxHealth() const;
+  virtual float GetMaxMana() const;
   void SetMaxima(float maxHealth, float maxMana) {
     m_maxHealth = maxHealth;
     m_maxMana = maxMana;
@@ -59,18 +68,22 @@ class Character : public ModelObject {
   // The active machine: the one a weapon set selected, else the character's own.
   CharacterStateMachine* GetStateMachine() { return m_activeMachine ? m_activeMachine : &m_stateMachine; }
   CharacterStateMachine& GetOwnStateMachine() { return m_stateMachine; }
-  // Makes the machine (null: the character's own) the active one and resets its events.
-  void SetStateMachine(CharacterStateMachine* machine);
+  // Makes the machine (null: the character's own) the active one and resets its events; with
+  // enterDefault and a definition, enters the definition's "DefaultState". The AI switched off
+  // by the state left behind comes back on.
+  void SetStateMachine(CharacterStateMachine* machine, bool enterDefault = false);
   // The machine's step, then the character's reaction to its flag word.
   void UpdateStateMachine(int32_t dtMs);
-  virtual void HandleStateFlags() {}
+  // Reacts to the active machine's owner-flag word, then sets it back to 1 (nothing new).
+  virtual void HandleStateFlags();
   void ApplyPendingState() { GetStateMachine()->ApplyPendingState(); }
   // The model object's forms (by state index) stay callable beside the machine's hooks.
   using ModelObject::OnStateEntered;
   using ModelObject::OnStateLeft;
-  virtual void OnStateEntered() {}
-  // The anchor point may be replaced by a stored point when leaving some states.
-  virtual void OnStateLeft(Vector3& anchor) { (void)anchor; }
+  // The new state's weapon change and weapon action, and the mount's ride state.
+  virtual void OnStateEntered();
+  // Hit bit, weapon action and the movement's hook; the anchor may be replaced by the movement.
+  virtual void OnStateLeft(Vector3& anchor);
   virtual void SwitchSpecialAttack(CharacterState* oldState, CharacterState* newState) {
     (void)oldState;
     (void)newState;
@@ -96,7 +109,7 @@ class Character : public ModelObject {
   Quaternion m_rootMotionRotation;
   // ---- end of the state-machine block ----
 
-  float m_health = 0.0f;
+  float m_health = 100.0f;
   float m_mana = 0.0f;
   // Set once the character has died; sound definitions stay still while the hero's is set.
   bool m_dead = false;
@@ -108,11 +121,6 @@ class Character : public ModelObject {
   static constexpr int32_t kStateLabelTable = 0;
   static constexpr int32_t kRideLabelTable = 4;
 
-  // Model, placement and the movement controller with the body size of "Collision".
-  void Start() override;
-  // The state machine's step, then placement attachment, the movement step (unless frozen,
-  // riding, suspended or stunned) and the model's animation.
-  void Update(int32_t dtMs) override;
 
   // 0 plain, 1 hero, 2 NPC, 3 proxy, 4 boss.
   virtual int32_t GetKind() const { return kKindPlain; }
@@ -147,6 +155,155 @@ class Character : public ModelObject {
   const MovementController& GetMovementController() const { return m_movement; }
   Character* GetRider() const { return m_rider; }
   void SetRider(Character* rider) { m_rider = rider; }
+
+  // ---- Character data model: definition, lifecycle, jumps, lifts, props, riding, saves ----
+  static constexpr int32_t kKindProxy = 3;
+  static constexpr int32_t kKindBoss = 4;
+  static constexpr int32_t kHeroRecordType = 86;
+  static constexpr int32_t kNpcRecordType = 88;
+  static constexpr int32_t kPropSlots = 6;
+  static constexpr int32_t kHitBits = 128;
+  // Owner-flag bits of the active machine.
+  static constexpr uint32_t kFlagNothingNew = 1;
+  static constexpr uint32_t kFlagAttackStarted = 0x4;
+  static constexpr uint32_t kFlagJump = 0x8;
+  static constexpr uint32_t kFlagFall = 0x10;
+  static constexpr uint32_t kFlagRemove = 0x20;
+  static constexpr uint32_t kFlagAttackEnded = 0x40;
+  static constexpr uint32_t kFlagGrabEdge = 0x80;
+  static constexpr uint32_t kFlagGroundMode = 0x100;
+  static constexpr uint32_t kFlagStateType16 = 0x200;
+  static constexpr uint32_t kFlagFatality = 0x400;
+  static constexpr uint32_t kFlagRide = 0x800;
+  static constexpr uint32_t kFlagHurtEnded = 0x1000;
+  enum LiftState : int32_t { kLiftNone = 0, kLiftRising = 1, kLiftHanging = 2 };
+
+  // Binds the definition's model and machine, the movement, health, mana and the weapon sets.
+  void Start() override;
+  // Placement, hit-by aging, the machine, the movement step (unless frozen, riding, suspended or
+  // stunned), the stun clock, the model and the attached props.
+  void Update(int32_t dtMs) override;
+  // Keeps the library and takes the model block from the definition at Start.
+  virtual void LoadWithLibrary(LevelNode* record, StateMachineLibrary* library);
+  // The model object's state, then health, mana, dead and the weapon set.
+  bool SaveState(Stream& out) override;
+  // The same order; a stored dead flag kills again, a live one revives a dead character.
+  bool LoadState(Stream& in) override;
+  Vector3 GetTargetPoint() const override;
+  void CopyPathAttachment(const PlacementBlock& source) override;
+  // Model, weapons and props follow; the shadows only when riding nothing.
+  virtual void SetVisible(bool visible);
+  virtual void ResolveDefinition() {}
+  // The external velocity × dt while it is active; else the vector is left.
+  virtual void GetVelocity(int32_t dtMs, Vector3& inOut) const;
+  virtual void OnJumpStarted();
+  virtual void OnStateType16Entered() {}
+  virtual void OnFatalityStarted() {}
+  virtual void OnRideStarted() {}
+  virtual void OnJumpDescent();
+  virtual void OnBumpedTarget() { SendStateEvent(23); }
+  virtual bool CanBePushLifted() const { return false; }
+  virtual float GetFlyingDistance() const { return 0.0f; }
+  virtual int32_t TakeProjectileSlot() { return 1; }
+  virtual int32_t OnAttackHitConfirmed() { return 0; }
+  virtual void OnSpecialAttackStopped(void* specialAttack) { (void)specialAttack; }
+  virtual void OnTemporaryWeaponSetEnded() {}
+  virtual int32_t GetEnemyBurningProp() const { return 0; }
+  virtual int32_t GetEnemyFrostProp() const { return 0; }
+  virtual int32_t GetEnemyAirProp() const { return 0; }
+  virtual bool IsImpactedIfInvulnerable() const { return false; }
+  virtual void PostAIEvent() {}
+  virtual void UpdateJump();
+  virtual void UpdateFallTimer(int32_t dtMs);
+  // A creature to ride (null dismounts): ride label, actor, path, speed and ramp time (ms).
+  virtual void Mount(Character* creature, int32_t rideLabel, int32_t rideActor, PathCurve* ridePath,
+                     float rideSpeed, float rampTimeMs);
+  // An NPC's brain stops while ridden and starts again after; nothing for others.
+  virtual void SetBrainEnabled(bool enabled, bool resume) { (void)enabled, (void)resume; }
+
+  // Combat hooks the hits code gives bodies to; the least forms keep the lifecycle whole.
+  virtual void OnAttackStarted() {}
+  virtual void OnAttackEnded() {}
+  virtual void OnHurtEnded() {}
+  virtual void Remove() {}
+  virtual void UpdateAttack(int32_t dtMs, CharacterState* state) { (void)dtMs, (void)state; }
+  virtual void Die(int32_t flag);
+  virtual void Revive();
+  // Returns the swing's hit bit to the pool.
+  virtual void ReleaseHitBit();
+  // The pool of swing hit bits all characters share; cleared at every level load.
+  static SlotBitset& HitBitPool();
+  static void ClearHitBitPool();
+
+  CharacterDef* GetDefinition() const { return m_definition; }
+  void SetDefinition(CharacterDef* definition) { m_definition = definition; }
+  StateMachineLibrary* GetLibrary() const { return m_library; }
+  void FaceTowards(const Vector3& point);
+  // Props by slot (0 ground, 1 and 4 on the ground, 2 and 5 in the air, 3 burn, 4 frost, 5 air).
+  void AttachProp(int32_t propDefId, int32_t slot);
+  void RemoveProp(int32_t slot);
+  void SetPropsVisible(bool visible);
+  void UpdateProps();
+  PropInstance* GetProp(int32_t slot) const { return slot >= 0 && slot < kPropSlots ? m_props[slot] : nullptr; }
+  // A push-lift over durationMs: distance forward, peak height up; lockState holds the machine.
+  void StartLift(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool lockState,
+                 bool rising);
+  void UpdateLift();
+  void UpdateTargetEvents();
+  void TryGrabEdgeAhead();
+  bool IsFriendOf(const Character* other) const;
+
+  std::vector<int32_t> m_friendlyTeams;
+  CharacterDef* m_definition = nullptr;  // not owned
+  int32_t m_team = 0;
+  StateMachineLibrary* m_library = nullptr;  // not owned
+  Character* m_lastAttacker = nullptr;       // not owned
+  Vector3 m_stepStartPosition;
+  float m_jumpForwardSpeed = 0.0f;
+  float m_jumpStartHeight = 0.0f;
+  Character* m_target = nullptr;  // not owned
+  Vector3 m_targetPoint;
+  WeaponInstance* m_carryingWeapon = nullptr;  // not owned
+  Vector3 m_carryOffset;
+  bool m_lungeEnabled = true;
+  bool m_rootRotation = false;
+  bool m_externalVelocityActive = false;
+  Vector3 m_externalVelocity;
+  PathCurve* m_ridePath = nullptr;  // not owned
+  float m_rideProgress = 0.0f;
+  float m_rideSpeed = 0.0f;
+  float m_rideAcceleration = 0.0f;
+  int32_t m_parasiteTimer = 0;
+  SlotBitset m_hitBy;
+  bool m_flying = false;
+  int32_t m_hurtCount = 0;
+  bool m_aiPaused = false;
+  int32_t m_frostTime = 0;
+  float m_frostFactor = 0.0f;
+  int32_t m_burnTime = 0;
+  float m_burnDamage = 0.0f;
+  PropInstance* m_props[kPropSlots] = {};  // owned by the prop manager
+  AttackDef* m_currentAttack = nullptr;    // not owned
+  bool m_propsVisible = false;
+  int32_t m_hitBit = -1;
+  int32_t m_liftState = kLiftNone;
+  int32_t m_fallTimer = 0;
+  bool m_targetCycleMark = false;
+  int32_t m_coralState = -1;
+  int32_t m_coralTimer = 0;
+  int32_t m_coralDuration = 0;
+  float m_coralRadius = 0.0f;
+  // The machine's lock timer while lifted (ms; -1 held until landing) and its clock.
+  int32_t m_lockTimer = 0;
+  int32_t m_lockClock = 0;
+  // Read by the NPC, AI and combat code.
+  bool m_wait = false;
+  float m_turnRate = 0.0f;  // radians per second
+  bool m_aiOff = false;
+  bool m_groundRotation = false;
+  bool m_spawnedOutside = false;
+  void* m_lastProjectile = nullptr;  // not owned
+  // ---- end of the character data model ----
 
   MotionState m_motion;
   MovementController m_movement;

@@ -13,6 +13,11 @@ class MainCharacter : public Character {
   MainCharacter() { m_pushStrength = 2.0f; }
 
   int32_t GetKind() const override { return kKindHero; }
+  // Takes its "MCDef" from the level's character definitions, then starts as a character.
+  void Start() override;
+  // Finds the "MCDef" the record names and marks it in use.
+  void ResolveDefinition() override;
+  bool CanBePushLifted() const override { return true; }
   // The level factory's creator: the hero with gravity down and its probe height; becomes the
   // level's hero.
   static void RegisterLevelKind();
@@ -21,4 +26,5 @@ class MainCharacter : public Character {
 
  private:
   int32_t m_orbs = 0;
+  int32_t m_definitionId = -1;
 };

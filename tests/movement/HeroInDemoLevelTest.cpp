@@ -21,6 +21,7 @@
 #include "scene/StaticModel.h"
 #include "tests/gameplay/GameplayFixture.h"
 #include "tools/bake/writers/ModelWriter.h"
+#include "tools/bake/writers/SkinnedCharacterWriter.h"
 
 namespace movement_test {
 namespace {
@@ -46,6 +47,11 @@ class HeroInDemoLevel : public gameplay_test::GameplayTest {
       pack.Add(model.first, bytes);
       if (model.first == "Level1Collision") m_collisionBytes = bytes;
     }
+    // The baker's skinned entries follow the source's models: the arm, then the hero and its NPC.
+    bake::CharacterShape hero, grunt;
+    pack.Add("arm_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedArm("arm_skin")));
+    pack.Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(hero)));
+    pack.Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
     ASSERT_TRUE(pack.WriteTo(m_bundle + "/models"));
     ASSERT_TRUE(m_models.Open(InternedString("models")));
     TextureLibrary::SetNoLoad(true);
@@ -92,7 +98,7 @@ TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
   ASSERT_NE(g_hero, nullptr);
   ASSERT_NE(g_hero->GetModelInstance().GetModel(), nullptr);
   EXPECT_NEAR(HeroPosition().x, -4.0f, 1e-4f);
-  // Its body: the scaled cube's bounds (0.8 x 0.8 x 2) less the probe height.
+  // Its body: its definition's "Collision" box (0.8 x 0.8 x 2) less the probe height.
   const Vector3 body = g_hero->GetMovementController().GetBodySize();
   EXPECT_NEAR(body.x, 0.8f, 1e-4f);
   EXPECT_NEAR(body.z, 1.0f, 1e-4f);

@@ -33,8 +33,11 @@ class TestCharacter : public Character {
  public:
   int32_t GetKind() const override { return 1; }
   void OnStateEntered() override { ++entered; }
+  // The character's update hands the machine's 0x20 flag on as a removal.
+  void Remove() override { ++removed; }
   void SetRecordType(int32_t type) { m_classId = type; }
   int32_t entered = 0;
+  int32_t removed = 0;
 };
 
 const char* const kSource = R"(
@@ -380,13 +383,14 @@ TEST_F(RuntimeTest, InvulnerableStateWithoutAutomaticTransitionRaisesFlag) {
   EXPECT_EQ(Current(), 4);
   EXPECT_EQ(m_hero->entered, entered);  // stays on its last pose, not entered again
   EXPECT_EQ(Time(), 1000);
-  EXPECT_NE(Machine().m_flags & 0x20, 0u);
+  EXPECT_GT(m_hero->removed, 0);
   // A state with an automatic transition takes it at the end instead, forced through the lock.
   Machine().ChangeState(1, true, true);
   Machine().m_flags = 0;
+  m_hero->removed = 0;
   Step(30);
   EXPECT_EQ(Current(), 0);
-  EXPECT_EQ(Machine().m_flags & 0x20, 0u);
+  EXPECT_EQ(m_hero->removed, 0);
 }
 
 TEST_F(RuntimeTest, SetScriptSeesItsCharacter) {

@@ -19,6 +19,7 @@
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/AnimWriter.h"
 #include "tools/bake/writers/PackWriter.h"
+#include "tools/bake/writers/SkinnedCharacterWriter.h"
 #include "tools/bake/writers/SkinnedMeshWriter.h"
 
 namespace bake {
@@ -182,6 +183,25 @@ bool DemoSkinnedArm(const std::string&, const std::string& bundle) {
   return true;
 }
 
+// The demo hero and its NPC, after the arm: entries "hero_skinned" and "grunt_skinned".
+bool DemoSkinnedCharacters(const std::string&, const std::string& bundle) {
+  CharacterShape hero;
+  hero.material = "hero_skin";
+  hero.texture = "crate";
+  CharacterShape grunt;
+  grunt.girth = 1.3f;
+  grunt.material = "grunt_skin";
+  grunt.texture = "marker";
+  for (const auto& [name, shape] : {std::make_pair("hero_skinned", hero), std::make_pair("grunt_skinned", grunt)}) {
+    const std::string bytes = BuildSkinnedModel(MakeSkinnedCharacter(shape));
+    if (!AddToPack(bundle, "models", name, bytes) || !AddToPack(bundle, "models@2x", name, bytes)) {
+      std::fprintf(stderr, "bake demo: cannot add %s to the model packs\n", name);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The baker never starts the engine, so skinned models (bake dump model, the demo's arm) load
 // only once the skinning makers are registered here.
 struct SkinningMakers {
@@ -193,6 +213,7 @@ Registrar animDump("anim", "FILE [ENTRY]", "an animation: joints, length, each t
 Registrar animsStep(25, "anims", DemoAnims);
 // After the model packs are written.
 Registrar armStep(32, "skinned arm", DemoSkinnedArm);
+Registrar characterStep(33, "skinned characters", DemoSkinnedCharacters);
 
 }  // namespace
 }  // namespace bake

@@ -1,0 +1,152 @@
+// The demo's skinned characters and their animations: every state of the demo machines plays the
+// animation of its name, the animations hold each joint where the skinned models place it, and
+// the models load with their skeleton and dummies and take a pose from those animations.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CharacterFixture.h"
+#include "game/characters/StateMachineLibrary.h"
+#include "game/level/ModelInstance.h"
+#include "scene/AnimatedModel.h"
+#include "scene/SceneNode.h"
+#include "states/StatesFixture.h"
+#include "tools/bake/writers/AnimWriter.h"
+#include "tools/bake/writers/SkinnedCharacterWriter.h"
+
+namespace {
+
+std::string ReadSource(const std::string& path) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo's animation sources in pack order (name order), as the baker lists them.
+std::vector<std::string> AnimNames() {
+  std::vector<std::string> names;
+  const std::string dir = std::string(SS_SOURCE_DIR) + "/assets/demo/anims";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".anim") == 0) names.push_back(name.substr(0, name.size() - 5));
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
+  const std::vector<std::string> names = AnimNames();
+  states_test::Parsed parsed(states_test::Compile(ReadSource("assets/demo/states/states.txt")));
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  // The NPC attacks with the first attack and arrives with the landing.
+  const std::map<std::string, std::string> aliases = {{"attack", "attack1"}, {"spawn", "land"}};
+  int checked = 0;
+  for (const StateMachineRecord* machine : parsed.records) {
+    for (const StateRecord* state : machine->states) {
+      ASSERT_FALSE(state->animations.empty()) << state->name.c_str();
+      // Names are interned without case: the first spelling seen is the one kept.
+      std::string wanted = state->name.c_str();
+      std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (aliases.count(wanted)) wanted = aliases.at(wanted);
+      const int32_t index = state->animations[0]->animationIndex;  // pack entries count from 1
+      ASSERT_GE(index, 1) << wanted;
+      ASSERT_LE(index, static_cast<int32_t>(names.size())) << wanted;
+      EXPECT_EQ(names[static_cast<size_t>(index - 1)], "char_" + wanted) << machine->id;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST(DemoCharacterData, AnimationsHoldTheJointsWhereTheModelsPlaceThem) {
+  const bake::SkinnedModelRecord model = bake::MakeSkinnedCharacter(bake::CharacterShape());
+  for (const std::string& name : AnimNames()) {
+    if (name.rfind("char_", 0) != 0) continue;
+    bake::AnimRecord anim;
+    std::string error;
+    ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name + ".anim"), &anim, &error)) << error;
+    ASSERT_FALSE(anim.joints.empty()) << name;
+    for (const bake::AnimJointRecord& joint : anim.joints) {
+      const auto node = std::find_if(model.nodes.begin(), model.nodes.end(),
+                                     [&joint](const bake::NodeRecord& n) { return n.name == joint.name; });
+      ASSERT_NE(node, model.nodes.end()) << name << ": " << joint.name;
+      // A keyed position (the hips sinking) starts at the bind place; a constant one is it.
+      std::vector<float> start = joint.position.constant ? joint.position.value : joint.position.values;
+      ASSERT_GE(start.size(), 3u) << name << ": " << joint.name;
+      for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(start[static_cast<size_t>(axis)], node->position[axis], 1e-6f) << name << ": " << joint.name;
+      }
+    }
+  }
+}
+
+class DemoCharacterModel : public characters_test::PackedModelsTest {
+ protected:
+  void SetUp() override {
+    PackedModelsTest::SetUp();
+    bake::CharacterShape grunt;
+    grunt.girth = 1.3f;
+    bake::PackWriter models;
+    models.Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(bake::CharacterShape())));
+    models.Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
+    bake::PackWriter anims;
+    for (const std::string& name : AnimNames()) {
+      bake::AnimRecord anim;
+      std::string error;
+      ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name + ".anim"), &anim, &error)) << error;
+      anims.Add(name, bake::BuildAnimation(anim));
+      m_names.push_back(name);
+    }
+    InstallPacks(models, anims);
+  }
+  int32_t AnimIndex(const std::string& name) const {
+    return static_cast<int32_t>(std::find(m_names.begin(), m_names.end(), name) - m_names.begin()) + 1;
+  }
+  std::vector<std::string> m_names;
+};
+
+TEST_F(DemoCharacterModel, BothModelsLoadWithTheSkeletonAndTakeTheWalk) {
+  for (int32_t id : {1, 2}) {
+    ModelInstance instance;
+    ASSERT_TRUE(instance.LoadModel(id)) << id;
+    AnimatedModel* model = instance.GetModel();
+    ASSERT_NE(model, nullptr);
+    for (const char* joint : {"Hips", "Spine", "Head", "Arm_L", "Arm_R", "Leg_L", "Leg_R"}) {
+      EXPECT_NE(model->FindNode(InternedString(joint)), nullptr) << id << " " << joint;
+    }
+    EXPECT_EQ(instance.GetDummyCount(9), 1) << "the weapon hand";
+    EXPECT_EQ(instance.GetDummyCount(14), 1) << "the projectile target";
+
+    // A quarter into the walk the left leg swings back and the right one forward, both about x,
+    // while the hips keep their height.
+    instance.PlayAnimation(AnimIndex("char_walk"), true, true, 0);
+    ASSERT_EQ(instance.GetAnimationLength(), 1000);
+    instance.SetAnimationTime(250);
+    model->ApplyAnimation(true);
+    const Quaternion left = model->FindNode(InternedString("Leg_L"))->GetRotation();
+    const Quaternion right = model->FindNode(InternedString("Leg_R"))->GetRotation();
+    EXPECT_NEAR(left.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(left.w, 1.0f, 1e-3f);  // halfway between +25 and -25
+    instance.SetAnimationTime(0);
+    model->ApplyAnimation(true);
+    const Quaternion leftStart = model->FindNode(InternedString("Leg_L"))->GetRotation();
+    EXPECT_NEAR(leftStart.x, std::sin(25.0f * 3.14159265f / 360.0f), 2e-3f);
+    (void)right;
+    EXPECT_NEAR(model->FindNode(InternedString("Hips"))->GetPosition().z, 1.0f, 1e-5f);
+  }
+}
+
+}  // namespace
