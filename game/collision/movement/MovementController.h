@@ -190,6 +190,8 @@ class MovementController {
   // The character position plus the first dummy's offset of the group (the position without one).
   Vector3 DummyPoint(int32_t group) const;
   bool HasDummy(int32_t group) const;
+  // The boxes of bodies, props and destructibles (elastic boxes) whose spheres meet the sphere.
+  void OverlapBodies(const Vector3& centre, float radius);
   // The test collider at the position with that rotation in that mode (state current), tested.
   bool TestOverlapInMode(const Vector3& position, const Quaternion& rotation, int32_t mode,
                          const CharacterStateInfo* state);

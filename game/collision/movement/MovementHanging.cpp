@@ -62,18 +62,21 @@ bool MovementController::FindEdge(float radius, const Vector3& direction, float 
   if (group < 0) group = kGrabDummyGroup;
   if (!HasDummy(group)) return false;
   Vector3 centre = DummyPoint(group);
-  const Vector3 up = -Gravity();
-  Prepare(m_groundCache);
-  m_query->m_centre = centre;
-  m_query->m_radius = radius;
-  m_query->m_margin = 0.0f;
-  m_query->m_axisB = -direction;
-  m_query->m_minB = tolerance;
-  m_query->m_maxB = 1.0f;
-  m_query->m_axisA = up;
-  m_query->m_minA = kTopAxisMin;
-  m_query->m_maxA = 1.0f;
-  bool found = m_world->CollectContacts(*m_query, *m_result);
+  // The top faces up within 30 degrees; the side faces the axis within the tolerance.
+  auto search = [&](float r, const Vector3& sideAxis, float sideMin) {
+    Prepare(m_groundCache);
+    m_query->m_centre = centre;
+    m_query->m_radius = r;
+    m_query->m_margin = 0.0f;
+    m_query->m_axisB = sideAxis;
+    m_query->m_minB = sideMin;
+    m_query->m_maxB = 1.0f;
+    m_query->m_axisA = -Gravity();
+    m_query->m_minA = kTopAxisMin;
+    m_query->m_maxA = 1.0f;
+    return m_world->CollectContacts(*m_query, *m_result);
+  };
+  bool found = search(radius, -direction, tolerance);
   if (found) {
     m_grabFromAir = 0;
   } else if (m_grabFromAir) {
@@ -81,17 +84,7 @@ bool MovementController::FindEdge(float radius, const Vector3& direction, float 
       m_grabFromAir = 0;
     else
       centre = DummyPoint(kPositionDummyGroup);
-    Prepare(m_groundCache);
-    m_query->m_centre = centre;
-    m_query->m_radius = kWideRadius;
-    m_query->m_margin = 0.0f;
-    m_query->m_axisB = direction;
-    m_query->m_minB = kWideSideMin;
-    m_query->m_maxB = 1.0f;
-    m_query->m_axisA = up;
-    m_query->m_minA = kTopAxisMin;
-    m_query->m_maxA = 1.0f;
-    found = m_world->CollectContacts(*m_query, *m_result);
+    found = search(kWideRadius, direction, kWideSideMin);
   }
   if (!found) return false;
   // The overlap tests below reuse the result.
@@ -205,7 +198,7 @@ void MovementController::UpdateHanging(int32_t dtMs) {
     }
   }
 
-  if (s && s->stateType == kStateTypeShimmy && Valid(m_heldEdge) && m_heldEdge.m_collider->m_active) {
+  if (s && s->stateType == kStateTypeShimmy && Valid(m_heldEdge)) {
     // The collider may have moved since the grab.
     m_heldEdge.Fill(*m_heldEdge.m_collider, *m_heldEdge.m_sourceEdge);
     Vector3 c, lead;

@@ -144,15 +144,19 @@ void MovementController::CheckActiveHazards(int32_t dtMs) {
   }
 }
 
-bool MovementController::GetObjectsInSphere(const Vector3& centre, float radius, std::vector<LevelObject*>& list) {
-  list.clear();
-  if (!m_query || !m_world) return false;
+void MovementController::OverlapBodies(const Vector3& centre, float radius) {
   Prepare(m_overlapCache);
   m_query->m_centre = centre;
   m_query->m_radius = radius;
   m_query->m_typeMask = kBodyBoxType;
   m_query->m_surfaceMask = SurfaceFlags::kElastic;
   m_world->OverlapSphere(*m_query, *m_result);
+}
+
+bool MovementController::GetObjectsInSphere(const Vector3& centre, float radius, std::vector<LevelObject*>& list) {
+  list.clear();
+  if (!m_query || !m_world) return false;
+  OverlapBodies(centre, radius);
   for (const CollisionCandidate& c : m_result->m_candidates) {
     LevelObject* object = c.collider ? static_cast<LevelObject*>(c.collider->m_owner) : nullptr;
     if (!object) continue;
@@ -177,12 +181,7 @@ bool MovementController::GetObjectsAlongSegment(const Vector3& start, const Vect
   const Vector3 dir = length > 0.0f ? (end - start) * (1.0f / length) : Vector3();
   Vector3 around;
   m_owner->GetCharacterPosition(around);
-  Prepare(m_overlapCache);
-  m_query->m_centre = around;
-  m_query->m_radius = radius;
-  m_query->m_typeMask = kBodyBoxType;
-  m_query->m_surfaceMask = SurfaceFlags::kElastic;
-  m_world->OverlapSphere(*m_query, *m_result);
+  OverlapBodies(around, radius);
   for (const CollisionCandidate& c : m_result->m_candidates) {
     LevelObject* object = c.collider ? static_cast<LevelObject*>(c.collider->m_owner) : nullptr;
     if (!object) continue;

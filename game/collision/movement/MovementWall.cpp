@@ -35,16 +35,25 @@ constexpr int32_t kEventWallBlocked = 5;
 
 }  // namespace
 
+namespace {
+
+// A SpiderWalk ray along the facing from one unit behind the point.
+void AimAlongFacing(CollisionQuery& query, const Vector3& point, const Vector3& forward, float length) {
+  query.m_centre = point - forward;
+  query.m_direction = forward;
+  query.m_length = length;
+  query.m_surfaceMask = SurfaceFlags::kSpiderWalk;
+}
+
+}  // namespace
+
 bool MovementController::ProbeWall(const Vector3* offset, Vector3* hit, CollisionHitDetail* detail) {
   if (!m_query || !m_world || !m_motion) return false;
   Vector3 s = DummyPoint(kGrabDummyGroup);
   if (offset) s = s + *offset;
   const Vector3 forward = m_motion->m_axis[0];
   Prepare(m_wallCache);
-  m_query->m_centre = s - forward;
-  m_query->m_direction = forward;
-  m_query->m_length = kWallRayLength;
-  m_query->m_surfaceMask = SurfaceFlags::kSpiderWalk;
+  AimAlongFacing(*m_query, s, forward, kWallRayLength);
   if (!m_world->RayCast(*m_query, *m_result)) return false;
   if ((m_result->m_hitPoint - s).LengthSquared() > kWallReachSquared) return false;
   if (!m_result->m_hitDetail.m_collider || !m_result->m_hitDetail.m_triangle) return false;
@@ -57,10 +66,7 @@ int32_t MovementController::ProbeSpiderSurface(Vector3& point, Quaternion& rotat
   if (!m_query || !m_world || !m_motion) return kStuck;
   const Vector3 forward = m_motion->m_axis[0];
   Prepare(m_wallCache);
-  m_query->m_centre = point - forward;
-  m_query->m_direction = forward;
-  m_query->m_length = kSurfaceRayLength;
-  m_query->m_surfaceMask = SurfaceFlags::kSpiderWalk;
+  AimAlongFacing(*m_query, point, forward, kSurfaceRayLength);
   if (!m_world->RayCast(*m_query, *m_result)) return kStuck;
   if ((m_result->m_hitPoint - point).LengthSquared() > kSurfaceReachSquared) return kStuck;
   point = m_result->m_hitPoint;
