@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kPositionDummyGroup = 0;
-constexpr int32_t kGrabDummyGroup = 3;
 constexpr float kSizeEpsilon = 5e-5f;
 constexpr float kLastGrabUnset = 99999.0f;
 

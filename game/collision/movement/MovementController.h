@@ -32,6 +32,13 @@ class MovementController {
   static constexpr int32_t kModeFlying = 7;
   static constexpr int32_t kModeCount = 9;
 
+  // Dummy groups of the owner's model the movement probes from.
+  static constexpr int32_t kPositionDummyGroup = 0;
+  static constexpr int32_t kFinalPositionDummyGroup = 1;
+  static constexpr int32_t kGrabDummyGroup = 3;
+  // Two dummies closer than this give no direction for a hold search.
+  static constexpr float kMinDummyDistance = 1e-6f;
+
   // State flag bits the movement reads.
   static constexpr uint32_t kStateAirborne = 0x1;
   static constexpr uint32_t kStateNoGravity = 0x2;
@@ -190,6 +197,15 @@ class MovementController {
   // The character position plus the first dummy's offset of the group (the position without one).
   Vector3 DummyPoint(int32_t group) const;
   bool HasDummy(int32_t group) const;
+  // The state of a grab or a wall attach (the label's, the fall stopped when asked), entered
+  // without a cross-fade.
+  void EnterCatchState(int32_t label, bool stopFall);
+  // The start of a hold search: keep-vertical cleared and motion scale 1, the grab point out, and
+  // the move from the feet to the end pose returned.
+  Vector3 BeginHoldSearch(Vector3& grab);
+  // The character moved so that its probe point is at the point; true with the distance from the
+  // grab point when a SpiderWalk surface lies there.
+  bool SpiderHoldAt(const Vector3& point, const Vector3& grab, float& distance);
   // The boxes of bodies, props and destructibles (elastic boxes) whose spheres meet the sphere.
   void OverlapBodies(const Vector3& centre, float radius);
   // The test collider at the position with that rotation in that mode (state current), tested.

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int32_t kPositionDummyGroup = 0;
-constexpr int32_t kFinalPositionDummyGroup = 1;
-constexpr int32_t kGrabDummyGroup = 3;
 constexpr float kTopAxisMin = 0.866f;  // cos 30 degrees
 constexpr float kWideRadius = 2.0f;
 constexpr float kWideSideMin = 0.0001f;
@@ -24,8 +21,6 @@ constexpr float kAnchorOffset = 0.1f;
 constexpr float kEndTolerance = 5e-5f;
 constexpr float kEndReachSquared = 0.25f;
 constexpr float kNextEdgeStep = 0.9f;
-// Two dummies closer than this give no direction to search along.
-constexpr float kMinDummyDistance = 1e-6f;
 constexpr int32_t kLabelFall = 11;
 constexpr int32_t kLabelGrabGround = 12;
 constexpr int32_t kLabelGrabAir = 13;
@@ -114,25 +109,34 @@ bool MovementController::GrabEdge(const Vector3& direction, float radius) {
   SetMode(kModeHanging);
   const CharacterStateInfo* s = CurrentState();
   Vector3 offset;
+  int32_t label = kLabelGrabGround;
+  bool stopFall = false;
   if (s && (s->flags & kStateAirborne)) {
     if (m_grabFromAir) {
-      m_owner->SetStateByLabel(kLabelGrabFromAir, Character::kStateLabelTable);
+      label = kLabelGrabFromAir;
       offset = forward * kAnchorOffset;
       m_anchor = contact.m_nearestPoint + offset;
     } else {
-      m_owner->SetStateByLabel(kLabelGrabAir, Character::kStateLabelTable);
-      m_motion->m_verticalSpeed = 0.0f;
-      m_motion->m_verticalAcceleration = 0.0f;
+      label = kLabelGrabAir;
+      stopFall = true;
     }
-  } else {
-    m_owner->SetStateByLabel(kLabelGrabGround, Character::kStateLabelTable);
   }
-  m_owner->GetModelInstance().SetBlendTime(0);
+  EnterCatchState(label, stopFall);
   MoveProbePointTo(contact.m_nearestPoint + offset);
   Quaternion facing;
   DirectionToRotation(facing, nullptr, nullptr, -contact.m_sideNormal, contact.m_topNormal);
   m_owner->SetRotation(facing);
   return true;
+}
+
+void MovementController::EnterCatchState(int32_t label, bool stopFall) {
+  m_owner->SetStateByLabel(label, Character::kStateLabelTable);
+  if (stopFall) {
+    m_motion->m_verticalSpeed = 0.0f;
+    m_motion->m_verticalAcceleration = 0.0f;
+  }
+  // The catch pose starts at once.
+  m_owner->GetModelInstance().SetBlendTime(0);
 }
 
 void MovementController::GrabEdgeAhead() {
@@ -257,14 +261,26 @@ bool MovementController::CanClimbUp() {
   return !TestOverlapInMode(at, m_body->m_rotation, kModeGround, climb ? &state : nullptr);
 }
 
-bool MovementController::FindNextEdge(CollisionContact& edge, float heightOffset) {
-  if (!m_owner || !m_motion) return false;
+Vector3 MovementController::BeginHoldSearch(Vector3& grab) {
   m_motion->m_keepVertical = 0;
   m_motion->m_motionScale = 1.0f;
-  const Vector3 g = DummyPoint(kGrabDummyGroup);
-  const Vector3 p = DummyPoint(kPositionDummyGroup);
-  const Vector3 f = DummyPoint(kFinalPositionDummyGroup);
-  Vector3 v = f - p;
+  grab = DummyPoint(kGrabDummyGroup);
+  return DummyPoint(kFinalPositionDummyGroup) - DummyPoint(kPositionDummyGroup);
+}
+
+bool MovementController::SpiderHoldAt(const Vector3& point, const Vector3& grab, float& distance) {
+  MoveProbePointTo(point);
+  Vector3 surface = point;
+  Quaternion unused;
+  if (ProbeSpiderSurface(surface, unused) != kFree) return false;
+  distance = (surface - grab).Length();
+  return true;
+}
+
+bool MovementController::FindNextEdge(CollisionContact& edge, float heightOffset) {
+  if (!m_owner || !m_motion) return false;
+  Vector3 g;
+  Vector3 v = BeginHoldSearch(g);
   v.z += heightOffset;
   const float l = v.Length();
   if (l < kMinDummyDistance) return false;
@@ -275,12 +291,8 @@ bool MovementController::FindNextEdge(CollisionContact& edge, float heightOffset
   bool found = false;
   float distance = 0.0f;
   while (step <= l) {
-    MoveProbePointTo(c);
-    Vector3 surface = c;
-    Quaternion unused;
-    if (ProbeSpiderSurface(surface, unused) == kFree) {
+    if (SpiderHoldAt(c, g, distance)) {
       found = true;
-      distance = (surface - g).Length();
       break;
     }
     if (FindEdge(1.0f, m_motion->m_axis[0], 0.0f, kGrabDummyGroup, &edge) && edge.m_collider->m_active) {

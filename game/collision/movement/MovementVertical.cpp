@@ -20,7 +20,6 @@ constexpr float kSlopedCeiling = -0.25f;
 constexpr float kFloorClearance = 0.1f;
 constexpr float kSnapOffset = 0.15f;
 constexpr float kSnapReachSquared = 0.04f;
-constexpr int32_t kPositionDummyGroup = 0;
 constexpr float kNextEdgeDrop = -3.0f;
 
 }  // namespace

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int32_t kPositionDummyGroup = 0;
-constexpr int32_t kFinalPositionDummyGroup = 1;
-constexpr int32_t kGrabDummyGroup = 3;
 constexpr float kWallRayLength = 3.0f;
 constexpr float kWallReachSquared = 1.44f;
 constexpr float kSurfaceRayLength = 4.0f;
@@ -26,8 +23,6 @@ constexpr float kHoldMinRemaining = 4.0f;
 constexpr float kHoldEdgeRadius = 2.0f;
 constexpr float kFeetOffset = 0.15f;
 constexpr float kOnGroundSquared = 0.0001f;
-// Two dummies closer than this give no direction to search along.
-constexpr float kMinDummyDistance = 1e-6f;
 constexpr int32_t kLabelAttachAir = 16;
 constexpr int32_t kLabelAttachGround = 17;
 constexpr int32_t kLabelLeaveWall = 18;
@@ -96,26 +91,15 @@ bool MovementController::TryAttachToWall(const Vector3* offset) {
   Quaternion facing;
   DirectionToRotation(facing, nullptr, nullptr, -t.m_normal, Vector3(0.0f, 0.0f, 1.0f));
   m_owner->SetRotation(facing);
-  if (airborne) {
-    m_owner->SetStateByLabel(kLabelAttachAir, Character::kStateLabelTable);
-    m_motion->m_verticalSpeed = 0.0f;
-    m_motion->m_verticalAcceleration = 0.0f;
-  } else {
-    m_owner->SetStateByLabel(kLabelAttachGround, Character::kStateLabelTable);
-  }
-  m_owner->GetModelInstance().SetBlendTime(0);
+  EnterCatchState(airborne ? kLabelAttachAir : kLabelAttachGround, airborne);
   SetMode(kModeWallWalk);
   return true;
 }
 
 bool MovementController::TestWallHold() {
   if (!m_owner || !m_motion) return false;
-  m_motion->m_keepVertical = 0;
-  m_motion->m_motionScale = 1.0f;
-  const Vector3 g = DummyPoint(kGrabDummyGroup);
-  const Vector3 p = DummyPoint(kPositionDummyGroup);
-  const Vector3 f = DummyPoint(kFinalPositionDummyGroup);
-  const Vector3 v = f - p;
+  Vector3 g;
+  const Vector3 v = BeginHoldSearch(g);
   const float l = v.Length();
   if (l < kMinDummyDistance) return false;
   const Vector3 u = v * (1.0f / l);
@@ -126,12 +110,8 @@ bool MovementController::TestWallHold() {
   bool found = false;
   float distance = 0.0f;
   for (int32_t i = 0; i < tries && remaining >= kHoldMinRemaining; ++i) {
-    MoveProbePointTo(c);
-    Vector3 surface = c;
-    Quaternion unused;
-    if (ProbeSpiderSurface(surface, unused) == kFree) {
+    if (SpiderHoldAt(c, g, distance)) {
       found = true;
-      distance = (surface - g).Length();
       break;
     }
     CollisionContact edge;
