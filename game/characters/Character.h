@@ -327,6 +327,23 @@ class Character : public ModelObject {
   float m_weight = 0.0f;
   // --- end of movement -------------------------------------------------------------------------
 
+  // --- Movement extras: what ledges, walls, separation, hazards and proximity ask -------------
+  // The controller's grab ahead unless already hanging.
+  void TryGrabEdgeAhead();
+  // False unless enabled and alive, and while the current state is frozen (invulnerable).
+  virtual bool CanBeHit(int32_t hitBit) const;
+  // True when this character's team is 0 or the other's team is among its friendly teams.
+  bool IsFriendOf(const Character* other) const;
+  // Event 23: the character pushed into its target.
+  virtual void OnBumpedTarget();
+  // What the movement reads of the active machine's state for the label; null without one.
+  virtual const CharacterStateInfo* GetStateInfoForLabel(int32_t label, int32_t table) const;
+  Character* m_currentTarget = nullptr;  // not owned
+  int32_t m_team = 0;
+  std::vector<int32_t> m_friendlyTeams;
+  mutable CharacterStateInfo m_labelStateInfo;  // GetStateInfoForLabel's answer
+  // --- end of movement extras ------------------------------------------------------------------
+
  protected:
   WeaponSets m_weaponSets;
   float m_maxHealth = 0.0f;

@@ -12,7 +12,9 @@
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
 #include "game/characters/MainCharacter.h"
+#include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
+#include "game/collision/collision/SurfaceFlags.h"
 #include "game/collision/collision/LevelCollision.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
@@ -138,6 +140,27 @@ TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
   }
   EXPECT_GT(HeroPosition().x, 9.0f);
   EXPECT_GT(HeroPosition().y, startY + 3.0f);
+}
+
+TEST_F(HeroInDemoLevel, TheLevelStepKillsTheHeroOnADeathSurface) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_NE(g_hero, nullptr);
+  AddLevelCollision();
+  g_hero->GetMovementController().DropToGround();
+  g_hero->m_health = 100.0f;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_FALSE(g_hero->m_dead);
+  // Lava without a slide definition round the hero's body.
+  const Vector3 at = HeroPosition();
+  BoxCollider lava(0, SurfaceFlags::kDeath, at + Vector3(0, 0, 1.5f), Quaternion(), Vector3(2, 2, 1));
+  lava.m_static = 0;
+  lava.CommitUpdate();
+  CollisionWorld::GetInstance()->AddCollider(&lava);
+  for (int i = 0; i < 10 && !g_hero->m_dead; ++i) Step();
+  EXPECT_TRUE(g_hero->m_dead);
+  EXPECT_EQ(g_hero->m_health, 0.0f);
+  CollisionWorld::GetInstance()->RemoveCollider(&lava);
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ class RigCharacter : public Character {
       if (e.what == what && e.a == a) return true;
     return false;
   }
+  // The level record type the character would have (86 hero, 88 NPC).
+  void SetClassId(int32_t id) { m_classId = id; }
   Vector3 Position() const { return m_model.GetPosition(); }
   void Place(const Vector3& p) { m_model.SetPosition(p); }
 
@@ -112,8 +114,8 @@ class MovementRig : public ::testing::Test {
     host::SetBundleDir(m_savedBundle);
   }
 
-  // A 0.8 x 0.8 x 2 box on a root node, the "Position_Dummy" at the feet and the "Grab_Dummy"
-  // at the hands.
+  // A 0.8 x 0.8 x 2 box on a root node, the "Position_Dummy" at the feet, the "Grab_Dummy"
+  // at the hands and the "FinalPosition_Dummy".
   static std::string BodyModel() {
     bake::ModelRecord record;
     bake::NodeRecord root;
@@ -131,7 +133,13 @@ class MovementRig : public ::testing::Test {
     hands.parentIndex = 0;
     hands.position[1] = -0.4f;
     hands.position[2] = 1.8f;
-    record.nodes = {root, body, feet, hands};
+    // The end pose of a move; at the feet, so a hold search has no direction until a test
+    // moves it.
+    bake::NodeRecord end;
+    end.name = "FinalPosition_Dummy";
+    end.dummy = true;
+    end.parentIndex = 0;
+    record.nodes = {root, body, feet, hands, end};
     collision_test::Soup soup;
     soup.Box(Vector3(-0.4f, -0.4f, 0.0f), Vector3(0.4f, 0.4f, 2.0f));
     bake::LodSetRecord set;

@@ -73,8 +73,13 @@ void ClosestPointOnColliderTriangle(Vector3& out, const CollisionCandidate& cand
 }
 
 bool MovementController::ProbeCandidate(Vector3& candidate, Vector3& groundPoint) {
-  // Wall walking tests its candidates on SpiderWalk surfaces; that mode arrives separately, so
-  // every candidate is tested on the ground.
+  // Wall walking tests its candidates on SpiderWalk surfaces, which move them onto the wall.
+  if (m_mode == kModeWallWalk) {
+    Quaternion unused;
+    if (ProbeSpiderSurface(candidate, unused) != kFree) return false;
+    groundPoint = candidate;
+    return true;
+  }
   return ProbeGround(candidate, groundPoint, true);
 }
 

@@ -19,15 +19,14 @@
 
 namespace {
 
-constexpr int32_t kPositionDummyGroup = 0;
-constexpr int32_t kGrabDummyGroup = 3;
 constexpr float kSizeEpsilon = 5e-5f;
 constexpr float kLastGrabUnset = 99999.0f;
 
-const std::vector<LevelObject*>* s_characters = nullptr;
 std::vector<Character*> s_active;
 
 }  // namespace
+
+const std::vector<LevelObject*>* MovementController::s_characters = nullptr;
 
 Vector3 FastNormalize(const Vector3& v) {
   const float s = v.Dot(v);
@@ -93,8 +92,10 @@ void MovementController::SetBodySize(const Vector3& requested, bool subtractProb
     const Vector3 at = placement ? placement->m_position : Vector3();
     m_body = std::make_unique<BoxCollider>(0, SurfaceFlags::kElastic, at, rotation, size);
     m_test = std::make_unique<BoxCollider>(0, SurfaceFlags::kElastic, at, rotation, size);
-    m_body->m_owner = m_owner;
-    m_test->m_owner = m_owner;
+    // Queries hand owners back as level objects.
+    LevelObject* ownerObject = m_owner;
+    m_body->m_owner = ownerObject;
+    m_test->m_owner = ownerObject;
     m_body->m_static = 0;
     m_test->m_static = 0;
     m_test->m_active = 0;
@@ -257,6 +258,29 @@ bool MovementController::TestOverlap(const Vector3& position, uint32_t flags, co
   return m_world->OverlapCollider(*m_query, *m_result);
 }
 
+bool MovementController::TestOverlapInMode(const Vector3& position, const Quaternion& rotation, int32_t mode,
+                                           const CharacterStateInfo* state) {
+  if (!m_query || !m_world) return false;
+  PlaceCollider(m_test.get(), position, rotation, mode, state);
+  Prepare(m_overlapCache);
+  m_query->m_flags = CollisionQuery::kStopAtFirst;
+  m_query->m_queryCollider = m_test.get();
+  return m_world->OverlapCollider(*m_query, *m_result);
+}
+
+bool MovementController::HasDummy(int32_t group) const {
+  return m_owner && m_owner->GetModelInstance().GetDummy(group, 0) != nullptr;
+}
+
+Vector3 MovementController::DummyPoint(int32_t group) const {
+  Vector3 p;
+  if (!m_owner) return p;
+  m_owner->GetCharacterPosition(p);
+  if (const DummyRecord* dummy = m_owner->GetModelInstance().GetDummy(group, 0))
+    p = p + Vector3(dummy->offsetFromRoot[0], dummy->offsetFromRoot[1], dummy->offsetFromRoot[2]);
+  return p;
+}
+
 void MovementController::CaptureGroundTriangle() {
   if (m_result) m_groundTriangle = m_result->m_hitDetail;
 }
@@ -287,6 +311,15 @@ void MovementController::Update(int32_t dtMs) {
   switch (m_mode) {
     case kModeGround:
       UpdateGround(dtMs);
+      break;
+    case kModeHanging:
+      UpdateHanging(dtMs);
+      break;
+    case kModeWallWalk:
+      UpdateWallWalk(dtMs);
+      break;
+    case kModeFlying:
+      UpdateFlying(dtMs);
       break;
     default:
       break;

@@ -32,11 +32,20 @@ class MovementController {
   static constexpr int32_t kModeFlying = 7;
   static constexpr int32_t kModeCount = 9;
 
+  // Dummy groups of the owner's model the movement probes from.
+  static constexpr int32_t kPositionDummyGroup = 0;
+  static constexpr int32_t kFinalPositionDummyGroup = 1;
+  static constexpr int32_t kGrabDummyGroup = 3;
+  // Two dummies closer than this give no direction for a hold search.
+  static constexpr float kMinDummyDistance = 1e-6f;
+
   // State flag bits the movement reads.
   static constexpr uint32_t kStateAirborne = 0x1;
   static constexpr uint32_t kStateNoGravity = 0x2;
   static constexpr uint32_t kStateFallHandled = 0x4;
   static constexpr uint32_t kStateScriptedMove = 0x20;
+  static constexpr uint32_t kStateClimbEvent = 0x40;
+  static constexpr uint32_t kStateWallEvent = 0x80;
   static constexpr uint32_t kStateFrozen = 0x100;
   static constexpr uint32_t kStateRollingBox = 0x4000;
 
@@ -90,6 +99,42 @@ class MovementController {
   int32_t ResolveBodyOverlap(Vector3& position, const Vector3& start);
   void GetContactPushDirection(Vector3& out);
 
+  // Ledges: grabbing, hanging, shimmying and climbing.
+  // group -1: the "Grab_Dummy" group; out may be null.
+  bool FindEdge(float radius, const Vector3& direction, float tolerance, int32_t group, CollisionContact* out);
+  bool GrabEdge(const Vector3& direction, float radius);
+  void GrabEdgeAhead();
+  void UpdateHanging(int32_t dtMs);
+  // q is always the point of the held segment nearest to p; e is written only on success.
+  bool ClampToHeldEdge(const Vector3& p, Vector3& q, CollisionContact& e);
+  bool CanClimbUp();
+  bool FindNextEdge(CollisionContact& edge, float heightOffset);
+  bool UpdateHold();
+
+  // SpiderWalk walls.
+  bool ProbeWall(const Vector3* offset, Vector3* hit, CollisionHitDetail* detail);
+  int32_t ProbeSpiderSurface(Vector3& point, Quaternion& rotation);
+  bool TryAttachToWall(const Vector3* offset);
+  bool TestWallHold();
+  void UpdateWallWalk(int32_t dtMs);
+
+  // Flying.
+  void UpdateFlying(int32_t dtMs);
+
+  // Separation, hazards and the questions about the space round the character.
+  void SeparateCharacters();
+  void CheckHazardSurfaces(int32_t dtMs);
+  bool GetObjectsInSphere(const Vector3& centre, float radius, std::vector<LevelObject*>& list);
+  bool GetObjectsInRadius(float radius, std::vector<LevelObject*>& list);
+  bool GetObjectsAlongSegment(const Vector3& start, const Vector3& end, float radius,
+                              std::vector<LevelObject*>& list);
+  bool RayTest(const Vector3& origin, const Vector3& direction, float length, Vector3& hit);
+  float GetSurfaceAngle();
+  bool StandsOnSameFloor(const Character& other) const;
+  // The hazard test of every enabled character of the level whose movement runs (not frozen,
+  // riding or on a path), after the characters' updates.
+  static void CheckActiveHazards(int32_t dtMs);
+
   // Platforms.
   void SetGroundCollider(Collider* collider);
   void FollowPlatform(Vector3& position, Quaternion& rotation);
@@ -123,6 +168,15 @@ class MovementController {
   int32_t GetSettleCounter() const { return m_settleCounter; }
   void SetSettleCounter(int32_t n) { m_settleCounter = n; }
   float GetBodyHalfDiagonal() const { return m_extentHalf; }
+  const CollisionContact& GetHeldEdge() const { return m_heldEdge; }
+  const CollisionContact& GetPendingEdge() const { return m_pendingEdge; }
+  bool HasHeldEdge() const { return m_heldEdge.m_collider && m_heldEdge.m_sourceEdge; }
+  const Vector3& GetAnchor() const { return m_anchor; }
+  const Vector3& GetLastGrabPoint() const { return m_lastGrabPoint; }
+  bool IsGrabArmed() const { return m_grabArmed != 0; }
+  bool IsWallArmed() const { return m_wallArmed != 0; }
+  bool IsGrabFromAir() const { return m_grabFromAir != 0; }
+  int32_t GetHazardContactTime() const { return m_hazardContactTime; }
 
   static constexpr uint32_t kDefaultSurfaceMask = 0xFE7F;
 
@@ -140,7 +194,23 @@ class MovementController {
   void EnterModeDirect(int32_t mode);
   // Probe used by the repair kit: the SpiderWalk probe in mode 2, the ground probe otherwise.
   bool ProbeCandidate(Vector3& candidate, Vector3& groundPoint);
-  void PlaceShadows(bool shown);
+  // The character position plus the first dummy's offset of the group (the position without one).
+  Vector3 DummyPoint(int32_t group) const;
+  bool HasDummy(int32_t group) const;
+  // The state of a grab or a wall attach (the label's, the fall stopped when asked), entered
+  // without a cross-fade.
+  void EnterCatchState(int32_t label, bool stopFall);
+  // The start of a hold search: keep-vertical cleared and motion scale 1, the grab point out, and
+  // the move from the feet to the end pose returned.
+  Vector3 BeginHoldSearch(Vector3& grab);
+  // The character moved so that its probe point is at the point; true with the distance from the
+  // grab point when a SpiderWalk surface lies there.
+  bool SpiderHoldAt(const Vector3& point, const Vector3& grab, float& distance);
+  // The boxes of bodies, props and destructibles (elastic boxes) whose spheres meet the sphere.
+  void OverlapBodies(const Vector3& centre, float radius);
+  // The test collider at the position with that rotation in that mode (state current), tested.
+  bool TestOverlapInMode(const Vector3& position, const Quaternion& rotation, int32_t mode,
+                         const CharacterStateInfo* state);
 
  public:
   int32_t m_attachLockout = 0;
@@ -192,6 +262,9 @@ class MovementController {
   uint8_t m_followPlatformYaw = 0;
   // The collider of the last ground ray that hit.
   Collider* m_probeCollider = nullptr;
+
+ private:
+  static const std::vector<LevelObject*>* s_characters;  // the level's
 };
 
 // Normalisation by a cheap inverse square root: exact for lengths that are powers of 2,

@@ -24,6 +24,10 @@ constexpr int32_t kNearGroundEvent = 8;
 constexpr int32_t kEdgeBlockedFlag = 1;
 constexpr int32_t kReprobeCount = 10;
 constexpr int32_t kMaxSlideWeight = 0x7FFFFFFF;
+constexpr int32_t kGrabGroundLabel = 12;
+constexpr int32_t kAttachStateType = 6;
+constexpr float kWalkOffTolerance = 0.866f;
+constexpr float kAirGrabRadius = 1.1f;
 
 bool Above(const Vector3& up, const Vector3& point, const Vector3& ground) { return up.Dot(point - ground) > 0.0f; }
 
@@ -106,6 +110,7 @@ void MovementController::UpdateGround(int32_t dtMs) {
   FollowPlatform(newp, R);
   start = newp;
   m_owner->UpdateRootMotion(dtMs);
+  SeparateCharacters();
   m_motion->Integrate(m_owner, newp, R, dtMs);
   if (s && (s->flags & kStateAirborne) && (s->flags & kStateNoGravity)) {
     float v = newp.z - start.z;
@@ -159,13 +164,28 @@ void MovementController::UpdateGround(int32_t dtMs) {
 
     const float d2 = (m_groundPoint - newp).LengthSquared();
     const float above = up.Dot(newp - m_groundPoint);
-    // The character stands where the step began while any wall attach is looked for.
+    // The wall is looked for from the new point; the character then stands where the step began.
+    if (m_owner->GetKind() == Character::kKindHero && m_attachLockout <= 0) {
+      MoveProbePointTo(newp);
+      const bool inAir = s && (s->flags & kStateAirborne);
+      if (s && ((inAir && d2 > 1.0f) || (!inAir && s->stateType == kAttachStateType)) && TryAttachToWall(nullptr))
+        return;
+    } else {
+      MoveProbePointTo(newp);
+    }
+    MoveProbePointTo(start);
     m_footing = 1;
 
     if (!s || !(s->flags & kStateAirborne)) {
       if (above > 0.0f && d2 > 0.0001f) {
         if (d2 >= snap2) {
-          // Walked off: fall, or stop at the edge.
+          // Walked off: hang from the ledge behind, fall, or stop at the edge.
+          if (FindEdge(1.0f, -m_motion->m_axis[0], kWalkOffTolerance, -1, nullptr)) {
+            MoveProbePointTo(start);
+            m_owner->SetStateByLabel(kGrabGroundLabel, Character::kStateLabelTable);
+            m_owner->TryGrabEdgeAhead();
+            return;
+          }
           if (m_owner->HasStateLabel(kFallLabel, Character::kStateLabelTable)) {
             if (s && (s->flags & kStateFallHandled)) {
               MoveProbePointTo(start);
@@ -201,9 +221,12 @@ void MovementController::UpdateGround(int32_t dtMs) {
         m_owner->OnLanded();
         newp = m_groundPoint;
         landed = true;
-      } else if (d2 <= kNearGroundSquared) {
-        m_owner->SendStateEvent(kNearGroundEvent);
-        m_motion->m_worldVelocity = Vector3();
+      } else {
+        if (d2 >= kFootingDistanceSquared && GrabEdge(m_motion->m_axis[0], kAirGrabRadius)) return;
+        if (d2 <= kNearGroundSquared) {
+          m_owner->SendStateEvent(kNearGroundEvent);
+          m_motion->m_worldVelocity = Vector3();
+        }
       }
     }
 

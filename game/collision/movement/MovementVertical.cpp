@@ -20,7 +20,7 @@ constexpr float kSlopedCeiling = -0.25f;
 constexpr float kFloorClearance = 0.1f;
 constexpr float kSnapOffset = 0.15f;
 constexpr float kSnapReachSquared = 0.04f;
-constexpr int32_t kPositionDummyGroup = 0;
+constexpr float kNextEdgeDrop = -3.0f;
 
 }  // namespace
 
@@ -100,6 +100,19 @@ void MovementController::DropToGround() {
 
 void MovementController::SnapToGround() {
   if (!m_owner || !m_motion) return;
+  bool held = false;
+  if (m_mode == kModeWallWalk) {
+    held = TestWallHold();
+  } else if (m_mode == kModeHanging) {
+    CollisionContact next;
+    held = FindNextEdge(next, kNextEdgeDrop);
+  }
+  if (held) {
+    m_settleCounter = 2;
+    m_motion->m_keepVertical = 0;
+    m_motion->m_motionScale = 1.0f;
+    return;
+  }
   Vector3 p;
   m_owner->GetCharacterPosition(p);
   if (DummyRecord* dummy = m_owner->GetModelInstance().GetDummy(kPositionDummyGroup, 0))

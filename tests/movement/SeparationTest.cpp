@@ -1,0 +1,311 @@
+// Characters pushed apart by weight, the death-surface test with and without a slide
+// definition, the same-floor test, and the proximity queries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "game/application/ObjectTable.h"
+#include "game/level/GameplayData.h"
+#include "game/level/LevelObject.h"
+#include "movement/MovementRig.h"
+
+namespace movement_test {
+namespace {
+
+constexpr int32_t kHeroClass = 86;
+constexpr int32_t kNpcClass = 88;
+
+class Separation : public MovementRig {
+ protected:
+  void TearDown() override {
+    MovementController::ClearActiveList();
+    m_list.clear();
+    ObjectTable<SlideDef>::DestroyInstance();
+    MovementRig::TearDown();
+  }
+  // The level's character list and its active list rebuilt from the spawned characters.
+  void Collect() {
+    m_list.clear();
+    for (auto& c : m_characters) m_list.push_back(c.get());
+    MovementController::SetCharacterList(&m_list);
+    MovementController::CollectActiveCharacters();
+  }
+  std::vector<LevelObject*> m_list;
+};
+
+TEST_F(Separation, PushesApartByWeight) {
+  Box(Vector3(0, 0, -0.5f), Vector3(20, 20, 1));
+  Build();
+  struct Case {
+    float wa, wb;
+    float pushA, pushB;  // in units of k along x (A lies at -x of B)
+  };
+  // u = (-1, 0): the lighter A is pushed away (and B a quarter back); otherwise B is pushed
+  // (ten times for equal weights 80-99) and A takes a quarter of it back.
+  const Case cases[] = {
+      {10, 50, -1.0f, 0.25f}, {50, 50, -0.25f, 1.0f}, {90, 80, -0.25f, 1.0f},  {80, 80, -2.5f, 10.0f},
+      {99, 99, -2.5f, 10.0f}, {79, 79, -0.25f, 1.0f}, {100, 100, -0.25f, 1.0f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "weights " << k.wa << " " << k.wb);
+    m_characters.clear();
+    RigCharacter* a = Spawn(Vector3(0, 0, 0));
+    RigCharacter* b = Spawn(Vector3(1, 0, 0));
+    a->m_weight = k.wa;
+    b->m_weight = k.wb;
+    Collect();
+    a->GetMovementController().SeparateCharacters();
+    const float r = a->GetMovementController().GetBodyCollider()->m_radius + 0.5f;
+    const float unit = 1.0f - 1.0f / (2.0f * r);
+    EXPECT_NEAR(a->GetMotionState().m_push.x, k.pushA * unit, 1e-4f);
+    EXPECT_NEAR(b->GetMotionState().m_push.x, k.pushB * unit, 1e-4f);
+    EXPECT_EQ(a->GetMotionState().m_push.y, 0.0f);
+    // Each pair once per step, by the earlier one.
+    const Vector3 pa = a->GetMotionState().m_push;
+    b->GetMovementController().SeparateCharacters();
+    EXPECT_EQ(a->GetMotionState().m_push, pa);
+  }
+}
+
+TEST_F(Separation, FarApartOrDisabledCharactersAreLeftAlone) {
+  Box(Vector3(0, 0, -0.5f), Vector3(20, 20, 1));
+  Build();
+  RigCharacter* a = Spawn(Vector3(0, 0, 0));
+  RigCharacter* b = Spawn(Vector3(3, 0, 0));
+  RigCharacter* c = Spawn(Vector3(0, 1, 0));
+  c->GetMovementController().SetSeparationEnabled(false);
+  Collect();
+  a->GetMovementController().SeparateCharacters();
+  EXPECT_EQ(a->GetMotionState().m_push, Vector3());
+  EXPECT_EQ(b->GetMotionState().m_push, Vector3());
+  EXPECT_EQ(c->GetMotionState().m_push, Vector3());
+}
+
+TEST_F(Separation, OverlappingWalkersDriftApartAndBumpTheirTarget) {
+  Box(Vector3(0, 0, -0.5f), Vector3(20, 20, 1));
+  Build();
+  RigCharacter* a = Spawn(Vector3(0, 0, 0));
+  RigCharacter* b = Spawn(Vector3(0.6f, 0, 0));
+  a->m_currentTarget = b;
+  for (int i = 0; i < 10; ++i) {
+    Collect();
+    Run(a, 1);
+    Run(b, 1);
+  }
+  EXPECT_GT(b->Position().x - a->Position().x, 1.0f);
+  EXPECT_TRUE(a->Logged("event", 23));
+  EXPECT_FALSE(b->Logged("event", 23));
+}
+
+class Hazard : public Separation {
+ protected:
+  // A floor and a death box round the body of a character standing at the origin.
+  RigCharacter* OnDeathBox(int32_t material) {
+    Box(Vector3(0, 0, -0.5f), Vector3(20, 20, 1));
+    BoxCollider* death = Box(Vector3(0, 0, 1.5f), Vector3(2, 2, 1), SurfaceFlags::kDeath);
+    death->m_gameMaterial = material;
+    Build();
+    RigCharacter* c = Spawn(Vector3(0, 0, 0));
+    c->m_health = 100.0f;
+    return c;
+  }
+  static void Check(RigCharacter* c) {
+    c->GetMovementController().m_hazardCheckTimer = 0;
+    c->GetMovementController().CheckHazardSurfaces(kStep);
+  }
+  static SlideDef* Slide(int32_t id, bool damage, float value, int32_t timer, bool invulnerableHit) {
+    auto* slide = new SlideDef();
+    slide->m_damage = damage;
+    slide->m_damageValue = value;
+    slide->m_damageTimer = timer;
+    slide->m_invulnerableHit = invulnerableHit;
+    ObjectTable<SlideDef>::GetOrCreate()->Add(slide, id);
+    return slide;
+  }
+};
+
+TEST_F(Hazard, ADeathSurfaceWithoutASlideDefinitionKills) {
+  RigCharacter* c = OnDeathBox(7);
+  // Frozen (cannot be hit): killed all the same.
+  c->SetState(MovementController::kStateFrozen);
+  Check(c);
+  EXPECT_TRUE(c->m_dead);
+  EXPECT_EQ(c->m_health, 0.0f);
+  EXPECT_EQ(c->GetMovementController().GetHazardContactTime(), kStep);
+}
+
+TEST_F(Hazard, ASlideDefinitionDamagesEveryTimer) {
+  RigCharacter* c = OnDeathBox(7);
+  Slide(7, true, 10.0f, 300, false);
+  Check(c);
+  EXPECT_EQ(c->m_health, 90.0f);
+  // The contact time grows by the checking steps only: 40 + 7 x 40 = 320 > 300 at the ninth.
+  for (int i = 0; i < 7; ++i) Check(c);
+  EXPECT_EQ(c->m_health, 90.0f);
+  EXPECT_EQ(c->GetMovementController().GetHazardContactTime(), 320);
+  Check(c);
+  EXPECT_EQ(c->m_health, 80.0f);
+  EXPECT_EQ(c->GetMovementController().GetHazardContactTime(), kStep);
+  EXPECT_FALSE(c->m_dead);
+  // Between checks nothing happens.
+  c->GetMovementController().m_hazardCheckTimer = 100;
+  c->GetMovementController().CheckHazardSurfaces(kStep);
+  EXPECT_EQ(c->GetMovementController().GetHazardContactTime(), kStep);
+}
+
+TEST_F(Hazard, InvulnerableCharactersAndHarmlessSlides) {
+  struct Case {
+    bool damage;
+    bool invulnerableHit;
+    bool frozen;
+    float health;
+  };
+  const Case cases[] = {
+      {true, false, true, 100.0f},   // cannot be hit: spared
+      {true, true, true, 90.0f},     // the slide hits the invulnerable too
+      {false, false, false, 100.0f},  // no damage
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.damage << k.invulnerableHit << k.frozen);
+    TearDown();
+    SetUp();
+    RigCharacter* c = OnDeathBox(3);
+    Slide(3, k.damage, 10.0f, 300, k.invulnerableHit);
+    if (k.frozen) c->SetState(MovementController::kStateFrozen);
+    Check(c);
+    EXPECT_EQ(c->m_health, k.health);
+    EXPECT_GT(c->GetMovementController().GetHazardContactTime(), 0);
+  }
+}
+
+TEST_F(Hazard, LeavingTheSurfaceClearsTheContactTime) {
+  RigCharacter* c = OnDeathBox(7);
+  Slide(7, true, 1.0f, 300, false);
+  Check(c);
+  Check(c);
+  EXPECT_EQ(c->GetMovementController().GetHazardContactTime(), 2 * kStep);
+  c->Place(Vector3(5, 5, 0));
+  c->GetMovementController().PlaceColliders();
+  Check(c);
+  EXPECT_EQ(c->GetMovementController().GetHazardContactTime(), 0);
+}
+
+TEST_F(Hazard, TheLevelStepChecksEveryMovingCharacter) {
+  RigCharacter* c = OnDeathBox(7);
+  Collect();
+  MovementController::CheckActiveHazards(kStep);  // the timer starts at 0
+  EXPECT_TRUE(c->m_dead);
+  // A frozen character is skipped.
+  RigCharacter* d = Spawn(Vector3(0.5f, 0, 0));
+  d->m_health = 100.0f;
+  d->SetState(MovementController::kStateFrozen);
+  Collect();
+  MovementController::CheckActiveHazards(kStep);
+  EXPECT_FALSE(d->m_dead);
+}
+
+TEST_F(Separation, SameFloorNeedsFootingAndAFloorInCommon) {
+  struct Case {
+    float step;  // height of B's floor above A's
+    bool same;
+  };
+  for (const Case& k : {Case{0.0f, true}, Case{0.2f, true}, Case{0.5f, false}}) {
+    SCOPED_TRACE(k.step);
+    TearDown();
+    SetUp();
+    Box(Vector3(-5, 0, -0.5f), Vector3(10, 20, 1));
+    Box(Vector3(5, 0, k.step - 0.5f), Vector3(10, 20, 1));
+    Build();
+    RigCharacter* a = Spawn(Vector3(-2, 0, 0));
+    RigCharacter* b = Spawn(Vector3(2, 0, k.step));
+    EXPECT_FALSE(a->GetMovementController().StandsOnSameFloor(*b));  // no footing yet
+    Run(a, 1);
+    Run(b, 1);
+    EXPECT_EQ(a->GetMovementController().StandsOnSameFloor(*b), k.same);
+    EXPECT_EQ(b->GetMovementController().StandsOnSameFloor(*a), k.same);
+  }
+}
+
+TEST_F(Separation, ACommonSlopeIsOneFloor) {
+  const float rise = std::tan(0.5235988f);  // 30 degrees
+  Ramp(-5, 5, -5, 5, -5 * rise, 5 * rise);
+  Build();
+  RigCharacter* a = Spawn(Vector3(0, 0, 1));
+  RigCharacter* b = Spawn(Vector3(0.8660254f, 0, 2));
+  Run(a, 1);
+  Run(b, 1);
+  const float dz = b->GetMovementController().GetGroundPoint().z - a->GetMovementController().GetGroundPoint().z;
+  EXPECT_NEAR(dz, 0.5f, 1e-3f);
+  EXPECT_TRUE(a->GetMovementController().StandsOnSameFloor(*b));
+}
+
+// A scenery object with a body box.
+class Prop : public LevelObject {
+ public:
+  Prop() { m_classId = 61; }
+};
+
+TEST_F(Separation, ProximityListsLeaveOutTheOwnerAndTheDead) {
+  Box(Vector3(0, 0, -0.5f), Vector3(40, 40, 1));
+  Prop prop;
+  BoxCollider* crate = Box(Vector3(0, 2, 0.5f), Vector3(1, 1, 1), SurfaceFlags::kElastic | SurfaceFlags::kNoGrab);
+  crate->m_owner = static_cast<LevelObject*>(&prop);
+  // A box of the world without an owner is no object.
+  Box(Vector3(0, -2, 0.5f), Vector3(1, 1, 1), SurfaceFlags::kElastic);
+  Build();
+  RigCharacter* owner = Spawn(Vector3(0, 0, 0));
+  owner->SetClassId(kHeroClass);
+  RigCharacter* alive = Spawn(Vector3(2, 0, 0));
+  alive->SetClassId(kNpcClass);
+  RigCharacter* dead = Spawn(Vector3(-2, 0, 0));
+  dead->SetClassId(kNpcClass);
+  dead->m_dead = true;
+  RigCharacter* far = Spawn(Vector3(15, 0, 0));
+  far->SetClassId(kNpcClass);
+
+  std::vector<LevelObject*> list;
+  MovementController& mc = owner->GetMovementController();
+  ASSERT_TRUE(mc.GetObjectsInRadius(5.0f, list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_NE(std::find(list.begin(), list.end(), static_cast<LevelObject*>(alive)), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), static_cast<LevelObject*>(&prop)), list.end());
+  // Around another centre the owner is still left out.
+  ASSERT_TRUE(mc.GetObjectsInSphere(Vector3(15, 0, 0), 1.0f, list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], far);
+  EXPECT_FALSE(mc.GetObjectsInSphere(Vector3(30, 30, 0), 1.0f, list));
+  EXPECT_TRUE(list.empty());
+
+  // Along a swing to +x: the NPC on the segment, not the crate off it nor the one behind.
+  ASSERT_TRUE(mc.GetObjectsAlongSegment(Vector3(0, 0, 1), Vector3(3, 0, 1), 5.0f, list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], alive);
+  // A team that does not count the NPC's as friendly takes nothing.
+  owner->m_team = 1;
+  alive->m_team = 2;
+  EXPECT_FALSE(mc.GetObjectsAlongSegment(Vector3(0, 0, 1), Vector3(3, 0, 1), 5.0f, list));
+  owner->m_friendlyTeams.push_back(2);
+  EXPECT_TRUE(mc.GetObjectsAlongSegment(Vector3(0, 0, 1), Vector3(3, 0, 1), 5.0f, list));
+}
+
+TEST_F(Separation, RaysAndTheSurfaceAhead) {
+  Box(Vector3(0, 0, -0.5f), Vector3(40, 40, 1));
+  Box(Vector3(0, -6, 5), Vector3(40, 4, 10));  // a wall ahead (-y), its face at y = -4
+  Build();
+  RigCharacter* c = Spawn(Vector3(0, 0, 0));
+  MovementController& mc = c->GetMovementController();
+  Vector3 hit;
+  ASSERT_TRUE(mc.RayTest(Vector3(0, 0, 1), Vector3(0, -1, 0), 10.0f, hit));
+  EXPECT_NEAR(hit.y, -4.0f, 1e-4f);
+  EXPECT_FALSE(mc.RayTest(Vector3(0, 0, 1), Vector3(0, 1, 0), 10.0f, hit));
+  // Facing the wall square on: the normal is opposite the facing.
+  EXPECT_NEAR(mc.GetSurfaceAngle(), 3.14159265f - 1.5707964f, 1e-3f);
+  // Facing away: nothing ahead.
+  c->SetRotation(Quaternion(0, 0, 1, 0));
+  EXPECT_EQ(mc.GetSurfaceAngle(), 0.0f);
+}
+
+}  // namespace
+}  // namespace movement_test
