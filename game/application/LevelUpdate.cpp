@@ -156,8 +156,6 @@ void GameplayState::UpdatePlaying(int32_t dtMs) {
       if (object && object->IsEnabled() && object->WantsUpdate()) object->Update(scaled);
     }
   });
-  // The death-surface test of every character whose movement ran in its update.
-  MovementController::CheckActiveHazards(scaled);
   ProfilerMeasure(kProfLaserTrigger, [&] {
     Trace("LaserTrigger", scaled);
     LaserTrigger::UpdateAll();

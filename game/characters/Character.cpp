@@ -328,6 +328,7 @@ void Character::Update(int32_t dtMs) {
         UpdateLift();
         m_motion.m_speedFactor = 1.0f;
       }
+      m_movement.CheckHazardSurfaces(dtMs);
       UpdateTargetEvents();
     }
   }
@@ -357,11 +358,6 @@ void Character::HandleStateFlags() {
   if (flags & kFlagRide) OnRideStarted();
   if (flags & kFlagRemove) Remove();
   GetStateMachine()->m_flags = kFlagNothingNew;
-}
-
-void Character::TryGrabEdgeAhead() {
-  // Edge grabbing belongs to the movement's climbing modes; a character in mode 1 already holds.
-  if (m_movement.GetMode() == 1) return;
 }
 
 void Character::UpdateStateMachine(int32_t dtMs) {
@@ -514,14 +510,6 @@ void Character::FaceTowards(const Vector3& point) {
   Quaternion rotation;
   DirectionToRotation(rotation, nullptr, nullptr, direction, Vector3(0.0f, 0.0f, 1.0f));
   SetRotation(rotation);
-}
-
-bool Character::IsFriendOf(const Character* other) const {
-  if (!other || m_team == 0 || other->m_team == 0 || other->m_team == m_team) return true;
-  for (int32_t team : m_friendlyTeams) {
-    if (team == other->m_team) return true;
-  }
-  return false;
 }
 
 // ---- Props ----

@@ -201,7 +201,6 @@ class Character : public ModelObject {
   virtual void OnFatalityStarted() {}
   virtual void OnRideStarted() {}
   virtual void OnJumpDescent();
-  virtual void OnBumpedTarget() { SendStateEvent(23); }
   virtual bool CanBePushLifted() const { return false; }
   virtual float GetFlyingDistance() const { return 0.0f; }
   virtual int32_t TakeProjectileSlot() { return 1; }
@@ -250,7 +249,9 @@ class Character : public ModelObject {
                  bool rising);
   void UpdateLift();
   void UpdateTargetEvents();
+  // The controller's grab ahead unless already hanging.
   void TryGrabEdgeAhead();
+  // True when this character's team is 0 or the other's team is among its friendly teams.
   bool IsFriendOf(const Character* other) const;
 
   std::vector<int32_t> m_friendlyTeams;
@@ -328,19 +329,13 @@ class Character : public ModelObject {
   // --- end of movement -------------------------------------------------------------------------
 
   // --- Movement extras: what ledges, walls, separation, hazards and proximity ask -------------
-  // The controller's grab ahead unless already hanging.
-  void TryGrabEdgeAhead();
   // False unless enabled and alive, and while the current state is frozen (invulnerable).
   virtual bool CanBeHit(int32_t hitBit) const;
-  // True when this character's team is 0 or the other's team is among its friendly teams.
-  bool IsFriendOf(const Character* other) const;
   // Event 23: the character pushed into its target.
   virtual void OnBumpedTarget();
   // What the movement reads of the active machine's state for the label; null without one.
   virtual const CharacterStateInfo* GetStateInfoForLabel(int32_t label, int32_t table) const;
   Character* m_currentTarget = nullptr;  // not owned
-  int32_t m_team = 0;
-  std::vector<int32_t> m_friendlyTeams;
   mutable CharacterStateInfo m_labelStateInfo;  // GetStateInfoForLabel's answer
   // --- end of movement extras ------------------------------------------------------------------
 

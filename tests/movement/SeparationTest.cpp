@@ -192,17 +192,17 @@ TEST_F(Hazard, LeavingTheSurfaceClearsTheContactTime) {
   EXPECT_EQ(c->GetMovementController().GetHazardContactTime(), 0);
 }
 
-TEST_F(Hazard, TheLevelStepChecksEveryMovingCharacter) {
+TEST_F(Hazard, TheCharacterStepChecksItsSurface) {
   RigCharacter* c = OnDeathBox(7);
   Collect();
-  MovementController::CheckActiveHazards(kStep);  // the timer starts at 0
+  c->Update(kStep);  // the timer starts at 0
   EXPECT_TRUE(c->m_dead);
   // A frozen character is skipped.
   RigCharacter* d = Spawn(Vector3(0.5f, 0, 0));
   d->m_health = 100.0f;
   d->SetState(MovementController::kStateFrozen);
   Collect();
-  MovementController::CheckActiveHazards(kStep);
+  d->Update(kStep);
   EXPECT_FALSE(d->m_dead);
 }
 

@@ -131,9 +131,6 @@ class MovementController {
   bool RayTest(const Vector3& origin, const Vector3& direction, float length, Vector3& hit);
   float GetSurfaceAngle();
   bool StandsOnSameFloor(const Character& other) const;
-  // The hazard test of every enabled character of the level whose movement runs (not frozen,
-  // riding or on a path), after the characters' updates.
-  static void CheckActiveHazards(int32_t dtMs);
 
   // Platforms.
   void SetGroundCollider(Collider* collider);

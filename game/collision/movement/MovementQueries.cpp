@@ -130,20 +130,6 @@ void MovementController::CheckHazardSurfaces(int32_t dtMs) {
   m_hazardContactTime += dtMs;
 }
 
-void MovementController::CheckActiveHazards(int32_t dtMs) {
-  if (!s_characters) return;
-  for (LevelObject* object : *s_characters) {
-    // The level's character list holds characters only.
-    Character* c = static_cast<Character*>(object);
-    if (!c || !c->IsEnabled() || c->GetMount()) continue;
-    const CharacterStateInfo* state = c->GetCurrentStateInfo();
-    if (state && (state->flags & kStateFrozen)) continue;
-    const PlacementBlock* placement = c->GetPlacement();
-    if (placement && placement->IsOnPath()) continue;
-    c->GetMovementController().CheckHazardSurfaces(dtMs);
-  }
-}
-
 void MovementController::OverlapBodies(const Vector3& centre, float radius) {
   Prepare(m_overlapCache);
   m_query->m_centre = centre;
