@@ -19,6 +19,9 @@
 #include "game/level/FogVolume.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTrigger.h"
+#include "game/level/Orb.h"
+#include "game/level/StatueObject.h"
+#include "game/level/WeaponDisplayObject.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelNode.h"
 #include "game/level/LevelObject.h"
@@ -41,7 +44,8 @@ constexpr int32_t kAchievementDef = 239;
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
-                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116};
+                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116,
+                                          Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -139,6 +143,10 @@ void RegisterLevelKinds() {
   ImpactDef::RegisterLevelKind();
   PropDef::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
+  LevelObjectFactory::RegisterLinkStep(LevelLinkStep::kCollectableDef, &CollectableDef::LinkAll);
+  Orb::RegisterLevelKind();
+  WeaponDisplayObject::RegisterLevelKind();
+  StatueObject::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
   FogVolume::RegisterLevelKind();
   BoxVolume::RegisterLevelKind();
