@@ -19,6 +19,7 @@
 #include "game/level/FogVolume.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTrigger.h"
+#include "game/level/LaserTurret.h"
 #include "game/level/Orb.h"
 #include "game/level/StatueObject.h"
 #include "game/level/WeaponDisplayObject.h"
@@ -45,7 +46,8 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
                                           MainCharacter::kRecordType, 100, 104, 108, 111, 116,
-                                          Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType};
+                                          Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType,
+                                          LaserTurret::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -147,6 +149,7 @@ void RegisterLevelKinds() {
   Orb::RegisterLevelKind();
   WeaponDisplayObject::RegisterLevelKind();
   StatueObject::RegisterLevelKind();
+  LaserTurret::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
   FogVolume::RegisterLevelKind();
   BoxVolume::RegisterLevelKind();
