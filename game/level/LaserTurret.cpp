@@ -1,7 +1,9 @@
 // The laser turret's loading, start, attack cycle, beams, marker, damage and sounds.
 #include "game/level/LaserTurret.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <new>
 
 #include "core/InternedString.h"
@@ -264,7 +266,7 @@ Vector3 LaserTurret::GetAimPoint() {
   m_query.m_direction = Normalised(hero - eye);
   m_query.m_length = kRayLength;
   m_result.Clear();
-  return world->RayCast(m_query, m_result) && m_result.m_hit ? m_result.m_hitPoint : hero;
+  return world->RayCast(m_query, m_result) ? m_result.m_hitPoint : hero;
 }
 
 void LaserTurret::SpawnMarker() {
@@ -374,12 +376,12 @@ bool LaserTurret::UpdateBeams(BeamMode mode, int32_t dtMs) {
       m_query.m_direction = u;
       m_query.m_length = mode == kFire ? length * 100.0f : length;
       m_result.Clear();
-      struck = world->RayCast(m_query, m_result) && m_result.m_hit;
+      struck = world->RayCast(m_query, m_result);
     }
     if (struck) {
       const Vector3 p = m_result.m_hitPoint;
       Quaternion facing;
-      RotationFromDirection(facing, m_result.m_normal, Vector3(0.0f, 0.0f, 1.0f));
+      RotationFromDirection(facing, m_result.m_hitDetail.m_normal, Vector3(0.0f, 0.0f, 1.0f));
       length = (p - start).Length();
       Character* character = CharacterOf(m_result.m_nearest);
       if (character) {
@@ -421,9 +423,14 @@ bool LaserTurret::UpdateBeams(BeamMode mode, int32_t dtMs) {
     splash.m_ignore = m_query.m_ignore;
     CollisionResult found;
     world->OverlapSphere(splash, found);
+    // A character found through more than one of its colliders is hurt once.
+    std::vector<Character*> splashed;
     for (const CollisionCandidate& candidate : found.m_candidates) {
       Character* character = CharacterOf(candidate.collider);
-      if (character && !character->m_dead && character != hit) Damage(*character);
+      if (!character || character->m_dead || character == hit) continue;
+      if (std::find(splashed.begin(), splashed.end(), character) != splashed.end()) continue;
+      splashed.push_back(character);
+      Damage(*character);
     }
   }
   if (m_beamTime > 0) {
