@@ -195,6 +195,11 @@ void StatueObject::GiveRewards() {
   }
 }
 
+void StatueObject::HandleVolume(uint32_t result) {
+  if (m_state != kIdle || !g_hero) return;
+  if ((result & TriggerVolumeBase::kInteraction) && g_hero->GetMovementController().IsGrounded()) StartUse();
+}
+
 void StatueObject::Update(int32_t dtMs) {
   ModelObject::Update(dtMs);
   if (!g_hero) return;
@@ -202,9 +207,7 @@ void StatueObject::Update(int32_t dtMs) {
   ModelInstance& heroModel = hero.GetModelInstance();
   switch (m_state) {
     case kIdle: {
-      if (!m_model.IsVisible()) break;
-      const uint32_t result = m_volume.Test();
-      if ((result & TriggerVolumeBase::kInteraction) && hero.GetMovementController().IsGrounded()) StartUse();
+      if (m_model.IsVisible()) HandleVolume(m_volume.Test());
       break;
     }
     case kWalking:

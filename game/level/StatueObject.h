@@ -36,6 +36,8 @@ class StatueObject : public ModelObject {
   // Light at the gem, interaction volume in front, box collider, emitter and effects time.
   void Start() override;
   void Update(int32_t dtMs) override;
+  // The idle statue's answer to its volume's result: an interaction by a grounded hero starts the use.
+  void HandleVolume(uint32_t result);
   // The model object's state, then the statue state.
   bool SaveState(Stream& out) override;
   // Only "used" survives; every other saved state comes back idle.
