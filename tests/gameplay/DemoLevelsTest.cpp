@@ -49,8 +49,11 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
   // template, its light, two materials and the hero; the spawn area is a kind without a class yet, the sounds, gameplay
-  // data, the torch prop, camera area and shake are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 17u);
+  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret and the statue.
+  EXPECT_EQ(LevelObjectList.size(), 22u);
+  EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
+  EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
+  EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
   ASSERT_EQ(CharacterList.size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);

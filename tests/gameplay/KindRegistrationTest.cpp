@@ -25,6 +25,7 @@
 #include "game/level/PathCurve.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/PropDef.h"
+#include "game/level/WeaponDisplayObject.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -177,6 +178,30 @@ object 33 ModelCameraArea "Hull"
 end
 object 34 CameraConfigData "Offsets"
 end
+class 194 Orb
+  block Position PlacementData
+  int OrbType
+end
+class 209 LaserTurret
+  block Position PlacementData
+end
+class 240 WeaponDisplayObject
+  block Position PlacementData
+  int WeaponSetId
+end
+class 243 StatueObject
+  block Position PlacementData
+end
+object 180 Orb "Pickup"
+  OrbType 13
+end
+object 181 LaserTurret "Sphinx"
+end
+object 182 WeaponDisplayObject "Sword"
+  WeaponSetId 4
+end
+object 183 StatueObject "Shrine"
+end
 )";
   return s;
 }
@@ -191,25 +216,27 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   std::sort(kinds.begin(), kinds.end());
   const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  73,  86,  92,
                                          100, 104, 105, 108, 111, 116, 141, 144, 155, 157, 167, 183, 192,
-                                         206, 235, 239};
+                                         194, 206, 209, 235, 239, 240, 243};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
   const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},   {8, 61},   {9, 92},   {10, 141},
                                                  {11, 144}, {15, 105}, {16, 34},  {20, 37},  {24, 86},  {30, 100},
-                                                 {34, 116}};
+                                                 {34, 116}, {180, 194}, {181, 209}, {183, 243}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 13u);
+  EXPECT_EQ(LevelObjectList.size(), 16u);
+  ASSERT_NE(FindWeaponDisplayObject(4), nullptr);
+  EXPECT_EQ(FindWeaponDisplayObject(4)->GetId(), 182);
   // Materials also go to the material manager, which finds them by id.
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
   EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
-  EXPECT_EQ(ActorList.size(), 4u) << "the light, the prop, the emitter and the hero";
+  EXPECT_EQ(ActorList.size(), 7u) << "the light, the prop, the emitter, the orb, the turret, the statue and the hero";
   ASSERT_EQ(CharacterList.size(), 1u);
   EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));
