@@ -19,6 +19,7 @@
 #include "game/level/FogVolume.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTrigger.h"
+#include "game/level/ClawPath.h"
 #include "game/level/LaserTurret.h"
 #include "game/level/Orb.h"
 #include "game/level/StatueObject.h"
@@ -47,7 +48,7 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
                                           MainCharacter::kRecordType, 100, 104, 108, 111, 116,
                                           Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType,
-                                          LaserTurret::kRecordType};
+                                          LaserTurret::kRecordType, ClawPath::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -150,6 +151,7 @@ void RegisterLevelKinds() {
   WeaponDisplayObject::RegisterLevelKind();
   StatueObject::RegisterLevelKind();
   LaserTurret::RegisterLevelKind();
+  ClawPath::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
   FogVolume::RegisterLevelKind();
   BoxVolume::RegisterLevelKind();
