@@ -23,6 +23,7 @@
 #include "game/level/LaserTrigger.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelNode.h"
+#include "game/level/ModelMaterialKeys.h"
 #include "game/level/LightMgr.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/ParticleEmitterObject.h"
@@ -100,14 +101,7 @@ void LaserTurret::Load(LevelNode* record) {
   if (!record) return;
   static const InternedString kMaterial("Material"), kNodeMaterials("NodeMaterials"), kCollision("Collision"),
       kVisuals("LaserVisualsComp");
-  int32_t material = -1;
-  record->GetPropertyInt(kMaterial, material);
-  m_model.SetMaterial(material);
-  if (material < 0) {
-    IdList nodeMaterials;
-    nodeMaterials.header = -1;
-    if (record->GetIdList(kNodeMaterials, nodeMaterials)) m_model.SetNodeMaterials(nodeMaterials);
-  }
+  const int32_t material = LoadModelMaterialKeys(*record, m_model);
   record->LoadBlock(kCollision, m_collision);
   m_beamRecord = record->NewSubNode(kVisuals);
   if (m_beamRecord) {

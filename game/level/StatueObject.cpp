@@ -18,6 +18,7 @@
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelNode.h"
+#include "game/level/ModelMaterialKeys.h"
 #include "game/level/LightMgr.h"
 #include "game/level/OrbMgr.h"
 #include "game/level/ParticleEmitter.h"
@@ -55,15 +56,8 @@ void StatueObject::Load(LevelNode* record) {
   m_light = nullptr;
   m_effectsTimer = -1;
   if (!record) return;
-  static const InternedString kMaterial("Material"), kNodeMaterials("NodeMaterials"), kCollision("Collision");
-  int32_t material = -1;
-  record->GetPropertyInt(kMaterial, material);
-  m_model.SetMaterial(material);
-  if (material < 0) {
-    IdList nodeMaterials;
-    nodeMaterials.header = -1;
-    if (record->GetIdList(kNodeMaterials, nodeMaterials)) m_model.SetNodeMaterials(nodeMaterials);
-  }
+  static const InternedString kCollision("Collision");
+  LoadModelMaterialKeys(*record, m_model);
   record->LoadBlock(kCollision, m_collision);
   static const InternedString kWalk("MCWalk"), kInit("MCInit"), kMinigame("MCMinigame"), kSuccess("MCSuccess"),
       kFail("MCFail"), kStatueSuccess("StatueSuccess"), kTarget("MCTargetPos"), kGem("GemPos"), kTaps("MGTotalTaps"),

@@ -9,6 +9,7 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/level/LevelNode.h"
+#include "game/level/ModelMaterialKeys.h"
 #include "game/level/ModelBlock.h"
 #include "game/level/PlacementBlock.h"
 #include "scene/AnimatedModel.h"
@@ -36,15 +37,7 @@ void WeaponDisplayObject::Load(LevelNode* record) {
     record->GetPropertyBool(kEnabled, playing);
     m_animation->m_playing = playing;
   }
-  static const InternedString kMaterial("Material"), kNodeMaterials("NodeMaterials");
-  int32_t material = -1;
-  record->GetPropertyInt(kMaterial, material);
-  m_model.SetMaterial(material);
-  if (material < 0) {
-    IdList nodeMaterials;
-    nodeMaterials.header = -1;
-    if (record->GetIdList(kNodeMaterials, nodeMaterials)) m_model.SetNodeMaterials(nodeMaterials);
-  }
+  LoadModelMaterialKeys(*record, m_model);
 }
 
 void WeaponDisplayObject::Start() {
