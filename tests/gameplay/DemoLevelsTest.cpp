@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "game/application/LevelLists.h"
+#include "game/level/LaserTurret.h"
+#include "game/level/Orb.h"
+#include "game/level/OrbMgr.h"
 #include "game/characters/MainCharacter.h"
 #include "game/collision/camera/CameraController.h"
 #include "game/collision/camera/CameraTarget.h"
@@ -85,6 +88,13 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   const PlacementBlock* bound = static_cast<LevelProp*>(passenger)->GetPlacement();
   EXPECT_EQ(bound->m_attachType, PlacementBlock::kBoundToObject);
   EXPECT_EQ(passenger->GetParent(), rider);
+  // The orb nearest the hero flies to him in the running level and is remembered; the turret
+  // over his start locks on.
+  for (int i = 0; i < 100; ++i) Step();
+  EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(181))->GetState(), Orb::kCollected);
+  EXPECT_EQ(OrbMgr::Get()->IsPickedUp(0), 1);
+  EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(183))->GetState(), Orb::kIdle);
+  EXPECT_NE(static_cast<LaserTurret*>(GetLevelObjectById(184))->GetState(), LaserTurret::kRest);
 }
 
 TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
