@@ -25,6 +25,7 @@
 #include "game/level/PathCurve.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/PropDef.h"
+#include "game/level/ClawPath.h"
 #include "game/level/WeaponDisplayObject.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
@@ -202,6 +203,12 @@ object 182 WeaponDisplayObject "Sword"
 end
 object 183 StatueObject "Shrine"
 end
+class 238 ClawPath
+  int ClawTime
+end
+object 184 ClawPath "Swing"
+  ClawTime 500
+end
 )";
   return s;
 }
@@ -216,7 +223,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   std::sort(kinds.begin(), kinds.end());
   const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  73,  86,  92,
                                          100, 104, 105, 108, 111, 116, 141, 144, 155, 157, 167, 183, 192,
-                                         194, 206, 209, 235, 239, 240, 243};
+                                         194, 206, 209, 235, 238, 239, 240, 243};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -230,6 +237,9 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
     EXPECT_EQ(object->GetClassId(), type);
   }
   EXPECT_EQ(LevelObjectList.size(), 16u);
+  ASSERT_NE(ObjectTable<ClawPath>::Get(), nullptr);
+  ASSERT_EQ(ObjectTable<ClawPath>::Get()->Count(), 1);
+  EXPECT_EQ(ObjectTable<ClawPath>::Get()->At(0)->GetClawTime(), 500);
   ASSERT_NE(FindWeaponDisplayObject(4), nullptr);
   EXPECT_EQ(FindWeaponDisplayObject(4)->GetId(), 182);
   // Materials also go to the material manager, which finds them by id.
