@@ -21,6 +21,7 @@
 #include "game/characters/MiniGame.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/CharacterDef.h"
+#include "game/level/ClawPath.h"
 #include "game/characters/ComboBuffer.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/StateMachineLibrary.h"
@@ -268,6 +269,7 @@ GameplayState::~GameplayState() {
   ObjectTable<PropDef>::DestroyInstance();
   ObjectTable<CharacterDef>::DestroyInstance();
   ObjectTable<InputSequence>::DestroyInstance();
+  ObjectTable<ClawPath>::DestroyInstance();
   ComboBuffer::Destroy();
   ComboTable::Destroy();
   m_comboList.ReleaseSprite();

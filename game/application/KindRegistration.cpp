@@ -23,6 +23,11 @@
 #include "game/level/Destructible.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTrigger.h"
+#include "game/level/ClawPath.h"
+#include "game/level/LaserTurret.h"
+#include "game/level/Orb.h"
+#include "game/level/StatueObject.h"
+#include "game/level/WeaponDisplayObject.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelNode.h"
 #include "game/level/LevelObject.h"
@@ -48,7 +53,9 @@ constexpr int32_t kAchievementDef = 239;
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
-                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116, 67, 90, 97, 119, 185};
+                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116,
+                                          Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType,
+                                          LaserTurret::kRecordType, ClawPath::kRecordType, 67, 90, 97, 119, 185};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -149,6 +156,12 @@ void RegisterLevelKinds() {
   ImpactDef::RegisterLevelKind();
   PropDef::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
+  LevelObjectFactory::RegisterLinkStep(LevelLinkStep::kCollectableDef, &CollectableDef::LinkAll);
+  Orb::RegisterLevelKind();
+  WeaponDisplayObject::RegisterLevelKind();
+  StatueObject::RegisterLevelKind();
+  LaserTurret::RegisterLevelKind();
+  ClawPath::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
   FogVolume::RegisterLevelKind();
   BoxVolume::RegisterLevelKind();

@@ -1,13 +1,16 @@
 // CollectableDef: one kind of pickup of the level file (record type 192): stat orbs, upgrade
 // gems and the twelve signs. It is a ModelBlock: the record's embedded "Model" is read into the
 // definition itself and names the pickup's model. The rest is what the orbs, the profile, the
-// orb progress and the achievements read; the link-pass keys arrive with the orbs' effects.
+// orb progress and the achievements read; the link pass resolves the light, the trail and the
+// collect sound.
 #pragma once
 #include <cstdint>
 
 #include "game/level/ModelBlock.h"
 
 class LevelNode;
+class LevelLight;
+class SoundDef;
 
 class CollectableDef final : public ModelBlock {
  public:
@@ -19,6 +22,12 @@ class CollectableDef final : public ModelBlock {
   // Reads the record id, the embedded "Model" and the keys below, the type-specific ones only for
   // their type; an absent key leaves its field as it was.
   void Load(const LevelNode* record);
+  // "Light" (object id), "TrailData" (TrailDef id), "TrailWidth" (stored halved) and the collect
+  // sound; forgets the record. A second call does nothing.
+  using ModelBlock::Link;
+  void Link();
+  // The link pass of every definition in the collectable table.
+  static void LinkAll();
 
   int32_t m_material = 0;                   // "Material"
   int32_t m_emitter = -1;                   // "Emitter": particle emitter object cloned onto each orb
@@ -35,4 +44,9 @@ class CollectableDef final : public ModelBlock {
   int32_t m_sign = -1;                      // "Sign": 0 to 11
   int32_t m_signGroup = 0;                  // "SignGroup"
   int32_t m_collectSound = 0;               // "CollectSound" (type 0): SoundDef id
+  LevelLight* m_light = nullptr;            // "Light": each orb's dynamic light; not owned
+  int32_t m_trailData = -1;                 // "TrailData": TrailDef id, -1 none
+  float m_trailHalfWidth = 0.0f;            // "TrailWidth" x 0.5
+  const LevelNode* m_node = nullptr;        // the record until Link
+  SoundDef* m_collectSoundDef = nullptr;    // not owned
 };

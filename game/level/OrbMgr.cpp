@@ -5,7 +5,9 @@
 
 #include "core/Platform.h"
 #include "core/Stream.h"
+#include "game/application/ObjectTable.h"
 #include "game/application/SaveStream.h"
+#include "game/level/CollectableDef.h"
 
 namespace {
 OrbMgr* s_orbMgr = nullptr;
@@ -104,7 +106,38 @@ void OrbMgr::SetPickedUp(int32_t saveId, uint8_t picked) {
   if (InRange(saveId, kPickedUpCount)) m_pickedUp[saveId] = picked;
 }
 
-void OrbMgr::PrepareLevel() { RemoveAll(); }
+void OrbMgr::PrepareLevel() {
+  ObjectTable<CollectableDef>* table = ObjectTable<CollectableDef>::Get();
+  if (!table) return;
+  const float origin[3] = {0.0f, 0.0f, 0.0f};
+  for (int32_t i = 0; i < table->Count() && i < kPoolSize; ++i) {
+    const CollectableDef* def = table->At(i);
+    if (def && m_orbs[i].Setup(def->m_id, origin)) m_orbs[i].Remove();
+  }
+  for (int32_t i = 0; i < table->Count(); ++i) {
+    const CollectableDef* def = table->At(i);
+    if (def && def->m_collectableType == CollectableDef::kSign) SetSignDefId(def->m_sign, def->m_id);
+  }
+}
+
+int32_t OrbMgr::SpawnSignReward(const float (&position)[3]) {
+  ObjectTable<CollectableDef>* table = ObjectTable<CollectableDef>::Get();
+  if (!table) return 0;
+  for (int32_t sign = 0; sign < kSignCount; ++sign) {
+    if (!m_signSeen[sign] || m_signValues[sign] != 0) continue;
+    for (int32_t i = 0; i < table->Count(); ++i) {
+      const CollectableDef* def = table->At(i);
+      if (!def || def->m_collectableType != CollectableDef::kSign || def->m_sign != sign) continue;
+      for (Orb& orb : m_orbs) {
+        if (orb.IsEnabled()) continue;
+        orb.Setup(def->m_id, position);
+        break;
+      }
+      return 1;
+    }
+  }
+  return 0;
+}
 
 void OrbMgr::Update(int32_t dtMs) {
   for (int32_t i = 0; i < kPoolSize; ++i) {

@@ -29,7 +29,11 @@ class OrbMgr {
   // Sets up the first disabled orb of the pool; null (dropped) when all 100 are in use or no
   // collectable has the id.
   Orb* Spawn(int32_t collectableId, const float (&position)[3]);
-  // Level set-up: the pool starts empty.
+  // The first sign met but not owned (seen, value 0) that has a definition in this level: a pool
+  // orb of it at the position. 1 when such a sign exists (also when no orb is free), else 0.
+  int32_t SpawnSignReward(const float (&position)[3]);
+  // Level set-up: every definition of the first 100 set up once on a pool orb and removed again
+  // (models and effects warmed), then the sign definition ids of this level.
   void PrepareLevel();
   // One step of every enabled orb of the pool.
   void Update(int32_t dtMs);

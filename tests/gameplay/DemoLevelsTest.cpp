@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "game/application/LevelLists.h"
+#include "game/level/LaserTurret.h"
+#include "game/level/Orb.h"
+#include "game/level/OrbMgr.h"
 #include "game/characters/MainCharacter.h"
 #include "game/collision/camera/CameraController.h"
 #include "game/collision/camera/CameraTarget.h"
@@ -56,8 +59,11 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
   // template, its light, two materials, the hero, two wall boxes with their two
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area is a kind without a class yet, the sounds, gameplay
-  // data, the torch prop, camera area and shake are definitions.
-  EXPECT_EQ(LevelObjectList.size(), 25u);
+  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret and the statue.
+  EXPECT_EQ(LevelObjectList.size(), 30u);
+  EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
+  EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
+  EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
   ASSERT_EQ(CharacterList.size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
@@ -99,6 +105,13 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   const PlacementBlock* bound = static_cast<LevelProp*>(passenger)->GetPlacement();
   EXPECT_EQ(bound->m_attachType, PlacementBlock::kBoundToObject);
   EXPECT_EQ(passenger->GetParent(), rider);
+  // The orb nearest the hero flies to him in the running level and is remembered; the turret
+  // over his start locks on.
+  for (int i = 0; i < 100; ++i) Step();
+  EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(181))->GetState(), Orb::kCollected);
+  EXPECT_EQ(OrbMgr::Get()->IsPickedUp(0), 1);
+  EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(183))->GetState(), Orb::kIdle);
+  EXPECT_NE(static_cast<LaserTurret*>(GetLevelObjectById(184))->GetState(), LaserTurret::kRest);
 }
 
 TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {

@@ -25,6 +25,8 @@
 #include "game/level/PathCurve.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/PropDef.h"
+#include "game/level/ClawPath.h"
+#include "game/level/WeaponDisplayObject.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -207,6 +209,36 @@ end
 object 45 LevelProp "Barrel"
   CanBeDestructed true
 end
+class 194 Orb
+  block Position PlacementData
+  int OrbType
+end
+class 209 LaserTurret
+  block Position PlacementData
+end
+class 240 WeaponDisplayObject
+  block Position PlacementData
+  int WeaponSetId
+end
+class 243 StatueObject
+  block Position PlacementData
+end
+object 180 Orb "Pickup"
+  OrbType 13
+end
+object 181 LaserTurret "Sphinx"
+end
+object 182 WeaponDisplayObject "Sword"
+  WeaponSetId 4
+end
+object 183 StatueObject "Shrine"
+end
+class 238 ClawPath
+  int ClawTime
+end
+object 184 ClawPath "Swing"
+  ClawTime 500
+end
 )";
   return s;
 }
@@ -219,9 +251,9 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  67,  73,  86,  90,
-                                         92,  97,  100, 104, 105, 108, 111, 116, 119, 141, 144, 155, 157, 167,
-                                         183, 185, 192, 206, 235, 239};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 67, 73, 86, 90,
+                                         92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 155, 157, 167,
+                                         183, 185, 192, 194, 206, 209, 235, 238, 239, 240, 243};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -229,18 +261,23 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},   {8, 61},   {9, 92},   {10, 141},
                                                  {11, 144}, {15, 105}, {16, 34},  {20, 37},  {24, 86},  {30, 100},
                                                  {34, 116}, {40, 67},  {41, 90},  {42, 97},  {43, 119}, {44, 185},
-                                                 {45, 61}};
+                                                 {45, 61},  {180, 194}, {181, 209}, {183, 243}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 19u);
+  EXPECT_EQ(LevelObjectList.size(), 22u);
+  ASSERT_NE(ObjectTable<ClawPath>::Get(), nullptr);
+  ASSERT_EQ(ObjectTable<ClawPath>::Get()->Count(), 1);
+  EXPECT_EQ(ObjectTable<ClawPath>::Get()->At(0)->GetClawTime(), 500);
+  ASSERT_NE(FindWeaponDisplayObject(4), nullptr);
+  EXPECT_EQ(FindWeaponDisplayObject(4)->GetId(), 182);
   // Materials also go to the material manager, which finds them by id.
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
   EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
-  EXPECT_EQ(ActorList.size(), 6u) << "the light, the two props, the two emitters and the hero";
+  EXPECT_EQ(ActorList.size(), 9u) << "the light, the two props, the two emitters, the orb, the turret, the statue and the hero";
   ASSERT_EQ(CharacterList.size(), 1u);
   EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));

@@ -1,0 +1,242 @@
+// Laser turrets in a level: the attack cycle from rest through locking, growing, firing and
+// retracting; both beams on one character hurt it once a step; the splash around the aim point;
+// laser triggers marked only while a beam is out; forced attacks; no hero, no attack.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/application/GameplayState.h"
+#include "game/application/LevelLists.h"
+#include "game/characters/MainCharacter.h"
+#include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionWorld.h"
+#include "game/level/LaserTrigger.h"
+#include "game/level/LaserTurret.h"
+#include "tests/objects/ModelFixture.h"
+
+namespace {
+
+// The turret's model is "Walker": its eyes are the dummies 5 units either side (x = +5, -5).
+const char* kLevel = R"(
+struct 1000 PlacementData
+  vec3 Position
+end
+struct 1002 ModelData
+  int Model
+end
+struct 1003 CollisionData
+  vec3 Size
+end
+struct 1004 LaserVisuals
+  block Model ModelData
+end
+class 209 LaserTurret
+  block Position PlacementData
+  block Model ModelData
+  block Collision CollisionData
+  block LaserVisualsComp LaserVisuals
+  float AttackRangeMax
+  float AttackRangeMin
+  float AttackRangeWidth
+  int LockTimer
+  float LaserSpeed
+  float TargetHomeSpeed
+  int Damage
+  float SplashRadius
+end
+class 86 MainCharacter
+  block Position PlacementData
+  block Model ModelData
+end
+class 141 LaserTrigger
+  block Position PlacementData
+  block CollisionData CollisionData
+end
+object 1 LaserTurret "Sphinx"
+  Position {
+    Position 0 0 0
+  }
+  Model {
+    Model 1
+  }
+  Collision {
+    Size 2 2 2
+  }
+  LaserVisualsComp {
+    Model {
+      Model 2
+    }
+  }
+  AttackRangeMax 30
+  AttackRangeMin 0
+  AttackRangeWidth 30
+  LockTimer 80
+  LaserSpeed 100
+  TargetHomeSpeed 50
+  Damage 10
+  SplashRadius 3
+end
+object 2 MainCharacter "Hero"
+  Position {
+    Position 0 -10 0
+  }
+  Model {
+    Model 2
+  }
+end
+object 3 LaserTrigger "Target"
+  Position {
+    Position 0 -9.5 0
+  }
+  CollisionData {
+    Size 2 2 2
+  }
+end
+)";
+
+constexpr uint32_t kSolid = 0x01;
+constexpr uint32_t kElastic = 0x80;
+
+class LaserTurretTest : public objects_test::ModelObjectFixture {
+ protected:
+  void SetUp() override {
+    ModelObjectFixture::SetUp();
+    LoadLevel(kLevel, m_file);
+    m_turret = static_cast<LaserTurret*>(GetLevelObjectById(1));
+    ASSERT_NE(m_turret, nullptr);
+    ASSERT_NE(g_hero, nullptr);
+    g_hero->SetMaxima(100.0f, 0.0f);
+    g_hero->m_health = 100.0f;
+    // The hero's body: a box the beams and the splash find.
+    m_body.reset(new BoxCollider(0, kSolid | kElastic, Vector3(0, -10, 0), Quaternion(), Vector3(1, 1, 2)));
+    m_body->m_owner = static_cast<LevelObject*>(g_hero);
+    CollisionWorld::GetInstance()->AddCollider(m_body.get());
+  }
+  void TearDown() override {
+    if (CollisionWorld* world = CollisionWorld::Peek()) {
+      if (m_wall) world->RemoveCollider(m_wall.get());
+      world->RemoveCollider(m_body.get());
+    }
+    DeleteLevelObjects();
+    CollisionWorld::DestroyInstance();
+    g_hero = nullptr;
+    ModelObjectFixture::TearDown();
+  }
+  // One level step as the level update runs it.
+  void Step(int32_t dt = 40) {
+    LaserTrigger::ClearHits();
+    m_turret->Update(dt);
+    LaserTrigger::UpdateAll();
+  }
+  void MoveHero(const Vector3& p) {
+    g_hero->GetModelInstance().SetPosition(p);
+    m_body->SetPosition(p);
+    m_body->Update();
+  }
+
+  LevelDataFile m_file;
+  LaserTurret* m_turret = nullptr;
+  std::unique_ptr<BoxCollider> m_body;
+  std::unique_ptr<BoxCollider> m_wall;
+};
+
+TEST_F(LaserTurretTest, TheAttackRunsThroughItsStatesAndHurtsOnceAStep) {
+  CollisionWorld::GetInstance()->Build();
+  LaserTrigger* trigger = static_cast<LaserTrigger*>(GetLevelObjectById(3));
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kRest);
+
+  Step();  // the hero stands in front: the aim point is marked
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kLocking);
+  EXPECT_EQ(m_turret->GetLockTimer(), 0);
+  EXPECT_NEAR(m_turret->GetAimTarget().y, -9.5f, 1e-3f);  // the near face of the hero's body
+  EXPECT_FALSE(m_turret->GetBeam(0).GetModelInstance().IsVisible());
+  Step();
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kLocking);
+  EXPECT_EQ(trigger->GetLatch(), 0);  // a marker alone marks no trigger
+  Step();  // lock time reached
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kGrowing);
+  EXPECT_TRUE(m_turret->GetBeam(0).GetModelInstance().IsVisible());
+  EXPECT_TRUE(m_turret->GetBeam(1).GetModelInstance().IsVisible());
+  EXPECT_EQ(trigger->GetLatch(), 0);  // beam time 0
+  EXPECT_FLOAT_EQ(g_hero->m_health, 100.0f);
+
+  // 4 units a step; the beams are about 10.7 long.
+  int growing = 0;
+  while (m_turret->GetState() == LaserTurret::kGrowing && growing < 10) {
+    Step();
+    ++growing;
+  }
+  EXPECT_EQ(growing, 3);
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kFiring);
+  EXPECT_EQ(trigger->GetLatch(), 1);
+  const float before = g_hero->m_health;
+  Step();  // both beams end in the hero's body; the splash skips him
+  EXPECT_FLOAT_EQ(g_hero->m_health, before - 10.0f);
+
+  // The aim slides after the hero at 2 units a step, not clamped at him.
+  MoveHero(Vector3(1, -10, 0));
+  const Vector3 from = m_turret->GetAimTarget();
+  Step();
+  EXPECT_NEAR((m_turret->GetAimTarget() - from).Length(), 2.0f, 1e-3f);
+
+  // Out of the area: the beams retract and the turret rests.
+  MoveHero(Vector3(0, 40, 0));
+  Step();
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kRetracting);
+  int retracting = 0;
+  while (m_turret->GetState() == LaserTurret::kRetracting && retracting < 20) {
+    Step();
+    ++retracting;
+  }
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kRest);
+  EXPECT_FALSE(m_turret->GetBeam(0).GetModelInstance().IsVisible());
+  Step();
+  EXPECT_EQ(trigger->GetLatch(), 0);
+}
+
+TEST_F(LaserTurretTest, TheSplashHurtsACharacterTheBeamsMiss) {
+  // A wall between the turret and the hero stops both beams short of him.
+  m_wall.reset(new BoxCollider(0, kSolid, Vector3(0, -8, 0), Quaternion(), Vector3(30, 0.5f, 10)));
+  CollisionWorld::GetInstance()->AddCollider(m_wall.get());
+  CollisionWorld::GetInstance()->Build();
+  m_turret->ForceAttack(10000);
+  for (int i = 0; i < 20 && m_turret->GetState() != LaserTurret::kFiring; ++i) Step();
+  ASSERT_EQ(m_turret->GetState(), LaserTurret::kFiring);
+  EXPECT_NEAR(m_turret->GetAimTarget().y, -7.75f, 1e-3f);
+  m_turret->SetAimTarget(Vector3(0, -8.5f, 0));  // within 3 of the hero's body
+  MoveHero(Vector3(0, -10, 0));
+  const float before = g_hero->m_health;
+  Step();
+  EXPECT_FLOAT_EQ(g_hero->m_health, before - 10.0f);
+  EXPECT_GT(m_turret->GetForceTime(), 0);
+}
+
+TEST_F(LaserTurretTest, AForcedAttackCountsDownAndSwitchingOffRests) {
+  CollisionWorld::GetInstance()->Build();
+  MoveHero(Vector3(0, 40, 0));  // behind the turret
+  m_turret->ForceAttack(100);
+  Step();
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kLocking);
+  EXPECT_EQ(m_turret->GetForceTime(), 60);
+  Step();
+  Step();
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kGrowing);
+  Step();  // force time used up: the area decides, and the beams still grow
+  EXPECT_EQ(m_turret->GetForceTime(), -20);
+  m_turret->SetEnabled(false);
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kRest);
+  EXPECT_EQ(m_turret->GetForceTime(), 0);
+  EXPECT_FALSE(m_turret->GetBeam(0).GetModelInstance().IsVisible());
+
+  // Without a hero the turret waits.
+  m_turret->SetEnabled(true);
+  MainCharacter* hero = g_hero;
+  g_hero = nullptr;
+  m_turret->ForceAttack(1000);
+  Step();
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kRest);
+  g_hero = hero;
+}
+
+}  // namespace
