@@ -10,6 +10,7 @@
 #include "game/application/ObjectTable.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/WeaponDef.h"
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/MainCharacter.h"
@@ -28,6 +29,7 @@
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/Path.h"
 #include "game/level/PropDef.h"
+#include "game/level/TrailPool.h"
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
 
@@ -41,7 +43,8 @@ constexpr int32_t kAchievementDef = 239;
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
-                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116};
+                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116,
+                                          WeaponDef::kRecordType, TrailDef::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -137,6 +140,8 @@ void RegisterLevelKinds() {
   LaserTrigger::RegisterLevelKind();
   Checkpoint::RegisterLevelKind();
   ImpactDef::RegisterLevelKind();
+  WeaponDef::RegisterLevelKind();
+  TrailDef::RegisterLevelKind();
   PropDef::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
   LevelObjectFactory::RegisterKind(kAchievementDef, &CreateAchievementDef);
