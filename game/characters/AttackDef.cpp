@@ -89,5 +89,6 @@ bool AttackDef::InAttackRange(const Character& attacker, const Character& target
   // A zero-length v has no direction: the undefined cosine counts as -1.
   double cosine = lengths > 0.0 ? dot / lengths : -1.0;
   cosine = std::max(-1.0, std::min(1.0, cosine));
-  return std::acos(cosine) < m_attackAngle * 0.5;
+  // The angle is taken in single precision: a full circle then refuses exactly pi.
+  return std::acos(static_cast<float>(cosine)) < m_attackAngle * 0.5f;
 }
