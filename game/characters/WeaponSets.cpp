@@ -478,6 +478,63 @@ float WeaponSets::GetMaxAttackRange(const CharacterState* state) {
   return range;
 }
 
+void WeaponSets::PrecomputeAttackSweeps() {
+  if (!m_owner) return;
+  constexpr int32_t kSampleMs = 30;
+  constexpr int32_t kMovementDummyGroup = 4;
+  constexpr int32_t kRideStateType = 19;
+  ModelInstance& body = m_owner->GetModelInstance();
+  const int32_t savedAnimation = body.GetAnimationId();
+  const bool savedLoop = body.IsAnimationLooping();
+  const int32_t savedTime = body.GetAnimationTime();
+  const Vector3 savedPosition = body.GetPosition();
+  const Quaternion savedRotation = body.GetRotation();
+  const int32_t savedSet = m_currentSet;
+  const int32_t savedPrevious = m_previousSet;
+  body.SetPosition(Vector3());
+  body.SetRotation(Quaternion());
+  for (int32_t set = 0; set < m_setCount; ++set) {
+    for (auto& weapon : m_setWeapons[static_cast<size_t>(set)]) weapon->AllocSweeps();
+    SwitchSet(set, false);
+    CharacterStateMachine* machine = m_owner->GetStateMachine();
+    for (int32_t s = 0; s < machine->GetStateCount(); ++s) {
+      CharacterState* state = machine->GetState(s);
+      if (!state || !state->HasAttackMarkers() || state->GetStateType() == kRideStateType) continue;
+      body.PlayAnimation(state->GetPickedAnimation(), false, true, 0);
+      const int32_t length = body.GetAnimationLength();
+      if (length < kSampleMs) continue;
+      int32_t previous = 0;
+      for (int32_t k = 0; k < length / kSampleMs; ++k) {
+        const int32_t t = k * kSampleMs;
+        body.SetAnimationTime(t);
+        body.PrepareRender();
+        const Vector3 offset = body.GetDummyCount(kMovementDummyGroup) > 0
+                                   ? body.GetDummyWorldPosition(kMovementDummyGroup, 0)
+                                   : Vector3();
+        for (int32_t i = 0; i < GetCurrentWeaponCount(); ++i) {
+          WeaponInstance* weapon = GetWeapon(i);
+          const EventTrack* track = StateTrack(state, weapon->GetDamageTrack(s));
+          const WeaponDef* def = weapon->GetDefinition();
+          if (!track || !def || track->FindEvent(previous, t) < 0) continue;
+          ModelInstance& model = weapon->GetModel();
+          weapon->AddSweepPoint(s, model.GetDummyWorldPosition(def->m_colDummy0, 0) + offset);
+          weapon->AddSweepPoint(s, model.GetDummyWorldPosition(def->m_colDummy1, 0) + offset);
+        }
+        previous = t;
+      }
+      for (int32_t i = 0; i < GetCurrentWeaponCount(); ++i) GetWeapon(i)->FinishSweep(s);
+    }
+  }
+  if (IsValidSet(savedSet)) SwitchSet(savedSet, false);
+  m_previousSet = savedPrevious;
+  if (savedAnimation > 0) {
+    body.PlayAnimation(savedAnimation, savedLoop, true, 0);
+    body.SetAnimationTime(savedTime);
+  }
+  body.SetPosition(savedPosition);
+  body.SetRotation(savedRotation);
+}
+
 // ---- Marker dispatch ----
 
 template <typename List>

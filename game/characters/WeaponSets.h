@@ -117,6 +117,9 @@ class WeaponSets {
   bool CurrentAttackGeneratesTarget(const CharacterState* state);
   float GetLinkRadius(int32_t weapon, int32_t label);
   float GetMaxAttackRange(const CharacterState* state);
+  // Fills every weapon's per-state sweep boxes by playing each attack state of each set on the
+  // owner at the origin, sampling every 30 ms; the owner's pose and set are restored after.
+  void PrecomputeAttackSweeps();
   int32_t GetHitBit() const { return m_hitBit; }
   int32_t GetSwingId() const { return m_swingId; }
   bool HasAttacked() const { return m_hasAttacked; }
