@@ -163,19 +163,9 @@ class TrailDraw : public WeaponsTest {
   int m_savedFlag = 1;
 };
 
-using Versions = ::testing::Types<std::integral_constant<int, 2>, std::integral_constant<int, 1>>;
-
-class Names {
- public:
-  template <typename T>
-  static std::string GetName(int) {
-    return T::value == 2 ? "GLES2" : "GLES11";
-  }
-};
-
 template <typename V>
 class TrailDrawBoth : public TrailDraw<V::value> {};
-TYPED_TEST_SUITE(TrailDrawBoth, Versions, Names);
+TYPED_TEST_SUITE(TrailDrawBoth, ss_test::GLVersions, ss_test::GLVersionNames);
 
 bool Lit(const std::vector<uint8_t>& px) { return px.size() >= 3 && px[0] + px[1] + px[2] > 0; }
 
