@@ -6,8 +6,16 @@
 #include <type_traits>
 
 #include "core/Kernel.h"
+#include "core/PackArchive.h"
 #include "core/Platform.h"
+#include "game/characters/WeaponInstance.h"
 #include "game/level/TrailPool.h"
+#include "host/Paths.h"
+#include "scene/AnimatedModel.h"
+#include "scene/ModelCache.h"
+#include "support/TempDir.h"
+#include "tools/bake/writers/ModelWriter.h"
+#include "tools/bake/writers/PackWriter.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
 #include "support/GLTestContext.h"
@@ -193,6 +201,84 @@ TYPED_TEST(TrailDrawBoth, ASweptRibbonCoversThePixelsBetweenItsEdges) {
   TrailPool::Get()->Release(trail);
   this->DrawFrame();
   EXPECT_FALSE(Lit(this->At(0.0f, 0.15f)));
+}
+
+// A blade model whose "DummyT_1" and "DummyT_2" nodes stand 0.5 apart on its y axis.
+class BladeBundle {
+ public:
+  BladeBundle() : m_dir("weapon_trail") {
+    m_oldBundle = host::BundleDir();
+    host::SetBundleDir(m_dir.Path());
+    bake::NodeRecord root, low, high;
+    root.name = "Bone";
+    low.name = "DummyT_1";
+    high.name = "DummyT_2";
+    low.dummy = high.dummy = true;
+    low.parentIndex = high.parentIndex = 0;
+    low.position[1] = 0.4f;
+    high.position[1] = -0.1f;
+    bake::ModelRecord blade;
+    blade.nodes = {root, low, high};
+    bake::PackWriter models;
+    models.Add("Blade", bake::BuildModel(blade));
+    ok = models.WriteTo(m_dir.Path() + "/models") && m_models.Open(InternedString("models"));
+    ModelCache::Reset();
+    AnimatedModel::RegisterMakers();
+    ModelCache::SetPack(&m_models);
+  }
+  ~BladeBundle() {
+    ModelCache::Clear();
+    ModelCache::Reset();
+    host::SetBundleDir(m_oldBundle);
+  }
+  bool ok = false;
+
+ private:
+  ss_test::ScopedTempDir m_dir;
+  std::string m_oldBundle;
+  PackArchive m_models;
+};
+
+TYPED_TEST(TrailDrawBoth, ASwingingWeaponLeavesARibbonBetweenItsDummies) {
+  BladeBundle bundle;
+  ASSERT_TRUE(bundle.ok);
+  WeaponDef def;
+  def.m_id = 140;
+  def.m_model.m_modelId = 1;
+  TrailDef trailDef;
+  trailDef.m_material = &this->m_material;
+  trailDef.m_color1 = trailDef.m_color2 = 0xFFFFFFFFu;
+  {
+    WeaponInstance weapon;
+    weapon.Init(&def);
+    ASSERT_EQ(weapon.GetModel().GetDummyCount(WeaponInstance::kTrailDummyGroup), 2);
+    weapon.AllocStateTables(1);
+    weapon.SetTrailEventCount(0, 1);
+    weapon.BindTrailDummies(0, 0, "DummyT_1", "DummyT_2");
+    weapon.AllocTrailSlots();
+    EXPECT_EQ(weapon.GetTrailDummy(0, 0, false), 0);
+    EXPECT_EQ(weapon.GetTrailDummy(0, 0, true), 1);
+    // The swing: the blade moves from x = -0.6 to x = 0.6 over three steps.
+    for (float x : {-0.6f, 0.0f, 0.6f}) {
+      weapon.GetModel().SetPosition(Vector3(x, 0, 0));
+      weapon.UpdateTrail(0, 0, &trailDef);
+      weapon.Update(40);  // touched this step: the trail stays
+      TrailPool::Get()->Update(40);
+    }
+    ASSERT_NE(weapon.GetTrail(0), nullptr);
+    EXPECT_GT(weapon.GetTrail(0)->GetVertexCount(), 4);
+    this->DrawFrame();
+    EXPECT_TRUE(Lit(this->At(0.0f, 0.15f)));
+    EXPECT_TRUE(Lit(this->At(-0.3f, 0.15f)));
+    EXPECT_FALSE(Lit(this->At(0.0f, 0.7f)));
+
+    // A step without the marker returns the ribbon; nothing is drawn any more.
+    weapon.Update(40);
+    EXPECT_EQ(weapon.GetTrail(0), nullptr);
+    EXPECT_EQ(TrailPool::Get()->CountActive(), 0);
+    this->DrawFrame();
+    EXPECT_FALSE(Lit(this->At(0.0f, 0.15f)));
+  }
 }
 
 }  // namespace
