@@ -16,6 +16,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/WeaponDef.h"
+#include "game/collision/collision/BoxCollider.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/LevelNode.h"
 #include "game/level/OrbMgr.h"
@@ -476,6 +477,29 @@ float WeaponSets::GetMaxAttackRange(const CharacterState* state) {
     if (AttackDef* a = CachedAttackFor(i, state->m_weaponAttack)) range = std::max(range, a->m_attackRange);
   }
   return range;
+}
+
+bool WeaponSets::SweepReaches(const Vector3& position, const Quaternion& rotation, int32_t state, Character& target) {
+  Collider* body = target.GetMovementController().GetBodyCollider();
+  if (!body) return false;
+  // One box serves every call.
+  static BoxCollider s_box(0, 0xFFFF);
+  s_box.SetRotation(rotation);
+  for (int32_t i = 0; i < GetCurrentWeaponCount(); ++i) {
+    WeaponInstance* weapon = GetWeapon(i);
+    if (!weapon->HasSweep(state)) continue;
+    Vector3 min, max;
+    weapon->GetSweepBox(state, min, max);
+    const Vector3 centre = (min + max) * 0.5f;
+    // The centre turned by the rotation: v + 2w(q x v) + 2q x (q x v).
+    const Vector3 q(rotation.x, rotation.y, rotation.z);
+    const Vector3 t = q.Cross(centre) * 2.0f;
+    s_box.SetPosition(centre + t * rotation.w + q.Cross(t) + position);
+    s_box.SetSize(max - min, false);
+    s_box.CommitUpdate();
+    if (s_box.Intersects(body, nullptr, 0xFFFF)) return true;
+  }
+  return false;
 }
 
 void WeaponSets::PrecomputeAttackSweeps() {

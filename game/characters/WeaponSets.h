@@ -117,6 +117,9 @@ class WeaponSets {
   bool CurrentAttackGeneratesTarget(const CharacterState* state);
   float GetLinkRadius(int32_t weapon, int32_t label);
   float GetMaxAttackRange(const CharacterState* state);
+  // Whether a current weapon's sweep box of the state, carried by an attacker at the position and
+  // rotation, overlaps the target's body collider.
+  bool SweepReaches(const Vector3& position, const Quaternion& rotation, int32_t state, Character& target);
   // Fills every weapon's per-state sweep boxes by playing each attack state of each set on the
   // owner at the origin, sampling every 30 ms; the owner's pose and set are restored after.
   void PrecomputeAttackSweeps();

@@ -1,6 +1,7 @@
 // A weapon's life on its owner: attached, put away, taken out, detached for a while, detached and
 // attached again; and trail events that name no dummy, no slot or no state draw nothing.
 #include "game/characters/WeaponInstance.h"
+#include "game/characters/WeaponSets.h"
 #include "tests/weapons/WeaponsFixture.h"
 
 namespace weapons_test {
@@ -79,6 +80,41 @@ TEST_F(WeaponInstanceTest, TrailEventsWithoutDummiesSlotsOrStatesDrawNothing) {
   weapon.AddSweepPoint(7, Vector3(3, 0, 0));  // no such state
   weapon.FinishSweep(1);
   EXPECT_FLOAT_EQ(weapon.GetSweepRadius(1), 3.0f);  // centre 2 + half of 2
+}
+
+}  // namespace
+}  // namespace weapons_test
+
+namespace weapons_test {
+namespace {
+
+TEST_F(WeaponInstanceTest, SweepBoxesReachTheTargetsBodyWhereTheAttackerCarriesThem) {
+  Standing attacker(Vector3(0, 0, 0)), target(Vector3(0, 0, 0));
+  target.GetMovementController().Init(&target, Vector3(1, 1, 2), &target.GetMotionState());
+  ASSERT_NE(target.GetMovementController().GetBodyCollider(), nullptr);
+  WeaponSets& sets = attacker.GetWeaponSets();
+  sets.AllocSets(1);
+  sets.AddWeapon(0, -1, 9, -1);
+  sets.SwitchSet(0, false);
+  WeaponInstance* weapon = sets.GetWeapon(0);
+  weapon->AllocStateTables(2);
+  weapon->AllocSweeps();
+  // In front of the attacker (its -y), 1 to 2 units away.
+  weapon->AddSweepPoint(1, Vector3(-0.5f, -1.0f, 0.0f));
+  weapon->AddSweepPoint(1, Vector3(0.5f, -2.0f, 1.0f));
+  const Quaternion turned(0, 0, 1, 0);  // half a turn about z: the box now lies behind
+  struct Case {
+    Vector3 at;
+    Quaternion facing;
+    int32_t state;
+    bool reaches;
+  } cases[] = {{Vector3(0, 2, 0), Quaternion(), 1, true},
+               {Vector3(0, 3.2f, 0), Quaternion(), 1, false},
+               {Vector3(0, 2, 0), turned, 1, false},
+               {Vector3(0, -2, 0), turned, 1, true},
+               {Vector3(0, 2, 0), Quaternion(), 0, false}};  // no sweep for that state
+  for (const Case& c : cases) EXPECT_EQ(sets.SweepReaches(c.at, c.facing, c.state, target), c.reaches) << c.at.y;
+  sets.AllocSets(0);
 }
 
 }  // namespace
