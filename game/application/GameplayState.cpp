@@ -14,6 +14,7 @@
 #include "game/application/ShellBridge.h"
 #include "game/application/SaveStream.h"
 #include "game/application/StateManager.h"
+#include "game/characters/WeaponDef.h"
 #include "game/characters/BlobSystem.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/ImpactDef.h"
@@ -264,6 +265,8 @@ GameplayState::~GameplayState() {
   FatalityMgr::Reset();
 
   ObjectTable<ImpactDef>::DestroyInstance();
+  ObjectTable<WeaponDef>::DestroyInstance();
+  ObjectTable<TrailDef>::DestroyInstance();
   ObjectTable<BoxVolume>::DestroyInstance();
   ObjectTable<SlideDef>::DestroyInstance();
   ObjectTable<PropDef>::DestroyInstance();

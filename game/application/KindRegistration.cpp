@@ -10,6 +10,7 @@
 #include "game/application/ObjectTable.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/WeaponDef.h"
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/MainCharacter.h"
@@ -40,6 +41,7 @@
 #include "game/level/PropDef.h"
 #include "game/level/SoundEmitter.h"
 #include "game/level/SpatialCell.h"
+#include "game/level/TrailPool.h"
 #include "game/script/ScriptInstance.h"
 #include "game/sound/SoundDef.h"
 
@@ -55,7 +57,8 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
                                           MainCharacter::kRecordType, 100, 104, 108, 111, 116,
                                           Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType,
-                                          LaserTurret::kRecordType, ClawPath::kRecordType, 67, 90, 97, 119, 185};
+                                          LaserTurret::kRecordType, ClawPath::kRecordType, 67, 90, 97, 119, 185,
+                                          WeaponDef::kRecordType, TrailDef::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -154,6 +157,8 @@ void RegisterLevelKinds() {
   LaserTrigger::RegisterLevelKind();
   Checkpoint::RegisterLevelKind();
   ImpactDef::RegisterLevelKind();
+  WeaponDef::RegisterLevelKind();
+  TrailDef::RegisterLevelKind();
   PropDef::RegisterLevelKind();
   LevelObjectFactory::RegisterKind(kCollectableDef, &CreateCollectableDef);
   LevelObjectFactory::RegisterLinkStep(LevelLinkStep::kCollectableDef, &CollectableDef::LinkAll);

@@ -10,16 +10,17 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateGraph.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/MiniGame.h"
+#include "game/level/EmmiterMgr.h"
+#include "game/level/HitBitPool.h"
 #include "game/level/ModelBlock.h"
+#include "game/level/ParticleEmitter.h"
 #include "game/level/PathCurve.h"
+#include "game/level/PlacementBlock.h"
 #include "game/level/PropDef.h"
 #include "game/level/PropInstance.h"
 #include "game/level/PropMgr.h"
 #include "scene/AnimatedModel.h"
-#include "game/characters/MiniGame.h"
-#include "game/level/EmmiterMgr.h"
-#include "game/level/ParticleEmitter.h"
-#include "game/level/PlacementBlock.h"
 #include "scene/StaticModel.h"
 
 void Character::SetWeaponSet(int32_t index) {
@@ -222,11 +223,7 @@ Character::~Character() {
   ReleaseHitBit();
 }
 
-SlotBitset& Character::HitBitPool() {
-  static SlotBitset pool;
-  if (!pool.words) pool.Init(kHitBits);
-  return pool;
-}
+SlotBitset& Character::HitBitPool() { return ::GetHitBitPool(); }
 
 void Character::ClearHitBitPool() {
   SlotBitset& pool = HitBitPool();

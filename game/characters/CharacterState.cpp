@@ -9,6 +9,7 @@
 #include "game/application/MathHelpers.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/WeaponInstance.h"
 #include "game/level/ModelInstance.h"
 #include "scene/SceneNode.h"
 #include "scene/StaticModel.h"
@@ -335,4 +336,26 @@ const EventTrack* CharacterState::GetHurtTrack() const {
 const std::vector<StateTransition>& CharacterState::GetTransitions() const {
   static const std::vector<StateTransition> none;
   return m_record ? m_record->transitions : none;
+}
+
+void CharacterState::BindWeapons(WeaponInstance* const* weapons, int32_t count) const {
+  for (int32_t w = 0; w < count; ++w) {
+    WeaponInstance* weapon = weapons[w];
+    if (!weapon) continue;
+    if (!m_trails.empty()) {
+      weapon->SetTrailEventCount(m_index, static_cast<int32_t>(m_trails.size()));
+      for (size_t k = 0; k < m_trails.size(); ++k)
+        weapon->BindTrailDummies(m_index, static_cast<int32_t>(k), m_trails[k].firstDummy.c_str(),
+                                 m_trails[k].secondDummy.c_str());
+    }
+    if (!m_weaponImpacts.empty()) {
+      weapon->SetPropEventCount(m_index, static_cast<int32_t>(m_weaponImpacts.size()));
+      for (size_t k = 0; k < m_weaponImpacts.size(); ++k)
+        weapon->BindPropDummy(m_index, static_cast<int32_t>(k), m_weaponImpacts[k].dummyName.c_str());
+    }
+    for (const AttackMarker& marker : m_attacks) {
+      if (marker.weaponTag == weapon->GetWeaponId() || (marker.weaponTag == -1 && weapon->GetDamageTrack(m_index) < 0))
+        weapon->SetDamageTrack(m_index, marker.trackIndex);
+    }
+  }
 }

@@ -11,6 +11,7 @@
 
 class ImpactDef;
 class ModelInstance;
+class WeaponInstance;
 
 struct EmissionMarker {
   int32_t effect = 0;
@@ -80,6 +81,9 @@ class CharacterState : public StateVariant {
   int32_t GetIndex() const { return m_index; }
   uint32_t GetFlags() const { return m_flags; }
   bool HasAttackMarkers() const { return !m_attacks.empty(); }
+  // Fills the weapons' tables for this state: trail and prop dummies by marker, and the Attack
+  // track each weapon's swings follow (its own tag first, else the first untagged one).
+  void BindWeapons(WeaponInstance* const* weapons, int32_t count) const;
 
   std::vector<EmissionMarker> m_emissions;
   std::vector<TrailMarker> m_trails;

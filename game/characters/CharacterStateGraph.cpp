@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "game/characters/WeaponInstance.h"
+
 namespace {
 constexpr int32_t kTableSizes[CharacterStateGraph::kTableCount] = {81, 18, 7, 16, 0, 13};
 
@@ -77,4 +79,17 @@ int32_t CharacterStateGraph::GetStateIndex(int32_t label, int32_t table, int32_t
   if (table < 0 || table >= kTableCount) return -1;
   const std::vector<int32_t>& entries = m_tables[table];
   return label >= 0 && static_cast<size_t>(label) < entries.size() ? entries[static_cast<size_t>(label)] : -1;
+}
+
+void CharacterStateGraph::BindWeapons(WeaponInstance* const* weapons, int32_t count) const {
+  const int32_t states = GetStateCount();
+  for (int32_t w = 0; w < count; ++w) {
+    if (!weapons[w]) continue;
+    weapons[w]->AllocStateTables(states);
+    weapons[w]->AllocPropTables(states);
+    weapons[w]->AllocDamageTracks(states);
+  }
+  for (int32_t i = 0; i < states; ++i) {
+    if (const CharacterState* state = GetStateAt(i)) state->BindWeapons(weapons, count);
+  }
 }

@@ -9,6 +9,7 @@
 #include "game/characters/StateMachineLibrary.h"
 
 class ModelInstance;
+class WeaponInstance;
 
 class CharacterStateGraph : public StateMachineSet {
  public:
@@ -29,6 +30,8 @@ class CharacterStateGraph : public StateMachineSet {
   int32_t GetAttackStateCount() const { return static_cast<int32_t>(m_attackStates.size()); }
   // Entries of a label table (0 for table 4 and any other number).
   static int32_t TableSize(int32_t table);
+  // Sizes every weapon's per-state tables to the graph, then binds each state's markers.
+  void BindWeapons(WeaponInstance* const* weapons, int32_t count) const;
 
  private:
   void BuildTables();

@@ -70,6 +70,10 @@ void CharacterStateMachine::InitWithGraph(Character* owner, StateMachineLibrary*
   m_ownsGraph = false;
 }
 
+void CharacterStateMachine::BindWeapons(WeaponInstance* const* weapons, int32_t count) {
+  if (m_graph) m_graph->BindWeapons(weapons, count);
+}
+
 void CharacterStateMachine::Release() {
   if (m_currentState && m_currentState->m_soundSlot >= 0) {
     if (SoundMgr* sound = SoundMgr::GetInstance()) sound->Stop(m_currentState->m_soundSlot, kSoundFade);

@@ -14,6 +14,7 @@ class CharacterDef;
 class StateMachineLibrary;
 struct EmissionMarker;
 struct StateTransition;
+class WeaponInstance;
 
 // The level's step-time scale (the gameplay update multiplies each step's dt by it); USPEED_
 // tracks set it and every state change restores 1.0.
@@ -35,6 +36,8 @@ class CharacterStateMachine {
   // The same with a shared graph that the machine does not own.
   void InitWithGraph(Character* owner, StateMachineLibrary* library, CharacterStateGraph* graph);
   void Release();
+  // The graph's weapon binding with the weapons of one set.
+  void BindWeapons(WeaponInstance* const* weapons, int32_t count);
 
   // -1 gives the current state; an index beyond the count gives state 0; null without a graph.
   CharacterState* GetState(int32_t index) const;

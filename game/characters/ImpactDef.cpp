@@ -7,7 +7,13 @@
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
+#include "game/application/GameApp.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/Character.h"
+#include "game/level/EmmiterMgr.h"
+#include "game/level/ParticleEmitter.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Camera.h"
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelNode.h"
@@ -79,4 +85,27 @@ void ImpactDef::Link() {
   m_light = static_cast<LevelLight*>(ResolveObject(*m_node, kLight, LevelLight::kRecordType, m_node->m_id));
   if (DinamicModelMgr* models = DinamicModelMgr::Get()) models->Preload(m_model);
   m_node = nullptr;
+}
+
+void SpawnHitImpactEffects(Character* victim, ImpactDef* impact, const Vector3& hitPoint, const Quaternion& rotation) {
+  if (!s_hitImpactEffects || !impact || !victim) return;
+  const Vector3 middle = (hitPoint + victim->GetTargetPoint()) * 0.5f;
+  AnimatedModel* body = victim->GetModelInstance().GetModel();
+  SceneNode* nearest = body ? body->FindNearestNode(hitPoint) : nullptr;
+  if (impact->m_emitter && victim->GetEffectCount() < ModelObject::kEffectCapacity) {
+    const int32_t index = impact->m_emitter->SpawnOriented(middle, rotation, -1);
+    EmmiterMgr* emitters = EmmiterMgr::Peek();
+    if (ParticleEmitter* emitter = emitters ? emitters->GetEmitter(index) : nullptr) {
+      emitter->m_forceScale = 1.0f;
+      victim->AttachEffect(index, nearest);
+      GameApp* app = GameApp::GetInstance();
+      if (Camera* camera = app ? app->GetCamera() : nullptr) emitter->UpdateLod(camera->GetWorldPosition());
+    }
+  }
+  if (impact->m_light) {
+    const LightDef* def = impact->m_light->GetDefinition();
+    impact->m_light->SpawnCopyRotated(middle, rotation, def && def->m_fadeInTime >= 1 ? def->m_fadeInTime : -1);
+  }
+  if (DinamicModelMgr* models = DinamicModelMgr::Get())
+    models->Spawn(impact->m_model, middle, rotation, impact->m_material, true);
 }

@@ -50,6 +50,13 @@ class ImpactDef {
   LevelLight* m_light = nullptr;
 };
 
+class Character;
+
+// A character hit's impact: the parts appear halfway between the hit point and the victim's
+// target point; the particles stick to the victim's model node nearest to the hit while they
+// play (when it has a free effect slot). Nothing while the hit-impact switch is off.
+void SpawnHitImpactEffects(Character* victim, ImpactDef* impact, const Vector3& hitPoint, const Quaternion& rotation);
+
 // Flips the hit-impact switch (on at start) and returns its address for the debug menu.
 uint8_t* ToggleImpactEffects();
 bool AreHitImpactEffectsOn();

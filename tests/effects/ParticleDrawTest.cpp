@@ -103,19 +103,9 @@ class ParticleDraw : public ::testing::Test {
   int32_t m_savedClass = 4;
 };
 
-using Versions = ::testing::Types<std::integral_constant<int, 2>, std::integral_constant<int, 1>>;
-
-class Names {
- public:
-  template <typename T>
-  static std::string GetName(int) {
-    return T::value == 2 ? "GLES2" : "GLES11";
-  }
-};
-
 template <typename V>
 class ParticleDrawBoth : public ParticleDraw<V::value> {};
-TYPED_TEST_SUITE(ParticleDrawBoth, Versions, Names);
+TYPED_TEST_SUITE(ParticleDrawBoth, ss_test::GLVersions, ss_test::GLVersionNames);
 
 TYPED_TEST(ParticleDrawBoth, OneBatchPerMaterialCoversItsParticlesQuads) {
   ParticleMgr* pool = ParticleMgr::Get();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "game/application/LevelObjectFactory.h"
+#include "game/characters/WeaponDef.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
 #include "game/level/BoxVolume.h"
@@ -27,6 +28,7 @@
 #include "game/level/PropDef.h"
 #include "game/level/ClawPath.h"
 #include "game/level/WeaponDisplayObject.h"
+#include "game/level/TrailPool.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -101,6 +103,18 @@ object 11 Checkpoint "Gate"
 end
 object 12 ImpactDef "Hit"
   ImpactMaterial -1
+end
+class 162 WeaponDef
+  int Material
+end
+class 154 TrailDef
+  int Material
+end
+object 150 WeaponDef "Sword"
+  Material -1
+end
+object 151 TrailDef "Streak"
+  Material -1
 end
 object 13 CollectableDef "Gem"
   CollectableType 0
@@ -252,8 +266,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
   const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 67, 73, 86, 90,
-                                         92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 155, 157, 167,
-                                         183, 185, 192, 194, 206, 209, 235, 238, 239, 240, 243};
+                                         92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 154, 155, 157,
+                                         162, 167, 183, 185, 192, 194, 206, 209, 235, 238, 239, 240, 243};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -290,6 +304,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_EQ(GameplayData::Peek()->GetBloodMaterialId(), 9);
   ASSERT_NE(ObjectTable<ImpactDef>::Get(), nullptr);
   EXPECT_NE(ObjectTable<ImpactDef>::Get()->Find(12), nullptr);
+  EXPECT_NE(WeaponDef::Find(150), nullptr);
+  EXPECT_NE(TrailDef::FindByNumber(1), nullptr);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
   ASSERT_NE(ObjectTable<PropDef>::Get()->Find(19), nullptr);
   ASSERT_NE(ObjectTable<CollectableDef>::Get(), nullptr);

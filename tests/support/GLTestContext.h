@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/Surface.h"
@@ -28,6 +30,16 @@ class GLTest : public ::testing::Test {
     if (!m_surface) GTEST_SKIP() << "no GLES " << Version << " context on this machine";
   }
   host::Surface* m_surface = nullptr;
+};
+
+// Typed tests over both back ends: TYPED_TEST_SUITE(Suite, GLVersions, GLVersionNames).
+using GLVersions = ::testing::Types<std::integral_constant<int, 2>, std::integral_constant<int, 1>>;
+class GLVersionNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return T::value == 2 ? "GLES2" : "GLES11";
+  }
 };
 
 }  // namespace ss_test
