@@ -13,6 +13,8 @@
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/Npc.h"
+#include "game/characters/NpcDefValues.h"
 #include "game/collision/camera/CameraKinds.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -25,6 +27,8 @@
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/MaterialDef.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "game/level/SpawnArea.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/Path.h"
 #include "game/level/PropDef.h"
@@ -41,7 +45,8 @@ constexpr int32_t kAchievementDef = 239;
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
-                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116};
+                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116,
+                                          Npc::kRecordType, SpawnAreaDef::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -96,8 +101,20 @@ LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext&) {
   CharacterDef* def = new (std::nothrow) CharacterDef(record.m_classId);
   if (!def) return nullptr;
   def->Load(&record);
-  if (!ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) delete def;
+  if (!ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) {
+    delete def;
+    return nullptr;
+  }
+  if (def->IsNpcDef()) NpcDefValues::Register(def, record);
   return nullptr;
+}
+
+// The NPC definitions' keys, the spawn areas and their marks belong to one level.
+void ClearNpcLevelData() {
+  NpcDefValues::Clear();
+  SpawnAreaDef::ClearLibrary();
+  NPCSpawnMgr::ClearSpawnerMarks();
+  Npc::ResetLevelCharacterCounter();
 }
 
 LevelObject* CreateInputSequence(LevelNode& record, LevelFactoryContext&) {
@@ -123,6 +140,7 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterPrepareStep(&CreateTables);
   LevelObjectFactory::RegisterPrepareStep(&Checkpoint::ClearList);
   LevelObjectFactory::RegisterPrepareStep(&LaserTrigger::ClearList);
+  LevelObjectFactory::RegisterPrepareStep(&ClearNpcLevelData);
   LevelObjectFactory::RegisterKind(kRunOnceScript, &CreateRunOnceScript);
   SoundDef::RegisterLevelKind();
   RegisterCameraKinds();
@@ -146,6 +164,8 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterKind(CharacterDef::kNPCDefType, &CreateCharacterDef);
   LevelObjectFactory::RegisterKind(InputSequence::kRecordType, &CreateInputSequence);
   MainCharacter::RegisterLevelKind();
+  Npc::RegisterLevelKind();
+  SpawnAreaDef::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
