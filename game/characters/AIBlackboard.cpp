@@ -21,8 +21,9 @@ void AIBlackboard::Bind(Npc* npc) {
 
 void AIBlackboard::ReleaseNode() {
   if (!node) return;
-  BlobSystem* blob = blobSystem ? blobSystem : BlobSystem::Peek();
-  if (blob) {
+  // A blob system shut down at level end took its graph with it.
+  BlobSystem* blob = BlobSystem::Peek();
+  if (blob && blob == blobSystem && blob->GetGraph().IsInitialised()) {
     blob->GetGraph().UnlinkAll(node);
     blob->GetGraph().RemoveMember(node, true);
   }

@@ -74,13 +74,8 @@ void BlobSystem::Update(int32_t dtMs) {
 }
 
 void BlobSystem::Shutdown() {
-  if (m_graph.IsInitialised()) m_graph.Clear();
-  for (LevelObject* object : m_characters) {
-    Character* c = static_cast<Character*>(object);
-    if (object && c->GetKind() == Character::kKindNpc) {
-      if (AIBlackboard* b = static_cast<Npc*>(c)->GetBlackboard()) b->ClearMembership();
-    }
-  }
+  // The characters may be gone already: their blackboards forget their nodes when they find no
+  // blob system.
   m_graph.Destroy();
   m_hero = nullptr;
   m_cameraProxy = nullptr;

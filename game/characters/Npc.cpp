@@ -423,7 +423,9 @@ void Npc::FaceTowards(const Vector3& point) {
   SetRotation(rotation);
 }
 
-bool Npc::IsAnimationDone() const { return !m_model.GetModel() || m_model.IsAnimationFinished(); }
+bool Npc::IsAnimationDone() const {
+  return !m_model.GetModel() || !m_model.GetAnimation() || m_model.IsAnimationFinished();
+}
 
 bool Npc::DummyWorld(const Character& owner, int group, int32_t index, Vector3& position, Quaternion& rotation) const {
   DummyRecord* dummy = owner.GetModelInstance().GetDummy(group, index);

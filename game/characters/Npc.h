@@ -100,7 +100,8 @@ class Npc : public Character {
   Character* GetTarget() const { return m_target; }
   void SetTarget(Character* target) { m_target = target; }
   void FaceTowards(const Vector3& point);
-  // The animation has reached its end (a model-less NPC has none to wait for).
+  // The animation has reached its end (an NPC without a model or an animation has none to wait
+  // for).
   bool IsAnimationDone() const;
   void SetCurrentAttack(const NpcAttack* attack) { m_currentAttack = attack; }
   const NpcAttack* GetCurrentAttack() const { return m_currentAttack; }
