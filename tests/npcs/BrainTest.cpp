@@ -88,10 +88,11 @@ TEST_F(BrainTest, EventsAreRoutedByTheTablesAndThreeReturnsToThePreviousState) {
   // Leaving the blob: event 2 from the combat state goes to idle.
   npc->GetModelInstance().SetPosition(Vector3(0, 80, 0));
   m_blob->Update(40);
-  brain->Update(40);  // standing: the combat behaviour starts approaching
-  EXPECT_EQ(brain->GetCurrentIndex(), 1);
-  brain->Update(40);  // the approach finds no blob
+  // Once its locked attack is dropped the combat behaviour approaches, finds no blob and says 2.
+  steps = 0;
+  while (brain->GetCurrentIndex() == 1 && steps++ < 30) brain->Update(40);
   EXPECT_EQ(brain->GetCurrentIndex(), 0);
+  EXPECT_LT(steps, 30);
 }
 
 TEST_F(BrainTest, TheAISwitchAndPausesHoldTheBrain) {
