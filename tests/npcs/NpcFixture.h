@@ -58,6 +58,7 @@ class 167 NPCDef
   int ReactionAttackTime
   bool EnableWarts
   int WartNpc
+  int WartModel
   bool enableBlock
   float blockRange
   int blockTime
@@ -102,6 +103,16 @@ class NpcTest : public movement_test::MovementRig {
   void SetUp() override {
     MovementRig::SetUp();
     SetPrintSink([](const char*, bool) {});  // the models' materials find no driver here
+    // Model 2: the body with two wart points and two parasite points.
+    bake::PackWriter models;
+    models.Add("Body", BodyModel());
+    models.Add("Host", HostModel());
+    ASSERT_TRUE(models.WriteTo(m_bundle + "/models"));
+    ModelCache::SetPack(nullptr);
+    m_models.Close();
+    ASSERT_TRUE(m_models.Open(InternedString("models")));
+    ModelCache::Reset();
+    ModelCache::SetPack(&m_models);
     SetAIEnabled(true);
     g_difficulty = 1;
   }
@@ -120,6 +131,28 @@ class NpcTest : public movement_test::MovementRig {
     SetAIEnabled(true);
     SetPrintSink(nullptr);
     MovementRig::TearDown();
+  }
+
+  static std::string HostModel() {
+    bake::ModelRecord record;
+    auto node = [&record](const char* name, float x, float y, float z) {
+      bake::NodeRecord n;
+      n.name = name;
+      n.dummy = true;
+      n.parentIndex = 0;
+      n.position[0] = x;
+      n.position[1] = y;
+      n.position[2] = z;
+      record.nodes.push_back(n);
+    };
+    bake::NodeRecord root;
+    root.name = "Root";
+    record.nodes.push_back(root);
+    node("DummyWart_1", 0.5f, 0.0f, 1.5f);
+    node("DummyWart_2", -0.5f, 0.0f, 1.5f);
+    node("Dummy_Parasite1", 2.0f, 0.0f, 1.0f);
+    node("Dummy_Parasite2", -2.0f, 0.0f, 1.0f);
+    return bake::BuildModel(record);
   }
 
   // Reads the definition classes and the given records; NPC definitions go into the table with
