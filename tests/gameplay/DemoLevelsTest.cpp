@@ -16,6 +16,7 @@
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/PlacementBlock.h"
+#include "game/level/NPCSpawnMgr.h"
 #include "game/level/PropDef.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -48,10 +49,10 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
-  // template, its light, two materials and the hero; the spawn area is a kind without a class yet, the sounds, gameplay
-  // data, the torch prop, camera area and shake are definitions.
+  // template, its light, two materials and the hero; the spawn area, the sounds, gameplay data, the torch prop, camera
+  // area and shake are definitions. The spawn manager's 50 pooled NPCs follow the hero in the character list.
   EXPECT_EQ(LevelObjectList.size(), 17u);
-  ASSERT_EQ(CharacterList.size(), 1u);
+  ASSERT_EQ(CharacterList.size(), 1u + NPCSpawnMgr::kNpcCount);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
   const PropDef* torch = ObjectTable<PropDef>::Get()->Find(93);

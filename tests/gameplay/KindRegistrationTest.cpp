@@ -25,6 +25,7 @@
 #include "game/level/PathCurve.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/PropDef.h"
+#include "game/level/SpawnArea.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -141,6 +142,22 @@ object 24 MainCharacter "Hero"
     Position 2 0 0
   }
 end
+class 88 Npc
+  block Position PlacementData
+  int NPCDef
+end
+object 200 Npc "Guard"
+  Position { id 0
+    Position 6 0 0
+  }
+  NPCDef 22
+end
+class 174 SpawnAreaDef
+  bool Enabled
+end
+object 201 SpawnAreaDef "Gate"
+  Enabled false
+end
 )";
   s += R"(
 class 100 CameraTarget
@@ -189,29 +206,30 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  73,  86,  92,
-                                         100, 104, 105, 108, 111, 116, 141, 144, 155, 157, 167, 183, 192,
-                                         206, 235, 239};
+  const std::vector<int32_t> expected = {18,  19,  20,  25,  32,  34,  37,  54,  60,  61,  73,  86,  88,
+                                         92,  100, 104, 105, 108, 111, 116, 141, 144, 155, 157, 167, 174,
+                                         183, 192, 206, 235, 239};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
   // Placed kinds: in the level object list under their record id.
   const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},   {8, 61},   {9, 92},   {10, 141},
                                                  {11, 144}, {15, 105}, {16, 34},  {20, 37},  {24, 86},  {30, 100},
-                                                 {34, 116}};
+                                                 {34, 116}, {200, 88}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 13u);
+  EXPECT_EQ(LevelObjectList.size(), 14u);
   // Materials also go to the material manager, which finds them by id.
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
   EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
-  EXPECT_EQ(ActorList.size(), 4u) << "the light, the prop, the emitter and the hero";
-  ASSERT_EQ(CharacterList.size(), 1u);
+  EXPECT_EQ(ActorList.size(), 5u) << "the light, the prop, the emitter, the hero and the guard";
+  ASSERT_EQ(CharacterList.size(), 2u);
   EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
+  EXPECT_EQ(SpawnAreaDef::Library().size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));
 
   // Definitions and singletons.
