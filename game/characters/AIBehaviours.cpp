@@ -18,6 +18,11 @@ Vector3 Forward(const Quaternion& q) {
   return Vector3(-2.0f * (q.x * q.y + q.z * q.w), 2.0f * (q.x * q.x + q.z * q.z) - 1.0f, 2.0f * (q.x * q.w - q.y * q.z));
 }
 Vector3 Side(const Vector3& f) { return Vector3(-f.y, f.x, f.z); }
+Vector3 Rotate(const Quaternion& q, const Vector3& v) {
+  const Vector3 u(q.x, q.y, q.z);
+  const Vector3 t = u.Cross(v) * 2.0f;
+  return v + t * q.w + u.Cross(t);
+}
 }  // namespace ai_geometry
 
 namespace {

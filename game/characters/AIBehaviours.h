@@ -161,4 +161,6 @@ class StandAndAttackBehaviour : public AIBehaviour {
 namespace ai_geometry {
 Vector3 Forward(const Quaternion& q);
 Vector3 Side(const Vector3& forward);
+// v turned by the unit quaternion q.
+Vector3 Rotate(const Quaternion& q, const Vector3& v);
 }  // namespace ai_geometry

@@ -12,6 +12,7 @@
 #include "game/application/SaveFiles.h"
 #include "game/application/SaveStream.h"
 #include "game/characters/AISwitch.h"
+#include "game/characters/AIBehaviours.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/ImpactDef.h"
@@ -36,12 +37,7 @@ constexpr int32_t kWartBurstMs = 2000;
 constexpr int32_t kWartShakeMs = 1500;
 constexpr int32_t kWartBurstCost = 300;
 
-// Rotates v by the unit quaternion q.
-Vector3 Rotate(const Quaternion& q, const Vector3& v) {
-  const Vector3 u(q.x, q.y, q.z);
-  const Vector3 t = u.Cross(v) * 2.0f;
-  return v + t * q.w + u.Cross(t);
-}
+using ai_geometry::Rotate;
 }  // namespace
 
 Npc::Npc() { m_fatality.Init(this); }

@@ -10,6 +10,7 @@
 #include "game/application/GameplayState.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/AIBehaviours.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
@@ -22,12 +23,7 @@ const char* const kEvents[] = {"OnActivation", "WhileActive", "OnEmptied"};
 constexpr int32_t kEventCount = 3;
 constexpr int32_t kSpawnLabelTable = 2;
 
-// Rotates v by the unit quaternion q.
-Vector3 Rotate(const Quaternion& q, const Vector3& v) {
-  const Vector3 u(q.x, q.y, q.z);
-  const Vector3 t = u.Cross(v) * 2.0f;
-  return v + t * q.w + u.Cross(t);
-}
+using ai_geometry::Rotate;
 }  // namespace
 
 // ---- SpawnListEntry ----
