@@ -1,5 +1,4 @@
-// 50 NPCs fighting around the hero in the demo's first level (its collision model from the demo
-// sources) for 1000 steps of 40 ms: the blob's membership and springs, then the spawn manager's
+// 50 NPCs fighting around the hero on a walkable floor for 1000 steps of 40 ms: the blob's membership and springs, then the spawn manager's
 // update of its pooled NPCs (their brains choosing attacks, turning and steering, and their
 // movement). Counters: time per step (all 50), per NPC step, and "ratio": the step's time over
 // the 40 ms a step has (below 1: it fits, as a share of the frame).
@@ -8,9 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,15 +22,15 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
 #include "game/characters/NpcDefValues.h"
+#include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
-#include "game/collision/collision/LevelCollision.h"
+#include "game/collision/collision/SurfaceFlags.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "host/Paths.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
-#include "scene/StaticModel.h"
 #include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 
@@ -48,23 +45,15 @@ class Arena {
   bool Open() {
     SetPrintSink([](const char*, bool) {});
     TextureLibrary::SetNoLoad(true);
-    std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/models/models.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    bake::ModelSource source;
-    std::string error;
-    if (!bake::ParseModelSource(text.str(), &source, &error)) return false;
-    for (const auto& model : source.models)
-      if (model.first == "Level1Collision") m_levelBytes = bake::BuildModel(model.second);
-    if (m_levelBytes.empty()) return false;
-    MemoryStream stream;
-    stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(m_levelBytes.size()), m_levelBytes.data());
-    m_levelModel = std::make_unique<StaticModel>();
-    if (m_levelModel->Load(stream, InternedString("level")) != 0) return false;
+    // The arena floor: a walkable 100 x 100 slab under the fight.
     CollisionWorld::DestroyInstance();
-    CollisionWorld::GetInstance();
-    if (!m_collision.AddModel(m_levelModel.get(), 0, nullptr, Vector3(), Quaternion(), Vector3(1, 1, 1))) return false;
-    m_collision.Build();
+    CollisionWorld::SetStampCounter(1);
+    CollisionWorld* world = CollisionWorld::GetInstance();
+    m_floor = std::make_unique<BoxCollider>(0, SurfaceFlags::kWalk, Vector3(0, 0, -0.5f), Quaternion(),
+                                            Vector3(100, 100, 1));
+    m_floor->CommitUpdate();
+    world->AddCollider(m_floor.get());
+    world->Build();
 
     char folder[] = "/tmp/bench_npcs_XXXXXX";
     if (!mkdtemp(folder)) return false;
@@ -112,7 +101,7 @@ class Arena {
       // A ring around the hero, 2 to 14 units out.
       const float angle = 0.37f * static_cast<float>(i);
       const float radius = 2.0f + 0.25f * static_cast<float>(i);
-      npc->SetSpawnPosition(Vector3(radius * std::cos(angle), radius * std::sin(angle), 0.0f));
+      npc->SetSpawnPosition(Vector3(radius * std::cos(angle), radius * std::sin(angle), 1.0f));
       npc->FaceTowards(Vector3());
       m_characters.push_back(npc);
     }
@@ -127,9 +116,8 @@ class Arena {
     ObjectTable<CharacterDef>::DestroyInstance();
     g_hero = nullptr;
     m_hero.reset();
-    m_collision.Clear();
     CollisionWorld::DestroyInstance();
-    m_levelModel.reset();
+    m_floor.reset();
     ModelCache::Clear();
     ModelCache::Reset();
     ModelCache::SetPack(nullptr);
@@ -144,9 +132,7 @@ class Arena {
   int Members() const { return BlobSystem::Get()->GetMemberCount(); }
 
  private:
-  std::string m_levelBytes;
-  std::unique_ptr<StaticModel> m_levelModel;
-  LevelCollision m_collision;
+  std::unique_ptr<BoxCollider> m_floor;
   std::string m_folder;
   PackArchive m_models;
   std::unique_ptr<MainCharacter> m_hero;
