@@ -16,6 +16,8 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MCDef.h"
 #include "game/characters/NPCDef.h"
+#include "game/characters/Npc.h"
+#include "game/characters/NpcDefValues.h"
 #include "game/collision/camera/CameraKinds.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -36,6 +38,8 @@
 #include "game/level/LevelSettings.h"
 #include "game/level/MaterialDef.h"
 #include "game/level/PTrigger.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "game/level/SpawnArea.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/Path.h"
 #include "game/level/PropDef.h"
@@ -58,7 +62,8 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           MainCharacter::kRecordType, 100, 104, 108, 111, 116,
                                           Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType,
                                           LaserTurret::kRecordType, ClawPath::kRecordType, 67, 90, 97, 119, 185,
-                                          WeaponDef::kRecordType, TrailDef::kRecordType};
+                                          WeaponDef::kRecordType, TrailDef::kRecordType,
+                                          Npc::kRecordType, SpawnAreaDef::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -115,8 +120,20 @@ LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext& context)
   else def = new (std::nothrow) MCDef();
   if (!def) return nullptr;
   def->Load(&record);
-  if (!ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) delete def;
+  if (!ObjectTable<CharacterDef>::GetOrCreate()->Add(def, record.m_id)) {
+    delete def;
+    return nullptr;
+  }
+  if (def->IsNpcDef()) NpcDefValues::Register(def, record);
   return nullptr;
+}
+
+// The NPC definitions' keys, the spawn areas and their marks belong to one level.
+void ClearNpcLevelData() {
+  NpcDefValues::Clear();
+  SpawnAreaDef::ClearLibrary();
+  NPCSpawnMgr::ClearSpawnerMarks();
+  Npc::ResetLevelCharacterCounter();
 }
 
 LevelObject* CreateInputSequence(LevelNode& record, LevelFactoryContext&) {
@@ -143,6 +160,7 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterPrepareStep(&Checkpoint::ClearList);
   LevelObjectFactory::RegisterPrepareStep(&LaserTrigger::ClearList);
   LevelObjectFactory::RegisterPrepareStep(&Character::ClearHitBitPool);
+  LevelObjectFactory::RegisterPrepareStep(&ClearNpcLevelData);
   LevelObjectFactory::RegisterKind(kRunOnceScript, &CreateRunOnceScript);
   SoundDef::RegisterLevelKind();
   RegisterCameraKinds();
@@ -180,6 +198,8 @@ void RegisterLevelKinds() {
   SoundEmitter::RegisterLevelKind();
   SpatialCell::RegisterLevelKind();
   PTrigger::RegisterLevelKind();
+  Npc::RegisterLevelKind();
+  SpawnAreaDef::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

@@ -1,13 +1,25 @@
-// The spawn manager's checkpoint record.
+// The spawn manager: pools, spawners, releases and the checkpoint record.
 #include "game/level/NPCSpawnMgr.h"
+
+#include <algorithm>
+#include <set>
 
 #include "core/Platform.h"
 #include "core/Stream.h"
+#include "game/application/ObjectTable.h"
 #include "game/application/SaveStream.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/Npc.h"
 
 namespace {
 NPCSpawnMgr* s_spawnMgr = nullptr;
+
+std::set<const CharacterDef*>& SpawnerMarks() {
+  static std::set<const CharacterDef*> marks;
+  return marks;
 }
+}  // namespace
 
 NPCSpawnMgr* NPCSpawnMgr::Get() {
   if (!s_spawnMgr) s_spawnMgr = new NPCSpawnMgr();
@@ -21,21 +33,183 @@ void NPCSpawnMgr::Destroy() {
   s_spawnMgr = nullptr;
 }
 
-bool NPCSpawnMgr::RestartSpawner(int32_t definitionIndex) {
-  if (definitionIndex < 0 || definitionIndex >= m_spawnAreaCount) return false;
-  if (static_cast<int32_t>(m_bound.size()) >= kSpawnerCount) return false;
-  m_bound.push_back(definitionIndex);
-  return true;
+NPCSpawnMgr::NPCSpawnMgr() : m_spawners(kSpawnerCount), m_npcs(kNpcCount) {}
+
+NPCSpawnMgr::~NPCSpawnMgr() = default;
+
+void NPCSpawnMgr::MarkUsedBySpawner(const CharacterDef* def) {
+  if (def) SpawnerMarks().insert(def);
+}
+
+bool NPCSpawnMgr::IsUsedBySpawner(const CharacterDef* def) { return SpawnerMarks().count(def) != 0; }
+
+void NPCSpawnMgr::ClearSpawnerMarks() { SpawnerMarks().clear(); }
+
+void NPCSpawnMgr::Init(MainCharacter* hero, std::vector<LevelObject*>* characters) {
+  m_hero = hero;
+  m_characterCount = characters ? static_cast<int32_t>(characters->size()) : 0;
+  m_releaseQueue.clear();
+  m_prepared = 0;
+  m_initialised = true;
+  for (const auto& def : SpawnAreaDef::Library()) def->MarkSpawnedNpcDefs();
+}
+
+bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
+                                 std::vector<LevelObject*>* actors, int32_t& cursor, int32_t& done, int32_t count) {
+  CharacterDef* first = nullptr;
+  if (ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get()) {
+    for (CharacterDef* def : table->Items()) {
+      if (def && def->IsNpcDef() && IsUsedBySpawner(def)) {
+        first = def;
+        break;
+      }
+    }
+  }
+  if (!first) return true;
+  for (int32_t n = 0; n < count && cursor < kNpcCount; ++n) {
+    Npc* npc = m_npcs.Item(cursor);
+    npc->Spawn(first, library, false);
+    npc->Despawn();
+    npc->SetId(-1);
+    if (characters) {
+      npc->m_activeIndex = static_cast<int32_t>(characters->size());
+      characters->push_back(npc);
+    }
+    if (actors) actors->push_back(npc);
+    ++cursor;
+    ++done;
+    ++m_prepared;
+  }
+  return cursor >= kNpcCount;
+}
+
+void NPCSpawnMgr::StartLevelSpawners(ScriptHost* host) {
+  (void)host;
+  for (const auto& def : SpawnAreaDef::Library()) {
+    def->Prepare(m_hero);
+    if (def->m_enabled) StartSpawner(def.get(), false);
+  }
+}
+
+void NPCSpawnMgr::StartSpawner(SpawnAreaDef* definition, bool activate) {
+  if (!definition) return;
+  int32_t slot = -1;
+  for (int32_t i = m_spawners.GetLowest(); i >= 0 && i <= m_spawners.GetHighest(); ++i) {
+    Spawner* spawner = m_spawners.Item(i);
+    if (spawner->GetDefinition() == definition) {
+      slot = i;
+      spawner->SetActive(false, true);
+      m_spawners.Mark(i);
+      break;
+    }
+  }
+  if (slot < 0) slot = m_spawners.Take();
+  if (slot < 0) return;
+  Spawner* spawner = m_spawners.Item(slot);
+  spawner->Init(m_hero, definition);
+  if (activate) spawner->SetActive(true, true);
+}
+
+void NPCSpawnMgr::StartSpawnArea(int32_t libraryIndex, bool activate) {
+  StartSpawner(SpawnAreaDef::AtIndex(libraryIndex), activate);
+}
+
+bool NPCSpawnMgr::RestartSpawner(int32_t libraryIndex) {
+  SpawnAreaDef* def = SpawnAreaDef::AtIndex(libraryIndex);
+  if (!def) return false;
+  const int32_t before = static_cast<int32_t>(GetBoundDefinitions().size());
+  StartSpawner(def, false);
+  const std::vector<int32_t> bound = GetBoundDefinitions();
+  return static_cast<int32_t>(bound.size()) > before ||
+         std::find(bound.begin(), bound.end(), libraryIndex) != bound.end();
+}
+
+void NPCSpawnMgr::StopSpawnArea(int32_t libraryIndex) {
+  SpawnAreaDef* def = SpawnAreaDef::AtIndex(libraryIndex);
+  for (int32_t i = m_spawners.GetLowest(); def && i >= 0 && i <= m_spawners.GetHighest(); ++i) {
+    if (m_spawners.Item(i)->GetDefinition() != def) continue;
+    if (m_spawners.IsUsed(i)) {
+      m_spawners.Item(i)->SetActive(false, false);
+      m_spawners.Free(i);
+    }
+    return;
+  }
+}
+
+bool NPCSpawnMgr::IsSpawnAreaActive(int32_t libraryIndex) const {
+  SpawnAreaDef* def = SpawnAreaDef::AtIndex(libraryIndex);
+  for (int32_t i = m_spawners.GetLowest(); def && i >= 0 && i <= m_spawners.GetHighest(); ++i) {
+    if (m_spawners.Item(i)->GetDefinition() == def) return m_spawners.Item(i)->IsActive();
+  }
+  return false;
 }
 
 void NPCSpawnMgr::StopAllSpawners(int flag) {
-  (void)flag;
-  m_bound.clear();
+  for (int32_t i = 0; i < m_spawners.GetCapacity(); ++i) {
+    if (!m_spawners.IsUsed(i)) continue;
+    Spawner* spawner = m_spawners.Item(i);
+    if (spawner->IsActive()) spawner->SetActive(false, true);
+    m_spawners.Free(i);
+  }
+  if (!flag) return;
+  for (Npc* npc : m_releaseQueue) ReleaseNpc(npc);
+  m_releaseQueue.clear();
+}
+
+void NPCSpawnMgr::QueueNpcRelease(Npc* npc) {
+  if (npc) m_releaseQueue.push_back(npc);
+}
+
+void NPCSpawnMgr::ReleaseNpc(Npc* npc) {
+  if (!npc) return;
+  npc->Despawn();
+  const int32_t slot = m_npcs.IndexOf(npc);
+  if (slot >= 0) m_npcs.Free(slot);
+  // A queued entry must not be released a second time.
+  for (Npc*& queued : m_releaseQueue)
+    if (queued == npc) queued = nullptr;
+}
+
+void NPCSpawnMgr::Update(int32_t dtMs) {
+  for (int32_t i = m_spawners.GetLowest(); i >= 0 && i <= m_spawners.GetHighest(); ++i)
+    if (m_spawners.IsUsed(i)) m_spawners.Item(i)->Update(dtMs);
+  for (int32_t i = m_spawners.GetLowest(); i >= 0 && i <= m_spawners.GetHighest(); ++i) {
+    if (!m_spawners.IsUsed(i)) continue;
+    if (m_spawners.Item(i)->Update(dtMs) == 1) {
+      m_spawners.Item(i)->SetActive(false, true);
+      m_spawners.Free(i);
+    }
+  }
+  for (int32_t i = m_npcs.GetLowest(); i >= 0 && i <= m_npcs.GetHighest(); ++i)
+    if (m_npcs.IsUsed(i)) m_npcs.Item(i)->Update(dtMs);
+  bool anyEnabled = false;
+  for (size_t i = 0; i < m_releaseQueue.size(); ++i) {
+    Npc* npc = m_releaseQueue[i];
+    if (!npc) continue;
+    if (!npc->IsEnabled()) {
+      m_releaseQueue[i] = nullptr;
+      ReleaseNpc(npc);
+    } else {
+      anyEnabled = true;
+    }
+  }
+  if (!anyEnabled) m_releaseQueue.clear();
+}
+
+std::vector<int32_t> NPCSpawnMgr::GetBoundDefinitions() const {
+  std::vector<int32_t> out;
+  for (size_t d = 0; d < SpawnAreaDef::Library().size(); ++d) {
+    const SpawnAreaDef* def = SpawnAreaDef::Library()[d].get();
+    for (int32_t i = m_spawners.GetLowest(); i >= 0 && i <= m_spawners.GetHighest(); ++i)
+      if (m_spawners.IsUsed(i) && m_spawners.Item(i)->GetDefinition() == def) out.push_back(static_cast<int32_t>(d));
+  }
+  return out;
 }
 
 bool NPCSpawnMgr::SaveState(Stream& out) const {
-  bool ok = WriteS32(out, static_cast<int32_t>(m_bound.size()));
-  for (int32_t index : m_bound) ok = WriteS32(out, index) && ok;
+  const std::vector<int32_t> bound = GetBoundDefinitions();
+  bool ok = WriteS32(out, static_cast<int32_t>(bound.size()));
+  for (int32_t index : bound) ok = WriteS32(out, index) && ok;
   return ok;
 }
 
@@ -49,28 +223,11 @@ bool NPCSpawnMgr::LoadState(Stream& in) {
   for (int32_t i = 0; i < count; ++i) {
     int32_t index = -1;
     if (!ReadS32(in, index)) return false;
-    if (!RestartSpawner(index)) Log("spawner state: spawn area %d does not exist; skipped", index);
+    if (!SpawnAreaDef::AtIndex(index)) {
+      Log("spawner state: spawn area %d does not exist; skipped", index);
+      continue;
+    }
+    StartSpawner(SpawnAreaDef::AtIndex(index), false);
   }
   return true;
 }
-
-void NPCSpawnMgr::Init(MainCharacter* hero, std::vector<LevelObject*>* characters) {
-  m_hero = hero;
-  m_characters = characters;
-}
-
-bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
-                                 std::vector<LevelObject*>* actors, int32_t& cursor, int32_t& done, int32_t count) {
-  (void)library;
-  (void)characters;
-  (void)actors;
-  for (int32_t i = 0; i < count && cursor < m_poolSize; ++i) {
-    ++cursor;
-    ++done;
-  }
-  return cursor >= m_poolSize;
-}
-
-void NPCSpawnMgr::StartLevelSpawners(ScriptHost* host) { m_host = host; }
-
-void NPCSpawnMgr::Update(int32_t dtMs) { (void)dtMs; }

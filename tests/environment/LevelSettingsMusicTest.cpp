@@ -7,7 +7,9 @@
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/BlobSystem.h"
+#include "game/characters/CharacterDef.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/Npc.h"
 #include "game/level/LevelSettings.h"
 #include "sound/SoundFixture.h"
 #include "tests/environment/EnvironmentFixture.h"
@@ -46,6 +48,7 @@ class LevelSettingsMusicTest : public sound_test::SoundMgrFixture {
     m_npcNode.m_classId = 88;
     m_npcNode.m_id = 50;
     m_npc.Load(&m_npcNode);
+    m_npc.ApplyDefinition(&m_npcDef);  // the default definition: a fighting brain
     CharacterList.push_back(&m_npc);
     BlobSystem::Get()->Init(&m_hero, CharacterList);
   }
@@ -85,7 +88,8 @@ class LevelSettingsMusicTest : public sound_test::SoundMgrFixture {
 
   SourceLevel m_level{kSettingsSource};
   MainCharacter m_hero;
-  Character m_npc;
+  CharacterDef m_npcDef{CharacterDef::kNPCDefType};
+  Npc m_npc;
   LevelNode m_npcNode;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/level/NPCSpawnMgr.h"
+#include "game/level/SpawnArea.h"
 #include "game/level/OrbMgr.h"
 #include "game/sound/SoundMgr.h"
 #include "game/script/ScriptHost.h"
@@ -49,7 +51,7 @@ struct World {
     g_hero = &hero;
     g_currentLevel = 4;
     for (int i = 0; i < 4; ++i) LevelObjectList.push_back(i == 2 ? nullptr : new LevelObject());
-    NPCSpawnMgr::Get()->SetSpawnAreaCount(5);
+    for (int i = 0; i < 5; ++i) SpawnAreaDef::Library().push_back(std::make_unique<SpawnAreaDef>());
     for (int i = 0; i < 6; ++i) new AchievementDef();
     StateManager::SetNextState(new FuzzState());
     StateManager::Update(0);
@@ -59,6 +61,7 @@ struct World {
     DeleteLevelObjects();
     ClearAchievements();
     NPCSpawnMgr::Destroy();
+    SpawnAreaDef::ClearLibrary();
     OrbMgr::Destroy();
     CameraMgr::DestroyInstance();
     GamePlayUI::DestroyInstance();

@@ -25,6 +25,7 @@
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/PlacementBlock.h"
+#include "game/level/NPCSpawnMgr.h"
 #include "game/level/PropDef.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -58,13 +59,13 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
   // template, its light, two materials, the hero, two wall boxes with their two
-  // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area is a kind without a class yet, the sounds, gameplay
+  // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
   // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret and the statue.
   EXPECT_EQ(LevelObjectList.size(), 30u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
-  ASSERT_EQ(CharacterList.size(), 1u);
+  ASSERT_EQ(CharacterList.size(), 1u + NPCSpawnMgr::kNpcCount) << "the hero, then the spawn manager's pooled NPCs";
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
   const PropDef* torch = ObjectTable<PropDef>::Get()->Find(93);

@@ -29,6 +29,7 @@
 #include "game/level/ClawPath.h"
 #include "game/level/WeaponDisplayObject.h"
 #include "game/level/TrailPool.h"
+#include "game/level/SpawnArea.h"
 #include "game/script/ScriptInstance.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -157,6 +158,22 @@ object 24 MainCharacter "Hero"
     Position 2 0 0
   }
 end
+class 88 Npc
+  block Position PlacementData
+  int NPCDef
+end
+object 200 Npc "Guard"
+  Position { id 0
+    Position 6 0 0
+  }
+  NPCDef 22
+end
+class 174 SpawnAreaDef
+  bool Enabled
+end
+object 201 SpawnAreaDef "Gate"
+  Enabled false
+end
 )";
   s += R"(
 class 100 CameraTarget
@@ -265,9 +282,10 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   // The registered kinds are exactly the kinds the level holds.
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
-  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 67, 73, 86, 90,
-                                         92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 154, 155, 157,
-                                         162, 167, 183, 185, 192, 194, 206, 209, 235, 238, 239, 240, 243};
+  const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 67, 73, 86, 88,
+                                         90, 92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 154, 155,
+                                         157, 162, 167, 174, 183, 185, 192, 194, 206, 209, 235, 238, 239, 240,
+                                         243};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -275,13 +293,14 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   const std::pair<int32_t, int32_t> placed[] = {{3, 20},   {4, 25},   {6, 54},   {8, 61},   {9, 92},   {10, 141},
                                                  {11, 144}, {15, 105}, {16, 34},  {20, 37},  {24, 86},  {30, 100},
                                                  {34, 116}, {40, 67},  {41, 90},  {42, 97},  {43, 119}, {44, 185},
-                                                 {45, 61},  {180, 194}, {181, 209}, {183, 243}};
+                                                 {45, 61},  {180, 194}, {181, 209}, {183, 243},
+                                                 {200, 88}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 22u);
+  EXPECT_EQ(LevelObjectList.size(), 23u);
   ASSERT_NE(ObjectTable<ClawPath>::Get(), nullptr);
   ASSERT_EQ(ObjectTable<ClawPath>::Get()->Count(), 1);
   EXPECT_EQ(ObjectTable<ClawPath>::Get()->At(0)->GetClawTime(), 500);
@@ -291,9 +310,10 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
   EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
-  EXPECT_EQ(ActorList.size(), 9u) << "the light, the two props, the two emitters, the orb, the turret, the statue and the hero";
-  ASSERT_EQ(CharacterList.size(), 1u);
+  EXPECT_EQ(ActorList.size(), 10u) << "the light, the two props, the two emitters, the orb, the turret, the statue, the hero and the guard";
+  ASSERT_EQ(CharacterList.size(), 2u);
   EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
+  EXPECT_EQ(SpawnAreaDef::Library().size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));
 
   // Definitions and singletons.

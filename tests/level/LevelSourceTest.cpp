@@ -70,13 +70,13 @@ TEST(LevelSource, DemoLevelReadsBack) {
   const LevelNode& arena = *file.GetObjectNode(7);
   NodeList spawns;
   ASSERT_TRUE(arena.GetNodeList("SpawnList", spawns));
-  ASSERT_EQ(spawns.GetCount(), 2);
+  ASSERT_EQ(spawns.GetCount(), 3);
   int32_t def = 0;
-  EXPECT_TRUE(spawns.GetNode(1)->GetPropertyInt("NPCDef", def));
+  EXPECT_TRUE(spawns.GetNode(1)->GetPropertyInt("NPC", def));
   EXPECT_EQ(def, 89);
-  IdList waves;
-  ASSERT_TRUE(arena.GetIdList("Waves", waves));
-  EXPECT_EQ(waves.ids, (std::vector<int32_t>{3, 3, 2}));
+  int32_t batch = 0;
+  EXPECT_TRUE(spawns.GetNode(1)->GetPropertyInt("BatchOrder", batch));
+  EXPECT_EQ(batch, 2);
 
   ASSERT_EQ(file.GetGroups().size(), 2u);
   EXPECT_EQ(file.GetGroups()[0].members, (std::vector<uint16_t>{30, 31}));

@@ -34,7 +34,7 @@ class CheckpointTest : public SavesTest {
     MakeHero();
     g_currentLevel = 3;
     for (int i = 0; i < 3; ++i) LevelObjectList.push_back(i == 1 ? nullptr : new LevelObject());
-    NPCSpawnMgr::Get()->SetSpawnAreaCount(3);
+    SetSpawnAreas(3);
   }
   ScriptHost& Host() { return m_state->m_host; }
   LevelObject* Object(int i) { return LevelObjectList[static_cast<size_t>(i)]; }
@@ -84,7 +84,7 @@ class CheckpointTest : public SavesTest {
     EXPECT_EQ(GlobalType(Host(), "doorOpen"), LUA_TBOOLEAN);
     EXPECT_EQ(NumberGlobal(Host(), "waves"), 4.0);
     EXPECT_EQ(GlobalType(Host(), "name"), LUA_TSTRING);  // not a saved kind: untouched
-    EXPECT_EQ(NPCSpawnMgr::Get()->GetBoundDefinitions(), (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(NPCSpawnMgr::Get()->GetBoundDefinitions(), (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(Checkpoint::GetCurrentId(), 4);
     EXPECT_EQ(Checkpoint::GetLastPegasusId(), 7);
     EXPECT_EQ(CameraMgr::GetInstance()->GetEye(CameraMgr::kLookTarget)[2], 8.0f);
@@ -193,7 +193,8 @@ TEST_F(CheckpointTest, ACheckpointCutShortOrCorruptIsRolledBack) {
 TEST_F(CheckpointTest, SpawnAreasThatDoNotExistAreSkipped) {
   SetStateA();
   ASSERT_TRUE(SaveCheckpoint());
-  NPCSpawnMgr::Get()->SetSpawnAreaCount(1);  // the level now has only spawn area 0
+  NPCSpawnMgr::Get()->StopAllSpawners(1);
+  SetSpawnAreas(1);  // the level now has only spawn area 0
   SetStateB();
   RestoreCheckpoint();
   EXPECT_EQ(NPCSpawnMgr::Get()->GetBoundDefinitions(), (std::vector<int32_t>{0}));

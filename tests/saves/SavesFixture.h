@@ -96,6 +96,7 @@ class SavesTest : public ::testing::Test {
     ObjectTable<CollectableDef>::DestroyInstance();
     OrbMgr::Destroy();
     NPCSpawnMgr::Destroy();
+    SpawnAreaDef::ClearLibrary();
     CameraMgr::DestroyInstance();
     GamePlayUI::DestroyInstance();
     SoundMgr::DestroyInstance();
@@ -110,6 +111,11 @@ class SavesTest : public ::testing::Test {
   }
 
   // A hero with two weapon sets, maxima 100 health and 50 mana, made the level's hero.
+  // A spawn area library of n empty areas (a checkpoint names areas by their index).
+  static void SetSpawnAreas(int n) {
+    SpawnAreaDef::ClearLibrary();
+    for (int i = 0; i < n; ++i) SpawnAreaDef::Library().push_back(std::make_unique<SpawnAreaDef>());
+  }
   MainCharacter& MakeHero() {
     m_hero = new MainCharacter();
     m_hero->GetWeaponSets().AllocUpgrades(2);

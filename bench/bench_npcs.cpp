@@ -1,0 +1,166 @@
+// 50 NPCs fighting around the hero on a walkable floor for 1000 steps of 40 ms: the blob's membership and springs, then the spawn manager's
+// update of its pooled NPCs (their brains choosing attacks, turning and steering, and their
+// movement). Counters: time per step (all 50), per NPC step, and "ratio": the step's time over
+// the 40 ms a step has (below 1: it fits, as a share of the frame).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/PackArchive.h"
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "game/application/GameplayState.h"
+#include "game/application/ObjectTable.h"
+#include "game/characters/AISwitch.h"
+#include "game/characters/BlobSystem.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/Npc.h"
+#include "game/characters/NpcDefValues.h"
+#include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionWorld.h"
+#include "game/collision/collision/SurfaceFlags.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "host/Paths.h"
+#include "render/TextureLibrary.h"
+#include "scene/AnimatedModel.h"
+#include "scene/MeshRegistry.h"
+#include "scene/ModelCache.h"
+#include "tools/bake/writers/ModelWriter.h"
+#include "tools/bake/writers/PackWriter.h"
+
+namespace {
+
+constexpr int kNpcs = 50;
+constexpr int kSteps = 1000;
+constexpr int32_t kStepMs = 40;
+
+class Arena {
+ public:
+  bool Open() {
+    SetPrintSink([](const char*, bool) {});
+    TextureLibrary::SetNoLoad(true);
+    // The arena floor: a walkable 100 x 100 slab under the fight.
+    CollisionWorld::DestroyInstance();
+    CollisionWorld::SetStampCounter(1);
+    CollisionWorld* world = CollisionWorld::GetInstance();
+    m_floor = std::make_unique<BoxCollider>(0, SurfaceFlags::kWalk, Vector3(0, 0, -0.5f), Quaternion(),
+                                            Vector3(100, 100, 1));
+    m_floor->CommitUpdate();
+    world->AddCollider(m_floor.get());
+    world->Build();
+
+    char folder[] = "/tmp/bench_npcs_XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    m_folder = folder;
+    host::SetBundleDir(m_folder);
+    bake::ModelRecord body;
+    bake::NodeRecord root;
+    root.name = "Root";
+    body.nodes = {root};
+    bake::PackWriter pack;
+    pack.Add("Body", bake::BuildModel(body));
+    if (!pack.WriteTo(m_folder + "/models") || !m_models.Open(InternedString("models"))) return false;
+    ModelCache::Reset();
+    AnimatedModel::RegisterMakers();
+    ModelCache::SetPack(&m_models);
+
+    m_hero = std::make_unique<MainCharacter>();
+    if (!m_hero->GetModelInstance().LoadModel(1)) return false;
+    m_hero->GetModelInstance().SetPosition(Vector3(0, 0, 0));
+    g_hero = m_hero.get();
+
+    // A fighter: three attacks of different reach and weight, turning at 3 rad/s.
+    m_def = new CharacterDef(CharacterDef::kNPCDefType);
+    ObjectTable<CharacterDef>::GetOrCreate()->Add(m_def, 1);
+    NpcDefValues values;
+    values.modelId = 1;
+    values.turnSpeed = 3.0f;
+    for (int a = 0; a < 3; ++a) {
+      NpcAttack attack;
+      attack.weight = 1 + a;
+      attack.range = 3.0f + 3.0f * static_cast<float>(a);
+      attack.lockTimer = 300;
+      attack.cooldown = 800;
+      values.attacks.push_back(attack);
+    }
+    NpcDefValues::Set(m_def, values);
+
+    NPCSpawnMgr* spawns = NPCSpawnMgr::Get();
+    spawns->Init(g_hero, &m_characters);
+    for (int i = 0; i < kNpcs; ++i) {
+      const int32_t slot = spawns->GetNpcPool().Take();
+      if (slot < 0) return false;
+      Npc* npc = spawns->GetNpcPool().Item(slot);
+      npc->Spawn(m_def, nullptr, true);
+      // A ring around the hero, 2 to 14 units out.
+      const float angle = 0.37f * static_cast<float>(i);
+      const float radius = 2.0f + 0.25f * static_cast<float>(i);
+      npc->SetSpawnPosition(Vector3(radius * std::cos(angle), radius * std::sin(angle), 1.0f));
+      npc->FaceTowards(Vector3());
+      m_characters.push_back(npc);
+    }
+    BlobSystem::Get()->Init(g_hero, m_characters);
+    SetAIEnabled(true);
+    return true;
+  }
+  ~Arena() {
+    BlobSystem::Destroy();
+    NPCSpawnMgr::Destroy();
+    NpcDefValues::Clear();
+    ObjectTable<CharacterDef>::DestroyInstance();
+    g_hero = nullptr;
+    m_hero.reset();
+    CollisionWorld::DestroyInstance();
+    m_floor.reset();
+    ModelCache::Clear();
+    ModelCache::Reset();
+    ModelCache::SetPack(nullptr);
+    MeshRegistry::Clear();
+    if (!m_folder.empty()) std::system(("rm -rf '" + m_folder + "'").c_str());
+  }
+
+  void Step() {
+    BlobSystem::Get()->Update(kStepMs);
+    NPCSpawnMgr::Get()->Update(kStepMs);
+  }
+  int Members() const { return BlobSystem::Get()->GetMemberCount(); }
+
+ private:
+  std::unique_ptr<BoxCollider> m_floor;
+  std::string m_folder;
+  PackArchive m_models;
+  std::unique_ptr<MainCharacter> m_hero;
+  CharacterDef* m_def = nullptr;  // owned by the definition table
+  std::vector<LevelObject*> m_characters;
+};
+
+void BM_FiftyNpcsFightingAroundTheHero(benchmark::State& state) {
+  Arena arena;
+  if (!arena.Open()) {
+    state.SkipWithError("the arena could not be built");
+    return;
+  }
+  double time = 0;
+  double steps = 0;
+  int members = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) arena.Step();
+    time += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    steps += kSteps;
+    members = arena.Members();
+  }
+  state.counters["us_per_step"] = time * 1e6 / steps;
+  state.counters["us_per_npc_step"] = time * 1e6 / (steps * kNpcs);
+  state.counters["ratio"] = time / (steps * kStepMs * 1e-3);
+  state.counters["blob_members"] = members;
+}
+BENCHMARK(BM_FiftyNpcsFightingAroundTheHero)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

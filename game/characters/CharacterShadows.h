@@ -1,0 +1,63 @@
+// CharacterShadows: a character's blob shadows: flat models placed on the ground under it,
+// shrinking as it rises (down to half size four units up), turned to the ground's slope and
+// shown or hidden with the character. Stacked shadows sit 0.01 apart so they do not fight for
+// depth.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Math3D.h"
+
+class ModelInstance;
+
+class CharacterShadows {
+ public:
+  static constexpr float kHeightOffset = 0.15f;
+
+  CharacterShadows();
+  ~CharacterShadows();
+  CharacterShadows(const CharacterShadows&) = delete;
+  CharacterShadows& operator=(const CharacterShadows&) = delete;
+
+  void Allocate(int32_t count);
+  void SetShadow(int32_t index, int32_t modelId, int32_t materialId, const Vector3& scale, bool heightScaled,
+                 bool visible);
+  void SetShadowVisible(int32_t index, bool visible);
+  void SetVisible(bool on);
+  void SetGroundNormal(const Vector3& normal);
+  // character: the character's position, or null for full size.
+  void Place(const Vector3& groundPoint, const Vector3* character);
+  void Update(int32_t dtMs);
+  void PrepareRender();
+  void ReleaseModels();
+  void Reset(bool free);
+  void Release() { Reset(false); }
+
+  int32_t GetCount() const { return m_count; }
+  ModelInstance* GetInstance(int32_t index) const;
+  bool IsEnabled(int32_t index) const { return Valid(index) && m_enabled[static_cast<size_t>(index)] != 0; }
+  const Vector3& GetGroundPoint() const { return m_groundPoint; }
+  const Quaternion& GetRotation() const { return m_rotation; }
+  // The scale last given to the shadow's node (its stored scale times the height factor).
+  Vector3 GetAppliedScale(int32_t index) const;
+  float GetHeightOffset() const { return m_heightOffset; }
+
+  bool m_visible = true;
+  bool m_held = false;
+  bool m_show = false;
+
+ private:
+  bool Valid(int32_t index) const { return index >= 0 && index < m_count; }
+  void ApplyScale(int32_t index, const Vector3& scale);
+
+  int32_t m_count = 0;
+  std::vector<std::unique_ptr<ModelInstance>> m_instances;
+  std::vector<Vector3> m_scales;
+  std::vector<Vector3> m_applied;
+  std::vector<uint8_t> m_enabled;
+  std::vector<uint8_t> m_heightScaled;
+  Vector3 m_groundPoint;
+  Quaternion m_rotation;
+  float m_heightOffset = kHeightOffset;
+};

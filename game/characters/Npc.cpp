@@ -1,0 +1,567 @@
+// The NPC: definition, spawning, the per-step update, hurt reactions, warts and parasites.
+#include "game/characters/Npc.h"
+
+#include <cmath>
+#include <new>
+
+#include "core/InternedString.h"
+#include "game/application/GameplayState.h"
+#include "game/application/LevelObjectFactory.h"
+#include "game/application/MathHelpers.h"
+#include "game/application/ObjectTable.h"
+#include "game/application/SaveFiles.h"
+#include "game/application/SaveStream.h"
+#include "game/characters/AISwitch.h"
+#include "game/characters/AIBehaviours.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/ImpactDef.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/NpcBrain.h"
+#include "game/level/BoxVolume.h"
+#include "game/level/DinamicModelMgr.h"
+#include "game/level/GameplayData.h"
+#include "game/level/LevelNode.h"
+#include "game/level/ModelBlock.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "game/level/OrbMgr.h"
+#include "game/level/PlacementBlock.h"
+#include "game/script/ScriptInstance.h"
+#include "scene/AnimatedModel.h"
+#include "scene/SceneNode.h"
+#include "scene/StaticModel.h"
+
+namespace {
+constexpr float kParasiteDetachDamage = 9999.0f;
+constexpr int32_t kWartBurstMs = 2000;
+constexpr int32_t kWartShakeMs = 1500;
+constexpr int32_t kWartBurstCost = 300;
+
+using ai_geometry::Rotate;
+}  // namespace
+
+Npc::Npc() { m_fatality.Init(this); }
+
+Npc::~Npc() {
+  m_brain.reset();
+  ClearWarts();
+  m_fatality.Remove();
+  for (size_t i = 0; i < s_hostSlows.size();) {
+    if (s_hostSlows[i].source == this) s_hostSlows.erase(s_hostSlows.begin() + static_cast<long>(i));
+    else ++i;
+  }
+}
+
+void Npc::RegisterLevelKind() {
+  LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext& context) -> LevelObject* {
+    Npc* npc = new (std::nothrow) Npc();
+    if (!npc) return nullptr;
+    npc->SetGravityDirection(nullptr);
+    npc->SetGravityStrength(1.0f);
+    npc->SetProbeHeight(1.0f);
+    npc->LoadWithLibrary(&record, context.library);
+    npc->ResolveDefinition();
+    return npc;
+  });
+}
+
+AIBlackboard* Npc::GetBlackboard() const { return m_brain ? &m_brain->GetBlackboard() : nullptr; }
+
+void Npc::LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) {
+  ModelObject::Load(record);
+  if (library) m_stateMachine.Init(this, library, -1);
+  if (record) {
+    int32_t defId = -1;
+    record->GetPropertyInt(InternedString("NPCDef"), defId);
+    m_definitionId = defId;
+    ScriptHost* host = GetCurrentScriptHost();
+    if (host) {
+      m_script.reset(new (std::nothrow) ScriptInstance(host, nullptr));
+      if (m_script) m_script->Load(*record);
+    }
+  }
+}
+
+void Npc::ResolveDefinition() {
+  // The definition's machine is marked used through the definition table when the library is
+  // read again.
+}
+
+void Npc::Start() {
+  ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
+  CharacterDef* def = table && m_definitionId >= 0 ? table->Find(m_definitionId) : nullptr;
+  if (def) {
+    ApplyDefinition(def);
+  } else {
+    Character::Start();
+  }
+  m_spawnedFromWart = false;
+  m_fatalityPending = false;
+}
+
+void Npc::Reset() {
+  Vector3 ground;
+  Vector3 p;
+  GetCharacterPosition(p);
+  m_movement.ProbeGround(p, ground, true);
+}
+
+void Npc::ApplyDefinition(CharacterDef* def) {
+  m_definition = def;
+  m_values = NpcDefValues::For(def);
+  if (m_script) {
+    m_script->SetContext(g_hero);
+    m_script->SetOwner(this);
+  }
+  m_collisionSize = m_values.collision;
+  if (!m_modelBlock && m_ownsModelBlock) m_modelBlock = new (std::nothrow) ModelBlock();
+  if (m_modelBlock && m_values.modelId > 0 && m_modelBlock->m_modelId <= 0) m_modelBlock->m_modelId = m_values.modelId;
+  if (!m_placement) m_placement = new (std::nothrow) PlacementBlock();
+  const Vector3 keep = m_model.GetPosition();
+  const bool placed = m_model.GetModel() != nullptr;
+  Character::Start();
+  if (placed && m_definitionId < 0) m_model.SetPosition(keep);
+  StateMachineLibrary* library = m_stateMachine.GetLibrary();
+  if (library && def) {
+    m_stateMachine.Init(this, library, def->GetStateMachineId());
+    if (m_stateMachine.GetGraph()) m_stateMachine.ChangeState(0, true, false);
+  }
+  m_maxHealth = m_values.health;
+  GameplayData* data = GameplayData::Peek();
+  const DifficultyModifier row = data ? data->GetCurrentDifficultyModifier() : DifficultyModifier::Neutral();
+  m_health = m_maxHealth * row.npcHpMod;
+  m_dead = false;
+  m_shadows.Allocate(2);
+  const float s = m_values.shadowScale, fs = m_values.fShadowScale;
+  m_shadows.SetShadow(0, m_values.shadowModel, m_values.shadowMaterial, Vector3(s, s, s), true, true);
+  m_shadows.SetShadow(1, m_values.fShadowModel, m_values.fShadowMaterial, Vector3(fs, fs, fs), false, false);
+  m_drops = m_values.orbs;
+  ChooseBrain();
+  if (m_brain) m_brain->Reset();
+  m_movement.SetSeparationEnabled(true);
+  m_target = g_hero;
+  m_fatality.Init(this);
+  m_onInitDone = false;
+  m_wartTimer = 0;
+  m_host = nullptr;
+  m_hostDummy = -1;
+  m_reactionCount = 0;
+  m_reactionTimer = 0;
+  m_flying = m_values.flying;
+  SelectFlyingArea();
+  m_blockStage = 0;
+  m_blockThreshold = m_values.blockHP1;
+}
+
+void Npc::ChooseBrain() {
+  if (m_values.aiType == 0) m_brain.reset(new (std::nothrow) StandAndAttackBrain(this));
+  else if (m_values.aiType == 1) m_brain.reset(new (std::nothrow) CombatBrain(this));
+}
+
+void Npc::SelectFlyingArea() {
+  if (m_flying) {
+    m_movement.SetMode(MovementController::kModeFlying);
+    Vector3 p;
+    GetCharacterPosition(p);
+    m_flyingArea = BoxVolume::FindContaining(p);
+  } else {
+    m_movement.SetMode(MovementController::kModeGround);
+    m_flyingArea = nullptr;
+  }
+  GetCharacterPosition(m_previousPosition);
+}
+
+void Npc::Spawn(CharacterDef* def, StateMachineLibrary* library, bool active) {
+  m_movement.Reset();
+  if (def) {
+    SetGravityDirection(nullptr);
+    SetGravityStrength(1.0f);
+    if (!library) library = m_stateMachine.GetLibrary();
+    LoadWithLibrary(nullptr, library);
+    ApplyDefinition(def);
+    m_shadows.m_held = false;
+    m_shadows.m_visible = true;
+    m_shadows.SetVisible(m_shadows.m_show);
+    m_model.SetHiddenByCell(false);
+    m_classId = kRecordType;
+  }
+  SetEnabled(active);
+  m_model.SetVisible(active);
+  m_shadows.m_show = active;
+  m_shadows.SetVisible(active);
+  m_motion.Reset();
+  m_spawnedFromWart = false;
+  m_onInitDone = false;
+  m_reactionCount = 0;
+  m_reactionTimer = 0;
+  m_flying = m_values.flying;
+  SelectFlyingArea();
+  SetAIEnabled(true);
+  m_attacked = false;
+}
+
+void Npc::SetSpawnPosition(const Vector3& point) {
+  Vector3 at = point;
+  if (!m_flying) {
+    Vector3 ground;
+    if (m_movement.ProbeGround(point + Vector3(0.0f, 0.0f, m_probeHeight), ground, false)) at = ground;
+  }
+  if (DummyRecord* dummy = m_model.GetDummy(kMovementDummyGroup, 0)) {
+    if (dummy->node) at = at + dummy->node->GetPosition();
+  }
+  m_model.SetPosition(at);
+  if (m_flying) SelectFlyingArea();
+  m_previousPosition = at;
+}
+
+void Npc::Despawn() {
+  if (m_host) DetachParasite();
+  m_weaponSets.DetachAll(false);
+  if (!m_dead) Die(0);
+  if (IsEnabled()) {
+    SetEnabled(false);
+    Remove();
+  }
+  m_model.SetVisible(false);
+  m_brain.reset();
+  m_shadows.SetVisible(false);
+  m_shadows.ReleaseModels();
+  m_model.ReleaseModel();
+  if (m_modelBlock) m_modelBlock->m_modelId = -1;
+  m_movement.SetSeparationEnabled(false);
+}
+
+void Npc::Update(int32_t dtMs) {
+  if (!m_onInitDone) m_onInitDone = true;
+  if (!IsEnabled() || (m_model.GetModel() && !m_model.IsVisible())) return;
+  Vector3 p;
+  GetCharacterPosition(p);
+  if (m_flying && m_flyingArea && !m_flyingArea->Contains(p)) {
+    m_model.SetPosition(m_previousPosition);
+    p = m_previousPosition;
+  }
+  m_previousPosition = p;
+  const CharacterStateInfo* state = GetCurrentStateInfo();
+  if (!state || !(state->flags & kStateFrozenBrain)) {
+    if (m_host) {
+      Vector3 at;
+      Quaternion turn;
+      if (DummyWorld(*m_host, kParasiteDummyGroup, m_hostDummy, at, turn)) {
+        m_model.SetPosition(at);
+        SetRotation(turn);
+      }
+    } else {
+      if (m_movement.GetBlockedSteps() > 10) PostAIEvent(4);
+      if (m_brain) m_brain->Update(dtMs);
+      if (m_rider) TakeHit(m_rider, static_cast<float>(dtMs) * m_values.mountDamage * 0.001f, true);
+    }
+  }
+  Character::Update(dtMs);
+  m_shadows.m_show = m_model.IsVisible() || !m_model.GetModel();
+  Vector3 now;
+  GetCharacterPosition(now);
+  m_shadows.Place(Vector3(now.x, now.y, now.z), &now);
+  m_shadows.Update(dtMs);
+  if (m_values.enableWarts) UpdateWarts(dtMs);
+  m_reactionTimer -= dtMs;
+  if (m_reactionTimer < 1) {
+    m_reactionCount = 0;
+    m_reactionTimer = 0;
+  }
+}
+
+void Npc::PrepareRender() {
+  if (!IsEnabled()) return;
+  ModelObject::PrepareRender();
+  m_shadows.PrepareRender();
+}
+
+bool Npc::SaveState(Stream& out) {
+  return Character::SaveState(out) && WriteU8(out, m_onInitDone ? 1 : 0);
+}
+
+bool Npc::LoadState(Stream& in) {
+  if (!Character::LoadState(in)) return false;
+  uint8_t done = 0;
+  if (!ReadU8(in, done)) return false;
+  m_onInitDone = done != 0;
+  m_fatality.Remove();
+  m_fatality.Init(this);
+  return true;
+}
+
+void Npc::SetStateByLabel(int32_t label, int32_t table) {
+  Character::SetStateByLabel(label, table);
+  if (m_brain && m_brain->IsEnabled()) m_brain->SetEnabled(false, true);
+}
+
+void Npc::UpdateRootMotion(int32_t dtMs) {
+  Character::UpdateRootMotion(dtMs);
+  GetVelocity(dtMs, m_motion.m_stepDisplacement, m_motion.m_stepRotation);
+}
+
+void Npc::GetVelocity(int32_t dtMs, Vector3& velocity, Quaternion& rotation) const {
+  const AIBlackboard* b = GetBlackboard();
+  if (!m_brain || !m_brain->IsEnabled() || !b || !b->inBlob || !b->HasMoveDirection()) return;
+  velocity = b->moveDirection * velocity.Length();
+  if (m_turnRate != 0.0f) {
+    const float half = m_turnRate * static_cast<float>(dtMs) * 0.001f * 0.5f;
+    rotation = Quaternion(0.0f, 0.0f, std::sin(half), std::cos(half));
+  }
+}
+
+bool Npc::CanBeHit(int32_t hitBit) const {
+  if (m_fatality.GetId() >= 0 && m_values.invulnerableFat) return false;
+  return Character::CanBeHit(hitBit);
+}
+
+void Npc::OnHurt() {
+  if (m_brain) m_brain->SetEnabled(false, true);
+  PostAIEvent(8);
+}
+
+void Npc::CountHurt(Character* attacker, float damage) {
+  if (m_host) DetachParasite();
+  m_attacked = true;
+  if (m_reactionCount == 0 && m_values.enableReactionAttack) m_reactionTimer = m_values.reactionAttackTime;
+  ++m_reactionCount;
+  if (attacker && !m_rider) {
+    Vector3 at;
+    attacker->GetCharacterPosition(at);
+    FaceTowards(at);
+  }
+  if (!m_dead) {
+    if (FatalityMgr::IsVictim(this)) FatalityMgr::AddVictimDamage(damage);
+    PostAIEvent(8);
+  }
+  if (m_values.enableWarts) m_wartTimer = 0;
+  if (m_values.enableReactionAttack && !m_dead && !FatalityMgr::IsActive() && !m_rider && m_movement.IsGrounded() &&
+      m_reactionCount >= m_values.reactionAttackNumHits) {
+    SetStateByLabel(kLabelReaction, kStateLabelTable);
+    m_reactionCount = 0;
+    m_reactionTimer = 0;
+  }
+}
+
+void Npc::OnHurtEnded() {
+  if (m_fatalityPending && !m_dead) {
+    m_fatality.Add();
+    SetStateByLabel(kLabelFatality, kStateLabelTable);
+  }
+  m_fatalityPending = false;
+}
+
+void Npc::Die(int32_t flag) {
+  const bool silent = flag != 0;
+  m_dead = true;
+  m_health = 0.0f;
+  m_movement.SetSeparationEnabled(false);
+  if (m_brain) m_brain->ReleaseAttack();
+  m_fatality.Remove();
+  if (m_values.deadMaterial > 0) {
+    m_model.SetMaterial(m_values.deadMaterial);
+    if (m_model.GetModel()) m_model.ApplyMaterial();
+    m_weaponSets.DetachAll(false);
+  }
+  if (!silent && m_script && m_script->IsEventBound(ScriptInstance::kOnEnter)) m_script->CallEvent(ScriptInstance::kOnEnter);
+}
+
+void Npc::CallFatalityEndScript() {
+  if (m_script && m_script->IsEventBound(ScriptInstance::kOnExit)) m_script->CallEvent(ScriptInstance::kOnExit);
+}
+
+void Npc::Revive() {
+  m_dead = false;
+  if (m_values.material > 0) {
+    m_model.SetMaterial(m_values.material);
+    if (m_model.GetModel()) m_model.ApplyMaterial();
+  }
+  m_health = GetMaxHealth();
+  SetStateByLabel(kLabelAlive, kStateLabelTable);
+  m_movement.SetSeparationEnabled(true);
+}
+
+void Npc::Remove() {
+  SetEnabled(false);
+  m_weaponSets.DetachAll(false);
+  m_model.SetVisible(false);
+  m_shadows.SetVisible(false);
+  StopDummyEmitters();
+  if (m_spawnedFromWart) {
+    if (NPCSpawnMgr* spawns = NPCSpawnMgr::Peek()) spawns->QueueNpcRelease(this);
+  }
+  ClearWarts();
+}
+
+void Npc::OnKilled() {
+  OrbMgr* orbs = OrbMgr::Peek();
+  if (!orbs) return;
+  Vector3 p;
+  GetCharacterPosition(p);
+  p = p + m_values.orbSpawnOffset;
+  const float at[3] = {p.x, p.y, p.z};
+  for (const NpcOrbDrop& drop : m_drops) {
+    for (int32_t n = 0; n < drop.quantity; ++n) orbs->Spawn(drop.type, at);
+  }
+}
+
+void Npc::PostAIEvent(uint32_t bits) {
+  if (m_brain) m_brain->PostEvent(bits);
+}
+
+void Npc::FaceTowards(const Vector3& point) {
+  Vector3 p;
+  GetCharacterPosition(p);
+  Vector3 direction = point - p;
+  direction.z = 0.0f;
+  if (direction.LengthSquared() <= 0.0f) return;
+  Quaternion rotation;
+  DirectionToRotation(rotation, nullptr, nullptr, direction, Vector3(0.0f, 0.0f, 1.0f));
+  SetRotation(rotation);
+}
+
+bool Npc::IsAnimationDone() const {
+  return !m_model.GetModel() || !m_model.GetAnimation() || m_model.IsAnimationFinished();
+}
+
+bool Npc::DummyWorld(const Character& owner, int group, int32_t index, Vector3& position, Quaternion& rotation) const {
+  DummyRecord* dummy = owner.GetModelInstance().GetDummy(group, index);
+  if (!dummy) return false;
+  Quaternion q;
+  owner.GetRotation(q);
+  Vector3 base;
+  owner.GetCharacterPosition(base);
+  position = base + Rotate(q, Vector3(dummy->offsetFromRoot[0], dummy->offsetFromRoot[1], dummy->offsetFromRoot[2]));
+  rotation = q;
+  return true;
+}
+
+// ---- warts ----
+
+void Npc::AddWart() {
+  if (GetWartCount() >= m_model.GetDummyCount(kWartDummyGroup)) return;
+  DinamicModelMgr* models = DinamicModelMgr::Get();
+  if (!models || m_values.wartModel <= 0) return;
+  ModelBlock block;
+  block.m_modelId = m_values.wartModel;
+  Vector3 p;
+  Quaternion q;
+  GetCharacterPosition(p);
+  GetRotation(q);
+  const int32_t slot = models->Spawn(block, p, q, -1, false);
+  if (slot >= 0) m_warts.push_back(slot);
+}
+
+void Npc::ClearWarts() {
+  if (DinamicModelMgr* models = DinamicModelMgr::Peek()) {
+    for (int32_t slot : m_warts) models->Stop(slot);
+  }
+  m_warts.clear();
+}
+
+void Npc::UpdateWarts(int32_t dtMs) {
+  DinamicModelMgr* models = DinamicModelMgr::Peek();
+  for (size_t i = 0; i < m_warts.size(); ++i) {
+    Vector3 at;
+    Quaternion turn;
+    ModelInstance* wart = models ? models->GetModel(m_warts[i]) : nullptr;
+    if (wart && DummyWorld(*this, kWartDummyGroup, static_cast<int32_t>(i), at, turn)) {
+      wart->SetPosition(at);
+      wart->SetRotation(turn);
+    }
+  }
+  m_wartTimer += dtMs;
+  if (m_warts.empty() || m_dead || GetStateType() == kWartStateType) return;
+  if (m_wartTimer > kWartBurstMs) {
+    SpawnWartNpc();
+  } else if (m_wartTimer > kWartShakeMs) {
+    const CharacterStateInfo* state = GetCurrentStateInfo();
+    if (!state || state->stateLabel != kLabelWartShake) SetStateByLabel(kLabelWartShake, kStateLabelTable);
+  }
+}
+
+void Npc::SpawnWartNpc() {
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
+  ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
+  CharacterDef* def = table ? table->Find(m_values.wartNpc) : nullptr;
+  // Without a free pool NPC (or a wart definition) the burst waits: the timer stays above the
+  // burst time and the next step tries again.
+  const int32_t slot = spawns && def ? spawns->GetNpcPool().Take() : -1;
+  if (slot < 0) return;
+  m_wartTimer -= kWartBurstCost;
+  Npc* npc = spawns->GetNpcPool().Item(slot);
+  npc->Spawn(def, nullptr, true);
+  npc->SetStateByLabel(kLabelWartSpawned, kStateLabelTable);
+  Vector3 at;
+  Quaternion turn;
+  GetCharacterPosition(at);
+  GetRotation(turn);
+  if (!m_warts.empty()) {
+    DummyWorld(*this, kWartDummyGroup, 0, at, turn);
+  }
+  npc->SetSpawnPosition(at);
+  npc->SetRotation(turn);
+  if (ImpactDef* impact = ObjectTable<ImpactDef>::Get() ? ObjectTable<ImpactDef>::Get()->Find(m_values.wartImpactRef)
+                                                       : nullptr)
+    ImpactDef::Spawn(impact, at, turn, true);
+  // Launched along the wart's facing: 4 units in 1000 ms, 2 units high.
+  npc->GetMotionState().StartImpulse(4.0f, 8.0f, turn, 0.0f, 2.0f, 1.0f);
+  if (!m_warts.empty()) {
+    if (DinamicModelMgr* models = DinamicModelMgr::Peek()) models->Stop(m_warts.front());
+    m_warts.erase(m_warts.begin());
+  }
+  npc->SetSpawnedFromWart(true);
+  spawns->QueueNpcRelease(npc);
+}
+
+// ---- parasites ----
+
+bool Npc::AttachAsParasite(Character* host, float slowPercent, float damagePerSecond) {
+  if (!host) return false;
+  const int32_t count = host->GetModelInstance().GetDummyCount(kParasiteDummyGroup);
+  Vector3 me;
+  GetCharacterPosition(me);
+  int32_t best = -1;
+  float bestD2 = 0.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    bool used = false;
+    for (const HostSlow& slow : s_hostSlows) {
+      if (slow.source && slow.source != this && slow.source->m_host == host && slow.source->m_hostDummy == i) used = true;
+    }
+    if (used) continue;
+    Vector3 at;
+    Quaternion turn;
+    if (!DummyWorld(*host, kParasiteDummyGroup, i, at, turn)) continue;
+    const float d2 = (at - me).LengthSquared();
+    if (best < 0 || d2 < bestD2) {
+      best = i;
+      bestD2 = d2;
+    }
+  }
+  if (best < 0) return false;
+  m_host = host;
+  m_hostDummy = best;
+  if (!m_shadows.m_held) m_shadows.SetVisible(false);
+  m_weaponSets.DetachAll(false);
+  m_movementSuspended = true;
+  SetStateByLabel(kLabelParasite, kStateLabelTable);
+  if (m_brain) m_brain->SetEnabled(false, false);
+  s_hostSlows.push_back({this, slowPercent, damagePerSecond});
+  m_movement.SetSeparationEnabled(false);
+  return true;
+}
+
+void Npc::DetachParasite() {
+  SetAIEnabled(true);
+  for (size_t i = 0; i < s_hostSlows.size();) {
+    if (s_hostSlows[i].source == this) s_hostSlows.erase(s_hostSlows.begin() + static_cast<long>(i));
+    else ++i;
+  }
+  m_host = nullptr;
+  m_hostDummy = -1;
+  if (!m_shadows.m_held) m_shadows.SetVisible(true);
+  m_weaponSets.SwitchSet(-1, true);
+  m_movementSuspended = false;
+  m_movement.SetSeparationEnabled(true);
+  TakeHit(nullptr, kParasiteDetachDamage, true);
+}

@@ -1,0 +1,178 @@
+// Npc: the ordinary enemy: a character driven by an NPC definition and an AI brain. Placed in
+// the level (record type 88) or taken from the spawn manager's pool of 50 and spawned with a
+// definition again and again. On top of the character it keeps difficulty-scaled health, orb
+// drops, two blob shadows (the second shown while it is a finishing-move candidate), warts that
+// burst into new NPCs, clinging to a host as a parasite, a reaction attack after repeated hits
+// and flying inside a box volume.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/characters/Character.h"
+#include "game/characters/CharacterShadows.h"
+#include "game/characters/FatalityMgr.h"
+#include "game/characters/NpcDefValues.h"
+
+class AIBlackboard;
+class BoxVolume;
+class CharacterDef;
+class NpcBrain;
+class ScriptInstance;
+class StateMachineLibrary;
+struct NpcAttack;
+
+class Npc : public Character {
+ public:
+  static constexpr int32_t kRecordType = 88;
+  // State labels the NPC takes by itself.
+  static constexpr int32_t kLabelAlive = 1;
+  static constexpr int32_t kLabelWartSpawned = 7;
+  static constexpr int32_t kLabelWartShake = 28;
+  static constexpr int32_t kLabelParasite = 29;
+  static constexpr int32_t kLabelReaction = 32;
+  static constexpr int32_t kLabelFatality = 38;
+  static constexpr int32_t kWartStateType = 20;
+  static constexpr uint32_t kStateFrozenBrain = 0x100;
+  static constexpr int32_t kWartDummyGroup = 18;
+  static constexpr int32_t kParasiteDummyGroup = 19;
+  static constexpr int32_t kMovementDummyGroup = 4;
+
+  Npc();
+  ~Npc() override;
+
+  // The level factory's creator for record type 88.
+  static void RegisterLevelKind();
+
+  // ---- LevelObject / Character ----
+  void Start() override;
+  void Reset() override;
+  void Update(int32_t dtMs) override;
+  void PrepareRender() override;
+  bool SaveState(Stream& out) override;
+  bool LoadState(Stream& in) override;
+  int32_t GetKind() const override { return kKindNpc; }
+  void SetStateByLabel(int32_t label, int32_t table) override;
+  void PostBrainFlags(uint32_t bits) override { PostAIEvent(bits); }
+  void UpdateRootMotion(int32_t dtMs) override;
+
+  // The level record's state machine library (null: the current machine's) and record.
+  void LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) override;
+  void ResolveDefinition() override;
+  virtual void ApplyDefinition(CharacterDef* def);
+
+  void Spawn(CharacterDef* def, StateMachineLibrary* library, bool active);
+  void Despawn();
+  void SetSpawnPosition(const Vector3& point);
+
+  // Velocity and turn of this step: the blackboard's move direction at the speed the animation
+  // gives, turned by the turn rate.
+  using Character::GetVelocity;
+  void GetVelocity(int32_t dtMs, Vector3& velocity, Quaternion& rotation) const;
+  bool CanBeHit(int32_t hitBit) const override;
+  // A hit from the attacker: counts it, turns to the attacker, posts bit 8 and may answer with
+  // the reaction attack.
+  void CountHurt(Character* attacker, float damage);
+  void OnHurtEnded() override;
+  // A flag of 1 (a saved dead state restored) dies silently.
+  void Die(int32_t flag) override;
+  void Revive() override;
+  void Remove() override;
+  void OnHurt();
+  void OnKilled();
+  bool CanBePushLifted() const override { return m_values.enablePushLift; }
+  float GetFlyingDistance() const override { return m_values.flyingDistance; }
+  bool IsImpactedIfInvulnerable() const override { return m_values.enableImpactIfInvulnerable; }
+  using Character::PostAIEvent;
+  void PostAIEvent(uint32_t bits);
+
+  void AddWart();
+  void ClearWarts();
+  void UpdateWarts(int32_t dtMs);
+  void SpawnWartNpc();
+  // False when the host has no free "Dummy_Parasite".
+  bool AttachAsParasite(Character* host, float slowPercent, float damagePerSecond);
+  void DetachParasite();
+  void CallFatalityEndScript();
+
+  // ---- what the brain and behaviours read ----
+  NpcBrain* GetBrain() const { return m_brain.get(); }
+  AIBlackboard* GetBlackboard() const;
+  const NpcDefValues& GetDefValues() const { return m_values; }
+  CharacterDef* GetDefinition() const { return m_definition; }
+  Character* GetTarget() const { return m_target; }
+  void SetTarget(Character* target) { m_target = target; }
+  void FaceTowards(const Vector3& point);
+  // The animation has reached its end (an NPC without a model or an animation has none to wait
+  // for).
+  bool IsAnimationDone() const;
+  void SetCurrentAttack(const NpcAttack* attack) { m_currentAttack = attack; }
+  const NpcAttack* GetCurrentAttack() const { return m_currentAttack; }
+  bool WasAttacked() const { return m_attacked; }
+  bool IsFlying() const { return m_flying; }
+  bool IsSpawnedFromWart() const { return m_spawnedFromWart; }
+  void SetSpawnedFromWart(bool on) { m_spawnedFromWart = on; }
+  Character* GetHost() const { return m_host; }
+  int32_t GetHostDummy() const { return m_hostDummy; }
+  int32_t GetWartCount() const { return static_cast<int32_t>(m_warts.size()); }
+  int32_t GetWartTimer() const { return m_wartTimer; }
+  void SetWartTimer(int32_t ms) { m_wartTimer = ms; }
+  int32_t GetReactionCount() const { return m_reactionCount; }
+  int32_t GetReactionTimer() const { return m_reactionTimer; }
+  CharacterShadows& GetShadows() { return m_shadows; }
+  FatalityCandidate& GetFatalityCandidate() { return m_fatality; }
+  int32_t GetDropCount() const { return static_cast<int32_t>(m_drops.size()); }
+  const std::vector<NpcOrbDrop>& GetDrops() const { return m_drops; }
+  bool IsOnInitDone() const { return m_onInitDone; }
+  int32_t GetBlockStage() const { return m_blockStage; }
+  float GetBlockThreshold() const { return m_blockThreshold; }
+  BoxVolume* GetFlyingArea() const { return m_flyingArea; }
+  // The level's character counter raised by spawners.
+  static int32_t GetLevelCharacterCounter() { return s_characterCounter; }
+  static void ResetLevelCharacterCounter() { s_characterCounter = 0; }
+  static void CountSpawnedCharacter() { ++s_characterCounter; }
+  // A slow effect a parasite holds on its host (percent, damage per second).
+  struct HostSlow {
+    Npc* source = nullptr;
+    float percent = 0.0f;
+    float damagePerSecond = 0.0f;
+  };
+  static const std::vector<HostSlow>& GetHostSlows() { return s_hostSlows; }
+
+  float m_turnRate = 0.0f;
+  bool m_waiting = false;
+
+ protected:
+  // Brain by "AIType": 0 stands and attacks, 1 fights; others keep the current one.
+  void ChooseBrain();
+  void SelectFlyingArea();
+  bool DummyWorld(const Character& owner, int group, int32_t index, Vector3& position, Quaternion& rotation) const;
+
+  CharacterDef* m_definition = nullptr;  // not owned
+  int32_t m_definitionId = -1;           // the level record's "NPCDef"
+  NpcDefValues m_values;
+  std::unique_ptr<NpcBrain> m_brain;
+  std::vector<NpcOrbDrop> m_drops;
+  FatalityCandidate m_fatality;
+  bool m_spawnedFromWart = false;
+  std::unique_ptr<ScriptInstance> m_script;
+  bool m_onInitDone = false;
+  std::vector<int32_t> m_warts;  // effect-model slots
+  int32_t m_wartTimer = 0;
+  Character* m_host = nullptr;  // not owned
+  int32_t m_hostDummy = -1;
+  int32_t m_blockStage = 0;
+  float m_blockThreshold = 0.0f;
+  int32_t m_reactionCount = 0;
+  int32_t m_reactionTimer = 0;
+  BoxVolume* m_flyingArea = nullptr;  // not owned
+  bool m_fatalityPending = false;
+  bool m_flying = false;
+  CharacterShadows m_shadows;
+  Character* m_target = nullptr;  // not owned
+  const NpcAttack* m_currentAttack = nullptr;
+  bool m_attacked = false;
+  Vector3 m_previousPosition;
+  static inline int32_t s_characterCounter = 0;
+  static inline std::vector<HostSlow> s_hostSlows;
+};

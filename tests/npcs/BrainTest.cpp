@@ -1,0 +1,221 @@
+// NPC brains and behaviours: event routing by the brains' tables, pausing and the AI switch, the
+// attack chooser's weights, lock and cooldown scaled by difficulty, turning towards a target
+// behind, and the block stance's timing.
+#include <gtest/gtest.h>
+
+#include "core/Random.h"
+#include "game/characters/AIBehaviours.h"
+#include "tests/npcs/NpcFixture.h"
+
+namespace npcs_test {
+namespace {
+
+// A hero 3 units north (+y) of an NPC at the origin; the NPC faces -y (away) unless turned.
+class BrainTest : public NpcTest {
+ protected:
+  void SetUp() override {
+    NpcTest::SetUp();
+    LoadDefinitions(NpcRecord(10, 1, kAttacks) + NpcRecord(11, 0, kAttacks) + NpcRecord(12, 2) +
+                    NpcRecord(13, 1, "  enableBlock true\n  blockRange 10\n  blockTime 500\n  blockKeepTime 300\n"));
+    MakeHero(Vector3(0, 3, 0));
+    m_blob = BlobSystem::Get();
+  }
+  void Join(ProbeNpc* npc) {
+    m_list = {npc};
+    m_blob->Init(g_hero, m_list);
+    m_blob->Update(40);
+  }
+  static Quaternion FacingNorth() { return Quaternion(0, 0, 1, 0); }  // half a turn about z
+
+  static constexpr const char* kAttacks = R"(  Attacks [
+    { id 0
+      Weight 1
+      AttackRange 5
+      LockTimer 500
+      Cooldown 1000
+      AttackLabel 3
+    }
+    { id 1
+      Weight 3
+      AttackRange 5
+      AttackRangeMin 2
+      LockTimer 500
+      Cooldown 1000
+      AttackLabel 3
+    }
+    { id 2
+      Weight 5
+      AttackRange 2
+      LockTimer 500
+      AttackLabel 3
+    }
+  ]
+)";
+  BlobSystem* m_blob = nullptr;
+  std::vector<LevelObject*> m_list;
+};
+
+TEST_F(BrainTest, TheDefinitionsAITypeChoosesTheBrainAndOtherTypesKeepIt) {
+  ProbeNpc* combat = MakeNpc(10, Vector3());
+  ProbeNpc* stand = MakeNpc(11, Vector3());
+  ProbeNpc* none = MakeNpc(12, Vector3());
+  EXPECT_NE(dynamic_cast<CombatBehaviour*>(combat->GetBrain()->GetState(1)), nullptr);
+  EXPECT_NE(dynamic_cast<StandAndAttackBehaviour*>(stand->GetBrain()->GetState(1)), nullptr);
+  EXPECT_EQ(none->GetBrain(), nullptr);
+  none->Update(40);  // no brain: the step skips it
+  NpcBrain* kept = combat->GetBrain();
+  combat->ApplyDefinition(Def(12));
+  EXPECT_EQ(combat->GetBrain(), kept);
+}
+
+TEST_F(BrainTest, EventsAreRoutedByTheTablesAndThreeReturnsToThePreviousState) {
+  ProbeNpc* npc = MakeNpc(10, Vector3());
+  NpcBrain* brain = npc->GetBrain();
+  EXPECT_EQ(brain->GetCurrentIndex(), 0);
+  brain->Update(40);  // not in the blob: idle stays
+  EXPECT_EQ(brain->GetCurrentIndex(), 0);
+  Join(npc);
+  brain->Update(40);
+  EXPECT_EQ(brain->GetCurrentIndex(), 1);  // event 1
+  // Behind the NPC: the combat behaviour turns round and returns 4; the brain waits in attacking.
+  int32_t steps = 0;
+  while (brain->GetCurrentIndex() == 1 && steps++ < 10) brain->Update(40);
+  EXPECT_EQ(brain->GetCurrentIndex(), 2);
+  EXPECT_TRUE(npc->m_scriptedTurn);
+  brain->Update(40);  // a model without animation has finished: event 3 goes back
+  EXPECT_EQ(brain->GetCurrentIndex(), 1);
+  EXPECT_EQ(brain->GetPrevious(), brain->GetState(2));
+  // Leaving the blob: event 2 from the combat state goes to idle.
+  npc->GetModelInstance().SetPosition(Vector3(0, 80, 0));
+  m_blob->Update(40);
+  // Once its locked attack is dropped the combat behaviour approaches, finds no blob and says 2.
+  steps = 0;
+  while (brain->GetCurrentIndex() == 1 && steps++ < 30) brain->Update(40);
+  EXPECT_EQ(brain->GetCurrentIndex(), 0);
+  EXPECT_LT(steps, 30);
+}
+
+TEST_F(BrainTest, TheAISwitchAndPausesHoldTheBrain) {
+  ProbeNpc* npc = MakeNpc(10, Vector3());
+  NpcBrain* brain = npc->GetBrain();
+  Join(npc);
+  brain->Update(40);
+  ASSERT_EQ(brain->GetCurrentIndex(), 1);
+  SetAIEnabled(false);
+  brain->Update(40);  // the animation has ended: back to idle
+  EXPECT_EQ(brain->GetCurrentIndex(), 0);
+  brain->Update(40);
+  EXPECT_EQ(brain->GetCurrentIndex(), 0);  // idle thinks no more while the switch is off
+  SetAIEnabled(true);
+  npc->OnHurt();  // paused with resume
+  EXPECT_FALSE(brain->IsEnabled());
+  EXPECT_TRUE(brain->IsResumePending());
+  brain->Update(40);  // no animation to wait for and no automatic follow-up: resumes
+  EXPECT_TRUE(brain->IsEnabled());
+  EXPECT_FALSE(brain->IsResumePending());
+  brain->SetEnabled(false, false);  // a stop without resume gives the blob node back
+  EXPECT_FALSE(brain->GetBlackboard().inBlob);
+  EXPECT_EQ(brain->GetBlackboard().node, nullptr);
+}
+
+TEST_F(BrainTest, TheChooserPicksByWeightAmongAttacksThatReach) {
+  ProbeNpc* npc = MakeNpc(10, Vector3());
+  // At 3 units: attacks 0 (weight 1) and 1 (weight 3) reach; 2 (range 2) does not.
+  EXPECT_EQ(AttackChooser::CountUsableAttacks(*npc), 4);
+  const std::vector<NpcAttack>& attacks = npc->GetDefValues().attacks;
+  EXPECT_EQ(AttackChooser::PickAttackByWeight(*npc, 0), &attacks[0]);
+  EXPECT_EQ(AttackChooser::PickAttackByWeight(*npc, 1), &attacks[1]);
+  EXPECT_EQ(AttackChooser::PickAttackByWeight(*npc, 3), &attacks[1]);
+  g_hero->GetModelInstance().SetPosition(Vector3(0, 1, 0));  // 1 unit: attacks 0 and 2
+  EXPECT_EQ(AttackChooser::CountUsableAttacks(*npc), 6);
+  g_hero->GetModelInstance().SetPosition(Vector3(0, 9, 0));  // none reaches
+  AttackChooser chooser(npc);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(chooser.Update(40), 0);
+  EXPECT_EQ(chooser.GetPhase(), 0);
+  std::string text;
+  chooser.DebugText(text);
+  EXPECT_TRUE(text.empty());
+}
+
+TEST_F(BrainTest, LockAndCooldownAreScaledByDifficultyAndAnAttackOutOfReachIsDropped) {
+  ProbeNpc* npc = MakeNpc(10, Vector3());
+  for (int32_t difficulty : {0, 1}) {
+    g_difficulty = difficulty;  // LockMod 0.5 / 1, CooldownMod 2 / 1
+    AttackChooser chooser(npc);
+    chooser.Update(40);
+    ASSERT_EQ(chooser.GetPhase(), 1);
+    EXPECT_EQ(chooser.GetDuration(), difficulty == 0 ? 250 : 500);
+    std::string text;
+    chooser.DebugText(text);
+    EXPECT_EQ(text, " ( ATTACK = , timer = 0 )");
+  }
+  // Out of reach when the lock ends: dropped, chosen again next step.
+  AttackChooser chooser(npc);
+  chooser.Update(40);
+  g_hero->GetModelInstance().SetPosition(Vector3(0, 9, 0));
+  for (int i = 0; i < 13; ++i) chooser.Update(40);
+  EXPECT_EQ(chooser.GetPhase(), 0);
+  EXPECT_EQ(chooser.GetSavedPhase(), 1);
+}
+
+TEST_F(BrainTest, ATargetBehindTurnsTheNpcAndOneInFrontIsFaced) {
+  ProbeNpc* npc = MakeNpc(10, Vector3());
+  Join(npc);
+  TurnBehaviour turn(npc);
+  turn.Enter();
+  turn.SetPhase(0);
+  // The hero north of an NPC facing south: behind, on neither side; label 7, the move turned.
+  npc->GetBlackboard()->moveDirection = Vector3(1, 0, 0);
+  EXPECT_EQ(turn.Update(40), 4);
+  EXPECT_EQ(turn.GetAILabel(), 7);
+  EXPECT_EQ(npc->GetBlackboard()->moveDirection.x, -1.0f);
+  // Behind on the NPC's side (its side axis points east while it faces south): label 6.
+  g_hero->GetModelInstance().SetPosition(Vector3(3, 1, 0));
+  EXPECT_EQ(turn.Update(40), 4);
+  EXPECT_EQ(turn.GetAILabel(), 6);
+  // In front, far to one side: the NPC turns at its turn speed and asks for a sidestep.
+  npc->SetRotation(FacingNorth());
+  g_hero->GetModelInstance().SetPosition(Vector3(3, 3, 0));
+  EXPECT_EQ(turn.Update(40), 0);
+  EXPECT_FLOAT_EQ(std::fabs(npc->m_turnRate), 3.0f);
+  // Nearly straight ahead: faced at once, turn rate 0.
+  g_hero->GetModelInstance().SetPosition(Vector3(0.01f, 6, 0));
+  turn.Update(40);
+  EXPECT_EQ(npc->m_turnRate, 0.0f);
+  Quaternion q;
+  npc->GetRotation(q);
+  const Vector3 f = ai_geometry::Forward(q);
+  EXPECT_NEAR(f.y, 1.0f, 1e-3f);
+  turn.Update(40);  // the target stands still and is faced: back to facing
+  EXPECT_EQ(turn.GetPhase(), 1);
+  EXPECT_EQ(turn.GetAILabel(), 0);
+}
+
+TEST_F(BrainTest, TheBlockStanceStartsAfterBlockTimeAndEndsAfterBlockKeepTime) {
+  ProbeNpc* npc = MakeNpc(13, Vector3());
+  npc->SetRotation(FacingNorth());
+  g_hero->SetRotation(Quaternion());  // the hero faces -y: towards the NPC
+  NpcBrain* brain = npc->GetBrain();
+  int32_t steps = 0;
+  while (!brain->IsBlocking() && steps < 100) {
+    brain->UpdateBlock(40);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 13);  // 13 x 40 = 520 > 500
+  g_hero->SetRotation(FacingNorth());  // the hero turns away
+  for (int i = 0; i < 7; ++i) brain->UpdateBlock(40);  // 280 ms
+  EXPECT_TRUE(brain->IsBlocking());
+  brain->UpdateBlock(40);  // 320 ms
+  EXPECT_FALSE(brain->IsBlocking());
+  // The NPC itself turning away ends the stance at once.
+  g_hero->SetRotation(Quaternion());
+  for (int i = 0; i < 13; ++i) brain->UpdateBlock(40);
+  ASSERT_TRUE(brain->IsBlocking());
+  g_hero->SetRotation(FacingNorth());
+  npc->SetRotation(Quaternion());
+  brain->UpdateBlock(40);
+  EXPECT_FALSE(brain->IsBlocking());
+}
+
+}  // namespace
+}  // namespace npcs_test

@@ -1,0 +1,94 @@
+// The demo's first level run through the gameplay state: its spawn area, touched by the hero,
+// releases the grunts of its first batch from the spawn manager's pool around him, they join
+// the blob and their brains leave idle for combat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/PackArchive.h"
+#include "core/Platform.h"
+#include "game/application/LevelLists.h"
+#include "game/characters/BlobSystem.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/Npc.h"
+#include "game/characters/NpcBrain.h"
+#include "game/level/GameplayData.h"
+#include "game/level/NPCSpawnMgr.h"
+#include "render/TextureLibrary.h"
+#include "scene/AnimatedModel.h"
+#include "scene/MeshRegistry.h"
+#include "scene/ModelCache.h"
+#include "tests/gameplay/GameplayFixture.h"
+#include "tools/bake/writers/ModelWriter.h"
+#include "tools/bake/writers/PackWriter.h"
+
+namespace npcs_test {
+namespace {
+
+class DemoArena : public gameplay_test::GameplayTest {
+ protected:
+  void SetUp() override {
+    GameplayTest::SetUp();
+    SetPrintSink([](const char*, bool) {});
+    bake::ModelSource source;
+    std::string error;
+    std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/models/models.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(bake::ParseModelSource(text.str(), &source, &error)) << error;
+    bake::PackWriter pack;
+    for (const auto& model : source.models) pack.Add(model.first, bake::BuildModel(model.second));
+    ASSERT_TRUE(pack.WriteTo(m_bundle + "/models"));
+    ASSERT_TRUE(m_models.Open(InternedString("models")));
+    TextureLibrary::SetNoLoad(true);
+    AnimatedModel::RegisterMakers();
+    ModelCache::SetPack(&m_models);
+    WriteLevels({{1, gameplay_test::DemoSource(1)}});
+  }
+  void TearDown() override {
+    GameplayTest::TearDown();
+    ModelCache::Clear();
+    ModelCache::Reset();
+    ModelCache::SetPack(nullptr);
+    MeshRegistry::Clear();
+    TextureLibrary::SetNoLoad(false);
+    SetPrintSink(nullptr);
+  }
+  PackArchive m_models;
+};
+
+TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
+  ASSERT_NE(spawns, nullptr);
+  EXPECT_EQ(spawns->GetPoolSize(), NPCSpawnMgr::kNpcCount);
+  EXPECT_EQ(spawns->GetBoundDefinitions(), (std::vector<int32_t>{0}));
+  for (int i = 0; i < 20; ++i) Step();  // 400 ms between instances, passing twice as fast
+  std::vector<Npc*> live;
+  for (int32_t i = 0; i < NPCSpawnMgr::kNpcCount; ++i)
+    if (spawns->GetNpcPool().IsUsed(i)) live.push_back(spawns->GetNpcPool().Item(i));
+  ASSERT_EQ(live.size(), 2u);  // the first batch: two grunts
+  for (Npc* npc : live) {
+    EXPECT_TRUE(npc->IsEnabled());
+    EXPECT_EQ(npc->GetDefinition()->GetStateMachineId(), 2);
+    // The grunt's "HP" 40 times the level's NPCHPMod of the current difficulty (0.75 on the easiest).
+    EXPECT_FLOAT_EQ(npc->m_health, 40.0f * GameplayData::Peek()->GetCurrentDifficultyModifier().npcHpMod);
+    EXPECT_NE(npc->m_health, 40.0f);
+    Vector3 p;
+    npc->GetCharacterPosition(p);
+    EXPECT_LE(std::fabs(p.x + 2.0f), 5.0f);
+    EXPECT_LE(std::fabs(p.y), 5.0f);
+    ASSERT_NE(npc->GetBrain(), nullptr);
+    EXPECT_TRUE(npc->GetBlackboard()->inBlob);
+    EXPECT_GT(npc->GetBrain()->GetCurrentIndex(), 0);
+    EXPECT_EQ(npc->GetTarget(), static_cast<Character*>(g_hero));
+  }
+  EXPECT_EQ(BlobSystem::Peek()->GetMemberCount(), 2);
+}
+
+}  // namespace
+}  // namespace npcs_test

@@ -1,0 +1,128 @@
+// The NPC itself: health scaled by difficulty, the reaction attack after repeated hits, the wart
+// timeline and its burst into a pooled NPC (waiting while the pool is full), and parasites taking
+// the nearest free point of their host.
+#include <gtest/gtest.h>
+
+#include "game/level/DinamicModelMgr.h"
+#include "scene/AnimatedModel.h"
+#include "tests/npcs/NpcFixture.h"
+
+namespace npcs_test {
+namespace {
+
+class NpcBehaviourTest : public NpcTest {
+ protected:
+  void SetUp() override {
+    NpcTest::SetUp();
+    LoadDefinitions(NpcRecord(10, 1, "  EnableReactionAttack true\n  ReactionAttackNumHits 3\n  ReactionAttackTime 1000\n") +
+                    NpcRecord(20, 1, "  EnableWarts true\n  WartNpc 21\n  WartModel 1\n") + NpcRecord(21, 1) +
+                    NpcRecord(22, 1));
+    MakeHero(Vector3(0, 30, 0));
+    Box(Vector3(0, 0, -0.5f), Vector3(100, 100, 1));
+    Build();
+  }
+  void TearDown() override {
+    DinamicModelMgr::Destroy();
+    NpcTest::TearDown();
+  }
+  // An NPC standing on the floor.
+  ProbeNpc* Stand(int32_t def, const Vector3& at, int32_t model = 1) {
+    if (model != 1) {
+      NpcDefValues values = NpcDefValues::For(Def(def));
+      values.modelId = model;
+      NpcDefValues::Set(Def(def), values);
+    }
+    ProbeNpc* npc = MakeNpc(def, at);
+    if (AnimatedModel* m = npc->GetModelInstance().GetModel()) m->UpdateDummyOffsets();
+    npc->GetMovementController().DropToGround();
+    return npc;
+  }
+};
+
+TEST_F(NpcBehaviourTest, HealthIsScaledByTheDifficultysNpcHpMod) {
+  for (const auto& c : {std::pair<int32_t, float>{0, 50.0f}, {1, 100.0f}, {2, 100.0f}}) {
+    g_difficulty = c.first;  // rows: 0.5, 1; no third row gives the neutral 1
+    ProbeNpc* npc = MakeNpc(10, Vector3());
+    EXPECT_FLOAT_EQ(npc->m_health, c.second) << c.first;
+    EXPECT_FLOAT_EQ(npc->GetMaxHealth(), 100.0f);
+  }
+}
+
+TEST_F(NpcBehaviourTest, ThreeHitsWithinTheReactionTimeAnswerWithTheReactionAttack) {
+  ProbeNpc* npc = Stand(10, Vector3(0, 0, 0));
+  ASSERT_TRUE(npc->GetMovementController().IsGrounded());
+  for (int i = 0; i < 3; ++i) {
+    npc->CountHurt(g_hero, 1.0f);
+    for (int s = 0; s < 10; ++s) npc->Update(40);  // 400 ms apart
+  }
+  EXPECT_TRUE(npc->Took(Npc::kLabelReaction));
+  EXPECT_EQ(npc->GetReactionCount(), 0);
+  npc->m_labels.clear();
+  for (int i = 0; i < 3; ++i) {
+    npc->CountHurt(g_hero, 1.0f);
+    for (int s = 0; s < 26; ++s) npc->Update(40);  // 1040 ms apart: each hit starts a new series
+  }
+  EXPECT_FALSE(npc->Took(Npc::kLabelReaction));
+}
+
+TEST_F(NpcBehaviourTest, WartsShakeThenBurstIntoAPooledNpcAndWaitForAFreeOne) {
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Get();
+  ProbeNpc* npc = Stand(20, Vector3(0, 0, 0), 2);
+  npc->AddWart();
+  npc->AddWart();
+  npc->AddWart();  // the model has two wart points
+  EXPECT_EQ(npc->GetWartCount(), 2);
+  npc->SetWartTimer(1560);
+  npc->Update(40);
+  EXPECT_TRUE(npc->Took(Npc::kLabelWartShake));
+  // No free pool NPC: the burst waits and tries again next step.
+  std::vector<int32_t> taken;
+  for (int32_t slot; (slot = spawns->GetNpcPool().Take()) >= 0;) taken.push_back(slot);
+  npc->SetWartTimer(2000);
+  npc->Update(40);
+  EXPECT_EQ(npc->GetWartCount(), 2);
+  EXPECT_EQ(npc->GetWartTimer(), 2040);
+  spawns->GetNpcPool().Free(taken.back());
+  npc->SetWartTimer(2000);
+  npc->Update(40);
+  EXPECT_EQ(npc->GetWartTimer(), 1740);
+  EXPECT_EQ(npc->GetWartCount(), 1);
+  Npc* born = spawns->GetNpcPool().Item(taken.back());
+  EXPECT_TRUE(spawns->GetNpcPool().IsUsed(taken.back()));
+  EXPECT_TRUE(born->IsSpawnedFromWart());
+  EXPECT_EQ(born->GetDefinition(), Def(21));
+  ASSERT_EQ(spawns->GetReleaseQueue().size(), 1u);
+  // Once the wart NPC is disabled the manager gives it back to the pool.
+  born->SetEnabled(false);
+  spawns->Update(40);
+  EXPECT_FALSE(spawns->GetNpcPool().IsUsed(taken.back()));
+}
+
+TEST_F(NpcBehaviourTest, ParasitesTakeTheNearestFreePointAndDieWhenHurt) {
+  ProbeNpc* host = Stand(22, Vector3(0, 0, 0), 2);
+  ProbeNpc* first = Stand(21, Vector3(-1.5f, 0, 1));
+  ProbeNpc* second = Stand(21, Vector3(-1.5f, 0, 1));
+  ProbeNpc* third = Stand(21, Vector3(-1.5f, 0, 1));
+  ASSERT_TRUE(first->AttachAsParasite(host, 20.0f, 5.0f));
+  EXPECT_EQ(first->GetHostDummy(), 1);  // "Dummy_Parasite2" at x -2 is nearer
+  EXPECT_TRUE(first->Took(Npc::kLabelParasite));
+  EXPECT_FALSE(first->GetBrain()->IsEnabled());
+  ASSERT_TRUE(second->AttachAsParasite(host, 20.0f, 5.0f));
+  EXPECT_EQ(second->GetHostDummy(), 0);
+  EXPECT_FALSE(third->AttachAsParasite(host, 20.0f, 5.0f));  // no free point
+  EXPECT_EQ(third->GetHost(), nullptr);
+  EXPECT_EQ(Npc::GetHostSlows().size(), 2u);
+  first->Update(40);  // it rides its point
+  Vector3 p;
+  first->GetCharacterPosition(p);
+  EXPECT_NEAR(p.x, -2.0f, 1e-4f);
+  first->CountHurt(g_hero, 1.0f);
+  EXPECT_EQ(first->GetHost(), nullptr);
+  EXPECT_TRUE(first->m_dead);
+  EXPECT_EQ(Npc::GetHostSlows().size(), 1u);
+  ASSERT_TRUE(third->AttachAsParasite(host, 20.0f, 5.0f));  // the freed point is taken again
+  EXPECT_EQ(third->GetHostDummy(), 1);
+}
+
+}  // namespace
+}  // namespace npcs_test

@@ -1,0 +1,248 @@
+// Spawn areas run by the spawn manager: batches released one instance at a time and waited on,
+// arena waves, loops, keep-alive mode, touching the area, the pools' slots and the checkpoint
+// record of bound areas.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/Stream.h"
+#include "tests/npcs/NpcFixture.h"
+
+namespace npcs_test {
+namespace {
+
+const char* kAreaClasses = R"(
+struct 1000 PlacementData
+  vec3 Position
+  rot Rotation
+end
+struct 1250 SpawnBox
+  vec3 Size
+end
+struct 1001 SpawnPoint
+  int NPC
+  int BatchOrder
+  int Quantity
+  int SpawnMethod
+end
+class 174 SpawnAreaDef
+  bool Enabled
+  bool OnTouch
+  block Position PlacementData
+  block CollisionData SpawnBox
+  nodes SpawnList SpawnPoint
+  int DelayInstance
+  int DelayBatch
+  bool LoopSpawn
+  int InitialLoopBatch
+  int MinNpcs
+  bool ArenaMode
+end
+)";
+
+// An area at (20, 0, 0), 4 x 4, with rows of (batch, quantity) of NPC 10.
+std::string Area(int32_t id, const std::string& keys, std::initializer_list<std::pair<int, int>> rows) {
+  std::string s = "object " + std::to_string(id) + " SpawnAreaDef \"A" + std::to_string(id) +
+                  "\"\n  Position { id 0\n    Position 20 0 0\n  }\n  CollisionData { id 0\n    Size 4 4 4\n  }\n"
+                  "  SpawnList [\n";
+  int n = 0;
+  for (const auto& r : rows)
+    s += "    { id " + std::to_string(n++) + "\n      NPC 10\n      BatchOrder " + std::to_string(r.first) +
+         "\n      Quantity " + std::to_string(r.second) + "\n    }\n";
+  return s + "  ]\n" + keys + "end\n";
+}
+
+class SpawnTest : public NpcTest {
+ protected:
+  void Load(const std::string& areas) {
+    LoadDefinitions(std::string(kAreaClasses) + NpcRecord(10, 1) + areas);
+    for (int32_t i = 0; i < m_level->File().GetObjectCount(); ++i) {
+      LevelNode* node = m_level->File().GetObjectNode(i);
+      if (node->m_classId != SpawnAreaDef::kRecordType) continue;
+      SpawnAreaDef::Library().push_back(std::make_unique<SpawnAreaDef>());
+      SpawnAreaDef::Library().back()->Load(*node, nullptr);
+    }
+    MakeHero(Vector3(0, 0, 0));
+    m_spawns = NPCSpawnMgr::Get();
+    m_spawns->Init(g_hero, &m_characters);
+    int32_t cursor = 0, done = 0;
+    while (!m_spawns->PrepareNpcPool(nullptr, &m_characters, nullptr, cursor, done, 10)) {
+    }
+    EXPECT_EQ(done, NPCSpawnMgr::kNpcCount);
+    m_spawns->StartLevelSpawners(nullptr);
+  }
+  Spawner* SpawnerOf(int32_t index) {
+    SpawnerPool& pool = m_spawns->GetSpawnerPool();
+    for (int32_t i = 0; i < pool.GetCapacity(); ++i)
+      if (pool.IsUsed(i) && pool.Item(i)->GetDefinition() == SpawnAreaDef::AtIndex(index)) return pool.Item(i);
+    return nullptr;
+  }
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) m_spawns->Update(40);
+  }
+  // Kills every live NPC of the spawner as the death state does: dead, then removed.
+  static int KillAll(Spawner* s) {
+    int killed = 0;
+    for (int32_t i = 0; i < s->GetQueueLength(); ++i) {
+      Npc* npc = s->GetSpawned(i);
+      if (!npc || npc->m_dead) continue;
+      npc->Die(1);
+      npc->Remove();
+      ++killed;
+    }
+    return killed;
+  }
+  int32_t UsedNpcs() const {
+    int32_t used = 0;
+    for (int32_t i = 0; i < NPCSpawnMgr::kNpcCount; ++i) used += m_spawns->GetNpcPool().IsUsed(i);
+    return used;
+  }
+
+  NPCSpawnMgr* m_spawns = nullptr;
+  std::vector<LevelObject*> m_characters;
+};
+
+TEST_F(SpawnTest, BatchesAreReleasedWaitedOnAndCountedAsWaves) {
+  Load(Area(1, "  Enabled true\n  DelayInstance 100\n  DelayBatch 200\n  ArenaMode true\n", {{1, 2}, {2, 1}}));
+  Spawner* s = SpawnerOf(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->IsActive());  // enabled without OnTouch: waits for a script
+  EXPECT_EQ(s->GetMaxBatch(), 1);  // file batches 1 and 2
+  Step(5);
+  EXPECT_EQ(UsedNpcs(), 0);
+  m_spawns->StartSpawnArea(0, true);
+  EXPECT_TRUE(m_spawns->IsSpawnAreaActive(0));
+  Step(1);  // start, then the first 40 ms
+  EXPECT_EQ(s->GetState(), Spawner::kBatch);
+  EXPECT_EQ(s->GetQueueLength(), 2);
+  // Two updates a step: the 100 ms between instances pass in two steps.
+  Step(1);
+  EXPECT_EQ(UsedNpcs(), 1);
+  Step(2);
+  EXPECT_EQ(UsedNpcs(), 2);
+  EXPECT_EQ(s->GetState(), Spawner::kWaiting);
+  Npc* first = s->GetSpawned(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->IsEnabled());
+  EXPECT_NEAR((Vector3(first->GetModelInstance().GetPosition()) - Vector3(20, 0, 0)).x, 0.0f, 2.0f);
+  Step(3);
+  EXPECT_EQ(s->GetState(), Spawner::kWaiting);
+  EXPECT_EQ(KillAll(s), 2);
+  Step(1);
+  EXPECT_EQ(s->GetState(), Spawner::kBetween);
+  EXPECT_EQ(Spawner::GetArenaWaveCounter(), 1);
+  Step(1);
+  EXPECT_EQ(UsedNpcs(), 0);  // the dead batch went back to the pool
+  Step(3);  // 200 ms at double speed
+  EXPECT_EQ(s->GetCurrentBatch(), 1);
+  EXPECT_EQ(s->GetQueueLength(), 1);
+  Step(3);
+  EXPECT_EQ(KillAll(s), 1);
+  Step(6);
+  EXPECT_EQ(Spawner::GetArenaWaveCounter(), 2);
+  EXPECT_EQ(SpawnerOf(0), nullptr);  // finished: the manager freed its slot
+  EXPECT_FALSE(m_spawns->IsSpawnAreaActive(0));
+}
+
+TEST_F(SpawnTest, ALoopingAreaGoesBackToItsLoopBatchForever) {
+  Load(Area(1, "  Enabled true\n  LoopSpawn true\n  InitialLoopBatch 1\n", {{1, 1}, {2, 1}, {3, 1}}));
+  m_spawns->StartSpawnArea(0, true);
+  Spawner* s = SpawnerOf(0);
+  std::vector<int32_t> batches;
+  for (int round = 0; round < 5; ++round) {
+    Step(3);
+    batches.push_back(s->GetCurrentBatch());
+    KillAll(s);
+    Step(2);
+  }
+  EXPECT_EQ(batches, (std::vector<int32_t>{0, 1, 2, 1, 2}));
+  EXPECT_NE(s->GetState(), Spawner::kFinished);
+}
+
+TEST_F(SpawnTest, KeepAliveModeHoldsMinNpcsAliveUntilTheQueueIsSpent) {
+  Load(Area(1, "  Enabled true\n  MinNpcs 2\n", {{1, 5}}));
+  m_spawns->StartSpawnArea(0, true);
+  Spawner* s = SpawnerOf(0);
+  Step(5);
+  EXPECT_EQ(s->GetState(), Spawner::kKeepAlive);
+  EXPECT_EQ(s->AliveCount(), 2);
+  EXPECT_EQ(s->GetNextInstance(), 2);
+  for (int expected : {3, 4, 5}) {
+    Npc* npc = s->GetSpawned(s->GetNextInstance() - 1);
+    npc->Die(1);
+    npc->Remove();
+    Step(2);
+    EXPECT_EQ(s->GetNextInstance(), expected);
+    EXPECT_EQ(s->AliveCount(), 2);
+  }
+  EXPECT_EQ(s->GetState(), Spawner::kKeepAlive);
+  KillAll(s);
+  Step(1);  // cleared, and with no batch delay the second update of the step finds no next batch
+  EXPECT_EQ(s->GetState(), Spawner::kFinished);
+}
+
+TEST_F(SpawnTest, AnOnTouchAreaWaitsForTheHeroInsideItsBox) {
+  Load(Area(1, "  Enabled true\n  OnTouch true\n", {{1, 1}}));
+  Spawner* s = SpawnerOf(0);
+  Step(3);
+  EXPECT_FALSE(s->IsActive());
+  g_hero->GetModelInstance().SetPosition(Vector3(21.5f, -1.5f, 0.5f));
+  Step(1);
+  EXPECT_TRUE(s->IsActive());
+  EXPECT_EQ(s->GetState(), Spawner::kBatch);
+}
+
+TEST_F(SpawnTest, CheckpointsKeepTheBoundAreasAndSkipIndicesThatDoNotExist) {
+  Load(Area(1, "", {{1, 1}}) + Area(2, "", {{1, 1}}) + Area(3, "", {{1, 1}}));
+  m_spawns->StartSpawnArea(2, false);
+  m_spawns->StartSpawnArea(0, true);
+  m_spawns->StartSpawnArea(2, false);  // already bound: reused, not doubled
+  EXPECT_EQ(m_spawns->GetBoundDefinitions(), (std::vector<int32_t>{0, 2}));
+  uint8_t buffer[64] = {};
+  MemoryStream out;
+  out.Open(MemoryStream::kModeWrite, sizeof buffer, buffer);
+  ASSERT_TRUE(m_spawns->SaveState(out));
+  const int32_t expected[] = {2, 0, 2};
+  EXPECT_EQ(std::memcmp(buffer, expected, sizeof expected), 0);
+  m_spawns->StopAllSpawners(1);
+  EXPECT_TRUE(m_spawns->GetBoundDefinitions().empty());
+  MemoryStream in;
+  in.Open(MemoryStream::kModeRead, sizeof expected, buffer);
+  ASSERT_TRUE(m_spawns->LoadState(in));
+  EXPECT_EQ(m_spawns->GetBoundDefinitions(), (std::vector<int32_t>{0, 2}));
+  EXPECT_FALSE(m_spawns->IsSpawnAreaActive(0));  // restored inactive
+  // Indices beyond the library are skipped; a count beyond the pool is refused.
+  m_spawns->StopAllSpawners(1);
+  const int32_t bad[] = {3, 7, -1, 1};
+  MemoryStream badIn;
+  badIn.Open(MemoryStream::kModeRead, sizeof bad, const_cast<int32_t*>(bad));
+  EXPECT_TRUE(m_spawns->LoadState(badIn));
+  EXPECT_EQ(m_spawns->GetBoundDefinitions(), (std::vector<int32_t>{1}));
+  const int32_t tooMany[] = {21};
+  MemoryStream tooIn;
+  tooIn.Open(MemoryStream::kModeRead, sizeof tooMany, const_cast<int32_t*>(tooMany));
+  EXPECT_FALSE(m_spawns->LoadState(tooIn));
+}
+
+TEST(SlotPool, SlotsAreTakenDownFromTheHintThenUpAndTheRangeFollowsFrees) {
+  SlotPool<int> pool(4);
+  EXPECT_EQ(pool.Take(), 0);
+  EXPECT_EQ(pool.Take(), 1);
+  EXPECT_EQ(pool.Take(), 2);
+  EXPECT_EQ(pool.GetHighest(), 2);
+  pool.Free(0);
+  EXPECT_EQ(pool.GetLowest(), 1);
+  pool.Free(2);
+  EXPECT_EQ(pool.GetHighest(), 1);  // slot 1 stays in the walked range
+  EXPECT_EQ(pool.Take(), 0);        // down from the hint
+  EXPECT_EQ(pool.GetLowest(), 0);
+  pool.Take();
+  pool.Take();
+  EXPECT_EQ(pool.Take(), -1);
+  for (int i = 0; i < 4; ++i) pool.Free(i);
+  EXPECT_EQ(pool.GetLowest(), 0);
+  EXPECT_EQ(pool.GetHighest(), -1);
+}
+
+}  // namespace
+}  // namespace npcs_test
