@@ -15,6 +15,9 @@
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/level/CameraShakeDef.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/ModelInstance.h"
@@ -226,6 +229,10 @@ void CharacterStateMachine::ChangeState(int32_t index, bool forced, bool notifyL
     if (state->m_loopStart >= 0 && state->m_loopEnd >= 0) model->SetLoopRange(state->m_loopStart, state->m_loopEnd);
     if (old) model->SetBlendTime(old->m_blendTime > 0 ? old->m_blendTime : 0);
   }
+  CameraMgr* camera = CameraMgr::PeekInstance();
+  if (camera && m_owner && camera->IsCameraTarget(m_owner)) {
+    camera->SetForceZoom(state->m_forceZoom, static_cast<int32_t>(state->m_zoomTransitionTime));
+  }
   g_timeScale = 1.0f;
   if (m_owner) {
     m_owner->OnStateEntered();
@@ -366,6 +373,14 @@ void CharacterStateMachine::UpdateEvents() {
   float position[3];
   m_owner->GetPosition(position);
 
+  if (state->m_cameraShake) {
+    const int32_t v = state->m_cameraShake->FindValue(from, to, 0);
+    ObjectTable<CameraShakeDef>* shakes = ObjectTable<CameraShakeDef>::Get();
+    // The value numbers the level's shakes from 1.
+    const CameraShakeDef* shake = v > 0 && shakes ? shakes->At(v - 1) : nullptr;
+    if (shake) shake->Start();
+  }
+
   if (state->m_speed) g_timeScale = static_cast<float>(state->m_speed->FindValue(from, to, 100)) * 0.01f;
 
   if (model.GetDummyCount(CharacterState::kEffectDummyGroup) > 0) {
@@ -435,6 +450,15 @@ void CharacterStateMachine::UpdateEvents() {
   }
 
   if (state->m_aiOff && state->m_aiOff->FindEvent(from, to) >= 0) SetGlobalAIActive(false);
+
+  if (state->m_fade) {
+    const int32_t i = state->m_fade->FindEvent(from, to);
+    if (i >= 0) {
+      const TrackEvent& e = state->m_fade->events[static_cast<size_t>(i)];
+      GamePlayUI* hud = GamePlayUI::GetInstance();
+      if (hud->GetFadeMode() != e.value) hud->StartFade(e.value, e.length, 1.0f);
+    }
+  }
 
   if (state->m_removeParasites && state->m_removeParasites->FindEvent(from, to) >= 0) m_owner->RemoveParasites();
 }

@@ -10,13 +10,6 @@
 #include "game/application/ObjectTable.h"
 #include "game/level/LevelNode.h"
 
-void BoxVolume::BoxShape::Load(const LevelNode& record) {
-  static const InternedString kSize("Size");
-  float size[3] = {m_size.x, m_size.y, m_size.z};
-  record.GetPropertyVector3(kSize, size);
-  m_size = Vector3(size[0], size[1], size[2]);
-}
-
 void BoxVolume::RegisterLevelKind() {
   LevelObjectFactory::RegisterKind(kRecordType, [](LevelNode& record, LevelFactoryContext&) -> LevelObject* {
     BoxVolume* box = new (std::nothrow) BoxVolume();

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/Math3D.h"
-#include "game/level/DefinitionBlock.h"
+#include "game/level/CollisionBlock.h"
 #include "game/level/PlacementBlock.h"
 
 class LevelNode;
@@ -41,15 +41,7 @@ class BoxVolume {
   PlacementBlock& GetPlacement() { return m_placement; }
 
  private:
-  // The part of the collision record a box reads: with the collision type at its default (box),
-  // the collision loader takes "Size" and nothing else the box uses.
-  class BoxShape final : public DefinitionBlock {
-   public:
-    void Load(const LevelNode& record) override;
-    Vector3 m_size;
-  };
-
-  BoxShape m_box;
+  CollisionBlock m_box;
   PlacementBlock m_placement;
   Vector3 m_minimum{-1.0f, -1.0f, -1.0f};
   Vector3 m_maximum{1.0f, 1.0f, 1.0f};

@@ -100,11 +100,27 @@ void ModelInstance::ApplyShown() {
 }
 
 void ModelInstance::SetVisible(bool visible) {
+  if (m_redirect) {
+    m_redirect->SetEmitterVisible(visible);
+    return;
+  }
+  SetVisibleFlag(visible);
+}
+
+void ModelInstance::SetVisibleFlag(bool visible) {
   m_visible = visible;
   ApplyShown();
 }
 
 void ModelInstance::SetHiddenByCell(bool hidden) {
+  if (m_redirect) {
+    m_redirect->SetEmitterHidden(hidden);
+    return;
+  }
+  SetHiddenByCellFlag(hidden);
+}
+
+void ModelInstance::SetHiddenByCellFlag(bool hidden) {
   m_hiddenByCell = hidden;
   ApplyShown();
 }
@@ -115,6 +131,10 @@ void ModelInstance::SetDrawEnabled(bool enabled) {
 }
 
 void ModelInstance::SetPosition(const Vector3& position) {
+  if (m_redirect) {
+    m_redirect->SetEmitterPosition(position);
+    return;
+  }
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);
   if (!root) return;
@@ -127,17 +147,23 @@ void ModelInstance::SetPosition(const Vector3& position) {
 }
 
 void ModelInstance::SetRotation(const Quaternion& rotation) {
+  if (m_redirect) {
+    m_redirect->SetEmitterRotation(rotation);
+    return;
+  }
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);
   if (root && root->GetRotation() != rotation) root->SetRotation(rotation);
 }
 
 Vector3 ModelInstance::GetPosition() const {
+  if (m_redirect) return m_redirect->GetEmitterPosition();
   SceneNode* root = m_model ? m_model->GetNode(0) : nullptr;
   return root ? root->GetPosition() : Vector3();
 }
 
 Quaternion ModelInstance::GetRotation() const {
+  if (m_redirect) return m_redirect->GetEmitterRotation();
   SceneNode* root = m_model ? m_model->GetNode(0) : nullptr;
   return root ? root->GetRotation() : Quaternion();
 }
@@ -402,6 +428,10 @@ void ModelInstance::DrawDummies() const {
 }
 
 void ModelInstance::UpdateCellMask() {
+  if (m_redirect) {
+    m_redirect->UpdateEmitterCells();
+    return;
+  }
   m_transformChanged = false;
   m_cellMask = m_model ? SpatialCellMgr::ComputeCellMask(*this) : 0;
 }

@@ -20,6 +20,22 @@ class SceneNode;
 class Stream;
 struct IdList;
 
+// An object whose component has no model of its own takes the component's transform,
+// visibility and cell-mask calls (a particle emitter object moves and hides its emitter).
+class ModelRedirect {
+ public:
+  virtual void SetEmitterPosition(const Vector3& position) = 0;
+  virtual void SetEmitterRotation(const Quaternion& rotation) = 0;
+  virtual Vector3 GetEmitterPosition() const = 0;
+  virtual Quaternion GetEmitterRotation() const = 0;
+  virtual void SetEmitterVisible(bool visible) = 0;
+  virtual void SetEmitterHidden(bool hidden) = 0;
+  virtual void UpdateEmitterCells() = 0;
+
+ protected:
+  ~ModelRedirect() = default;
+};
+
 class ModelInstance {
  public:
   static constexpr int kDummyGroupCount = 28;
@@ -157,6 +173,17 @@ class ModelInstance {
   uint32_t GetCellMask() const { return m_cellMask; }
   bool IsCellMaskStale() const { return m_transformChanged; }
   void MarkCellMaskStale() { m_transformChanged = true; }
+  // The mask worked out by a redirect; the transform counts as seen.
+  void SetCellMask(uint32_t mask) {
+    m_transformChanged = false;
+    m_cellMask = mask;
+  }
+  // From now on the transform, visibility and cell-mask calls go to the target (not owned).
+  void SetRedirect(ModelRedirect* target) { m_redirect = target; }
+  ModelRedirect* GetRedirect() const { return m_redirect; }
+  // The component's own flags, whatever the redirect (the redirect's setters use them).
+  void SetVisibleFlag(bool visible);
+  void SetHiddenByCellFlag(bool hidden);
   bool IsDrawEnabled() const { return m_drawEnabled; }
   bool IsDrawable() const { return m_visible && !m_hiddenByCell && m_drawEnabled; }
   int32_t GetMaterialId() const { return m_materialId; }
@@ -175,6 +202,7 @@ class ModelInstance {
   void ApplyShown();
 
   AnimatedModel* m_model = nullptr;
+  ModelRedirect* m_redirect = nullptr;  // not owned
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
   std::vector<int32_t> m_nodeMaterialIds;

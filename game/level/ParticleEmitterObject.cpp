@@ -16,6 +16,7 @@
 #include "game/level/MaterialMgr.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/PlacementBlock.h"
+#include "game/level/SpatialCellMgr.h"
 #include "game/level/PropertyAnimation.h"
 
 namespace {
@@ -205,6 +206,7 @@ void ParticleDef::Load(const LevelNode& record) {
 
 ParticleEmitterObject::ParticleEmitterObject() : m_emitter(new (std::nothrow) ParticleEmitter()) {
   m_ownsModelBlock = false;
+  m_model.SetRedirect(this);
   if (!m_emitter) Log("particle emitter object: out of memory for its emitter");
 }
 
@@ -329,17 +331,31 @@ void ParticleEmitterObject::SetEnabled(bool enabled) {
 }
 
 void ParticleEmitterObject::SetEmitterVisible(bool visible) {
-  m_model.SetVisible(visible);
+  m_model.SetVisibleFlag(visible);
   ApplyEmitRule();
 }
 
 void ParticleEmitterObject::SetEmitterHidden(bool hidden) {
-  m_model.SetHiddenByCell(hidden);
+  m_model.SetHiddenByCellFlag(hidden);
   ApplyEmitRule();
 }
 
 void ParticleEmitterObject::SetEmitterPosition(const Vector3& position) {
-  if (m_emitter) m_emitter->SetPosition(position);
+  if (!m_emitter) return;
+  // A moved box may sit in other cells now.
+  if (!(m_emitter->GetPosition() == position)) m_model.MarkCellMaskStale();
+  m_emitter->SetPosition(position);
+}
+
+void ParticleEmitterObject::UpdateEmitterCells() {
+  if (!m_emitter) {
+    m_model.SetCellMask(0);
+    return;
+  }
+  const Vector3& lo = m_emitter->GetBoxMin();
+  const Vector3& hi = m_emitter->GetBoxMax();
+  const float box[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+  m_model.SetCellMask(SpatialCellMgr::GetOverlapMask(box));
 }
 
 void ParticleEmitterObject::SetEmitterRotation(const Quaternion& rotation) {
@@ -373,9 +389,6 @@ int32_t ParticleEmitterObject::SpawnOriented(const Vector3& position, const Quat
 }
 
 void ParticleEmitterObject::Update(int32_t dtMs) {
-  // The render pass flips the component's cell flag directly, so the emission rule is applied
-  // again each step.
-  ApplyEmitRule();
   if (!m_placement || !m_emitter) return;
   PlacementBlock& placement = *m_placement;
   if (placement.m_attachType != PlacementBlock::kFree || placement.m_runPath) {

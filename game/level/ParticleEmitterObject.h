@@ -45,7 +45,7 @@ class ParticleDef final : public DefinitionBlock, public PropertyAnimationTarget
   int32_t m_currentKey = 0;  // the key being sampled, loading only
 };
 
-class ParticleEmitterObject : public ModelObject, public PropertyAnimationTarget {
+class ParticleEmitterObject : public ModelObject, public PropertyAnimationTarget, public ModelRedirect {
  public:
   static constexpr int32_t kRecordType = 92;
 
@@ -74,12 +74,16 @@ class ParticleEmitterObject : public ModelObject, public PropertyAnimationTarget
   int32_t Spawn(const Vector3& position, int32_t loopCount);
   // As Spawn, turned by the rotation.
   int32_t SpawnOriented(const Vector3& position, const Quaternion& rotation, int32_t loopCount);
-  void SetEmitterPosition(const Vector3& position);
-  void SetEmitterRotation(const Quaternion& rotation);
-  Vector3 GetEmitterPosition() const;
-  Quaternion GetEmitterRotation() const;
-  void SetEmitterVisible(bool visible);
-  void SetEmitterHidden(bool hidden);
+  // The model component's transform, visibility and cell-mask calls come here too, so the
+  // visibility cells hide and show the emitter like a model. The template's position with its emission box recentred.
+  void SetEmitterPosition(const Vector3& position) override;
+  void SetEmitterRotation(const Quaternion& rotation) override;
+  Vector3 GetEmitterPosition() const override;
+  Quaternion GetEmitterRotation() const override;
+  void SetEmitterVisible(bool visible) override;
+  void SetEmitterHidden(bool hidden) override;
+  // The component's cell mask: the cells that hold the template's emission box.
+  void UpdateEmitterCells() override;
 
   ParticleEmitter* GetTemplate() const { return m_emitter; }
   bool IsTemplate() const { return m_isTemplate; }

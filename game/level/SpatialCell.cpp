@@ -8,11 +8,11 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/MainCharacter.h"
 #include "game/collision/collision/BoxCollider.h"
+#include "game/collision/movement/MovementController.h"
 #include "game/level/CollisionBlock.h"
 #include "game/level/LevelNode.h"
 #include "game/level/PlacementBlock.h"
 #include "game/level/SpatialCellMgr.h"
-#include "game/level/TriggerVolume.h"
 
 namespace {
 
@@ -70,8 +70,10 @@ void SpatialCell::Update(int32_t) {
   if (!m_enabled || !m_cellCollider) return;
   // Outside a level, or in one without a hero, nobody is in any cell.
   if (!m_hero) return;
-  Vector3 position;
-  const bool inside = SubjectPosition(m_hero, position) && m_cellCollider->ContainsSphere(position, 0.0f, kAllSurfaces);
+  // The mount's body decides while the hero rides.
+  const Character* subject = m_hero->GetMount() ? m_hero->GetMount() : m_hero;
+  BoxCollider* body = subject->GetMovementController().GetBodyCollider();
+  const bool inside = body && m_cellCollider->Intersects(body, nullptr, kAllSurfaces);
   SpatialCellMgr::UpdateCellBit(m_cellIndex, inside, m_inside != 0);
   m_inside = inside ? 1 : 0;
 }

@@ -26,7 +26,8 @@ class SpatialCell : public LevelObject {
   void Load(LevelNode* record) override;
   // The cell collider (only for a box above the size threshold) and its bounds, the test collider.
   void Start() override;
-  // Is the hero (his mount while riding) inside? Updates the cell's bit on a change.
+  // Does the hero's body collider (his mount's while riding) overlap the cell? Updates the
+  // cell's bit on a change.
   void Update(int32_t dtMs) override;
   void SetEnabled(bool enabled) override;
 

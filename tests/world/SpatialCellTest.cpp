@@ -1,11 +1,14 @@
-// Visibility cells: the hero's cells make the visible mask, boxes and models get the bits of the
-// cells that hold them, disabled cells show everything, and cells past the 32nd own no bit.
+// Visibility cells: the cells the hero's body collider overlaps make the visible mask (his
+// mount's body while he rides), boxes and models get the bits of the cells that hold them,
+// disabled cells show everything, and cells past the 32nd own no bit.
 #include "game/level/SpatialCell.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "game/collision/collision/BoxCollider.h"
+#include "game/collision/movement/MovementController.h"
 #include "game/level/LevelProp.h"
 #include "game/level/SpatialCellMgr.h"
 #include "world/WorldFixture.h"
@@ -45,8 +48,25 @@ const std::string kLevel = std::string(kClasses) + Cell(1, 0, 10) + Cell(2, 20, 
                            "object 4 LevelProp \"Crate\"\n  Position { id 0\n    Position 0 0 0\n  }\n"
                            "  Model { id 0\n    Model 2\n  }\n  CanBeDestructed false\nend\n";
 
+// A body 1 x 1 x 2 centred where the walker stands.
+void PlaceBody(Character& walker, const Vector3& at) {
+  BoxCollider* body = walker.GetMovementController().GetBodyCollider();
+  ASSERT_NE(body, nullptr);
+  body->SetPosition(at);
+  body->CommitUpdate();
+}
+
 class Cells : public WorldFixture {
  protected:
+  void Load(const char* source, bool withHero = true) {
+    WorldFixture::Load(source, withHero);
+    m_hero.GetMovementController().Init(&m_hero, Vector3(1, 1, 2 + m_hero.m_probeHeight), nullptr);
+  }
+  void WalkTo(float x, float y, float z) {
+    m_hero.m_at = Vector3(x, y, z);
+    PlaceBody(m_hero, m_hero.m_at);
+    Step();
+  }
   SpatialCell* CellAt(size_t i) { return SpatialCellMgr::Get()->GetCells().at(i); }
   static uint32_t BoxMask(float x, float half) {
     const float box[6] = {x - half, -half, -half, x + half, half, half};
@@ -65,6 +85,26 @@ TEST_F(Cells, TheHerosCellsMakeTheVisibleMask) {
   EXPECT_EQ(SpatialCellMgr::GetVisibleMask(), 2u);
   WalkTo(100, 0, 0);
   EXPECT_EQ(SpatialCellMgr::GetVisibleMask(), 0u);
+}
+
+TEST_F(Cells, TheBodyColliderDecidesAndTheMountsWhileRiding) {
+  Load(kLevel.c_str());
+  // The first cell ends at x = 5: a body half a unit wide reaches in from 5.3, not from 5.6.
+  WalkTo(5.3f, 0, 0);
+  EXPECT_EQ(SpatialCellMgr::GetVisibleMask(), 1u);
+  WalkTo(5.6f, 0, 0);
+  EXPECT_EQ(SpatialCellMgr::GetVisibleMask(), 0u);
+
+  // Riding, the mount's body counts and the hero's own does not.
+  world_test::WalkingHero mount;
+  mount.GetMovementController().Init(&mount, Vector3(1, 1, 2 + mount.m_probeHeight), nullptr);
+  PlaceBody(mount, Vector3(20, 0, 0));
+  m_hero.SetMount(&mount);
+  WalkTo(0, 0, 0);
+  EXPECT_EQ(SpatialCellMgr::GetVisibleMask(), 2u);
+  m_hero.SetMount(nullptr);
+  Step();
+  EXPECT_EQ(SpatialCellMgr::GetVisibleMask(), 1u);
 }
 
 TEST_F(Cells, BoxesAndModelsTakeTheBitsOfTheCellsThatHoldThem) {

@@ -1,6 +1,10 @@
 // The HUD singleton, its panel times and its step.
 #include "game/interface/hud/GamePlayUI.h"
 
+#include <algorithm>
+
+#include "render/RenderDriver.h"
+
 namespace {
 GamePlayUI* s_hud = nullptr;
 }
@@ -25,6 +29,7 @@ void RunDown(int32_t& time, int32_t dtMs) {
 }  // namespace
 
 void GamePlayUI::Update(int32_t dtMs) {
+  UpdateFade(dtMs);
   RunDown(m_orbPanelTime, dtMs);
   RunDown(m_counterPanelTime, dtMs);
   RunDown(m_rewardPanelTime, dtMs);
@@ -43,4 +48,40 @@ void GamePlayUI::ClearPanels() {
   m_orbPanelTime = 0;
   m_counterPanelTime = 0;
   m_rewardPanelTime = 0;
+}
+
+void GamePlayUI::StartFade(int32_t mode, int32_t durationMs, float maxAlpha) {
+  m_fadeElapsed = 0;
+  // The alpha divides by the duration.
+  m_fadeDuration = std::max(durationMs, 1);
+  m_fadeMode = mode;
+  m_fadeMaxAlpha = maxAlpha;
+}
+
+void GamePlayUI::UpdateFade(int32_t dtMs) {
+  if (m_fadeMode == kFadeNone) return;
+  m_fadeElapsed += dtMs;
+  if (m_fadeElapsed >= m_fadeDuration) {
+    m_fadeElapsed = m_fadeDuration;
+    if (m_fadeMode == kFadeOut) m_fadeMode = kFadeNone;
+  }
+}
+
+int32_t GamePlayUI::GetFadeAlpha() const {
+  const float c = static_cast<float>(m_fadeElapsed) / static_cast<float>(m_fadeDuration) * m_fadeMaxAlpha;
+  float alpha = 0.0f;
+  switch (m_fadeMode) {
+    case kFadeOut: alpha = m_fadeMaxAlpha - c; break;
+    case kFadeIn: alpha = c; break;
+    case kFadeFromOpaque: alpha = 1.0f - c; break;
+    default: return 0;
+  }
+  return std::clamp(static_cast<int32_t>(alpha * 255.0f), 0, 255);
+}
+
+void GamePlayUI::DrawFade() {
+  const int32_t alpha = GetFadeAlpha();
+  RenderDriver* driver = m_fadeMode != kFadeNone ? GetRenderDriver() : nullptr;
+  if (!driver) return;
+  driver->FillRect(driver->GetViewport(), static_cast<uint32_t>(alpha) << 24);
 }

@@ -1,7 +1,7 @@
 // GamePlayUI: the in-game HUD singleton. This holds the achievement popup it owns, fed by
 // ShowAchievement and stepped by the HUD's update, and the times of the three timed information
-// panels (orbs, counter, reward). Controls, gauges, cinematic mode, fades and the drawing arrive
-// with the HUD.
+// panels (orbs, counter, reward) and the full-screen black fade. Controls, gauges, cinematic mode
+// and the rest of the drawing arrive with the HUD.
 #pragma once
 #include <cstdint>
 
@@ -60,10 +60,26 @@ class GamePlayUI {
   }
   // 0 while cinematic mode is off.
   int32_t GetCinematicState() const { return m_cinematicState; }
-  // What the HUD draws so far: the achievement popup at (0, 0).
+  // What the HUD draws so far: the fade, then the achievement popup at (0, 0).
   void Draw() {
+    DrawFade();
     if (!m_hidden) m_achievementPopup.Draw(0, 0);
   }
+
+  // Fade modes: 1 from the maximum down to clear, then none; 2 from clear up to the maximum,
+  // where it stays; 3 from opaque down to 1 - maximum, where it stays.
+  enum FadeMode : int32_t { kFadeNone = 0, kFadeOut = 1, kFadeIn = 2, kFadeFromOpaque = 3 };
+  void StartFade(int32_t mode, int32_t durationMs, float maxAlpha);
+  void UpdateFade(int32_t dtMs);
+  bool IsFadeComplete() const { return m_fadeMode == kFadeOut && m_fadeElapsed == m_fadeDuration; }
+  // A black rectangle over the viewport; nothing without a mode or a driver.
+  void DrawFade();
+  int32_t GetFadeMode() const { return m_fadeMode; }
+  int32_t GetFadeElapsed() const { return m_fadeElapsed; }
+  int32_t GetFadeDuration() const { return m_fadeDuration; }
+  float GetFadeMaxAlpha() const { return m_fadeMaxAlpha; }
+  // The fade's alpha (0 to 255) as it is drawn now.
+  int32_t GetFadeAlpha() const;
 
   // Each panel shows while its time is positive.
   void ShowOrbPanel(int32_t ms) { m_orbPanelTime = ms; }
@@ -97,5 +113,9 @@ class GamePlayUI {
   int32_t m_counterValue = 0;
   int32_t m_rewardPanelTime = 0;
   RewardRecord m_reward;
+  int32_t m_fadeElapsed = 0;
+  int32_t m_fadeDuration = 1;
+  int32_t m_fadeMode = kFadeNone;
+  float m_fadeMaxAlpha = 1.0f;
   AchievementPopup m_achievementPopup;
 };
