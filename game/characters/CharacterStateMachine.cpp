@@ -14,6 +14,7 @@
 #include "game/characters/ComboBuffer.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/Npc.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -21,6 +22,7 @@
 #include "game/level/CollectableDef.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/ModelInstance.h"
+#include "game/level/NPCSpawnMgr.h"
 #include "game/level/OrbMgr.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/ParticleEmitterObject.h"
@@ -364,6 +366,25 @@ CharacterDef* CharacterStateMachine::SpawnDefinition(int32_t value) {
   return def && def->IsNpcDef() ? def : nullptr;
 }
 
+Npc* CharacterStateMachine::SpawnFromMarker(Character& owner, int32_t value) {
+  CharacterDef* def = SpawnDefinition(value);
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
+  const int32_t slot = def && spawns ? spawns->GetNpcPool().Take() : -1;
+  Npc* npc = slot >= 0 ? spawns->GetNpcPool().Item(slot) : nullptr;
+  if (!npc) return nullptr;
+  npc->Spawn(def, nullptr, true);
+  npc->SetStateByLabel(1, 0);
+  const int32_t group = GetTenBitField(1, static_cast<uint32_t>(value));
+  Vector3 at;
+  // An owner without that dummy spawns the NPC where it stands.
+  if (owner.GetModelInstance().GetDummy(group, 0)) at = owner.GetModelInstance().GetDummyWorldPosition(group, 0);
+  else owner.GetCharacterPosition(at);
+  npc->SetSpawnPosition(at);
+  npc->m_spawnedOutside = true;
+  spawns->QueueNpcRelease(npc);
+  return npc;
+}
+
 void CharacterStateMachine::UpdateEvents() {
   CharacterState* state = m_currentState;
   if (!state || !m_owner) return;
@@ -423,8 +444,7 @@ void CharacterStateMachine::UpdateEvents() {
 
   if (state->m_spawn) {
     const int32_t i = state->m_spawn->FindEvent(from, to);
-    // The NPC pool is filled once the NPCs exist; until then a valid marker finds no free NPC.
-    if (i >= 0) SpawnDefinition(state->m_spawn->events[static_cast<size_t>(i)].value);
+    if (i >= 0) SpawnFromMarker(*m_owner, state->m_spawn->events[static_cast<size_t>(i)].value);
   }
 
   if (state->m_splash && state->m_splash->FindEvent(from, to) >= 0) m_owner->GetWeaponSets().SetSplash(true);

@@ -8,6 +8,7 @@
 #include "core/Math3D.h"
 
 class Character;
+class Npc;
 class CharacterState;
 class CharacterStateGraph;
 class CharacterDef;
@@ -74,6 +75,9 @@ class CharacterStateMachine {
   // The character definition a SPAWN_ event value names: field 0 indexes the character
   // definitions; null unless that entry exists and is an NPC definition.
   static CharacterDef* SpawnDefinition(int32_t value);
+  // A SPAWN_ event: a free pooled NPC of that definition appears at the owner's dummy (field 1's
+  // group, index 0) and is queued for release; null when the definition or a free NPC is missing.
+  static Npc* SpawnFromMarker(Character& owner, int32_t value);
 
   int32_t GetInput(int32_t slot) const { return slot >= 0 && slot < kInputSlots ? m_inputs[slot] : -1; }
   int32_t GetInputValue(int32_t slot) const { return slot >= 0 && slot < kInputSlots ? m_inputValues[slot] : 0; }

@@ -10,7 +10,9 @@
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
+#include "game/application/ObjectTable.h"
 #include "game/characters/BlobSystem.h"
+#include "game/characters/CharacterStateMachine.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
@@ -88,6 +90,42 @@ TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
     EXPECT_EQ(npc->GetTarget(), static_cast<Character*>(g_hero));
   }
   EXPECT_EQ(BlobSystem::Peek()->GetMemberCount(), 2);
+}
+
+// A SPAWN_ marker takes a pooled NPC of the definition its value names (table index in bits 0-9,
+// the owner's dummy group in bits 10-19) and queues it for release; a plain character's index
+// spawns nothing, nor does a full pool.
+TEST_F(DemoArena, ASpawnMarkerReleasesAPooledNpcAtItsOwner) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
+  ASSERT_NE(spawns, nullptr);
+  ASSERT_NE(g_hero, nullptr);
+  ObjectTable<CharacterDef>* defs = ObjectTable<CharacterDef>::Get();
+  ASSERT_NE(defs, nullptr);
+  int32_t grunt = -1, hero = -1;
+  for (int32_t i = 0; i < defs->Count(); ++i) {
+    if (defs->At(i) == defs->Find(88)) grunt = i;
+    if (defs->At(i) == defs->Find(87)) hero = i;
+  }
+  ASSERT_GE(grunt, 0);
+  ASSERT_GE(hero, 0);
+  const size_t queued = spawns->GetReleaseQueue().size();
+  EXPECT_EQ(CharacterStateMachine::SpawnFromMarker(*g_hero, hero), nullptr);
+  // A group the hero's model does not have: the NPC appears where the hero stands.
+  Npc* npc = CharacterStateMachine::SpawnFromMarker(*g_hero, grunt | (27 << 10));
+  ASSERT_NE(npc, nullptr);
+  EXPECT_TRUE(npc->IsEnabled());
+  EXPECT_TRUE(npc->m_spawnedOutside);
+  EXPECT_EQ(npc->GetDefinition(), defs->At(grunt));
+  EXPECT_EQ(spawns->GetReleaseQueue().size(), queued + 1);
+  EXPECT_EQ(spawns->GetReleaseQueue().back(), npc);
+  Vector3 at, heroAt;
+  npc->GetCharacterPosition(at);
+  g_hero->GetCharacterPosition(heroAt);
+  EXPECT_LE(std::fabs(at.x - heroAt.x) + std::fabs(at.y - heroAt.y), 0.01f);
+  for (int32_t i = 0; i < NPCSpawnMgr::kNpcCount; ++i) spawns->GetNpcPool().Mark(i);
+  EXPECT_EQ(CharacterStateMachine::SpawnFromMarker(*g_hero, grunt), nullptr) << "a full pool";
 }
 
 }  // namespace
