@@ -262,14 +262,7 @@ bool LevelProp::SetProperty(PropertyAnimationTrack& track, const void* value) {
       return false;
     }
   }
-  float v[4];
-  if (track.boundProperty == &m_animatedPosition) {
-    std::memcpy(v, value, 12);
-    m_animatedPosition = Vector3(v[0], v[1], v[2]);
-  } else {
-    std::memcpy(v, value, 16);
-    m_animatedRotation = Quaternion(v[0], v[1], v[2], v[3]);
-  }
+  StorePlacementKey(track, value, m_animatedPosition, m_animatedRotation);
   m_animatedChanged = true;
   return true;
 }

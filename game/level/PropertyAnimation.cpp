@@ -224,3 +224,14 @@ void PropertyAnimation::Seek(int32_t t) {
   Advance(0);
   m_playing = playing;
 }
+
+void StorePlacementKey(const PropertyAnimationTrack& track, const void* value, Vector3& position, Quaternion& rotation) {
+  float v[4];
+  if (track.boundProperty == &position) {
+    std::memcpy(v, value, 12);
+    position = Vector3(v[0], v[1], v[2]);
+  } else if (track.boundProperty == &rotation) {
+    std::memcpy(v, value, 16);
+    rotation = Quaternion(v[0], v[1], v[2], v[3]);
+  }
+}

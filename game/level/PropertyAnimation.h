@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/InternedString.h"
+#include "core/Math3D.h"
 
 struct PropertyAnimationTrack;
 
@@ -95,3 +96,7 @@ class PropertyAnimation {
   std::vector<PropertyAnimationTrack> m_tracks;
   PropertyAnimationTarget* m_target = nullptr;
 };
+
+// A key of a track bound to a target's position (3 floats) or rotation (4 floats) stored into it;
+// a track bound to neither stores nothing.
+void StorePlacementKey(const PropertyAnimationTrack& track, const void* value, Vector3& position, Quaternion& rotation);
