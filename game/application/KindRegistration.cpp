@@ -13,6 +13,7 @@
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/ProjectileData.h"
 #include "game/collision/camera/CameraKinds.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -41,7 +42,8 @@ constexpr int32_t kAchievementDef = 239;
 const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kBoundScript, 61, 92, 105, 141, 144, 155,
                                           157, kCollectableDef, kAchievementDef, 34, 206, 235, MaterialDef::kRecordType,
                                           CharacterDef::kMCDefType, CharacterDef::kNPCDefType, InputSequence::kRecordType,
-                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116};
+                                          MainCharacter::kRecordType, 100, 104, 108, 111, 116,
+                                          ProjectileData::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -146,6 +148,7 @@ void RegisterLevelKinds() {
   LevelObjectFactory::RegisterKind(CharacterDef::kNPCDefType, &CreateCharacterDef);
   LevelObjectFactory::RegisterKind(InputSequence::kRecordType, &CreateInputSequence);
   MainCharacter::RegisterLevelKind();
+  ProjectileData::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

@@ -42,16 +42,6 @@ void Character::SetStateByLabel(int32_t label, int32_t table) {
   GetStateMachine()->SetStateByLabel(label, table, m_rideActor, true);
 }
 
-void Character::TakeHit(Character* attacker, float damage, bool mayDie) {
-  (void)attacker;
-  if (m_dead) return;
-  m_health -= damage;
-  if (m_health <= 0.0f) {
-    m_health = 0.0f;
-    if (mayDie) m_dead = true;
-  }
-}
-
 void Character::SetDummyEmitter(int32_t index, int32_t emitterIndex) {
   if (index < 0 || index >= m_model.GetDummyCount(CharacterState::kEffectDummyGroup)) return;
   if (m_dummyEmitters.size() <= static_cast<size_t>(index)) m_dummyEmitters.resize(static_cast<size_t>(index) + 1, -1);
@@ -104,6 +94,9 @@ void Character::Start() {
 }
 
 void Character::Update(int32_t dtMs) {
+  UpdateFrost(dtMs);
+  ForgetReleasedHitBits();
+  UpdateBurn(dtMs);
   UpdateStateMachine(dtMs);
   if (m_placement && (m_placement->m_attachType != PlacementBlock::kFree || m_placement->m_boundObject)) {
     if (m_placement->UpdatePosition(dtMs)) m_model.SetPosition(m_placement->m_position);
@@ -121,6 +114,7 @@ void Character::Update(int32_t dtMs) {
     } else if (!m_movementSuspended && m_stunTime <= 0) {
       m_movement.Update(dtMs);
       m_motion.m_speedFactor = 1.0f;
+      UpdateParasites(dtMs);
     }
   }
   if (m_stunTime >= 1) m_stunTime -= dtMs;

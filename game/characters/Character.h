@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "core/Math3D.h"
+#include "game/application/MathHelpers.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
 #include "game/collision/movement/MotionState.h"
 #include "game/collision/movement/MovementController.h"
 #include "game/level/ModelObject.h"
 
+class AttackDef;
+class ImpactDef;
 class CharacterState;
+class WeaponInstance;
 
 // What the movement code reads of a state of the active machine: its flag word, StateType,
 // StateLabel, "FallSpeedVal" (0 unless used) and "yawDelta" (degrees).
@@ -81,8 +85,6 @@ class Character : public ModelObject {
   // A forced change of the active machine to the label's state, with the ride actor.
   virtual void SetStateByLabel(int32_t label, int32_t table);
   virtual void RemoveParasites() {}
-  // Health minus the damage; dies at 0 when allowed.
-  void TakeHit(Character* attacker, float damage, bool mayDie);
   int32_t GetStateType();
   virtual bool HasStateLabel(int32_t label, int32_t table) const;
   // Keeps a runtime emitter on the index-th "DummyE_" dummy, finishing the one that was there.
@@ -95,6 +97,124 @@ class Character : public ModelObject {
   Vector3 m_rootMotionPosition;
   Quaternion m_rootMotionRotation;
   // ---- end of the state-machine block ----
+
+  // ---- Combat: hits, death, hit bits, elements and parasites (CharacterHits.cpp) ----
+  static constexpr int32_t kHitBits = 128;
+  static constexpr int32_t kHeroRecordType = 86;
+  static constexpr int32_t kNpcRecordType = 88;
+  static constexpr int32_t kHurtLabelTable = 1;
+  static constexpr int32_t kBurnPropSlot = 3;
+  static constexpr int32_t kFrostPropSlot = 4;
+
+  struct Parasite {
+    Character* source = nullptr;  // the clinging NPC; not owned
+    float speedReduction = 0.0f;  // percent
+    float damage = 0.0f;          // per 1000 ms
+  };
+  // Knock-back handed to StartLift: duration (ms), horizontal distance, height.
+  struct LiftParams {
+    float time = 0.0f;
+    float distance = 0.0f;
+    float height = 0.0f;
+  };
+
+  // The global pool of swing bits, 128 bits, shared by every character.
+  static SlotBitset& HitBitPool();
+  // The attacker's bit goes into the hit-by set; cheats and debug options change the damage; at
+  // 0 health a character that may die dies once, throwing off its rider.
+  void TakeHit(Character* attacker, float damage, bool mayDie);
+  bool CanBeHit(int32_t hitBit);
+  bool IsBlocking(Character* attacker);
+  void OnAttackStarted();
+  void OnAttackEnded();
+  void ReleaseHitBit();
+  int32_t GetHitBit() const { return m_hitBit; }
+  void SetHitBit(int32_t bit) { m_hitBit = bit; }
+  bool WasHitBy(int32_t bit) const;
+  void MarkHitBy(int32_t bit);
+  // Step: forget the bits the pool no longer holds.
+  void ForgetReleasedHitBits();
+  // The event index of a "WLINK_" marker in this step's window (weapon flagged carrying), or -1.
+  int32_t OnHitLanded(Character* target, WeaponInstance* weapon);
+  void OnHurt(Character* attacker, AttackDef* attack);
+  virtual void OnAttackBlocked() {}
+  virtual void OnAttackHitConfirmed() {}
+  void CountHurt(Character* attacker, float damage);
+  void OnHurtEnded();
+  void Die(int32_t flag);
+  void Revive();
+  void Remove();
+  virtual void OnKilled() {}
+  void SpendMana(float amount);
+  bool IsFriendOf(const Character* other) const;
+  void StartFrost(int32_t durationMs, float factor);
+  void StartBurn(int32_t durationMs, float damage);
+  // Frost slows the rest of the step: dt is scaled while frozen.
+  void UpdateFrost(int32_t& dtMs);
+  void UpdateBurn(int32_t dtMs);
+  void AddParasite(Character* source, float speedReduction, float damage);
+  void RemoveParasitesOf(Character* source);
+  void ClearParasites();
+  // Parasite damage every 1000 ms and the speed they take away.
+  void UpdateParasites(int32_t dtMs);
+  // Told to let go of its host (an NPC parasite): by default it takes a killing hit.
+  virtual void DetachParasite(Character* host);
+  virtual void PostAIEvent(int32_t event) { (void)event; }
+  virtual bool IsImpactedIfInvulnerable() const { return false; }
+  // The NPC block stages; a plain character has none.
+  virtual bool ConsumeBlockHealth(float damage) {
+    (void)damage;
+    return false;
+  }
+  virtual void EndBlockStages() {}
+  // The hero's hit-chain bonus (percent) and its current set's damage multiplier.
+  virtual float GetHitTierBonusDamage() const { return 0.0f; }
+  virtual float GetDamageMultiplier() const { return 1.0f; }
+  // Turns to face the point (horizontally).
+  void FaceTowards(const Vector3& point);
+  // Knock-back or lift; only while the character can be lifted and time > 0.
+  virtual void StartLift(const LiftParams& lift, const Quaternion& rotation, bool lockState, bool rising);
+  // Previous and current animation time of this step.
+  int32_t GetPreviousAnimTime() const;
+  int32_t GetAnimTime() const;
+  int32_t GetRecordType() const { return GetClassId(); }
+
+  Character* m_lastAttacker = nullptr;  // not owned
+  Character* m_target = nullptr;        // not owned
+  Vector3 m_targetPoint;
+  int32_t m_hitBit = -1;
+  uint32_t m_hitBy[kHitBits / 32] = {};
+  int32_t m_hurtCount = 0;
+  bool m_targetCycleMark = false;
+  int32_t m_team = 1;
+  uint32_t m_friendlyTeams = 0;  // bit t: team t is a friend
+  int32_t m_frostTime = 0;
+  float m_frostFactor = 1.0f;
+  int32_t m_burnTime = 0;
+  float m_burnDamage = 0.0f;
+  std::vector<Parasite> m_parasites;
+  int32_t m_parasiteTimer = 0;
+  bool m_propsVisible = true;
+  bool m_shadowsHidden = false;
+  bool m_liftable = true;
+  LiftParams m_lastLift;  // the last knock-back started
+  bool m_lastLiftLocked = false;
+  bool m_lastLiftRising = false;
+  // The definition's combat values until definitions carry them: "IsAffectedByFrost",
+  // "IsAffectedByFire", "LiftHeight", "LiftCenitTime", "LiftPushUpTime", the "Hurt" labels by
+  // hurt count and the NPC's "MountHurtDamage".
+  bool m_affectedByFrost = false;
+  bool m_affectedByFire = false;
+  float m_liftHeight = 0.0f;
+  int32_t m_liftCenitTime = 0;
+  int32_t m_liftPushUpTime = 0;
+  std::vector<int32_t> m_hurtLabels;
+  float m_mountHurtDamage = 0.0f;
+  ImpactDef* m_impactedImpact = nullptr;  // "Impacted"; not owned
+  // The NPC definition's "ChangeWeaponSetWithHits" and its resolved impact.
+  bool m_changeWeaponSetWithHits = false;
+  ImpactDef* m_changeWeaponSetImpact = nullptr;
+  // ---- end of combat ----
 
   float m_health = 0.0f;
   float m_mana = 0.0f;

@@ -10,7 +10,10 @@ class MainCharacter : public Character {
  public:
   static constexpr int32_t kRecordType = 86;
 
-  MainCharacter() { m_pushStrength = 2.0f; }
+  MainCharacter() {
+    m_pushStrength = 2.0f;
+    m_team = 0;
+  }
 
   int32_t GetKind() const override { return kKindHero; }
   // The level factory's creator: the hero with gravity down and its probe height; becomes the
