@@ -369,7 +369,7 @@ bool Projectile::RayCast(const Vector3& origin, const Vector3& direction, float 
   if (m_owner && m_owner->GetMovementController().GetBodyCollider())
     m_query.m_ignore.push_back(m_owner->GetMovementController().GetBodyCollider());
   m_result.Clear();
-  return world->RayCast(m_query, m_result) && m_result.m_hit;
+  return world->RayCast(m_query, m_result);
 }
 
 void Projectile::HitWithOwnBit(Character* victim) {
