@@ -19,6 +19,7 @@
 #include "game/characters/ImpactDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
+#include "game/characters/ProjectileData.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ComboBuffer.h"
@@ -263,6 +264,7 @@ GameplayState::~GameplayState() {
   FatalityMgr::Reset();
 
   ObjectTable<ImpactDef>::DestroyInstance();
+  ObjectTable<ProjectileData>::DestroyInstance();
   ObjectTable<BoxVolume>::DestroyInstance();
   ObjectTable<SlideDef>::DestroyInstance();
   ObjectTable<PropDef>::DestroyInstance();
