@@ -28,6 +28,7 @@ void Character::SetStateMachine(CharacterStateMachine* machine) {
 
 void Character::UpdateStateMachine(int32_t dtMs) {
   GetStateMachine()->Update(dtMs);
+  UpdateCoral(dtMs);
   HandleStateFlags();
 }
 

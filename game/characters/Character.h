@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Math3D.h"
+#include "game/application/ImpactEffects.h"
 #include "game/application/MathHelpers.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
@@ -155,6 +156,8 @@ class Character : public ModelObject {
   void AddParasite(Character* source, float speedReduction, float damage);
   void RemoveParasitesOf(Character* source);
   void ClearParasites();
+  // The coral ring of a "CORAL_" marker: grows, shrinks or stays, stunning the target inside.
+  void UpdateCoral(int32_t dtMs);
   // Parasite damage every 1000 ms and the speed they take away.
   void UpdateParasites(int32_t dtMs);
   // Told to let go of its host (an NPC parasite): by default it takes a killing hit.
@@ -194,6 +197,11 @@ class Character : public ModelObject {
   float m_burnDamage = 0.0f;
   std::vector<Parasite> m_parasites;
   int32_t m_parasiteTimer = 0;
+  int32_t m_coralState = -1;  // 0 growing, 1 shrinking, 2 full; -1 none
+  int32_t m_coralTimer = 0;
+  int32_t m_coralDuration = 0;
+  float m_coralRadius = 0.0f;
+  ImpactSpawnResult m_coralEffect;
   bool m_propsVisible = true;
   bool m_shadowsHidden = false;
   bool m_liftable = true;

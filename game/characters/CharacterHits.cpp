@@ -9,7 +9,9 @@
 #include "game/characters/StateMachineLibrary.h"
 #include "game/characters/WeaponInstance.h"
 #include "game/interface/menus/CheatState.h"
+#include "game/level/EmmiterMgr.h"
 #include "game/level/GameplayData.h"
+#include "game/level/ParticleEmitter.h"
 #include "game/level/PlacementBlock.h"
 #include "game/application/SaveFiles.h"
 
@@ -171,6 +173,65 @@ void Character::Die(int32_t flag) {
   m_movement.SetCollidersActive(false);
   m_dead = true;
   ClearParasites();
+  if (m_coralEffect.emitterIndex >= 0) {
+    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_coralEffect.emitterIndex);
+  }
+  m_coralEffect.Reset();
+  m_coralState = -1;
+}
+
+void Character::UpdateCoral(int32_t dtMs) {
+  const CharacterState* state = GetStateMachine()->GetState(-1);
+  if (m_coralState == -1) {
+    const EventTrack* coral = state ? state->m_coral : nullptr;
+    const int32_t i = coral ? coral->FindEvent(GetPreviousAnimTime(), GetAnimTime()) : -1;
+    if (i < 0) return;
+    const TrackEvent& e = coral->events[static_cast<size_t>(i)];
+    m_coralState = e.value;
+    m_coralTimer = 0;
+    m_coralDuration = e.length;
+    return;
+  }
+  m_coralTimer += dtMs;
+  if (m_coralTimer > m_coralDuration) {
+    if (m_target) m_target->m_stunTime = 0;
+    if (m_coralState == 2 && m_coralEffect.emitterIndex >= 0) {
+      if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_coralEffect.emitterIndex);
+      m_coralEffect.Reset();
+    }
+    m_coralState = -1;
+    m_coralTimer = m_coralDuration;
+  }
+  GameplayData* data = GameplayData::Peek();
+  const float maxRange = data ? static_cast<float>(data->m_coralMaxRange) : 0.0f;
+  // A ring of no duration stands at its full size.
+  const float part = m_coralDuration > 0 ? static_cast<float>(m_coralTimer) / static_cast<float>(m_coralDuration) : 1.0f;
+  const float factor = m_coralState == 2 ? 1.0f : (m_coralState == 1 ? 1.0f - part : (m_coralState == 0 ? part : 0.0f));
+  m_coralRadius = maxRange * factor;
+  if (!m_target || m_coralState == -1) return;
+  Vector3 at;
+  GetCharacterPosition(at);
+  Quaternion turn;
+  GetRotation(turn);
+  if (m_coralEffect.emitterIndex < 0) {
+    if (data && AreImpactSpawnsOn()) {
+      ImpactDef::Spawn(data->GetCoralThrowImpact(), at, turn, true);
+      GetLastImpactSpawn(m_coralEffect);
+    }
+  } else if (m_coralEffect.emitter) {
+    m_coralEffect.emitter->m_loopCounter = 0;
+    m_coralEffect.emitter->m_finished = false;
+    m_coralEffect.emitter->m_countScale = m_coralRadius;
+  }
+  Vector3 targetAt;
+  m_target->GetCharacterPosition(targetAt);
+  if ((targetAt - at).LengthSquared() <= m_coralRadius * m_coralRadius && m_target->GetMovementController().IsGrounded() &&
+      m_target->m_stunTime < 1 && m_target->GetStateType() != kHurtStateType) {
+    Quaternion targetTurn;
+    m_target->GetRotation(targetTurn);
+    if (data) ImpactDef::Spawn(data->GetCoralHitImpact(), targetAt, targetTurn, true);
+    m_target->m_stunTime = data ? data->m_coralTime : 0;
+  }
 }
 
 void Character::Revive() {

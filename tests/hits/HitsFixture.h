@@ -84,6 +84,12 @@ state catch
   attr StateType 0
   attr StateLabel 19
   anim 1
+state coral
+  attr StateType 0
+  attr StateLabel 11
+  anim 1
+    track CORAL_ring
+      event 0 1000 0
 machine plain 8
 state idle
   attr StateType 0

@@ -188,5 +188,26 @@ TEST_F(HitsTest, ParasitesDrainAndSlow) {
   EXPECT_TRUE(b->m_dead);
 }
 
+TEST_F(HitsTest, CoralRingGrowsToItsFullRange) {
+  GameplayData::Get()->m_coralMaxRange = 8;
+  Fighter* f = Npc();
+  Fighter* target = Hero();
+  target->Place(Vector3(50.0f, 0.0f, 0.0f));  // far outside the ring
+  f->m_target = target;
+  f->SetStateByLabel(11, Character::kStateLabelTable);
+  f->UpdateCoral(40);
+  ASSERT_EQ(f->m_coralState, 0);
+  EXPECT_EQ(f->m_coralDuration, 1000);
+  for (int i = 0; i < 10; ++i) f->UpdateCoral(40);
+  EXPECT_NEAR(f->m_coralRadius, 8.0f * 0.4f, 1e-4f);
+  for (int i = 0; i < 15; ++i) f->UpdateCoral(40);
+  EXPECT_NEAR(f->m_coralRadius, 8.0f, 1e-4f);  // full range at 1000 ms
+  EXPECT_EQ(f->m_coralState, 0);
+  f->m_target->m_stunTime = 300;
+  f->UpdateCoral(40);
+  EXPECT_EQ(f->m_coralState, -1);
+  EXPECT_EQ(f->m_target->m_stunTime, 0);  // the ring's end frees its target
+}
+
 }  // namespace
 }  // namespace hits_test
