@@ -104,8 +104,6 @@ class Character : public ModelObject {
   static constexpr int32_t kHeroRecordType = 86;
   static constexpr int32_t kNpcRecordType = 88;
   static constexpr int32_t kHurtLabelTable = 1;
-  static constexpr int32_t kBurnPropSlot = 3;
-  static constexpr int32_t kFrostPropSlot = 4;
 
   struct Parasite {
     Character* source = nullptr;  // the clinging NPC; not owned
@@ -182,6 +180,7 @@ class Character : public ModelObject {
   int32_t GetAnimTime() const;
   int32_t GetRecordType() const { return GetClassId(); }
 
+  AttackDef* m_currentAttack = nullptr;  // the attack being executed; not owned
   Character* m_lastAttacker = nullptr;  // not owned
   Character* m_target = nullptr;        // not owned
   Vector3 m_targetPoint;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "game/application/DebugMenu.h"
+#include "game/characters/AttackDef.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/FatalityMgr.h"
@@ -13,7 +14,6 @@
 #include "game/level/GameplayData.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/PlacementBlock.h"
-#include "game/application/SaveFiles.h"
 
 namespace {
 
@@ -138,7 +138,11 @@ void Character::ReleaseHitBit() {
   m_hitBit = -1;
 }
 
-void Character::OnAttackEnded() {}
+void Character::OnAttackEnded() {
+  if (!m_currentAttack || !m_currentAttack->m_changeToNextWeaponSet) return;
+  const int32_t next = m_weaponSets.GetCurrentSet() + 1;
+  if (next < m_weaponSets.GetSetCount()) m_weaponSets.SwitchSet(next, true);
+}
 
 int32_t Character::OnHitLanded(Character* target, WeaponInstance* weapon) {
   (void)target;

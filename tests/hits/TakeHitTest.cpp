@@ -1,6 +1,7 @@
 // Taking hits: damage with the debug options and cheats, death once with its label, a rider
 // thrown off, one swing's bit, and the burn, frost and parasite timelines.
 #include "HitsFixture.h"
+#include "game/characters/AttackDef.h"
 
 namespace hits_test {
 namespace {
@@ -114,7 +115,19 @@ TEST_F(HitsTest, OneSwingHitsOnceAndIsForgottenTheStepAfterRelease) {
   EXPECT_NE(Character::HitBitPool().words[next >> 5] & (1u << (next & 31)), 0u);
   attacker->ReleaseHitBit();
 
-  // Invulnerable, dead-alike and disabled characters cannot be hit.
+  // An attack that hands over to the next set does so when it ends, while a next set exists.
+  AttackDef handOver;
+  handOver.m_changeToNextWeaponSet = true;
+  attacker->m_currentAttack = &handOver;
+  attacker->GetWeaponSets().AllocSets(2);
+  attacker->GetWeaponSets().SwitchSet(0, true);
+  attacker->OnAttackEnded();
+  EXPECT_EQ(attacker->GetWeaponSets().GetCurrentSet(), 1);
+  attacker->OnAttackEnded();
+  EXPECT_EQ(attacker->GetWeaponSets().GetCurrentSet(), 1);
+  attacker->m_currentAttack = nullptr;
+
+  // Invulnerable and disabled characters cannot be hit.
   victim->SetStateByLabel(6, Character::kStateLabelTable);
   EXPECT_FALSE(victim->CanBeHit(-1));
   victim->SetStateByLabel(0, Character::kStateLabelTable);
