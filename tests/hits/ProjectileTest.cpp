@@ -6,6 +6,8 @@
 #include "game/characters/ProjectilePool.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
+#include "game/script/ScriptBindings.h"
+#include "game/script/ScriptHost.h"
 
 namespace hits_test {
 namespace {
@@ -221,6 +223,16 @@ TEST_F(ProjectileTest, ALaunchTowardsAPointFliesOnPastTheOrigin) {
   EXPECT_EQ(p->GetState(), Projectile::kFlight);
   EXPECT_NEAR(p->GetPositionVector().y, 0.5f - 2.0f, 1e-3f);
   EXPECT_NEAR(p->GetPositionVector().x, 0.0f, 1e-4f);
+}
+
+TEST_F(ProjectileTest, TheLevelScriptRemovesEveryProjectile) {
+  m_data.m_projectileType = ProjectileData::kAccelerating;
+  Fighter* owner = Npc();
+  for (int i = 0; i < 3; ++i) ASSERT_NE(Fire(owner, Vector3()), nullptr);
+  ScriptHost host;
+  RegisterScriptBindings(&host);
+  ASSERT_TRUE(host.RunString("RemoveAllProjectiles()"));
+  EXPECT_EQ(Pool()->CountBusy(), 0);
 }
 
 }  // namespace
