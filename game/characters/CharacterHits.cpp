@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "game/application/DebugMenu.h"
+#include "game/application/GameplayState.h"
 #include "game/characters/AttackDef.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterState.h"
@@ -71,6 +72,7 @@ void Character::TakeHit(Character* attacker, float damage, bool mayDie) {
     }
   }
   if (GetRecordType() == kHeroRecordType && (CheatOn(kCheatNoDamageB) || CheatOn(kCheatNoDamageA))) damage = 0.0f;
+  if (m_rider && m_rideActor == 2 && damage > 0.0f) CountMainCharacterHurt();
   m_health -= damage;
   if (m_health > 0.0f) return;
   m_health = 0.0f;

@@ -1,6 +1,7 @@
 // Taking hits: damage with the debug options and cheats, death once with its label, a rider
 // thrown off, one swing's bit, and the burn, frost and parasite timelines.
 #include "HitsFixture.h"
+#include "game/application/GameplayState.h"
 #include "game/characters/AttackDef.h"
 
 namespace hits_test {
@@ -81,7 +82,10 @@ TEST_F(HitsTest, AKilledMountThrowsItsRiderOff) {
   mount->Place(Vector3(4.0f, 5.0f, 0.0f));
   mount->SetRider(rider);
   rider->SetMount(mount);
+  mount->m_rideActor = 2;  // a hurt of such a mount counts as the hero's
+  const int32_t hurtBefore = CountMainCharacterHurt();
   mount->TakeHit(rider, 100.0f, true);
+  EXPECT_EQ(CountMainCharacterHurt(), hurtBefore + 2);
   EXPECT_TRUE(mount->m_dead);
   EXPECT_EQ(mount->GetRider(), nullptr);
   EXPECT_EQ(rider->GetMount(), nullptr);
