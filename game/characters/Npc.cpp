@@ -136,6 +136,7 @@ void Npc::ApplyDefinition(CharacterDef* def) {
   m_shadows.SetShadow(0, m_values.shadowModel, m_values.shadowMaterial, Vector3(s, s, s), true, true);
   m_shadows.SetShadow(1, m_values.fShadowModel, m_values.fShadowMaterial, Vector3(fs, fs, fs), false, false);
   m_drops = m_values.orbs;
+  m_team = 1;
   ChooseBrain();
   if (m_brain) m_brain->Reset();
   m_movement.SetSeparationEnabled(true);
@@ -549,6 +550,11 @@ bool Npc::AttachAsParasite(Character* host, float slowPercent, float damagePerSe
   s_hostSlows.push_back({this, slowPercent, damagePerSecond});
   m_movement.SetSeparationEnabled(false);
   return true;
+}
+
+void Npc::DetachParasite(Character* host) {
+  if (host) host->RemoveParasitesOf(this);
+  if (m_host) DetachParasite();
 }
 
 void Npc::DetachParasite() {
