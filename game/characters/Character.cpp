@@ -211,6 +211,9 @@ Character::~Character() {
   for (int32_t slot = 0; slot < kPropSlots; ++slot) RemoveProp(slot);
   // A bit kept past its owner would stay taken in the shared pool for good.
   ReleaseHitBit();
+  for (const Parasite& parasite : m_parasites) {
+    if (parasite.source) parasite.source->ForgetHost(this);
+  }
 }
 
 SlotBitset& Character::HitBitPool() { return ::GetHitBitPool(); }

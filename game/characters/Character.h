@@ -274,6 +274,8 @@ class Character : public ModelObject {
   void UpdateParasites(int32_t dtMs);
   // Told to let go of its host (an NPC parasite): by default it takes a killing hit.
   virtual void DetachParasite(Character* host);
+  // Told by a host that is being destroyed, so the parasite keeps no pointer to it.
+  virtual void ForgetHost(Character* host) { (void)host; }
   // The NPC block stages; a plain character has none.
   virtual bool ConsumeBlockHealth(float damage) {
     (void)damage;

@@ -11,6 +11,7 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/NPCDef.h"
+#include "game/characters/Npc.h"
 #include "game/characters/WeaponSets.h"
 #include "game/level/GameplayData.h"
 #include "game/level/PlacementBlock.h"
@@ -221,9 +222,10 @@ void HitComputation::ApplyHit(WeaponSets& sets, Character* victim, AttackDef* at
     g_killSpecialAttack = -1;
   }
 
-  if (victim->GetKind() == Character::kKindHero && attack->m_parasitizeTarget &&
-      owner->GetKind() == Character::kKindNpc) {
-    victim->AddParasite(owner, attack->m_speedReduction, attack->m_parasiteDamage);
+  if (victim->GetKind() == Character::kKindHero && attack->m_parasitizeTarget) {
+    // The NPC clings to a free parasite point of its victim and registers there.
+    if (Npc* npc = dynamic_cast<Npc*>(owner))
+      npc->AttachAsParasite(victim, attack->m_speedReduction, attack->m_parasiteDamage);
   }
 }
 

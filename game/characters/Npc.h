@@ -96,6 +96,7 @@ class Npc : public Character {
   void DetachParasite();
   // A dying host lets its parasites go.
   void DetachParasite(Character* host) override;
+  void ForgetHost(Character* host) override;
   void CallFatalityEndScript();
 
   // ---- what the brain and behaviours read ----
