@@ -20,6 +20,7 @@
 #include "game/characters/ImpactDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
+#include "game/characters/ProjectileData.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/CharacterDef.h"
 #include "game/level/ClawPath.h"
@@ -267,6 +268,7 @@ GameplayState::~GameplayState() {
   ObjectTable<ImpactDef>::DestroyInstance();
   ObjectTable<WeaponDef>::DestroyInstance();
   ObjectTable<TrailDef>::DestroyInstance();
+  ObjectTable<ProjectileData>::DestroyInstance();
   ObjectTable<BoxVolume>::DestroyInstance();
   ObjectTable<SlideDef>::DestroyInstance();
   ObjectTable<PropDef>::DestroyInstance();

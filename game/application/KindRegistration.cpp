@@ -18,6 +18,7 @@
 #include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
 #include "game/characters/NpcDefValues.h"
+#include "game/characters/ProjectileData.h"
 #include "game/collision/camera/CameraKinds.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -63,7 +64,8 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           Orb::kRecordType, WeaponDisplayObject::kRecordType, StatueObject::kRecordType,
                                           LaserTurret::kRecordType, ClawPath::kRecordType, 67, 90, 97, 119, 185,
                                           WeaponDef::kRecordType, TrailDef::kRecordType,
-                                          Npc::kRecordType, SpawnAreaDef::kRecordType};
+                                          Npc::kRecordType, SpawnAreaDef::kRecordType,
+                                          ProjectileData::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -200,6 +202,7 @@ void RegisterLevelKinds() {
   PTrigger::RegisterLevelKind();
   Npc::RegisterLevelKind();
   SpawnAreaDef::RegisterLevelKind();
+  ProjectileData::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

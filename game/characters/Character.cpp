@@ -55,16 +55,6 @@ void Character::SetStateByLabel(int32_t label, int32_t table) {
   GetStateMachine()->SetStateByLabel(label, table, m_rideActor, true);
 }
 
-void Character::TakeHit(Character* attacker, float damage, bool mayDie) {
-  (void)attacker;
-  if (m_dead) return;
-  m_health -= damage;
-  if (m_health <= 0.0f) {
-    m_health = 0.0f;
-    if (mayDie) m_dead = true;
-  }
-}
-
 void Character::SetDummyEmitter(int32_t index, int32_t emitterIndex) {
   if (index < 0 || index >= m_model.GetDummyCount(CharacterState::kEffectDummyGroup)) return;
   if (m_dummyEmitters.size() <= static_cast<size_t>(index)) m_dummyEmitters.resize(static_cast<size_t>(index) + 1, -1);
@@ -221,6 +211,9 @@ Character::~Character() {
   for (int32_t slot = 0; slot < kPropSlots; ++slot) RemoveProp(slot);
   // A bit kept past its owner would stay taken in the shared pool for good.
   ReleaseHitBit();
+  for (const Parasite& parasite : m_parasites) {
+    if (parasite.source) parasite.source->ForgetHost(this);
+  }
 }
 
 SlotBitset& Character::HitBitPool() { return ::GetHitBitPool(); }
@@ -237,13 +230,6 @@ void Character::ReleaseHitBit() {
   if (m_hitBit < pool.bitCount) pool.words[m_hitBit >> 5] &= ~(1u << (m_hitBit & 31));
   m_hitBit = -1;
 }
-
-void Character::Die(int32_t flag) {
-  (void)flag;
-  m_dead = true;
-}
-
-void Character::Revive() { m_dead = false; }
 
 float Character::GetMaxHealth() const { return m_definition ? m_definition->m_health : m_maxHealth; }
 
@@ -308,10 +294,10 @@ void Character::Update(int32_t dtMs) {
         m_placement->UpdateRotation())
       SetRotation(m_placement->m_rotation);
   }
+  UpdateFrost(dtMs);
   // Bits of swings that have ended are forgotten.
-  const SlotBitset& pool = HitBitPool();
-  const int32_t words = m_hitBy.wordCount < pool.wordCount ? m_hitBy.wordCount : pool.wordCount;
-  for (int32_t i = 0; i < words; ++i) m_hitBy.words[i] &= pool.words[i];
+  ForgetReleasedHitBits();
+  UpdateBurn(dtMs);
   HandleStateFlags();
   UpdateStateMachine(dtMs);
   const CharacterStateInfo* state = GetCurrentStateInfo();
@@ -324,6 +310,7 @@ void Character::Update(int32_t dtMs) {
         m_movement.Update(dtMs);
         UpdateLift();
         m_motion.m_speedFactor = 1.0f;
+        UpdateParasites(dtMs);
       }
       m_movement.CheckHazardSurfaces(dtMs);
       UpdateTargetEvents();
@@ -359,6 +346,7 @@ void Character::HandleStateFlags() {
 
 void Character::UpdateStateMachine(int32_t dtMs) {
   GetStateMachine()->Update(dtMs);
+  UpdateCoral(dtMs);
   HandleStateFlags();
   CharacterState* state = GetStateMachine()->GetState(-1);
   if (!state) return;

@@ -1,13 +1,14 @@
 // Character: the combat-capable actor, base of the hero, the NPCs and the bosses: a model object
 // with health and mana and their maxima, the weapon sets, the current set and its re-equip, the
 // mount it rides, its running state machine, and what the movement needs: its motion record and
-// movement controller, gravity, probe height and the hooks the controller calls. Combat arrives
-// with the combat code.
+// movement controller, gravity, probe height and the hooks the controller calls, and its combat
+// side: hits, death, hit bits, elements and parasites.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "core/Math3D.h"
+#include "game/application/ImpactEffects.h"
 #include "game/application/MathHelpers.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
@@ -94,8 +95,6 @@ class Character : public ModelObject {
   // A forced change of the active machine to the label's state, with the ride actor.
   virtual void SetStateByLabel(int32_t label, int32_t table);
   virtual void RemoveParasites() {}
-  // Health minus the damage; dies at 0 when allowed.
-  void TakeHit(Character* attacker, float damage, bool mayDie);
   int32_t GetStateType();
   virtual bool HasStateLabel(int32_t label, int32_t table) const;
   // Keeps a runtime emitter on the index-th "DummyE_" dummy, finishing the one that was there.
@@ -220,12 +219,23 @@ class Character : public ModelObject {
   // An NPC's brain stops while ridden and starts again after; nothing for others.
   virtual void SetBrainEnabled(bool enabled, bool resume) { (void)enabled, (void)resume; }
 
-  // Combat hooks the hits code gives bodies to; the least forms keep the lifecycle whole.
-  virtual void OnAttackStarted() {}
-  virtual void OnAttackEnded() {}
-  virtual void OnHurtEnded() {}
-  virtual void Remove() {}
+  // ---- Combat: hits, death, hit bits, elements and parasites (CharacterHits.cpp) ----
+  static constexpr int32_t kHurtLabelTable = 1;
+
+  struct Parasite {
+    Character* source = nullptr;  // the clinging NPC; not owned
+    float speedReduction = 0.0f;  // percent
+    float damage = 0.0f;          // per 1000 ms
+  };
+
+  // Takes a hit bit from the pool, faces the target and aims at its target point.
+  virtual void OnAttackStarted();
+  // An attack that hands over to the next weapon set does so when it ends.
+  virtual void OnAttackEnded();
+  virtual void OnHurtEnded();
+  virtual void Remove();
   virtual void UpdateAttack(int32_t dtMs, CharacterState* state) { (void)dtMs, (void)state; }
+  // Colliders off, dead, parasites let go and the coral ring ended.
   virtual void Die(int32_t flag);
   virtual void Revive();
   // Returns the swing's hit bit to the pool.
@@ -233,6 +243,55 @@ class Character : public ModelObject {
   // The pool of swing hit bits all characters share; cleared at every level load.
   static SlotBitset& HitBitPool();
   static void ClearHitBitPool();
+  // The attacker's bit goes into the hit-by set; cheats and debug options change the damage; at
+  // 0 health a character that may die dies once, throwing off its rider.
+  void TakeHit(Character* attacker, float damage, bool mayDie);
+  virtual bool IsBlocking(Character* attacker);
+  int32_t GetHitBit() const { return m_hitBit; }
+  void SetHitBit(int32_t bit) { m_hitBit = bit; }
+  bool WasHitBy(int32_t bit) const;
+  void MarkHitBy(int32_t bit);
+  // Step: forget the bits the pool no longer holds.
+  void ForgetReleasedHitBits();
+  // The event index of a "WLINK_" marker in this step's window (weapon flagged carrying), or -1.
+  virtual int32_t OnHitLanded(Character* target, WeaponInstance* weapon);
+  virtual void OnHurt(Character* attacker, AttackDef* attack);
+  virtual void OnAttackBlocked() {}
+  virtual void CountHurt(Character* attacker, float damage);
+  virtual void OnKilled() {}
+  void SpendMana(float amount);
+  void StartFrost(int32_t durationMs, float factor);
+  void StartBurn(int32_t durationMs, float damage);
+  // Frost slows the rest of the step: dt is scaled while frozen.
+  void UpdateFrost(int32_t& dtMs);
+  void UpdateBurn(int32_t dtMs);
+  void AddParasite(Character* source, float speedReduction, float damage);
+  void RemoveParasitesOf(Character* source);
+  void ClearParasites();
+  // The coral ring of a "CORAL_" marker: grows, shrinks or stays, stunning the target inside.
+  void UpdateCoral(int32_t dtMs);
+  // Parasite damage every 1000 ms and the speed they take away.
+  void UpdateParasites(int32_t dtMs);
+  // Told to let go of its host (an NPC parasite): by default it takes a killing hit.
+  virtual void DetachParasite(Character* host);
+  // Told by a host that is being destroyed, so the parasite keeps no pointer to it.
+  virtual void ForgetHost(Character* host) { (void)host; }
+  // The NPC block stages; a plain character has none.
+  virtual bool ConsumeBlockHealth(float damage) {
+    (void)damage;
+    return false;
+  }
+  virtual void EndBlockStages() {}
+  // The hero's hit-chain bonus (percent) and its current set's damage multiplier.
+  virtual float GetHitTierBonusDamage() const { return 0.0f; }
+  virtual float GetDamageMultiplier() const { return 1.0f; }
+  // Previous and current animation time of this step.
+  int32_t GetPreviousAnimTime() const;
+  int32_t GetAnimTime() const;
+  int32_t GetRecordType() const { return GetClassId(); }
+  std::vector<Parasite> m_parasites;
+  ImpactSpawnResult m_coralEffect;
+  // ---- end of combat ----
 
   CharacterDef* GetDefinition() const { return m_definition; }
   void SetDefinition(CharacterDef* definition) { m_definition = definition; }

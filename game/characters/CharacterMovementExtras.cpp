@@ -1,5 +1,5 @@
 // What the ledge, wall, separation, hazard and proximity code of the movement asks of a
-// character: the grab ahead, whether it can be hit, its team test, the bump into its target and
+// character: the grab ahead, its team test, the bump into its target and
 // the movement view of a labelled state.
 #include <algorithm>
 
@@ -15,13 +15,6 @@ constexpr int32_t kBumpedTargetEvent = 23;
 
 void Character::TryGrabEdgeAhead() {
   if (m_movement.GetMode() != MovementController::kModeHanging) m_movement.GrabEdgeAhead();
-}
-
-bool Character::CanBeHit(int32_t hitBit) const {
-  (void)hitBit;
-  if (!IsEnabled() || m_health <= 0.0f) return false;
-  const CharacterStateInfo* state = GetCurrentStateInfo();
-  return !(state && (state->flags & MovementController::kStateFrozen));
 }
 
 bool Character::IsFriendOf(const Character* other) const {

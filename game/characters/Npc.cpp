@@ -46,6 +46,7 @@ Npc::~Npc() {
   m_brain.reset();
   ClearWarts();
   m_fatality.Remove();
+  if (m_host) m_host->RemoveParasitesOf(this);
   for (size_t i = 0; i < s_hostSlows.size();) {
     if (s_hostSlows[i].source == this) s_hostSlows.erase(s_hostSlows.begin() + static_cast<long>(i));
     else ++i;
@@ -136,6 +137,7 @@ void Npc::ApplyDefinition(CharacterDef* def) {
   m_shadows.SetShadow(0, m_values.shadowModel, m_values.shadowMaterial, Vector3(s, s, s), true, true);
   m_shadows.SetShadow(1, m_values.fShadowModel, m_values.fShadowMaterial, Vector3(fs, fs, fs), false, false);
   m_drops = m_values.orbs;
+  m_team = 1;
   ChooseBrain();
   if (m_brain) m_brain->Reset();
   m_movement.SetSeparationEnabled(true);
@@ -547,12 +549,25 @@ bool Npc::AttachAsParasite(Character* host, float slowPercent, float damagePerSe
   SetStateByLabel(kLabelParasite, kStateLabelTable);
   if (m_brain) m_brain->SetEnabled(false, false);
   s_hostSlows.push_back({this, slowPercent, damagePerSecond});
+  host->AddParasite(this, slowPercent, damagePerSecond);
   m_movement.SetSeparationEnabled(false);
   return true;
 }
 
+void Npc::DetachParasite(Character* host) {
+  if (host) host->RemoveParasitesOf(this);
+  if (m_host) DetachParasite();
+}
+
+void Npc::ForgetHost(Character* host) {
+  if (m_host != host) return;
+  m_host = nullptr;
+  m_hostDummy = -1;
+}
+
 void Npc::DetachParasite() {
   SetAIEnabled(true);
+  if (m_host) m_host->RemoveParasitesOf(this);
   for (size_t i = 0; i < s_hostSlows.size();) {
     if (s_hostSlows[i].source == this) s_hostSlows.erase(s_hostSlows.begin() + static_cast<long>(i));
     else ++i;

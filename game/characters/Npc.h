@@ -70,16 +70,17 @@ class Npc : public Character {
   using Character::GetVelocity;
   void GetVelocity(int32_t dtMs, Vector3& velocity, Quaternion& rotation) const;
   bool CanBeHit(int32_t hitBit) const override;
-  // A hit from the attacker: counts it, turns to the attacker, posts bit 8 and may answer with
-  // the reaction attack.
-  void CountHurt(Character* attacker, float damage);
   void OnHurtEnded() override;
   // A flag of 1 (a saved dead state restored) dies silently.
   void Die(int32_t flag) override;
   void Revive() override;
   void Remove() override;
+  using Character::OnHurt;
   void OnHurt();
-  void OnKilled();
+  // A hit from the attacker: counts it, turns to the attacker, posts bit 8 and may answer with
+  // the reaction attack.
+  void CountHurt(Character* attacker, float damage) override;
+  void OnKilled() override;
   bool CanBePushLifted() const override { return m_values.enablePushLift; }
   float GetFlyingDistance() const override { return m_values.flyingDistance; }
   bool IsImpactedIfInvulnerable() const override { return m_values.enableImpactIfInvulnerable; }
@@ -93,6 +94,9 @@ class Npc : public Character {
   // False when the host has no free "Dummy_Parasite".
   bool AttachAsParasite(Character* host, float slowPercent, float damagePerSecond);
   void DetachParasite();
+  // A dying host lets its parasites go.
+  void DetachParasite(Character* host) override;
+  void ForgetHost(Character* host) override;
   void CallFatalityEndScript();
 
   // ---- what the brain and behaviours read ----

@@ -9,6 +9,7 @@
 #include "game/application/LevelLists.h"
 #include "game/level/LevelLight.h"
 #include "game/characters/Character.h"
+#include "game/characters/ProjectilePool.h"
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
 #include "game/script/ScriptEntity.h"
@@ -65,6 +66,12 @@ int LightFade(lua_State* L) {
   const int32_t time = static_cast<int32_t>(lua_tointeger(L, 2));
   lua_settop(L, 0);
   if (object && object->GetClassId() == LevelLight::kRecordType) static_cast<LevelLight*>(object)->StartFade(kOn, time);
+  return 0;
+}
+
+int RemoveAllProjectiles(lua_State* L) {
+  lua_settop(L, 0);
+  if (ProjectilePool* pool = ProjectilePool::Peek()) pool->RemoveAll();
   return 0;
 }
 
@@ -132,7 +139,7 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"ShowCurrAndMaxWave", &NotBuilt<115>}, {"SetWaterDamage", &NotBuilt<116>},
     {"ShowCredits", &NotBuilt<117>}, {"StartTimer", &NoEffect}, {"StopTimer", &NoEffect},
     {"EnableGroundRotation", &NotBuilt<120>}, {"FinishArena", &NotBuilt<121>},
-    {"EnableDestructDeco", &NotBuilt<122>}, {"RemoveAllProjectiles", &NotBuilt<123>},
+    {"EnableDestructDeco", &NotBuilt<122>}, {"RemoveAllProjectiles", &RemoveAllProjectiles},
     {"GetEntityId", &GetEntityId}, {"GetTextId", &SameId}, {"GetAnimId", &SameId},
 };
 

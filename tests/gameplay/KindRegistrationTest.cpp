@@ -11,6 +11,7 @@
 #include "game/characters/WeaponDef.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/ProjectileData.h"
 #include "game/level/BoxVolume.h"
 #include "game/characters/InputSequence.h"
 #include "game/characters/MainCharacter.h"
@@ -195,6 +196,19 @@ end
 class 116 CameraConfigData
   float Unused
 end
+struct 1231 ProjectileParams
+  int ProjectileType
+  float TravelDistance
+end
+class 151 ProjectileData
+  block ProjectileData ProjectileParams
+end
+object 160 ProjectileData "Bolt"
+  ProjectileData { id 0
+    ProjectileType 1
+    TravelDistance 8
+  }
+end
 object 30 CameraTarget "Spot"
   Num 0
 end
@@ -283,7 +297,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   std::vector<int32_t> kinds = GetRegisteredLevelKinds();
   std::sort(kinds.begin(), kinds.end());
   const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 67, 73, 86, 88,
-                                         90, 92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 154, 155,
+                                         90, 92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 151, 154, 155,
                                          157, 162, 167, 174, 183, 185, 192, 194, 206, 209, 235, 238, 239, 240,
                                          243};
   EXPECT_EQ(kinds, expected);
@@ -341,6 +355,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   ASSERT_NE(ObjectTable<InputSequence>::Get(), nullptr);
   ASSERT_NE(ObjectTable<InputSequence>::Get()->Find(23), nullptr);
   EXPECT_EQ(ObjectTable<InputSequence>::Get()->Find(23)->GetStepCount(), 0);
+  ASSERT_NE(ProjectileData::Find(160), nullptr);
+  EXPECT_FLOAT_EQ(ProjectileData::Find(160)->m_travelDistance, 8.0f);
   ASSERT_NE(ObjectTable<CameraShakeDef>::Get(), nullptr);
   EXPECT_EQ(ObjectTable<CameraShakeDef>::Get()->Find(31)->m_totalTime, 100);
   ASSERT_NE(CameraOrientationArea::Find(32), nullptr);

@@ -60,6 +60,9 @@ class RigCharacter : public Character {
   }
   void RequestDismount(bool blocked, bool slid) override { m_log.push_back({"dismount", blocked, slid}); }
   void OnMovementModeChanged() override { m_log.push_back({"mode", 0, 0}); }
+  // An invulnerable state of the machine, which the rig does not run.
+  bool CanBeHit(int32_t hitBit) const override { return !m_invulnerable && Character::CanBeHit(hitBit); }
+  bool m_invulnerable = false;
 
   void SetState(uint32_t flags, float fallSpeed = 0.0f) {
     m_hasState = true;

@@ -159,7 +159,7 @@ TEST_F(Hazard, InvulnerableCharactersAndHarmlessSlides) {
   struct Case {
     bool damage;
     bool invulnerableHit;
-    bool frozen;
+    bool invulnerable;
     float health;
   };
   const Case cases[] = {
@@ -168,12 +168,12 @@ TEST_F(Hazard, InvulnerableCharactersAndHarmlessSlides) {
       {false, false, false, 100.0f},  // no damage
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.damage << k.invulnerableHit << k.frozen);
+    SCOPED_TRACE(testing::Message() << k.damage << k.invulnerableHit << k.invulnerable);
     TearDown();
     SetUp();
     RigCharacter* c = OnDeathBox(3);
     Slide(3, k.damage, 10.0f, 300, k.invulnerableHit);
-    if (k.frozen) c->SetState(MovementController::kStateFrozen);
+    c->m_invulnerable = k.invulnerable;
     Check(c);
     EXPECT_EQ(c->m_health, k.health);
     EXPECT_GT(c->GetMovementController().GetHazardContactTime(), 0);

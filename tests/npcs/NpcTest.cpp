@@ -112,6 +112,9 @@ TEST_F(NpcBehaviourTest, ParasitesTakeTheNearestFreePointAndDieWhenHurt) {
   EXPECT_FALSE(third->AttachAsParasite(host, 20.0f, 5.0f));  // no free point
   EXPECT_EQ(third->GetHost(), nullptr);
   EXPECT_EQ(Npc::GetHostSlows().size(), 2u);
+  ASSERT_EQ(host->m_parasites.size(), 2u);  // the host drains and slows by its own list
+  EXPECT_EQ(host->m_parasites[0].source, first);
+  EXPECT_FLOAT_EQ(host->m_parasites[0].speedReduction, 20.0f);
   first->Update(40);  // it rides its point
   Vector3 p;
   first->GetCharacterPosition(p);
@@ -120,6 +123,8 @@ TEST_F(NpcBehaviourTest, ParasitesTakeTheNearestFreePointAndDieWhenHurt) {
   EXPECT_EQ(first->GetHost(), nullptr);
   EXPECT_TRUE(first->m_dead);
   EXPECT_EQ(Npc::GetHostSlows().size(), 1u);
+  ASSERT_EQ(host->m_parasites.size(), 1u);
+  EXPECT_EQ(host->m_parasites[0].source, second);
   ASSERT_TRUE(third->AttachAsParasite(host, 20.0f, 5.0f));  // the freed point is taken again
   EXPECT_EQ(third->GetHostDummy(), 1);
 }

@@ -1,0 +1,125 @@
+// Projectile data in a running level: the demo level's record read and linked by the factory,
+// the keys each projectile type reads, and a launched projectile flown by the level update.
+#include "game/characters/MainCharacter.h"
+#include "game/characters/ProjectileData.h"
+#include "game/characters/ProjectileDef.h"
+#include "game/characters/ProjectilePool.h"
+#include "game/level/CameraShakeDef.h"
+#include "game/level/ParticleEmitterObject.h"
+#include "gameplay/GameplayFixture.h"
+
+namespace hits_test {
+namespace {
+
+using gameplay_test::DemoSource;
+using gameplay_test::GameplayTest;
+
+// A boomerang record whose flight keys and unused target keys must be left alone, and a bolt
+// whose travel emitter names a light.
+const char* const kExtraRecords = R"(
+object 161 ProjectileData "Boomerang"
+  ProjectileData { id 0
+    Model { id 0
+      Model 1
+      Animation -1
+      Loop false
+    }
+    Material -1
+    ProjectileType 3
+    Accuracy 0
+    CollisionRadius 0.5
+    keepOnGround false
+    InitialSpeed 5
+    Acceleration 2
+    MaxSpeed 9
+    Homing true
+    TurningSpeed 0.5
+    BlockBounce true
+    TravelDistance 12
+    HitOtherTargets false
+    HitMC true
+    HitNPC true
+    PenetrateTargets true
+    ImpactTimer 0
+    DetonateAtEnd false
+    DetonateAtHit false
+    DamageAtHit false
+    DamageAtHitTimer 0
+    ImpactSoundonHit false
+    TravelEmmiter 62
+    CameraShakeEffect 999
+    TrailWidth 0
+  }
+end
+)";
+
+TEST_F(GameplayTest, DemoProjectileDataLoadsLinksAndFliesInTheRunningLevel) {
+  WriteLevels({{1, DemoSource(1) + kExtraRecords}});
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+
+  const ProjectileData* bolt = ProjectileData::Find(160);
+  ASSERT_NE(bolt, nullptr);
+  EXPECT_EQ(bolt->m_projectileType, ProjectileData::kAccelerating);
+  EXPECT_EQ(bolt->m_model.m_modelId, 1);
+  EXPECT_EQ(bolt->m_materialId, 81);
+  EXPECT_FLOAT_EQ(bolt->m_initialSpeed, 12.0f);
+  EXPECT_FLOAT_EQ(bolt->m_acceleration, 6.0f);
+  EXPECT_FLOAT_EQ(bolt->m_maxSpeed, 24.0f);
+  EXPECT_TRUE(bolt->m_homing);
+  EXPECT_FLOAT_EQ(bolt->m_turningSpeed, 0.2f);
+  EXPECT_TRUE(bolt->m_blockBounce);
+  EXPECT_TRUE(bolt->m_hitMC);
+  EXPECT_FALSE(bolt->m_hitNPC);
+  EXPECT_TRUE(bolt->m_detonateAtHit);
+  EXPECT_EQ(bolt->m_travelEffect, static_cast<ParticleEmitterObject*>(GetLevelObjectById(91)));
+  EXPECT_EQ(bolt->m_cameraShake, CameraShakeDef::Find(66));
+  EXPECT_NE(bolt->m_cameraShake, nullptr);
+  EXPECT_FLOAT_EQ(bolt->m_trailHalfWidth, 0.2f);
+  EXPECT_EQ(bolt->m_record, nullptr);  // forgotten after the link
+
+  const ProjectileData* boomerang = ProjectileData::Find(161);
+  ASSERT_NE(boomerang, nullptr);
+  EXPECT_EQ(boomerang->m_projectileType, ProjectileData::kBoomerang);
+  EXPECT_FLOAT_EQ(boomerang->m_initialSpeed, 0.0f);
+  EXPECT_FLOAT_EQ(boomerang->m_acceleration, 0.0f);
+  EXPECT_FLOAT_EQ(boomerang->m_maxSpeed, 0.0f);
+  EXPECT_FALSE(boomerang->m_homing);
+  EXPECT_FALSE(boomerang->m_blockBounce);
+  EXPECT_FALSE(boomerang->m_hitMC);
+  EXPECT_FALSE(boomerang->m_hitNPC);
+  EXPECT_FALSE(boomerang->m_penetrateTargets);
+  EXPECT_EQ(boomerang->m_travelEffect, nullptr);  // object 62 is a light
+  EXPECT_EQ(boomerang->m_cameraShake, nullptr);
+  EXPECT_EQ(boomerang->m_materialId, -1);
+
+  // A projectile launched by the hero is flown by the level's own update.
+  ASSERT_NE(g_hero, nullptr);
+  ProjectileDef attack;
+  attack.m_projectileId = 160;
+  attack.Link();
+  ASSERT_EQ(attack.m_data, bolt);
+  Vector3 from;
+  g_hero->GetCharacterPosition(from);
+  from.z += 1.0f;
+  Projectile* p = ProjectilePool::Get()->LaunchWithRotation(g_hero, &attack, from, Quaternion(), 0);
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_EQ(p->GetState(), Projectile::kFlight);
+  EXPECT_LT(p->GetPositionVector().y, from.y - 4.0f);  // ten steps at 12 units a second and more
+  EXPECT_NEAR(p->GetPositionVector().x, from.x, 1e-3f);
+  ProjectilePool::Get()->RemoveAll();
+}
+
+TEST_F(GameplayTest, AProjectileAttackNamingNoDataCannotLaunch) {
+  WriteLevels({{1, DemoSource(1)}});
+  LoadAndPlay(1);
+  ProjectileDef attack;
+  attack.m_projectileId = 4242;
+  attack.Link();
+  EXPECT_EQ(attack.m_data, nullptr);
+  EXPECT_EQ(ProjectilePool::Get()->LaunchTowards(g_hero, &attack, Vector3(), Vector3(0, -5, 0), 0), nullptr);
+}
+
+}  // namespace
+}  // namespace hits_test
