@@ -165,6 +165,7 @@ void Character::Die(int32_t flag) {
   (void)flag;
   m_movement.SetCollidersActive(false);
   m_dead = true;
+  for (int32_t slot = 0; slot < kPropSlots; ++slot) RemoveProp(slot);
   ClearParasites();
   if (m_coralEffect.emitterIndex >= 0) {
     if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_coralEffect.emitterIndex);

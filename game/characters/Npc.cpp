@@ -22,6 +22,7 @@
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelNode.h"
+#include "game/level/MaterialMgr.h"
 #include "game/level/ModelBlock.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/OrbMgr.h"
@@ -355,12 +356,13 @@ void Npc::OnHurtEnded() {
 
 void Npc::Die(int32_t flag) {
   const bool silent = flag != 0;
-  m_dead = true;
+  Character::Die(flag);
   m_health = 0.0f;
   m_movement.SetSeparationEnabled(false);
   if (m_brain) m_brain->ReleaseAttack();
   m_fatality.Remove();
   if (m_values.deadMaterial > 0) {
+    if (MaterialMgr* materials = MaterialMgr::Peek()) materials->ResetMaterialAnim(m_values.deadMaterial);
     m_model.SetMaterial(m_values.deadMaterial);
     if (m_model.GetModel()) m_model.ApplyMaterial();
     m_weaponSets.DetachAll(false);

@@ -127,6 +127,15 @@ TEST_F(NpcBehaviourTest, ParasitesTakeTheNearestFreePointAndDieWhenHurt) {
   EXPECT_EQ(host->m_parasites[0].source, second);
   ASSERT_TRUE(third->AttachAsParasite(host, 20.0f, 5.0f));  // the freed point is taken again
   EXPECT_EQ(third->GetHostDummy(), 1);
+
+  // The host's death is a character's death too: its body stops colliding and its parasites
+  // let go.
+  host->Die(0);
+  EXPECT_TRUE(host->m_dead);
+  EXPECT_TRUE(host->m_parasites.empty());
+  EXPECT_EQ(second->GetHost(), nullptr);
+  EXPECT_EQ(third->GetHost(), nullptr);
+  if (BoxCollider* body = host->GetMovementController().GetBodyCollider()) EXPECT_EQ(body->m_active, 0);
 }
 
 }  // namespace
