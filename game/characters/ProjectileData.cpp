@@ -68,6 +68,12 @@ ProjectileData* ProjectileData::Find(int32_t id) {
   return table ? table->Find(id) : nullptr;
 }
 
+void ProjectileDef::Load(LevelNode& entry) {
+  AttackDef::Load(entry);
+  static const InternedString kProjectile("Projectile");
+  entry.GetPropertyInt(kProjectile, m_projectileId);
+}
+
 void ProjectileDef::Link() {
   AttackDef::Link();
   m_data = ProjectileData::Find(m_projectileId);

@@ -5,11 +5,15 @@
 
 #include "game/characters/AttackDef.h"
 
+class LevelNode;
 class ProjectileData;
 
 class ProjectileDef : public AttackDef {
  public:
   bool IsProjectile() const override { return true; }
+  bool IsProjectileKind() const override { return true; }
+  // The attack's keys, then "Projectile".
+  void Load(LevelNode& entry) override;
   // The attack's link, then the projectile data by id; an id that names no record leaves none
   // (not launchable).
   void Link() override;

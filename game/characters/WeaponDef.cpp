@@ -9,6 +9,7 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/AttackDef.h"
+#include "game/characters/ProjectileDef.h"
 
 WeaponDef::~WeaponDef() {
   for (AttackDef* attack : m_attacks) delete attack;
@@ -65,11 +66,8 @@ void WeaponDef::Load(LevelNode& record) {
     int32_t label = 0;
     entry->GetPropertyInt(kLabel, label);
     int32_t projectile = -1;
-    // Projectile entries become projectile attacks with the projectile issue; until then they
-    // load as plain attacks so that their labels, ranges and damage still count.
-    if (entry->GetPropertyInt(kProjectile, projectile) && projectile >= 0)
-      Log("weapon %d: attack %d names projectile %d; loaded as a plain attack", m_id, i, projectile);
-    AttackDef* attack = new (std::nothrow) AttackDef();
+    entry->GetPropertyInt(kProjectile, projectile);
+    AttackDef* attack = projectile >= 0 ? new (std::nothrow) ProjectileDef() : new (std::nothrow) AttackDef();
     if (!attack) continue;
     attack->Load(*entry);
     // The pool's entries are freed with the list below; the attack must not keep one.

@@ -15,6 +15,7 @@
 #include "game/characters/AttackDef.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/HitComputation.h"
 #include "game/characters/WeaponDef.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/level/CollectableDef.h"
@@ -440,7 +441,7 @@ bool WeaponSets::ExecuteWeaponAttack(int32_t weapon, int32_t label, Character* t
   if (!attack) return false;
   ImpactDef* impact = attack->m_impact;
   // Projectile attacks are launched by the projectile code; melee ones run the hit test.
-  if (!attack->IsProjectile() && s_meleeHitTest) s_meleeHitTest(*this, attack, impact, target, GetWeapon(weapon));
+  if (!attack->IsProjectile()) TestWeaponHits(attack, impact, target, GetWeapon(weapon));
   m_splash = false;
   if (attack->m_script >= 0) {
     ObjectTable<ScriptInstance>* scripts = ObjectTable<ScriptInstance>::Get();
@@ -448,6 +449,21 @@ bool WeaponSets::ExecuteWeaponAttack(int32_t weapon, int32_t label, Character* t
     if (script && script->IsEventBound(0)) script->CallEvent(0);
   }
   return true;
+}
+
+void WeaponSets::TestWeaponHits(AttackDef* attack, ImpactDef* impact, Character* target, WeaponInstance* weapon) {
+  if (!m_owner || !weapon) return;
+  const WeaponDef* def = weapon->GetDefinition();
+  if (!def) return;
+  ModelInstance& model = weapon->GetModel();
+  // The dummy nodes' world transforms must follow the owner's pose of this step.
+  model.GetDummyNode(def->m_colDummy0, 0);
+  model.GetDummyNode(def->m_colDummy1, 0);
+  const Vector3 p0 = model.GetDummyWorldPosition(def->m_colDummy0, 0);
+  const Vector3 p1 = model.GetDummyWorldPosition(def->m_colDummy1, 0);
+  const int32_t state = m_owner->GetStateMachine()->GetCurrentIndex();
+  const float radius = weapon->HasSweep(state) ? weapon->GetSweepRadius(state) : 0.0f;
+  HitComputation::TestWeaponHits(*this, attack, impact, target, weapon, p0, p1, radius);
 }
 
 bool WeaponSets::CurrentAttackGeneratesTarget(const CharacterState* state) {

@@ -37,9 +37,6 @@ class WeaponSets {
     AttackDef* attack = nullptr;
     int32_t state = -1;
   };
-  // The melee hit test of an attack (the hit computation, set when it is registered).
-  using MeleeHitTest = void (*)(WeaponSets& sets, AttackDef* attack, ImpactDef* impact, Character* target,
-                                WeaponInstance* weapon);
 
   // Creates the shared hit-bit pool when it does not exist yet.
   WeaponSets();
@@ -50,7 +47,6 @@ class WeaponSets {
 
   // The hit-bit pool shared by every character: each swing holds one bit.
   static SlotBitset& GetHitBitPool();
-  static void SetMeleeHitTest(MeleeHitTest test) { s_meleeHitTest = test; }
 
   int32_t GetSetCount() const { return m_setCount; }
   // The character the weapons hang on; told when the set changes.
@@ -114,6 +110,10 @@ class WeaponSets {
   bool UpdateAttacks(const CharacterState* state, Character* target, const Vector3& aimPoint, int32_t previousTime,
                      int32_t currentTime);
   bool ExecuteWeaponAttack(int32_t weapon, int32_t label, Character* target, const Vector3& aimPoint);
+  // The melee test of one current weapon: the segment between its two collision dummies where
+  // the owner's pose puts them now, within the weapon's sweep radius for the owner's state (the
+  // attack's range without one).
+  void TestWeaponHits(AttackDef* attack, ImpactDef* impact, Character* target, WeaponInstance* weapon);
   bool CurrentAttackGeneratesTarget(const CharacterState* state);
   float GetLinkRadius(int32_t weapon, int32_t label);
   float GetMaxAttackRange(const CharacterState* state);
@@ -219,5 +219,4 @@ class WeaponSets {
   int32_t m_hitBit = -1;
   bool m_splash = false;
   bool m_hasAttacked = false;
-  static inline MeleeHitTest s_meleeHitTest = nullptr;
 };

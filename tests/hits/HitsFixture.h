@@ -92,6 +92,13 @@ state coral
   anim 1
     track CORAL_ring
       event 0 1000 0
+state swing
+  attr StateType 1
+  attr StateLabel 12
+  attr WeaponAttack 0
+  anim 1
+    track Attack
+      event 100 300 5
 machine plain 8
 state idle
   attr StateType 0
@@ -176,6 +183,18 @@ class HitsTest : public states_test::BundleTest {
     model.nodes = {root, start, final, movement};
     bake::PackWriter models;
     models.Add("Body", bake::BuildModel(model));
+    // Model 2: a blade whose collision dummies stand 2 apart along -y, one unit up.
+    bake::ModelRecord blade;
+    bake::NodeRecord hilt = root;
+    hilt.name = "Blade";
+    bake::NodeRecord tip0 = start;
+    tip0.name = "Dummy_Damage01";
+    tip0.position[2] = 1.0f;
+    bake::NodeRecord tip1 = tip0;
+    tip1.name = "Dummy_Damage02";
+    tip1.position[1] = -2.0f;
+    blade.nodes = {hilt, tip0, tip1};
+    models.Add("Blade", bake::BuildModel(blade));
     ASSERT_TRUE(models.WriteTo(Dir() + "/models"));
     bake::PackWriter anims;
     anims.Add("Still", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));

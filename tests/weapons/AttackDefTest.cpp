@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "game/characters/AttackDef.h"
+#include "game/characters/ProjectileData.h"
+#include "game/characters/ProjectileDef.h"
 #include "tests/weapons/WeaponsFixture.h"
 
 namespace weapons_test {
@@ -110,6 +112,77 @@ TEST_F(AttackDefTest, EntriesReadTheirKeysAndSplashOnlyWhenSplashing) {
   EXPECT_EQ(index, 0);
   EXPECT_EQ(def->FindAttack(4, &index), nullptr);
   EXPECT_EQ(index, -1);
+}
+
+// Entries naming a projectile record (0 or more) become projectile attacks.
+const char* kRangedSource = R"(
+struct 1221 Entry
+  int AttackLabel
+  int Damage
+  int Projectile
+end
+
+class 162 WeaponDef
+  nodes AttackPool Entry
+end
+
+object 150 WeaponDef "Bow"
+  AttackPool [
+    { id 1
+      AttackLabel 0
+      Damage 4
+      Projectile 12
+    }
+    { id 2
+      AttackLabel 1
+      Damage 5
+      Projectile -1
+    }
+    { id 3
+      AttackLabel 2
+      Damage 6
+      Projectile 0
+    }
+    { id 4
+      AttackLabel 3
+      Damage 7
+    }
+  ]
+end
+)";
+
+TEST_F(AttackDefTest, EntriesNamingAProjectileBecomeProjectileAttacks) {
+  Records records(kRangedSource);
+  ASSERT_TRUE(records.ok);
+  auto* arrow = new ProjectileData();
+  ObjectTable<ProjectileData>::GetOrCreate()->Add(arrow, 12);
+  AddWeapons(records, 0, 1);
+  WeaponDef* def = WeaponDef::Find(150);
+  ASSERT_NE(def, nullptr);
+  ASSERT_EQ(def->GetAttackCount(), 4);
+  struct Row {
+    int32_t label;
+    bool projectile;
+    int32_t projectileId;
+    ProjectileData* data;
+    float damage;
+  };
+  const Row rows[] = {{0, true, 12, arrow, 4.0f}, {1, false, -1, nullptr, 5.0f}, {2, true, 0, nullptr, 6.0f},
+                      {3, false, -1, nullptr, 7.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    AttackDef* attack = def->FindAttack(row.label);
+    ASSERT_NE(attack, nullptr);
+    EXPECT_FLOAT_EQ(attack->m_damage, row.damage);  // the attack's own keys are read either way
+    EXPECT_EQ(attack->IsProjectile(), row.projectile);
+    EXPECT_EQ(attack->IsProjectileKind(), row.projectile);
+    if (!row.projectile) continue;
+    const auto* ranged = static_cast<ProjectileDef*>(attack);
+    EXPECT_EQ(ranged->m_projectileId, row.projectileId);
+    EXPECT_EQ(ranged->m_data, row.data);  // 0 names no record here: nothing to launch
+    EXPECT_FLOAT_EQ(ranged->m_radiusScale, 1.0f);
+  }
+  ObjectTable<ProjectileData>::DestroyInstance();
 }
 
 TEST_F(AttackDefTest, RangeIsMinInclusiveMaxExclusiveAndTheAngleStrict) {

@@ -169,7 +169,6 @@ class WeaponSetsTest : public WeaponsTest {
     m_hero.GetOwnStateMachine().Release();
     m_graph.reset();
     for (StateMachineRecord* r : m_machines) delete r;
-    WeaponSets::SetMeleeHitTest(nullptr);
     WeaponsTest::TearDown();
   }
   WeaponSets& Sets() { return m_hero.GetWeaponSets(); }
@@ -253,12 +252,7 @@ TEST_F(WeaponSetsTest, PicksOverTheAvailableAttacksByWeight) {
     const WeaponSets::AttackEntry* e = Sets().PickAttack(d.r);
     EXPECT_EQ(e ? e->state : -1, d.state) << d.r;
   }
-  int hits = 0;
-  static int* s_hits = nullptr;
-  s_hits = &hits;
-  WeaponSets::SetMeleeHitTest([](WeaponSets&, AttackDef*, ImpactDef*, Character*, WeaponInstance*) { ++*s_hits; });
   EXPECT_TRUE(Sets().UpdateAttacks(State(1), &near, Vector3(), 50, 150));
-  EXPECT_EQ(hits, 1);
   EXPECT_TRUE(Sets().HasAttacked());
   EXPECT_EQ(Sets().ComputeAvailableAttacks(near), 4);
   struct Draw2 {
