@@ -273,7 +273,8 @@ void Character::Start() {
   m_dead = false;
   m_health = GetMaxHealth();
   m_mana = GetMaxMana();
-  if (m_weaponSets.IsValidSet(0)) m_weaponSets.SwitchSet(0, true);
+  if (m_definition) m_weaponSets.Build(this, m_definition->GetWeaponRecords(), m_library);
+  m_weaponSets.SwitchSet(0, true);
   m_movementSuspended = false;
   m_parasiteTimer = 0;
   m_externalVelocityActive = false;
@@ -302,6 +303,7 @@ void Character::Update(int32_t dtMs) {
   UpdateStateMachine(dtMs);
   const CharacterStateInfo* state = GetCurrentStateInfo();
   const bool frozen = state && (state->flags & MovementController::kStateFrozen);
+  if (!frozen) m_weaponSets.UpdateWeapons(dtMs);
   if (!frozen && !m_mount) {
     if (m_placement && m_placement->IsOnPath()) {
       m_movement.PlaceColliders();
@@ -357,6 +359,9 @@ void Character::UpdateStateMachine(int32_t dtMs) {
   } else if (state->GetStateType() == 4) {
     UpdateJump();
   }
+  m_weaponSets.UpdatePropEvents(state);
+  m_weaponSets.UpdateAnimEvents(state);
+  m_weaponSets.UpdateDetachEvents(state);
 }
 
 void Character::UpdateFallTimer(int32_t dtMs) {
@@ -474,6 +479,11 @@ Vector3 Character::GetTargetPoint() const {
 void Character::CopyPathAttachment(const PlacementBlock& source) {
   ModelObject::CopyPathAttachment(source);
   if (m_mount || m_rider) m_ridePath = nullptr;
+}
+
+void Character::PrepareRender() {
+  ModelObject::PrepareRender();
+  m_weaponSets.PrepareRender();
 }
 
 void Character::SetVisible(bool visible) {

@@ -192,6 +192,8 @@ class Character : public ModelObject {
   void CopyPathAttachment(const PlacementBlock& source) override;
   // Model, weapons and props follow; the shadows only when riding nothing.
   virtual void SetVisible(bool visible);
+  // The model, then the current weapons.
+  void PrepareRender() override;
   virtual void ResolveDefinition() {}
   // The external velocity × dt while it is active; else the vector is left.
   virtual void GetVelocity(int32_t dtMs, Vector3& inOut) const;
@@ -234,7 +236,8 @@ class Character : public ModelObject {
   virtual void OnAttackEnded();
   virtual void OnHurtEnded();
   virtual void Remove();
-  virtual void UpdateAttack(int32_t dtMs, CharacterState* state) { (void)dtMs, (void)state; }
+  // Executes the attacks whose damage events the step crossed, then the weapons' trails.
+  virtual void UpdateAttack(int32_t dtMs, CharacterState* state);
   // Colliders off, dead, parasites let go and the coral ring ended.
   virtual void Die(int32_t flag);
   virtual void Revive();

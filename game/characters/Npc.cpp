@@ -275,7 +275,7 @@ void Npc::Update(int32_t dtMs) {
 
 void Npc::PrepareRender() {
   if (!IsEnabled()) return;
-  ModelObject::PrepareRender();
+  Character::PrepareRender();
   m_shadows.PrepareRender();
 }
 
