@@ -314,6 +314,7 @@ void Character::Update(int32_t dtMs) {
         m_motion.m_speedFactor = 1.0f;
         UpdateParasites(dtMs);
       }
+      m_shadows.Update(dtMs);
       m_movement.CheckHazardSurfaces(dtMs);
       UpdateTargetEvents();
     }
@@ -482,6 +483,7 @@ void Character::CopyPathAttachment(const PlacementBlock& source) {
 }
 
 void Character::PrepareRender() {
+  m_shadows.PrepareRender();
   ModelObject::PrepareRender();
   m_weaponSets.PrepareRender();
 }

@@ -10,6 +10,7 @@
 #include "core/Math3D.h"
 #include "game/application/ImpactEffects.h"
 #include "game/application/MathHelpers.h"
+#include "game/characters/CharacterShadows.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
 #include "game/collision/movement/MotionState.h"
@@ -61,6 +62,7 @@ class Character : public ModelObject {
   void SetMount(Character* mount) { m_mount = mount; }
 
   WeaponSets& GetWeaponSets() { return m_weaponSets; }
+  CharacterShadows& GetShadows() { return m_shadows; }
   // Whether the character's definition marks it as one that blocks attacks (the level settings'
   // block-breaker prompt); false until definitions say otherwise.
   virtual bool IsAttackBlocker() const { return false; }
@@ -402,6 +404,7 @@ class Character : public ModelObject {
   // --- end of movement extras ------------------------------------------------------------------
 
  protected:
+  CharacterShadows m_shadows;
   WeaponSets m_weaponSets;
   float m_maxHealth = 0.0f;
   float m_maxMana = 0.0f;
