@@ -468,6 +468,8 @@ void Character::OnStateLeft(Vector3& anchor) {
   if (state->m_weaponAction == 1) m_weaponSets.RefreshWeapons();
   else if (state->m_weaponAction == 3) m_weaponSets.HideWeapons();
   if (m_flying && state->GetStateType() == 10 && m_movement.GetMode() != 7) m_movement.SetMode(7);
+  // A warning belongs to the state that raised it.
+  for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) m_weaponSets.GetWeapon(i)->SetWarning(false);
 }
 
 Vector3 Character::GetTargetPoint() const {

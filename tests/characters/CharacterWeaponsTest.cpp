@@ -1,6 +1,6 @@
 // A character whose definition names weapon sets: the sets built at start, the weapon markers of
 // its current state reaching the weapons in the step, the weapons counting down in the step, and
-// an attack state's damage events starting swings.
+// an attack state's damage events starting swings, and warnings dropped with the state left.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -169,7 +169,10 @@ TEST_F(CharacterWeaponsTest, TheStepDispatchesMarkersToTheWeaponsAndUpdatesThem)
 
 TEST_F(CharacterWeaponsTest, AnAttackStatesDamageEventStartsASwing) {
   WeaponSets& sets = m_character->GetWeaponSets();
+  ASSERT_EQ(sets.GetCurrentWeaponCount(), 1);
+  sets.GetWeapon(0)->SetWarning(true);
   m_character->SetStateByLabel(3, Character::kStateLabelTable);
+  EXPECT_FALSE(sets.GetWeapon(0)->IsWarning());  // left with the state that raised it
   ASSERT_EQ(m_character->GetStateMachine()->GetCurrentIndex(), 1);
   m_character->GetModelInstance().PlayAnimation(1, true, true, 0);
   EXPECT_EQ(sets.GetHitBit(), -1);
