@@ -273,7 +273,8 @@ void Character::Start() {
   m_dead = false;
   m_health = GetMaxHealth();
   m_mana = GetMaxMana();
-  if (m_weaponSets.IsValidSet(0)) m_weaponSets.SwitchSet(0, true);
+  if (m_definition) m_weaponSets.Build(this, m_definition->GetWeaponRecords(), m_library);
+  m_weaponSets.SwitchSet(0, true);
   m_movementSuspended = false;
   m_parasiteTimer = 0;
   m_externalVelocityActive = false;
@@ -302,6 +303,7 @@ void Character::Update(int32_t dtMs) {
   UpdateStateMachine(dtMs);
   const CharacterStateInfo* state = GetCurrentStateInfo();
   const bool frozen = state && (state->flags & MovementController::kStateFrozen);
+  if (!frozen) m_weaponSets.UpdateWeapons(dtMs);
   if (!frozen && !m_mount) {
     if (m_placement && m_placement->IsOnPath()) {
       m_movement.PlaceColliders();
@@ -312,6 +314,7 @@ void Character::Update(int32_t dtMs) {
         m_motion.m_speedFactor = 1.0f;
         UpdateParasites(dtMs);
       }
+      m_shadows.Update(dtMs);
       m_movement.CheckHazardSurfaces(dtMs);
       UpdateTargetEvents();
     }
@@ -357,6 +360,9 @@ void Character::UpdateStateMachine(int32_t dtMs) {
   } else if (state->GetStateType() == 4) {
     UpdateJump();
   }
+  m_weaponSets.UpdatePropEvents(state);
+  m_weaponSets.UpdateAnimEvents(state);
+  m_weaponSets.UpdateDetachEvents(state);
 }
 
 void Character::UpdateFallTimer(int32_t dtMs) {
@@ -462,6 +468,8 @@ void Character::OnStateLeft(Vector3& anchor) {
   if (state->m_weaponAction == 1) m_weaponSets.RefreshWeapons();
   else if (state->m_weaponAction == 3) m_weaponSets.HideWeapons();
   if (m_flying && state->GetStateType() == 10 && m_movement.GetMode() != 7) m_movement.SetMode(7);
+  // A warning belongs to the state that raised it.
+  for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) m_weaponSets.GetWeapon(i)->SetWarning(false);
 }
 
 Vector3 Character::GetTargetPoint() const {
@@ -474,6 +482,12 @@ Vector3 Character::GetTargetPoint() const {
 void Character::CopyPathAttachment(const PlacementBlock& source) {
   ModelObject::CopyPathAttachment(source);
   if (m_mount || m_rider) m_ridePath = nullptr;
+}
+
+void Character::PrepareRender() {
+  m_shadows.PrepareRender();
+  ModelObject::PrepareRender();
+  m_weaponSets.PrepareRender();
 }
 
 void Character::SetVisible(bool visible) {

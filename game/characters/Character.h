@@ -10,6 +10,7 @@
 #include "core/Math3D.h"
 #include "game/application/ImpactEffects.h"
 #include "game/application/MathHelpers.h"
+#include "game/characters/CharacterShadows.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
 #include "game/collision/movement/MotionState.h"
@@ -61,6 +62,7 @@ class Character : public ModelObject {
   void SetMount(Character* mount) { m_mount = mount; }
 
   WeaponSets& GetWeaponSets() { return m_weaponSets; }
+  CharacterShadows& GetShadows() { return m_shadows; }
   // Whether the character's definition marks it as one that blocks attacks (the level settings'
   // block-breaker prompt); false until definitions say otherwise.
   virtual bool IsAttackBlocker() const { return false; }
@@ -192,6 +194,8 @@ class Character : public ModelObject {
   void CopyPathAttachment(const PlacementBlock& source) override;
   // Model, weapons and props follow; the shadows only when riding nothing.
   virtual void SetVisible(bool visible);
+  // The model, then the current weapons.
+  void PrepareRender() override;
   virtual void ResolveDefinition() {}
   // The external velocity × dt while it is active; else the vector is left.
   virtual void GetVelocity(int32_t dtMs, Vector3& inOut) const;
@@ -234,7 +238,8 @@ class Character : public ModelObject {
   virtual void OnAttackEnded();
   virtual void OnHurtEnded();
   virtual void Remove();
-  virtual void UpdateAttack(int32_t dtMs, CharacterState* state) { (void)dtMs, (void)state; }
+  // Executes the attacks whose damage events the step crossed, then the weapons' trails.
+  virtual void UpdateAttack(int32_t dtMs, CharacterState* state);
   // Colliders off, dead, parasites let go and the coral ring ended.
   virtual void Die(int32_t flag);
   virtual void Revive();
@@ -399,6 +404,7 @@ class Character : public ModelObject {
   // --- end of movement extras ------------------------------------------------------------------
 
  protected:
+  CharacterShadows m_shadows;
   WeaponSets m_weaponSets;
   float m_maxHealth = 0.0f;
   float m_maxMana = 0.0f;

@@ -73,6 +73,8 @@ class CharacterDef {
   int32_t GetSetGraphCount() const { return static_cast<int32_t>(m_setGraphs.size()); }
   CharacterStateGraph* GetSetGraph(int32_t set) const;
   const std::vector<WeaponEntry>& GetWeapons() const { return m_weapons; }
+  // The "Weapons" list as read, one record per weapon.
+  const NodeList& GetWeaponRecords() const { return m_weaponRecords; }
   const std::vector<int32_t>& GetHurtLabels() const { return m_hurtLabels; }
 
   ModelBlock m_model;

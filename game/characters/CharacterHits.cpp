@@ -133,6 +133,12 @@ void Character::OnAttackEnded() {
   if (next < m_weaponSets.GetSetCount()) m_weaponSets.SwitchSet(next, true);
 }
 
+void Character::UpdateAttack(int32_t dtMs, CharacterState* state) {
+  (void)dtMs;
+  m_weaponSets.UpdateAttacks(state, m_target, m_targetPoint);
+  m_weaponSets.UpdateTrailEvents(state);
+}
+
 int32_t Character::OnHitLanded(Character* target, WeaponInstance* weapon) {
   (void)target;
   (void)weapon;

@@ -264,7 +264,9 @@ void Npc::Update(int32_t dtMs) {
   Vector3 now;
   GetCharacterPosition(now);
   m_shadows.Place(Vector3(now.x, now.y, now.z), &now);
-  m_shadows.Update(dtMs);
+  // Placed where the step left the NPC; the step's shadow update has already advanced their
+  // models, so this one only moves them.
+  m_shadows.Update(0);
   if (m_values.enableWarts) UpdateWarts(dtMs);
   m_reactionTimer -= dtMs;
   if (m_reactionTimer < 1) {
@@ -275,8 +277,7 @@ void Npc::Update(int32_t dtMs) {
 
 void Npc::PrepareRender() {
   if (!IsEnabled()) return;
-  ModelObject::PrepareRender();
-  m_shadows.PrepareRender();
+  Character::PrepareRender();
 }
 
 bool Npc::SaveState(Stream& out) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "game/characters/Character.h"
-#include "game/characters/CharacterShadows.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/NpcDefValues.h"
 
@@ -123,7 +122,6 @@ class Npc : public Character {
   void SetWartTimer(int32_t ms) { m_wartTimer = ms; }
   int32_t GetReactionCount() const { return m_reactionCount; }
   int32_t GetReactionTimer() const { return m_reactionTimer; }
-  CharacterShadows& GetShadows() { return m_shadows; }
   FatalityCandidate& GetFatalityCandidate() { return m_fatality; }
   int32_t GetDropCount() const { return static_cast<int32_t>(m_drops.size()); }
   const std::vector<NpcOrbDrop>& GetDrops() const { return m_drops; }
@@ -172,7 +170,6 @@ class Npc : public Character {
   BoxVolume* m_flyingArea = nullptr;  // not owned
   bool m_fatalityPending = false;
   bool m_flying = false;
-  CharacterShadows m_shadows;
   Character* m_target = nullptr;  // not owned
   const NpcAttack* m_currentAttack = nullptr;
   bool m_attacked = false;

@@ -1,6 +1,6 @@
 // The character base on a real model with dummies and a real state machine: start from the
 // definition, jump kinematics, root motion with rotation, the flag dispatch order, props by slot,
-// mounting and dismounting, save and load, and the shared hit-bit pool.
+// mounting and dismounting, save and load, the shared hit-bit pool and the shadows' step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -438,6 +438,26 @@ TEST_F(CharacterTest, LiftsOnlyForPushLiftableCharacters) {
   EXPECT_EQ(c.m_liftState, Character::kLiftRising);
   EXPECT_EQ(c.m_lockTimer, 500);
   EXPECT_EQ(c.m_lockClock, 0);
+}
+
+TEST_F(CharacterTest, TheStepMovesTheShadowsToTheirGroundPointUnlessFrozen) {
+  Probe& c = Make();
+  CharacterShadows& shadows = c.GetShadows();
+  shadows.Allocate(1);
+  shadows.SetShadow(0, 1, 0, Vector3(1, 1, 1), false, true);
+  ASSERT_TRUE(shadows.IsEnabled(0));
+  shadows.Place(Vector3(3, 4, 0), nullptr);
+  c.Update(10);
+  const Vector3 at = shadows.GetInstance(0)->GetPosition();
+  EXPECT_NEAR(at.x, 3.0f, 1e-5f);
+  EXPECT_NEAR(at.y, 4.0f, 1e-5f);
+  EXPECT_NEAR(at.z, CharacterShadows::kHeightOffset, 1e-5f);
+
+  // A frozen state skips the movement part of the step, shadows included.
+  shadows.Place(Vector3(-2, 1, 0), nullptr);
+  c.GetStateMachine()->GetState(-1)->m_flags |= MovementController::kStateFrozen;
+  c.Update(10);
+  EXPECT_NEAR(shadows.GetInstance(0)->GetPosition().x, 3.0f, 1e-5f);
 }
 
 }  // namespace
