@@ -349,20 +349,20 @@ void Character::HandleStateFlags() {
 
 void Character::UpdateStateMachine(int32_t dtMs) {
   GetStateMachine()->Update(dtMs);
-  UpdateCoral(dtMs);
   HandleStateFlags();
-  CharacterState* state = GetStateMachine()->GetState(-1);
-  if (!state) return;
-  if (state->GetFlags() & kFlagAttackStarted) {
-    UpdateAttack(dtMs, state);
-  } else if (state->GetStateType() == 3 || (state->GetStateType() == 19 && state->GetSubLabel() == 20)) {
-    UpdateFallTimer(dtMs);
-  } else if (state->GetStateType() == 4) {
-    UpdateJump();
+  if (CharacterState* state = GetStateMachine()->GetState(-1)) {
+    if (state->GetFlags() & kFlagAttackStarted) {
+      UpdateAttack(dtMs, state);
+    } else if (state->GetStateType() == 3 || (state->GetStateType() == 19 && state->GetSubLabel() == 20)) {
+      UpdateFallTimer(dtMs);
+    } else if (state->GetStateType() == 4) {
+      UpdateJump();
+    }
+    m_weaponSets.UpdatePropEvents(state);
+    m_weaponSets.UpdateAnimEvents(state);
+    m_weaponSets.UpdateDetachEvents(state);
   }
-  m_weaponSets.UpdatePropEvents(state);
-  m_weaponSets.UpdateAnimEvents(state);
-  m_weaponSets.UpdateDetachEvents(state);
+  UpdateCoral(dtMs);
 }
 
 void Character::UpdateFallTimer(int32_t dtMs) {
