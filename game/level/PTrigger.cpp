@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/InternedString.h"
+#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
@@ -143,6 +144,7 @@ CameraConfig* PTrigger::LinkCamera(bool set, bool usePreset, int32_t presetId, c
   if (!set) return nullptr;
   if (usePreset) {
     CameraData* preset = CameraData::Find(presetId);
+    if (!preset) Log("player trigger %d: camera preset %d names no camera data", m_id, presetId);
     return preset ? &preset->GetConfig() : nullptr;
   }
   if (m_record) m_record->LinkBlock(InternedString(key), inlineCamera);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "core/PackArchive.h"
+#include "game/characters/StateMachineLibrary.h"
 #include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "sound/SoundFixture.h"
+#include "states/StatesFixture.h"
+#include "support/ModelPacks.h"
 #include "tools/bake/writers/PackWriter.h"
 
 namespace characters_test {
@@ -18,12 +21,15 @@ class PackedModelsTest : public sound_test::SoundMgrFixture {
   void InstallPacks(bake::PackWriter& models, bake::PackWriter& anims) {
     ASSERT_TRUE(models.WriteTo(m_dir + "/models"));
     ASSERT_TRUE(anims.WriteTo(m_dir + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
+  }
+  // The machine source compiled into the bundle's "states_game", read, and reloaded keeping the
+  // machine of that id.
+  void LoadMachines(StateMachineLibrary& library, const char* source, int32_t keep) {
+    ASSERT_TRUE(Write(m_dir + "/states_game", states_test::Compile(source)));
+    ASSERT_TRUE(library.Read("states_game", 0));
+    library.MarkUsed(keep);
+    ASSERT_TRUE(library.Reload("states_game"));
   }
   void TearDown() override {
     AnimationCache::Clear();

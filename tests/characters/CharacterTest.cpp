@@ -105,10 +105,8 @@ class CharacterTest : public characters_test::PackedModelsTest {
     anims.Add("Step", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
     InstallPacks(models, anims);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(Write(m_dir + "/states_game", states_test::Compile(kMachine)));
-    ASSERT_TRUE(m_library.Read("states_game", 0));
-    m_library.MarkUsed(7);
-    ASSERT_TRUE(m_library.Reload("states_game"));
+    LoadMachines(m_library, kMachine, 7);
+    if (HasFatalFailure()) return;
     m_def.m_model.m_modelId = 1;
     m_def.m_stateMachine = 7;
     m_def.m_health = 250.0f;

@@ -90,10 +90,8 @@ class CharacterWeaponsTest : public characters_test::PackedModelsTest {
     anims.Add("Step", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
     InstallPacks(models, anims);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(Write(m_dir + "/states_game", states_test::Compile(kMachine)));
-    ASSERT_TRUE(m_library.Read("states_game", 0));
-    m_library.MarkUsed(7);
-    ASSERT_TRUE(m_library.Reload("states_game"));
+    LoadMachines(m_library, kMachine, 7);
+    if (HasFatalFailure()) return;
 
     m_level = std::make_unique<weapons_test::Records>(kLevel);
     ASSERT_TRUE(m_level->ok);

@@ -89,36 +89,8 @@ TEST(FontGlyphTable, MissingCodePointsUseTheNextLowerEntry) {
 }
 
 // The baked fonts on a real GLES 2.0 context; text drawn white on black and read back.
-class FontDrawTest : public BundleTest {
+class FontDrawTest : public FontContextTest {
  protected:
-  void SetUp() override {
-    m_surface = ss_test::GLTestContext::Get(2, 320, 480);
-    if (!m_surface) GTEST_SKIP() << "no GLES 2 context on this machine";
-    BundleTest::SetUp();
-    m_savedPlatform = g_platform;
-    m_savedFlag = g_contextIsGLES2;
-    m_platform = std::make_unique<Platform>();
-    g_platform = m_platform.get();
-    g_contextIsGLES2 = 1;
-    m_driver = g_platform->CreateRenderDriver();
-    ASSERT_NE(m_driver, nullptr);
-    ASSERT_TRUE(Sprite::InitBatch());
-    Write("fonts", BlockFontsPack());
-    m_fonts = std::make_unique<FontSet>();
-    ASSERT_TRUE(m_fonts->Load(0));
-  }
-  void TearDown() override {
-    if (!m_surface) return;
-    GuiManager::DestroyInstance();
-    m_texts.reset();
-    m_fonts.reset();
-    FreeSpriteScratchBuffers();
-    delete m_driver;
-    g_platform = m_savedPlatform;
-    g_contextIsGLES2 = m_savedFlag;
-    BundleTest::TearDown();
-  }
-
   struct Box {
     int left = 480, top = 320, right = -1, bottom = -1, count = 0;
   };
@@ -145,13 +117,6 @@ class FontDrawTest : public BundleTest {
     return box;
   }
 
-  host::Surface* m_surface = nullptr;
-  std::unique_ptr<Platform> m_platform;
-  Platform* m_savedPlatform = nullptr;
-  int m_savedFlag = 1;
-  RenderDriver* m_driver = nullptr;
-  std::unique_ptr<FontSet> m_fonts;
-  std::unique_ptr<TextTable> m_texts;
 };
 
 TEST_F(FontDrawTest, FontsTakeTheirMetricsFromTheSprite) {

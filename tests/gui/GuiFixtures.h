@@ -3,11 +3,19 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/Kernel.h"
 #include "core/Platform.h"
+#include "game/interface/menus/GuiManager.h"
+#include "game/interface/sprites/FontSet.h"
+#include "game/interface/sprites/Sprite.h"
+#include "game/interface/sprites/TextTable.h"
 #include "host/Paths.h"
+#include "render/RenderDriver.h"
+#include "support/GLTestContext.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/ByteWriter.h"
 #include "tools/bake/writers/FontWriter.h"
@@ -96,6 +104,47 @@ class BundleTest : public ::testing::Test {
   }
   std::string m_dir;
   std::string m_oldBundle;
+};
+
+// A real GLES 2.0 context with the engine's platform and render driver, the sprite batch and the
+// block fonts loaded: what drawing text and menus needs.
+class FontContextTest : public BundleTest {
+ protected:
+  void SetUp() override {
+    m_surface = ss_test::GLTestContext::Get(2, 320, 480);
+    if (!m_surface) GTEST_SKIP() << "no GLES 2 context on this machine";
+    BundleTest::SetUp();
+    m_savedPlatform = g_platform;
+    m_savedFlag = g_contextIsGLES2;
+    m_platform = std::make_unique<Platform>();
+    g_platform = m_platform.get();
+    g_contextIsGLES2 = 1;
+    m_driver = g_platform->CreateRenderDriver();
+    ASSERT_NE(m_driver, nullptr);
+    ASSERT_TRUE(Sprite::InitBatch());
+    Write("fonts", BlockFontsPack());
+    m_fonts = std::make_unique<FontSet>();
+    ASSERT_TRUE(m_fonts->Load(0));
+  }
+  void TearDown() override {
+    if (!m_surface) return;
+    GuiManager::DestroyInstance();
+    m_texts.reset();
+    m_fonts.reset();
+    FreeSpriteScratchBuffers();
+    delete m_driver;
+    g_platform = m_savedPlatform;
+    g_contextIsGLES2 = m_savedFlag;
+    BundleTest::TearDown();
+  }
+
+  host::Surface* m_surface = nullptr;
+  std::unique_ptr<Platform> m_platform;
+  Platform* m_savedPlatform = nullptr;
+  int m_savedFlag = 1;
+  RenderDriver* m_driver = nullptr;
+  std::unique_ptr<FontSet> m_fonts;
+  std::unique_ptr<TextTable> m_texts;
 };
 
 }  // namespace gui_test

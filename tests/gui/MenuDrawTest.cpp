@@ -22,23 +22,11 @@
 namespace gui_test {
 namespace {
 
-class MenuDrawTest : public BundleTest {
+class MenuDrawTest : public FontContextTest {
  protected:
   void SetUp() override {
-    m_surface = ss_test::GLTestContext::Get(2, 320, 480);
-    if (!m_surface) GTEST_SKIP() << "no GLES 2 context on this machine";
-    BundleTest::SetUp();
-    m_savedPlatform = g_platform;
-    m_savedFlag = g_contextIsGLES2;
-    m_platform = std::make_unique<Platform>();
-    g_platform = m_platform.get();
-    g_contextIsGLES2 = 1;
-    m_driver = g_platform->CreateRenderDriver();
-    ASSERT_NE(m_driver, nullptr);
-    ASSERT_TRUE(Sprite::InitBatch());
-    Write("fonts", BlockFontsPack());
-    m_fonts = std::make_unique<FontSet>();
-    ASSERT_TRUE(m_fonts->Load(0));
+    FontContextTest::SetUp();
+    if (!m_surface || HasFatalFailure()) return;
     bake::TextTableWriter texts;
     ASSERT_TRUE(texts.Set(0, TextTable::MakeId(0, 7), "II"));
     Write("texts", texts.BuildPack());
@@ -70,13 +58,7 @@ class MenuDrawTest : public BundleTest {
     delete[] m_buttons;
     GuiManager::DestroyInstance();
     m_bank.reset();
-    m_texts.reset();
-    m_fonts.reset();
-    FreeSpriteScratchBuffers();
-    delete m_driver;
-    g_platform = m_savedPlatform;
-    g_contextIsGLES2 = m_savedFlag;
-    BundleTest::TearDown();
+    FontContextTest::TearDown();
   }
   void DrawButtons(int32_t fullRows, int32_t hiddenRows) {
     m_driver->SetClearColor(0xFF000000u);
@@ -95,13 +77,6 @@ class MenuDrawTest : public BundleTest {
   }
 
   static constexpr int32_t kLayout = 8;
-  host::Surface* m_surface = nullptr;
-  Platform* m_savedPlatform = nullptr;
-  uint8_t m_savedFlag = 0;
-  std::unique_ptr<Platform> m_platform;
-  RenderDriver* m_driver = nullptr;
-  std::unique_ptr<FontSet> m_fonts;
-  std::unique_ptr<TextTable> m_texts;
   std::unique_ptr<Sprite> m_bank;
   Sprite* m_banks[60] = {};
   GuiManager* m_gui = nullptr;

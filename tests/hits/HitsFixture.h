@@ -21,6 +21,7 @@
 #include "scene/AnimationCache.h"
 #include "scene/ModelCache.h"
 #include "states/StatesFixture.h"
+#include "support/ModelPacks.h"
 #include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 
@@ -199,12 +200,7 @@ class HitsTest : public states_test::BundleTest {
     bake::PackWriter anims;
     anims.Add("Still", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(anims.WriteTo(Dir() + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
     ASSERT_TRUE(WriteBundleFile("states_game", states_test::Compile(kFighterStates)));
     ASSERT_TRUE(m_library.Read("states_game", 0));
     m_library.MarkUsed(7);

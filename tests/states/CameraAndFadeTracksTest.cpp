@@ -21,6 +21,7 @@
 #include "scene/AnimationCache.h"
 #include "scene/Camera.h"
 #include "scene/ModelCache.h"
+#include "support/ModelPacks.h"
 #include "tests/camera/CameraFixture.h"
 #include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
@@ -125,12 +126,7 @@ class CameraAndFadeTracksTest : public camera_test::CameraLevelTest {
     bake::PackWriter anims;
     anims.Add("Still", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(anims.WriteTo(m_temp->Path() + "/anims"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    AnimationCache::SetPack(&m_anims);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
     const std::string bytes = Compile(kSource);
     ASSERT_TRUE(host::WriteFileAtomic(m_temp->Path() + "/states_game", bytes.data(), bytes.size()));
     ASSERT_TRUE(m_library.Read("states_game", 0));
