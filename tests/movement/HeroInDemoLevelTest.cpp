@@ -16,6 +16,7 @@
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/collision/SurfaceFlags.h"
 #include "game/collision/collision/LevelCollision.h"
+#include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
 #include "scene/MeshRegistry.h"
@@ -100,6 +101,9 @@ TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
   ASSERT_NE(g_hero, nullptr);
   ASSERT_NE(g_hero->GetModelInstance().GetModel(), nullptr);
   EXPECT_NEAR(HeroPosition().x, -4.0f, 1e-4f);
+  // The arena's NPCs would jostle the hero off its measured walk.
+  ASSERT_NE(NPCSpawnMgr::Peek(), nullptr);
+  NPCSpawnMgr::Peek()->StopAllSpawners(1);
   // Its body: its definition's "Collision" box (0.8 x 0.8 x 2) less the probe height.
   const Vector3 body = g_hero->GetMovementController().GetBodySize();
   EXPECT_NEAR(body.x, 0.8f, 1e-4f);
