@@ -112,7 +112,7 @@ void CollisionOctree<Item>::ComputeRootBounds(CollisionOctree& root, const std::
 }
 
 template <typename Item>
-int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big) {
+int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t depth) {
   if (m_reserved == 0) {
     for (Item* item : list) {
       if (item) OctreeItem<Item>::ClearStamp(item);
@@ -133,7 +133,7 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big) {
     ++count;
   }
   const float threshold = big ? kSplitRadiusSquaredBig : kSplitRadiusSquared;
-  if (count - covering > 3 && m_radius * m_radius > threshold) {
+  if (count - covering > 3 && m_radius * m_radius > threshold && std::isfinite(m_radius) && depth < kMaxDepth) {
     const Vector3 corners[8] = {
         Vector3(m_min.x, m_min.y, m_min.z), Vector3(m_min.x, m_max.y, m_min.z), Vector3(m_max.x, m_min.y, m_min.z),
         Vector3(m_max.x, m_max.y, m_min.z), Vector3(m_min.x, m_min.y, m_max.z), Vector3(m_min.x, m_max.y, m_max.z),
@@ -142,7 +142,7 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big) {
     for (const Vector3& corner : corners) {
       auto* child = new CollisionOctree();
       child->SetBounds(Min3(m_centre, corner), Max3(m_centre, corner));
-      const int32_t n = child->Build(local, big);
+      const int32_t n = child->Build(local, big, depth + 1);
       if (n > 0) {
         m_children.push_back(child);
         sum += n;

@@ -32,8 +32,10 @@ class CollisionOctree {
   // empty list.
   static void ComputeRootBounds(CollisionOctree& root, const std::vector<Item*>& list);
   // Fills the node from the list (entries may be null; items wholly inside are nulled in it).
-  // Returns the number of (item, leaf) assignments made below it.
-  int32_t Build(std::vector<Item*>& list, bool big);
+  // Returns the number of (item, leaf) assignments made below it. A node with non-finite bounds
+  // (from a bad model) is a leaf, and splitting stops at kMaxDepth.
+  static constexpr int32_t kMaxDepth = 10;
+  int32_t Build(std::vector<Item*>& list, bool big, int32_t depth = 0);
   // Empties the item array (keeping it) and frees every child.
   void Clear();
   // Removes the first occurrence: from this node's items, else from the first child that
