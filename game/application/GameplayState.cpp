@@ -22,6 +22,7 @@
 #include "game/characters/MiniGame.h"
 #include "game/characters/ProjectileData.h"
 #include "game/characters/ProjectilePool.h"
+#include "game/characters/SpecialAttack.h"
 #include "game/characters/CharacterDef.h"
 #include "game/level/ClawPath.h"
 #include "game/characters/ComboBuffer.h"
@@ -275,6 +276,7 @@ GameplayState::~GameplayState() {
   ObjectTable<CharacterDef>::DestroyInstance();
   ObjectTable<InputSequence>::DestroyInstance();
   ObjectTable<ClawPath>::DestroyInstance();
+  ObjectTable<SpecialAttack>::DestroyInstance();
   ComboBuffer::Destroy();
   ComboTable::Destroy();
   m_comboList.ReleaseSprite();

@@ -19,6 +19,7 @@
 #include "game/characters/Npc.h"
 #include "game/characters/NpcDefValues.h"
 #include "game/characters/ProjectileData.h"
+#include "game/characters/SpecialAttack.h"
 #include "game/collision/camera/CameraKinds.h"
 #include "game/level/Checkpoint.h"
 #include "game/level/CollectableDef.h"
@@ -65,7 +66,8 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           LaserTurret::kRecordType, ClawPath::kRecordType, 67, 90, 97, 119, 185,
                                           WeaponDef::kRecordType, TrailDef::kRecordType,
                                           Npc::kRecordType, SpawnAreaDef::kRecordType,
-                                          ProjectileData::kRecordType};
+                                          ProjectileData::kRecordType,
+                                          SpecialAttack::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -203,6 +205,7 @@ void RegisterLevelKinds() {
   Npc::RegisterLevelKind();
   SpawnAreaDef::RegisterLevelKind();
   ProjectileData::RegisterLevelKind();
+  SpecialAttack::RegisterLevelKind();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }

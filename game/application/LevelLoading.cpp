@@ -277,6 +277,7 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       }
       if (m_loadingCursor < count) return false;
       BuildUpdateOrder();
+      if (g_hero) g_hero->SetUpSpecialAttacks();
       for (LevelObject* object : WeaponDisplayList) {
         if (object) object->Start();
       }

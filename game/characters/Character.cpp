@@ -745,3 +745,15 @@ bool Character::LoadState(Stream& in) {
   GetStateMachine()->m_flags = kFlagNothingNew;
   return true;
 }
+
+void Character::Launch(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool fitAnimation,
+                       bool setHurtTimer) {
+  if (!CanBePushLifted() || durationMs <= 0) return;
+  StartLift(durationMs, distance, height, rotation, false, false);
+  if (fitAnimation) {
+    CharacterStateMachine* machine = GetStateMachine();
+    machine->m_playbackDuration = durationMs;
+    machine->m_playbackElapsed = 0;
+  }
+  if (setHurtTimer) m_hurtTimer = durationMs;
+}

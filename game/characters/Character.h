@@ -312,6 +312,10 @@ class Character : public ModelObject {
   void StartLift(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool lockState,
                  bool rising);
   void UpdateLift();
+  // A ballistic push-lift along the rotation for one that can be push-lifted; fitAnimation plays
+  // the state's animation over the duration, setHurtTimer holds the hurt timer as long.
+  void Launch(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool fitAnimation,
+              bool setHurtTimer);
   void UpdateTargetEvents();
   // The controller's grab ahead unless already hanging.
   void TryGrabEdgeAhead();
@@ -382,7 +386,7 @@ class Character : public ModelObject {
   Character* m_rider = nullptr;  // not owned
   bool m_movementSuspended = false;
   int32_t m_stunTime = 0;
-  Vector3 m_implosionPull;
+  float m_implosionPull = 0.0f;  // the implode attack's pull accumulator
   mutable CharacterStateInfo m_stateInfo;  // GetCurrentStateInfo's answer
   // The definition's movement values until definitions arrive: "Collision", "DamageBox",
   // "RollingBoxHeight" and "Weight".

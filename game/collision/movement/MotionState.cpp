@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/characters/Character.h"
+#include "game/characters/SpecialAttackKinds.h"
 #include "game/level/PlacementBlock.h"
 
 void MotionState::Reset() {
@@ -62,7 +63,8 @@ void MotionState::Integrate(Character* owner, Vector3& position, Quaternion& rot
   const float t = static_cast<float>(dtMs) * 0.001f;
   const float f = m_speedFactor;
   const float weight = owner ? (100.0f - owner->m_weight) * 0.01f : 1.0f;
-  const Vector3 pull = owner ? owner->m_implosionPull : Vector3();
+  Vector3 pull;
+  if (owner) ImplodeExplodeAttack::GetPull(pull, owner);
   // One component of the displacement: axis speeds, push, world velocity, pull, root motion.
   auto term = [&](float a0, float a1, float a2, float push, float world, float e, float step) {
     return (a0 * m_forwardSpeed + a1 * m_sideSpeed + a2 * m_upSpeed) * f * t + push * weight * 0.4f + world * f * t +
