@@ -189,6 +189,8 @@ void Npc::Spawn(CharacterDef* def, StateMachineLibrary* library, bool active) {
     m_classId = kRecordType;
   }
   SetEnabled(active);
+  // The pool's despawn killed the body; a released NPC must be found by proximity queries again.
+  m_movement.SetCollidersActive(active);
   m_model.SetVisible(active);
   m_shadows.m_show = active;
   m_shadows.SetVisible(active);
