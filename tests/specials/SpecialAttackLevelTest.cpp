@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "core/PackArchive.h"
 #include "core/Random.h"
 #include "core/Platform.h"
+#include "game/characters/AIBehaviours.h"
+#include "game/characters/ImpactDef.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/ProjectilePool.h"
+#include "game/level/DinamicModelMgr.h"
+#include "game/level/ModelInstance.h"
 #include "game/characters/Npc.h"
 #include "game/characters/SpecialAttack.h"
 #include "game/characters/SpecialAttackKinds.h"
@@ -125,8 +131,8 @@ TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdat
   grunts[0]->SetSpawnPosition(at + Vector3(2.0f, 1.0f, 0.0f));
   grunts[1]->SetSpawnPosition(at + Vector3(3.0f, -2.5f, 0.0f));
   Step();
-  std::vector<float> before;
-  for (Npc* npc : grunts) before.push_back(npc->m_health);
+  const float before = grunts[0]->m_health;
+  grunts[1]->m_health = 7.0f;  // two strikes leave it without health, but alive
   const float mana = g_hero->m_mana;
   ASSERT_GT(mana, 30.0f);
 
@@ -145,15 +151,17 @@ TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdat
   for (int i = 0; i < 7; ++i) Step();
   EXPECT_EQ(electric->m_count, 2);
   EXPECT_FLOAT_EQ(g_hero->m_mana, mana - 30.0f);  // a fixed 10 per strike
-  float struck = 0.0f;
-  for (size_t i = 0; i < grunts.size(); ++i) struck += before[i] - grunts[i]->m_health;
-  EXPECT_FLOAT_EQ(struck, 6.0f * 5.0f);  // 3 strikes on the first, 2 on the second, 6 each
+  EXPECT_FLOAT_EQ(before - grunts[0]->m_health, 3 * 6.0f);  // struck at each of the three events
+  EXPECT_LE(grunts[1]->m_health, 0.0f);
+  EXPECT_FALSE(grunts[1]->m_dead);  // strikes never kill
 
   // The state ends by itself (900 ms); leaving it stops the chain and sets the restore delay.
   for (int i = 0; i < 8 && HeroLabel() == 20; ++i) Step();
   EXPECT_EQ(HeroLabel(), 0);
   EXPECT_FALSE(electric->IsActive());
   EXPECT_EQ(electric->m_count, 0);
+  EXPECT_TRUE(grunts[1]->m_dead);  // the stop lets the strikes' work finish
+  EXPECT_FALSE(grunts[0]->m_dead);
   EXPECT_GT(g_hero->m_manaRestoreDelay, 0);
   EXPECT_LE(g_hero->m_manaRestoreDelay, 1500);
 
@@ -167,6 +175,118 @@ TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdat
   // "Level5" (the top magic level) refills 200 per 5000 ms, times the easiest difficulty's ManaFillrateMod.
   EXPECT_GT(g_hero->m_mana, spent);
   EXPECT_LE(g_hero->m_mana, g_hero->GetMaxMana());
+}
+
+// Two links at one point: the beam between them has no direction and is never shown.
+TEST_F(SpecialsInDemoLevel, ABeamWhoseEndsCoincideIsSkipped) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  auto* electric = dynamic_cast<ElectricAttack*>(SpecialAttack::Find(10));
+  ASSERT_NE(electric, nullptr);
+  for (int i = 0; i < 20; ++i) Step();
+  std::vector<Npc*> grunts = LiveNpcs();
+  ASSERT_EQ(grunts.size(), 2u);
+  Random::Seed(3);
+  electric->Start();
+  electric->m_chain[0] = grunts[0];
+  electric->m_chain[1] = grunts[1];
+  electric->m_count = 2;
+  DinamicModelMgr* models = DinamicModelMgr::Peek();
+  ASSERT_NE(models, nullptr);
+  electric->m_beamSlots[1] = ImpactDef::Spawn(electric->m_impact, Vector3(), Quaternion(), true);
+  ModelInstance* beam = models->GetModel(electric->m_beamSlots[1]);
+  ASSERT_NE(beam, nullptr);
+  // The same model, so the same bounds, at the same place.
+  Vector3 at;
+  grunts[0]->GetCharacterPosition(at);
+  grunts[1]->GetModelInstance().SetPosition(at);
+  grunts[0]->GetModelInstance().GetModel()->PrepareRender();
+  grunts[1]->GetModelInstance().GetModel()->PrepareRender();
+  for (int i = 0; i < 12; ++i) {
+    electric->UpdateBeams();
+    EXPECT_FALSE(beam->IsVisible());
+    const Vector3 p = beam->GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  }
+  electric->Stop();
+  EXPECT_EQ(electric->m_beamSlots[1], -1);
+}
+
+// The flap's CUSTOM_ event fans three stones from the hand 0.5 radians apart and pushes the
+// grunts in front into their hurt state.
+TEST_F(SpecialsInDemoLevel, TheFlapFansItsProjectilesAndPushesThoseInFront) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  for (int i = 0; i < 20; ++i) Step();
+  std::vector<Npc*> grunts = LiveNpcs();
+  ASSERT_EQ(grunts.size(), 2u);
+  Vector3 at;
+  g_hero->GetCharacterPosition(at);
+  Quaternion rotation;
+  g_hero->GetRotation(rotation);
+  const Vector3 forward = ai_geometry::Forward(rotation);
+  grunts[0]->SetSpawnPosition(at + forward * 2.0f);   // in front, within 4
+  grunts[1]->SetSpawnPosition(at - forward * 2.5f);   // behind
+  ProjectilePool* pool = ProjectilePool::Get();
+  pool->RemoveAll();
+  Press(3, 2);
+  ASSERT_EQ(HeroLabel(), 24);
+  std::vector<Projectile*> fan;
+  for (int i = 0; i < 16 && fan.empty(); ++i) {
+    Step();
+    for (int32_t k = 0; k < ProjectilePool::kSize; ++k) {
+      Projectile* p = pool->GetProjectile(k);
+      if (!p->IsFree() && p->GetOwner() == g_hero) fan.push_back(p);
+    }
+  }
+  ASSERT_EQ(fan.size(), 3u);
+  EXPECT_EQ(grunts[0]->GetStateMachine()->GetState(-1)->GetStateLabel(), 6);
+  EXPECT_NE(grunts[1]->GetStateMachine()->GetState(-1)->GetStateLabel(), 6);
+  std::vector<float> yaw;
+  for (Projectile* p : fan) yaw.push_back(std::atan2(p->GetFacing()[1], p->GetFacing()[0]));
+  auto turn = [](float a, float b) { return std::remainder(b - a, 6.2831853f); };
+  EXPECT_NEAR(std::fabs(turn(yaw[0], yaw[1])), 0.5f, 1e-3f);
+  EXPECT_NEAR(std::fabs(turn(yaw[1], yaw[2])), 0.5f, 1e-3f);
+  EXPECT_NEAR(std::fabs(turn(yaw[0], yaw[2])), 1.0f, 1e-3f);
+}
+
+// The mega meteor aims at the grunt ahead, grows while held and leaves at it, scaled.
+TEST_F(SpecialsInDemoLevel, TheMegaMeteorGrowsAndLeavesAtTheGruntAhead) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  for (int i = 0; i < 20; ++i) Step();
+  std::vector<Npc*> grunts = LiveNpcs();
+  ASSERT_EQ(grunts.size(), 2u);
+  Vector3 at;
+  g_hero->GetCharacterPosition(at);
+  Quaternion rotation;
+  g_hero->GetRotation(rotation);
+  const Vector3 forward = ai_geometry::Forward(rotation);
+  const Vector3 side(-forward.y, forward.x, 0.0f);
+  grunts[0]->SetSpawnPosition(at + forward * 6.0f + side * 1.0f);  // ahead
+  grunts[1]->SetSpawnPosition(at - forward * 3.0f);                // behind, nearer
+  Step();
+  auto* meteor = dynamic_cast<MegaMeteorAttack*>(SpecialAttack::Find(7));
+  ASSERT_NE(meteor, nullptr);
+  ProjectilePool::Get()->RemoveAll();
+  Press(1, 7);
+  ASSERT_EQ(HeroLabel(), 22);
+  EXPECT_EQ(meteor->m_target, static_cast<Character*>(grunts[0]));
+  EXPECT_GE(meteor->m_modelSlot, 0);
+  for (int i = 0; i < 40 && HeroLabel() == 22; ++i) Step();
+  EXPECT_FALSE(meteor->IsActive());
+  EXPECT_EQ(meteor->m_modelSlot, -1);
+  EXPECT_GT(meteor->m_scale, 1.0f);
+  EXPECT_LE(meteor->m_scale, 2.0f);
+  Projectile* launched = nullptr;
+  for (int32_t k = 0; k < ProjectilePool::kSize; ++k) {
+    Projectile* p = ProjectilePool::Get()->GetProjectile(k);
+    if (!p->IsFree() && p->GetOwner() == g_hero) launched = p;
+  }
+  ASSERT_NE(launched, nullptr);
+  EXPECT_EQ(launched->GetTarget(), static_cast<Character*>(grunts[0]));
+  EXPECT_FLOAT_EQ(launched->GetAttack()->m_damage, meteor->m_damage);
+  EXPECT_FLOAT_EQ(launched->GetAttack()->m_radiusScale, meteor->m_scale);
 }
 
 // Each held control of the demo's hero machine starts its attack, and leaving the state stops it.
