@@ -51,8 +51,12 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   const std::vector<std::string> names = AnimNames();
   states_test::Parsed parsed(states_test::Compile(ReadSource("assets/demo/states/states.txt")));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  // The NPC attacks with the first attack and arrives with the landing.
-  const std::map<std::string, std::string> aliases = {{"attack", "attack1"}, {"spawn", "land"}};
+  // The NPC attacks with the first attack and arrives with the landing; the hero's special
+  // states borrow the third attack and the block, the NPC's implode state the hurt.
+  const std::map<std::string, std::string> aliases = {
+      {"attack", "attack1"},          {"spawn", "land"},           {"special_electric", "attack3"},
+      {"special_rain", "attack3"},    {"special_meteor", "block"}, {"special_implode", "block"},
+      {"special_flap", "attack3"},    {"implode", "hurt"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     for (const StateRecord* state : machine->states) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "game/application/LevelObjectFactory.h"
+#include "game/characters/SpecialAttack.h"
 #include "game/characters/WeaponDef.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
@@ -284,6 +285,12 @@ end
 object 184 ClawPath "Swing"
   ClawTime 500
 end
+class 197 SpecialAttack
+  int specialAttackType
+end
+object 320 SpecialAttack "Zap"
+  specialAttackType 10
+end
 )";
   return s;
 }
@@ -298,8 +305,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   std::sort(kinds.begin(), kinds.end());
   const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 67, 73, 86, 88,
                                          90, 92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 151, 154, 155,
-                                         157, 162, 167, 174, 183, 185, 192, 194, 206, 209, 235, 238, 239, 240,
-                                         243};
+                                         157, 162, 167, 174, 183, 185, 192, 194, 197, 206, 209, 235, 238, 239,
+                                         240, 243};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
 
@@ -318,6 +325,9 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   ASSERT_NE(ObjectTable<ClawPath>::Get(), nullptr);
   ASSERT_EQ(ObjectTable<ClawPath>::Get()->Count(), 1);
   EXPECT_EQ(ObjectTable<ClawPath>::Get()->At(0)->GetClawTime(), 500);
+  // Special attacks go to their table under their type, not their record id.
+  ASSERT_NE(SpecialAttack::Find(10), nullptr);
+  EXPECT_EQ(SpecialAttack::Find(320), nullptr);
   ASSERT_NE(FindWeaponDisplayObject(4), nullptr);
   EXPECT_EQ(FindWeaponDisplayObject(4)->GetId(), 182);
   // Materials also go to the material manager, which finds them by id.
