@@ -103,6 +103,23 @@ class SpecialsInDemoLevel : public gameplay_test::GameplayTest {
     g_hero->GetStateMachine()->PostInputMarker(event, slot, 0);
     g_hero->GetStateMachine()->ProcessInputMarkers(false);
   }
+  // Level 1 playing, with the arena's first two grunts out round the hero; empty on a failure.
+  std::vector<Npc*> PlayWithGrunts() {
+    GameplayState* state = LoadAndPlay(1);
+    if (state->GetSubState() != GameplayState::kSubPlaying || !g_hero) return {};
+    for (int i = 0; i < 20; ++i) Step();  // 400 ms between instances, passing twice as fast
+    std::vector<Npc*> grunts = LiveNpcs();
+    return grunts.size() == 2 ? grunts : std::vector<Npc*>();
+  }
+  // A point by the hero: ahead along its facing and aside to its left.
+  Vector3 ByHero(float ahead, float aside) {
+    Vector3 at;
+    g_hero->GetCharacterPosition(at);
+    Quaternion rotation;
+    g_hero->GetRotation(rotation);
+    const Vector3 forward = ai_geometry::Forward(rotation);
+    return at + forward * ahead + Vector3(-forward.y, forward.x, 0.0f) * aside;
+  }
   int32_t HeroLabel() { return g_hero->GetStateMachine()->GetState(-1)->GetStateLabel(); }
 
   PackArchive m_models;
@@ -110,9 +127,8 @@ class SpecialsInDemoLevel : public gameplay_test::GameplayTest {
 };
 
 TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdate) {
-  GameplayState* state = LoadAndPlay(1);
-  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  ASSERT_NE(g_hero, nullptr);
+  std::vector<Npc*> grunts = PlayWithGrunts();
+  ASSERT_EQ(grunts.size(), 2u);
   ObjectTable<SpecialAttack>* table = SpecialAttack::Table();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->Ids(), (std::vector<int32_t>{10, 8, 7, 0, 3}));
@@ -121,15 +137,9 @@ TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdat
   ASSERT_NE(electric, nullptr);
   EXPECT_NE(electric->m_impact, nullptr);
   Random::Seed(7);
-
-  for (int i = 0; i < 20; ++i) Step();  // the arena's first two grunts come out round the hero
-  std::vector<Npc*> grunts = LiveNpcs();
-  ASSERT_EQ(grunts.size(), 2u);
   // Where they landed is random: put them within the chain's reach, the first one nearer.
-  Vector3 at;
-  g_hero->GetCharacterPosition(at);
-  grunts[0]->SetSpawnPosition(at + Vector3(2.0f, 1.0f, 0.0f));
-  grunts[1]->SetSpawnPosition(at + Vector3(3.0f, -2.5f, 0.0f));
+  grunts[0]->SetSpawnPosition(ByHero(2.0f, 1.0f));
+  grunts[1]->SetSpawnPosition(ByHero(3.0f, -2.5f));
   Step();
   const float before = grunts[0]->m_health;
   grunts[1]->m_health = 7.0f;  // two strikes leave it without health, but alive
@@ -179,13 +189,10 @@ TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdat
 
 // Two links at one point: the beam between them has no direction and is never shown.
 TEST_F(SpecialsInDemoLevel, ABeamWhoseEndsCoincideIsSkipped) {
-  GameplayState* state = LoadAndPlay(1);
-  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  std::vector<Npc*> grunts = PlayWithGrunts();
+  ASSERT_EQ(grunts.size(), 2u);
   auto* electric = dynamic_cast<ElectricAttack*>(SpecialAttack::Find(10));
   ASSERT_NE(electric, nullptr);
-  for (int i = 0; i < 20; ++i) Step();
-  std::vector<Npc*> grunts = LiveNpcs();
-  ASSERT_EQ(grunts.size(), 2u);
   Random::Seed(3);
   electric->Start();
   electric->m_chain[0] = grunts[0];
@@ -215,18 +222,10 @@ TEST_F(SpecialsInDemoLevel, ABeamWhoseEndsCoincideIsSkipped) {
 // The flap's CUSTOM_ event fans three stones from the hand 0.5 radians apart and pushes the
 // grunts in front into their hurt state.
 TEST_F(SpecialsInDemoLevel, TheFlapFansItsProjectilesAndPushesThoseInFront) {
-  GameplayState* state = LoadAndPlay(1);
-  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  for (int i = 0; i < 20; ++i) Step();
-  std::vector<Npc*> grunts = LiveNpcs();
+  std::vector<Npc*> grunts = PlayWithGrunts();
   ASSERT_EQ(grunts.size(), 2u);
-  Vector3 at;
-  g_hero->GetCharacterPosition(at);
-  Quaternion rotation;
-  g_hero->GetRotation(rotation);
-  const Vector3 forward = ai_geometry::Forward(rotation);
-  grunts[0]->SetSpawnPosition(at + forward * 2.0f);   // in front, within 4
-  grunts[1]->SetSpawnPosition(at - forward * 2.5f);   // behind
+  grunts[0]->SetSpawnPosition(ByHero(2.0f, 0.0f));   // in front, within 4
+  grunts[1]->SetSpawnPosition(ByHero(-2.5f, 0.0f));  // behind
   ProjectilePool* pool = ProjectilePool::Get();
   pool->RemoveAll();
   Press(3, 2);
@@ -252,19 +251,10 @@ TEST_F(SpecialsInDemoLevel, TheFlapFansItsProjectilesAndPushesThoseInFront) {
 
 // The mega meteor aims at the grunt ahead, grows while held and leaves at it, scaled.
 TEST_F(SpecialsInDemoLevel, TheMegaMeteorGrowsAndLeavesAtTheGruntAhead) {
-  GameplayState* state = LoadAndPlay(1);
-  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-  for (int i = 0; i < 20; ++i) Step();
-  std::vector<Npc*> grunts = LiveNpcs();
+  std::vector<Npc*> grunts = PlayWithGrunts();
   ASSERT_EQ(grunts.size(), 2u);
-  Vector3 at;
-  g_hero->GetCharacterPosition(at);
-  Quaternion rotation;
-  g_hero->GetRotation(rotation);
-  const Vector3 forward = ai_geometry::Forward(rotation);
-  const Vector3 side(-forward.y, forward.x, 0.0f);
-  grunts[0]->SetSpawnPosition(at + forward * 6.0f + side * 1.0f);  // ahead
-  grunts[1]->SetSpawnPosition(at - forward * 3.0f);                // behind, nearer
+  grunts[0]->SetSpawnPosition(ByHero(6.0f, 1.0f));   // ahead
+  grunts[1]->SetSpawnPosition(ByHero(-3.0f, 0.0f));  // behind, nearer
   Step();
   auto* meteor = dynamic_cast<MegaMeteorAttack*>(SpecialAttack::Find(7));
   ASSERT_NE(meteor, nullptr);
