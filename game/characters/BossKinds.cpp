@@ -3,6 +3,7 @@
 
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/Boss.h"
+#include "game/characters/ColossusBoss.h"
 #include "game/level/LevelNode.h"
 
 namespace {
@@ -22,6 +23,7 @@ void RegisterBossKinds() {
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kPlainVariant, &CreateBoss<Boss>);
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kManticore, &CreateBoss<Boss>);
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kSelene, &CreateBoss<Boss>);
+  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kColossus, &CreateBoss<ColossusBoss>);
 }
 
 void UnregisterBossKinds() {

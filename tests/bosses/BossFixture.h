@@ -18,7 +18,7 @@
 
 namespace bosses_test {
 
-// Record layouts of the boss record and its blocks.
+// Record layouts of the boss record (the keys of every boss class) and its blocks.
 inline const char* kBossClasses = R"(
 struct 1000 PlacementData
   vec3 Position
@@ -29,6 +29,11 @@ struct 1002 ModelData
   int Animation
   bool Loop
 end
+struct 1220 WeaponRecord
+  int Set
+  int Weapon
+  int Dummy
+end
 class 215 Boss
   block Position PlacementData
   block Model ModelData
@@ -36,6 +41,10 @@ class 215 Boss
   int StateMachine
   int Material
   ids NodeMaterials
+  nodes CollossusWeapons WeaponRecord
+  int CollossusPPath
+  float CollossusPPathPos
+  bool CollossusPPathBw
 end
 )";
 
