@@ -4,6 +4,7 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/Boss.h"
 #include "game/characters/ColossusBoss.h"
+#include "game/characters/InvulnerableBoss.h"
 #include "game/level/LevelNode.h"
 
 namespace {
@@ -17,6 +18,18 @@ LevelObject* CreateBoss(LevelNode& record, LevelFactoryContext& context) {
   return boss;
 }
 
+// Set up as the level's NPCs are before their load.
+LevelObject* CreateInvulnerableBoss(LevelNode& record, LevelFactoryContext& context) {
+  InvulnerableBoss* boss = new (std::nothrow) InvulnerableBoss();
+  if (!boss) return nullptr;
+  boss->SetGravityDirection(nullptr);
+  boss->SetGravityStrength(1.0f);
+  boss->SetProbeHeight(1.0f);
+  boss->LoadWithLibrary(&record, context.library);
+  boss->MarkStateMachineUsed(context.library);
+  return boss;
+}
+
 }  // namespace
 
 void RegisterBossKinds() {
@@ -24,6 +37,7 @@ void RegisterBossKinds() {
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kManticore, &CreateBoss<Boss>);
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kSelene, &CreateBoss<Boss>);
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kColossus, &CreateBoss<ColossusBoss>);
+  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kInvulnerable, &CreateInvulnerableBoss);
 }
 
 void UnregisterBossKinds() {

@@ -10,10 +10,24 @@
 #include "anim/AnimFixtures.h"
 #include "characters/CharacterFixture.h"
 #include "environment/EnvironmentFixture.h"
+#include "game/application/GameplayState.h"
+#include "game/application/KindRegistration.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
+#include "game/application/ObjectTable.h"
 #include "game/characters/Boss.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/ImpactDef.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/NpcDefValues.h"
+#include "game/characters/ProjectileData.h"
+#include "game/characters/ProjectilePool.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/characters/WeaponDef.h"
+#include "game/collision/collision/CollisionWorld.h"
+#include "game/level/DinamicModelMgr.h"
+#include "game/script/ScriptHost.h"
+#include "game/script/ScriptInstance.h"
 #include "tools/bake/writers/ModelWriter.h"
 
 namespace bosses_test {
@@ -45,6 +59,17 @@ class 215 Boss
   int CollossusPPath
   float CollossusPPathPos
   bool CollossusPPathBw
+  int NPCDef
+  float attackMinDistance
+  int hurtRefuseState
+  int hurtRefuseStateMiddle
+  int hurtRefuseStateLow
+  int hurtRefuseStateDamage
+  int hurtRefuseStateMiddleDamage
+  int hurtRefuseStateLowDamage
+  int invulnerablePD
+  int waveProp
+  int onStartVulnerable
 end
 )";
 
@@ -79,7 +104,20 @@ class BossTest : public characters_test::PackedModelsTest {
   }
   void TearDown() override {
     DeleteLevelObjects();
+    UnregisterLevelKinds();
     UnregisterBossKinds();
+    ObjectTable<ScriptInstance>::DestroyInstance();
+    DeleteScriptOwners();
+    ObjectTable<CharacterDef>::DestroyInstance();
+    NpcDefValues::Clear();
+    ObjectTable<WeaponDef>::DestroyInstance();
+    ObjectTable<ProjectileData>::DestroyInstance();
+    ObjectTable<ImpactDef>::DestroyInstance();
+    ProjectilePool::Destroy();
+    DinamicModelMgr::Destroy();
+    CollisionWorld::DestroyInstance();
+    g_hero = nullptr;
+    m_hero.reset();
     m_level.reset();
     PackedModelsTest::TearDown();
   }
@@ -98,6 +136,24 @@ class BossTest : public characters_test::PackedModelsTest {
     LevelObjectFactory::Run(m_level->File(), context);
     ASSERT_TRUE(m_library.Reload("states_game"));
   }
+  // The whole level path for the records: every kind registered, the factory, the definitions
+  // linked, the library's second pass, then every object started (a hero made first).
+  void RunLevel(const std::string& records, std::unique_ptr<MainCharacter> hero = nullptr) {
+    m_hero = hero ? std::move(hero) : std::make_unique<MainCharacter>();
+    m_hero->ModelObject::Load(nullptr);
+    EXPECT_TRUE(m_hero->GetModelInstance().LoadModel(1));
+    g_hero = m_hero.get();
+    m_level = std::make_unique<environment_test::SourceLevel>(std::string(kBossClasses) + records);
+    RegisterLevelKinds();
+    if (DinamicModelMgr* models = DinamicModelMgr::Get()) models->Init();
+    LevelFactoryContext context;
+    context.library = &m_library;
+    context.scriptHost = &m_scripts;
+    LevelObjectFactory::Run(m_level->File(), context);
+    LinkLevelDefinitions();
+    ASSERT_TRUE(m_library.Reload("states_game"));
+    for (LevelObject* object : LevelObjectList) object->Start();
+  }
   // The first created object of the record id, started.
   template <typename T>
   T* Started(int32_t id) {
@@ -111,7 +167,9 @@ class BossTest : public characters_test::PackedModelsTest {
   }
 
   StateMachineLibrary m_library;
+  ScriptHost m_scripts;
   std::unique_ptr<environment_test::SourceLevel> m_level;
+  std::unique_ptr<MainCharacter> m_hero;
 };
 
 }  // namespace bosses_test

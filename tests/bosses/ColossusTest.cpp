@@ -135,28 +135,9 @@ class ColossusTest : public BossTest {
     BossTest::SetUp();
     if (HasFatalFailure()) return;
     ReadMachines(kMachines);
-    m_hero = std::make_unique<MainCharacter>();
-    m_hero->ModelObject::Load(nullptr);
+    RunLevel(kRecords);
     m_hero->GetModelInstance().SetPosition(Vector3(0.0f, -10.0f, 0.0f));
-    g_hero = m_hero.get();
-    m_level = std::make_unique<environment_test::SourceLevel>(std::string(kBossClasses) + kRecords);
-    RegisterLevelKinds();
-    LevelFactoryContext context;
-    context.library = &m_library;
-    LevelObjectFactory::Run(m_level->File(), context);
-    LinkLevelDefinitions();
-    ASSERT_TRUE(m_library.Reload("states_game"));
-    for (LevelObject* object : LevelObjectList) object->Start();
     m_boss = static_cast<ColossusBoss*>(GetLevelObjectById(400));
-  }
-  void TearDown() override {
-    DeleteLevelObjects();
-    UnregisterLevelKinds();
-    ProjectilePool::Destroy();
-    CollisionWorld::DestroyInstance();
-    g_hero = nullptr;
-    m_hero.reset();
-    BossTest::TearDown();
   }
   void FlightArea(float halfWidth, float halfHeight) {
     m_hero->GetPlacement()->m_offsetLimits = Vector3(halfWidth, 0.0f, halfHeight);
@@ -179,7 +160,6 @@ class ColossusTest : public BossTest {
     return ProjectilePool::Get()->LaunchWithRotation(m_boss, attack, at, Quaternion(), 0);
   }
 
-  std::unique_ptr<MainCharacter> m_hero;
   ColossusBoss* m_boss = nullptr;
 };
 
