@@ -3,6 +3,7 @@
 
 #include "core/InternedString.h"
 #include "game/application/GameplayState.h"
+#include "game/application/LevelObjectFactory.h"
 #include "game/application/LevelLists.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/MainCharacter.h"
@@ -54,6 +55,13 @@ void ColossusBoss::StartFire(const int32_t (&cells)[kCells], bool recover) {
   while (m_cellsLeft < kCells && m_cells[m_cellsLeft] >= 1 && m_cells[m_cellsLeft] <= kCells) ++m_cellsLeft;
   if (m_cellsLeft == 0) return;
   EnterLabel(m_stateLabel == kHolding ? kFiring : kWindUp);
+}
+
+ColossusBoss* ColossusBoss::FromObject(LevelObject* object) {
+  LevelNode* record = object ? object->GetRecord() : nullptr;
+  const bool colossus = record && record->m_classId == kRecordType && object->GetClassId() == kRecordType &&
+                        LevelObjectFactory::VariantOf(*record) == kColossus;
+  return colossus ? static_cast<ColossusBoss*>(object) : nullptr;
 }
 
 Vector3 ColossusBoss::LaneOffset(int32_t cell, float a, float b) {

@@ -37,6 +37,8 @@ class ColossusBoss : public Boss {
   // skips the wind-up. No valid cell changes nothing.
   void StartFire(const int32_t (&cells)[kCells], bool recover);
 
+  // The Colossus the factory built for the object's record, or null.
+  static ColossusBoss* FromObject(LevelObject* object);
   // The lane offset of a cell in a flight area of half-width a and half-height b.
   static Vector3 LaneOffset(int32_t cell, float a, float b);
 

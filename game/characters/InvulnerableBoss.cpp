@@ -3,6 +3,8 @@
 
 #include "core/InternedString.h"
 #include "game/application/GameplayState.h"
+#include "game/application/LevelObjectFactory.h"
+#include "game/characters/Boss.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/CharacterDef.h"
@@ -34,6 +36,14 @@ Vector3 PositionOf(const LevelObject& object) {
 }
 
 }  // namespace
+
+InvulnerableBoss* InvulnerableBoss::FromObject(LevelObject* object) {
+  LevelNode* record = object ? object->GetRecord() : nullptr;
+  // Its record stays a boss record (215) while the object counts as an NPC.
+  const bool invulnerable = record && record->m_classId == Boss::kRecordType && object->GetClassId() == kRecordType &&
+                            LevelObjectFactory::VariantOf(*record) == Boss::kInvulnerable;
+  return invulnerable ? static_cast<InvulnerableBoss*>(object) : nullptr;
+}
 
 void InvulnerableBoss::LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) {
   Npc::LoadWithLibrary(record, library);

@@ -22,6 +22,9 @@ class InvulnerableBoss : public Npc {
 
   InvulnerableBoss() = default;
 
+  // The invulnerable boss the factory built for the object's record, or null.
+  static InvulnerableBoss* FromObject(LevelObject* object);
+
   // The NPC record's keys, then the boss's; the object then counts as an NPC record (88).
   void LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) override;
   // Keeps its definition's machine when the library drops the unused ones (when the definition

@@ -19,6 +19,7 @@
 #include "game/level/Path.h"
 #include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
+#include "game/script/ScriptBindings.h"
 #include "tests/bosses/BossFixture.h"
 
 namespace bosses_test {
@@ -254,6 +255,20 @@ TEST_F(ColossusTest, WithoutAFlightAreaEveryLaneIsThePathItself) {
   EXPECT_EQ(last->GetPath(), m_boss->GetPath());
   EXPECT_FLOAT_EQ(last->GetPathOffset().x, 0.0f);
   EXPECT_FLOAT_EQ(last->GetPathOffset().z, 0.0f);
+}
+
+TEST_F(ColossusTest, TheLevelScriptOrdersTheVolley) {
+  ASSERT_NE(m_boss, nullptr);
+  RegisterScriptBindings(&m_scripts);
+  // Record 400 is (400 << 4) | 1; record 60 is the path, no boss: nothing happens.
+  ASSERT_TRUE(m_scripts.RunString("CollossusFire(961, 1, 2, 3, 0, 0, 0, 0, 0, 0, 1)"));
+  EXPECT_EQ(m_boss->GetStateLabel(), ColossusBoss::kIdle);
+  ASSERT_TRUE(m_scripts.RunString("CollossusFire(6401, 4, 5, 6, 7, 10, 0, 0, 0, 0, 0)"));
+  EXPECT_EQ(m_boss->GetStateLabel(), ColossusBoss::kWindUp);
+  EXPECT_EQ(m_boss->GetCellsLeft(), 4);
+  EXPECT_FALSE(m_boss->GetRecoverAfter()) << "0 is false";
+  ASSERT_TRUE(m_scripts.RunString("CollossusFire(6401, 9, 0, 0, 0, 0, 0, 0, 0, 0, true)"));
+  EXPECT_TRUE(m_boss->GetRecoverAfter());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/Stream.h"
 #include "game/characters/InvulnerableBoss.h"
 #include "game/characters/Projectile.h"
+#include "game/script/ScriptBindings.h"
 #include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
 #include "tests/bosses/BossFixture.h"
@@ -95,7 +96,7 @@ object 83 LevelProp "Perch"
   }
 end
 object 84 BoundScript "Weak"
-  OnEnter "function Weak_OnEnter() exposed = this; calls = (calls or 0) + 1 end"
+  OnEnter "function Weak_OnEnter() exposed = this; calls = (calls or 0) + 1 end function EndPhase() KhronosEndVulnerable(6561) end"
 end
 object 410 Boss "Khronos"
   Position { id 0
@@ -257,7 +258,10 @@ TEST_F(InvulnerableBossTest, ABlockedAttackMakesItVulnerableAndTheMoveEndsThePha
   Step(30);
   EXPECT_EQ(m_boss->GetState(), InvulnerableBoss::kVulnerable);
   EXPECT_FALSE(m_boss->IsWaveRunning());
-  m_boss->SetState(InvulnerableBoss::kMove);
+  // The level script ends the phase (record 410 is (410 << 4) | 1).
+  RegisterScriptBindings(&m_scripts);
+  ASSERT_TRUE(m_scripts.RunString("EndPhase()"));
+  EXPECT_EQ(m_boss->GetState(), InvulnerableBoss::kMove);
   EXPECT_EQ(Label(m_boss), 79);
   HeroAt(30.0f);
   for (int32_t i = 0; i < 10 && m_boss->GetState() == InvulnerableBoss::kMove; ++i) Step();
