@@ -35,6 +35,8 @@ class Boss : public Character {
   // The model, then the weapons of its sets.
   void PrepareRender() override;
   int32_t GetKind() const override { return kKindBoss; }
+  // The "BossType" of the class (a plain boss: kPlainVariant).
+  virtual int32_t GetBossType() const { return kPlainVariant; }
 
   int32_t GetStateMachineId() const { return m_stateMachineId; }
   int32_t GetMaterialId() const { return m_materialId; }

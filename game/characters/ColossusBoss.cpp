@@ -3,7 +3,6 @@
 
 #include "core/InternedString.h"
 #include "game/application/GameplayState.h"
-#include "game/application/LevelObjectFactory.h"
 #include "game/application/LevelLists.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/MainCharacter.h"
@@ -58,10 +57,10 @@ void ColossusBoss::StartFire(const int32_t (&cells)[kCells], bool recover) {
 }
 
 ColossusBoss* ColossusBoss::FromObject(LevelObject* object) {
-  LevelNode* record = object ? object->GetRecord() : nullptr;
-  const bool colossus = record && record->m_classId == kRecordType && object->GetClassId() == kRecordType &&
-                        LevelObjectFactory::VariantOf(*record) == kColossus;
-  return colossus ? static_cast<ColossusBoss*>(object) : nullptr;
+  // Every object of the boss record type is a Boss (the invulnerable one counts as an NPC).
+  if (!object || object->GetClassId() != kRecordType) return nullptr;
+  Boss* boss = static_cast<Boss*>(object);
+  return boss->GetBossType() == kColossus ? static_cast<ColossusBoss*>(boss) : nullptr;
 }
 
 Vector3 ColossusBoss::LaneOffset(int32_t cell, float a, float b) {

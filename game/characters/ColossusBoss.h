@@ -36,8 +36,9 @@ class ColossusBoss : public Boss {
   // recover the boss goes back to idle afterwards, else it holds for the next volley, which then
   // skips the wind-up. No valid cell changes nothing.
   void StartFire(const int32_t (&cells)[kCells], bool recover);
+  int32_t GetBossType() const override { return kColossus; }
 
-  // The Colossus the factory built for the object's record, or null.
+  // The object as the Colossus, or null when it is none.
   static ColossusBoss* FromObject(LevelObject* object);
   // The lane offset of a cell in a flight area of half-width a and half-height b.
   static Vector3 LaneOffset(int32_t cell, float a, float b);

@@ -1,10 +1,11 @@
 // The invulnerable boss: its keys, the five states, the shock-wave ring and its hurt bands.
 #include "game/characters/InvulnerableBoss.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/InternedString.h"
 #include "game/application/GameplayState.h"
-#include "game/application/LevelObjectFactory.h"
-#include "game/characters/Boss.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/CharacterDef.h"
@@ -35,14 +36,27 @@ Vector3 PositionOf(const LevelObject& object) {
   return Vector3(p[0], p[1], p[2]);
 }
 
+// The live invulnerable bosses: the script finds them among the NPCs they count as.
+std::vector<InvulnerableBoss*>& LiveBosses() {
+  static std::vector<InvulnerableBoss*> bosses;
+  return bosses;
+}
+
 }  // namespace
 
+InvulnerableBoss::InvulnerableBoss() { LiveBosses().push_back(this); }
+
+InvulnerableBoss::~InvulnerableBoss() {
+  std::vector<InvulnerableBoss*>& bosses = LiveBosses();
+  bosses.erase(std::remove(bosses.begin(), bosses.end(), this), bosses.end());
+}
+
 InvulnerableBoss* InvulnerableBoss::FromObject(LevelObject* object) {
-  LevelNode* record = object ? object->GetRecord() : nullptr;
-  // Its record stays a boss record (215) while the object counts as an NPC.
-  const bool invulnerable = record && record->m_classId == Boss::kRecordType && object->GetClassId() == kRecordType &&
-                            LevelObjectFactory::VariantOf(*record) == Boss::kInvulnerable;
-  return invulnerable ? static_cast<InvulnerableBoss*>(object) : nullptr;
+  if (!object) return nullptr;
+  for (InvulnerableBoss* boss : LiveBosses()) {
+    if (static_cast<LevelObject*>(boss) == object) return boss;
+  }
+  return nullptr;
 }
 
 void InvulnerableBoss::LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) {

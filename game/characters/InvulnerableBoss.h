@@ -20,9 +20,10 @@ class InvulnerableBoss : public Npc {
   static constexpr int32_t kBandMiddle = 1;
   static constexpr int32_t kBandFar = 2;
 
-  InvulnerableBoss() = default;
+  InvulnerableBoss();
+  ~InvulnerableBoss() override;
 
-  // The invulnerable boss the factory built for the object's record, or null.
+  // The object as an invulnerable boss, or null when it is none.
   static InvulnerableBoss* FromObject(LevelObject* object);
 
   // The NPC record's keys, then the boss's; the object then counts as an NPC record (88).
