@@ -207,7 +207,10 @@ void InvulnerableBoss::UpdateWave(int32_t dtMs, bool mayStart) {
     if (m_waveElapsed < m_waveDuration) {
       const float s = 1.0f + (m_attackDistance - 1.0f) * static_cast<float>(m_waveElapsed) /
                                  static_cast<float>(m_waveDuration);
-      AnimatedModel* model = m_wave.model ? m_wave.model->GetModel() : nullptr;
+      // Only while the slot still holds the ring: a stopped slot may be someone else's by now.
+      DinamicModelMgr* models = DinamicModelMgr::Peek();
+      ModelInstance* ring = models && m_wave.modelSlot >= 0 ? models->GetModel(m_wave.modelSlot) : nullptr;
+      AnimatedModel* model = ring && ring == m_wave.model ? ring->GetModel() : nullptr;
       if (SceneNode* node = model ? model->GetNode(0) : nullptr) node->SetScale(s, s, 1.0f);
       const float d2 = HeroDistanceSq();
       if (!m_waveHit && g_hero && s * s >= d2) {

@@ -15,6 +15,7 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/BlobSystem.h"
 #include "game/characters/Boss.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
@@ -103,6 +104,7 @@ class BossTest : public characters_test::PackedModelsTest {
     InstallPacks(models, anims);
   }
   void TearDown() override {
+    BlobSystem::Destroy();
     DeleteLevelObjects();
     UnregisterLevelKinds();
     UnregisterBossKinds();

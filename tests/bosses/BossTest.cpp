@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "game/application/LevelLists.h"
+#include "game/characters/AIBlackboard.h"
+#include "game/characters/BlobSystem.h"
+#include "game/characters/InvulnerableBoss.h"
 #include "tests/bosses/BossFixture.h"
 
 namespace bosses_test {
@@ -101,6 +104,66 @@ TEST_F(BossTest, AMachineTheLibraryLacksLeavesTheBossWithoutStates) {
   EXPECT_EQ(boss->GetCurrentStateInfo(), nullptr);
   boss->Update(40);
   boss->PrepareRender();
+}
+
+// Every boss is in the character list; the blob system takes in only the NPCs with a brain, so
+// a plain boss never joins and the invulnerable boss joins by its definition's AI.
+TEST_F(BossTest, TheBlobSystemTakesInOnlyBossesWithABrain) {
+  ReadMachines(kMachines);
+  const char* const records = R"(
+struct 1251 NpcAttackRow
+  int Weight
+  float AttackRange
+  int AttackLabel
+end
+class 167 NPCDef
+  block Model ModelData
+  int StateMachine
+  int AIType
+  nodes Attacks NpcAttackRow
+end
+object 80 NPCDef "Thinking"
+  Model { id 0
+    Model 1
+  }
+  StateMachine 41
+  AIType 1
+  Attacks [
+    { id 0
+      Weight 1
+      AttackRange 4
+      AttackLabel 5
+    }
+  ]
+end
+object 81 NPCDef "Idle"
+  Model { id 0
+    Model 1
+  }
+  StateMachine 41
+  AIType 9
+end
+)";
+  RunLevel(std::string(records) + BossRecord(340, -2, 40, "", "2 0 0") + BossRecord(341, 3, 40, "  NPCDef 80\n", "0 2 0") +
+           BossRecord(342, 3, 40, "  NPCDef 81\n", "-2 0 0"));
+  ASSERT_EQ(CharacterList.size(), 3u);
+  BlobSystem* blob = BlobSystem::Get();
+  blob->Init(g_hero, CharacterList);
+  for (int32_t i = 0; i < 3; ++i) blob->Update(40);
+  EXPECT_EQ(blob->GetMemberCount(), 1);
+  InvulnerableBoss* thinking = InvulnerableBoss::FromObject(CharacterList[1]);
+  InvulnerableBoss* idle = InvulnerableBoss::FromObject(CharacterList[2]);
+  ASSERT_NE(thinking, nullptr);
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(InvulnerableBoss::FromObject(CharacterList[0]), nullptr);
+  ASSERT_NE(thinking->GetBlackboard(), nullptr);
+  EXPECT_TRUE(thinking->GetBlackboard()->inBlob);
+  EXPECT_EQ(idle->GetBlackboard(), nullptr);
+  // The bosses keep stepping with the blob around them.
+  for (int32_t i = 0; i < 10; ++i) {
+    for (LevelObject* object : CharacterList) object->Update(40);
+    blob->Update(40);
+  }
 }
 
 }  // namespace

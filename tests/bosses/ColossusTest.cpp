@@ -212,6 +212,8 @@ TEST_F(ColossusTest, AVolleyGoesOutInTheFiringStepAndTheBossRecovers) {
   EXPECT_EQ(m_boss->GetCellsLeft(), 0);
   EXPECT_EQ(m_boss->GetCellIndex(), 2);
   // The last projectile took the last cell's lane, bottom right, on the boss's path backwards.
+  // When the fires between the cells launch nothing, that one projectile is put on the path again
+  // for every cell and keeps the last lane.
   Projectile* last = static_cast<Projectile*>(m_boss->m_lastProjectile);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->GetPath(), m_boss->GetPath());
