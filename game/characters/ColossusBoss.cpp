@@ -2,6 +2,7 @@
 #include "game/characters/ColossusBoss.h"
 
 #include "core/InternedString.h"
+#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/characters/CharacterStateMachine.h"
@@ -43,6 +44,7 @@ void ColossusBoss::Start() {
     m_path = path->GetCurve();
     if (m_path) m_path->BuildLengths();
   }
+  if (!m_path) Log("colossus %d: \"CollossusPPath\" %d names no path with waypoints; volleys fly unsteered", GetId(), m_pathId);
   EnterLabel(kIdle);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/InternedString.h"
+#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
@@ -97,6 +98,10 @@ void InvulnerableBoss::Start() {
   m_waveImpact = impacts ? impacts->Find(m_waveImpactId) : nullptr;
   ObjectTable<ScriptInstance>* scripts = ObjectTable<ScriptInstance>::Get();
   m_vulnerableScript = scripts ? scripts->Find(m_vulnerableScriptId) : nullptr;
+  if (m_movePointId >= 0 && !m_moveTarget) Log("invulnerable boss %d: \"invulnerablePD\" %d names no object", GetId(), m_movePointId);
+  if (m_waveImpactId >= 0 && !m_waveImpact) Log("invulnerable boss %d: \"waveProp\" %d names no impact", GetId(), m_waveImpactId);
+  if (m_vulnerableScriptId >= 0 && !m_vulnerableScript)
+    Log("invulnerable boss %d: \"onStartVulnerable\" %d names no script", GetId(), m_vulnerableScriptId);
   m_waveDuration = -1;
   m_wave.Reset();
   SetState(kApproach);

@@ -2,11 +2,15 @@
 // machine kept by the library's second pass, and a plain boss that never leaves label 0.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "core/Platform.h"
 
 #include "game/application/LevelLists.h"
 #include "game/characters/AIBlackboard.h"
 #include "game/characters/BlobSystem.h"
+#include "game/characters/ColossusBoss.h"
 #include "game/characters/InvulnerableBoss.h"
 #include "tests/bosses/BossFixture.h"
 
@@ -164,6 +168,69 @@ end
     for (LevelObject* object : CharacterList) object->Update(40);
     blob->Update(40);
   }
+}
+
+std::vector<std::string>& Logged() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// References that name nothing are logged at start; the bosses carry on without them: a volley
+// with no weapons and no path goes nowhere, the move with no point ends at once and turning
+// vulnerable runs no script.
+TEST_F(BossTest, BossesWithMissingReferencesLogThemAndCarryOn) {
+  ReadMachines(kMachines);
+  const char* const records = R"(
+class 167 NPCDef
+  block Model ModelData
+  int StateMachine
+  int AIType
+end
+object 81 NPCDef "Idle"
+  Model { id 0
+    Model 1
+  }
+  StateMachine 41
+  AIType 9
+end
+)";
+  Logged().clear();
+  SetPrintSink([](const char* text, bool) { Logged().push_back(text); });
+  RunLevel(std::string(records) + BossRecord(350, 2, 40, "  CollossusPPath 9999\n") +
+           BossRecord(351, 3, 40,
+                      "  NPCDef 81\n  attackMinDistance 6\n  invulnerablePD 9998\n"
+                      "  waveProp 9997\n  onStartVulnerable 9996\n",
+                      "0 3 0"));
+  SetPrintSink(nullptr);
+  const char* expected[] = {"\"CollossusPPath\" 9999", "\"invulnerablePD\" 9998", "\"waveProp\" 9997",
+                            "\"onStartVulnerable\" 9996"};
+  for (const char* key : expected) {
+    bool found = false;
+    for (const std::string& line : Logged()) found |= line.find(key) != std::string::npos;
+    EXPECT_TRUE(found) << key;
+  }
+
+  ColossusBoss* colossus = ColossusBoss::FromObject(GetLevelObjectById(350));
+  ASSERT_NE(colossus, nullptr);
+  EXPECT_EQ(colossus->GetPath(), nullptr);
+  const int32_t volley[9] = {5, 0, 0, 0, 0, 0, 0, 0, 0};
+  colossus->StartFire(volley, true);
+  std::vector<int32_t> labels = {colossus->GetStateLabel()};
+  for (int32_t i = 0; i < 40 && labels.back() != ColossusBoss::kIdle; ++i) {
+    colossus->Update(40);
+    if (colossus->GetStateLabel() != labels.back()) labels.push_back(colossus->GetStateLabel());
+  }
+  EXPECT_EQ(labels, (std::vector<int32_t>{63, 65, 66, 62}));
+  EXPECT_EQ(colossus->GetCellsLeft(), 1) << "no weapon fired";
+
+  InvulnerableBoss* boss = InvulnerableBoss::FromObject(GetLevelObjectById(351));
+  ASSERT_NE(boss, nullptr);
+  boss->SetState(InvulnerableBoss::kAttack);
+  boss->OnAttackBlocked();
+  EXPECT_EQ(boss->GetState(), InvulnerableBoss::kVulnerable);
+  boss->SetState(InvulnerableBoss::kMove);
+  boss->Update(40);
+  EXPECT_EQ(boss->GetState(), InvulnerableBoss::kApproach);
 }
 
 }  // namespace
