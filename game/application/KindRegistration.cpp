@@ -8,6 +8,7 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/Boss.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/WeaponDef.h"
@@ -67,7 +68,7 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           WeaponDef::kRecordType, TrailDef::kRecordType,
                                           Npc::kRecordType, SpawnAreaDef::kRecordType,
                                           ProjectileData::kRecordType,
-                                          SpecialAttack::kRecordType};
+                                          SpecialAttack::kRecordType, Boss::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -206,6 +207,7 @@ void RegisterLevelKinds() {
   SpawnAreaDef::RegisterLevelKind();
   ProjectileData::RegisterLevelKind();
   SpecialAttack::RegisterLevelKind();
+  RegisterBossKinds();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
@@ -213,6 +215,7 @@ const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
 void UnregisterLevelKinds() {
   for (int32_t type : kRegistered) LevelObjectFactory::UnregisterKind(type);
   LevelObjectFactory::UnregisterKind(LevelProp::kRecordType, 1);
+  UnregisterBossKinds();
   LevelObjectFactory::ClearPrepareSteps();
   for (int32_t step = 0; step < static_cast<int32_t>(LevelLinkStep::kCount); ++step) {
     LevelObjectFactory::RegisterLinkStep(static_cast<LevelLinkStep>(step), nullptr);

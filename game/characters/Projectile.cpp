@@ -115,6 +115,8 @@ void Projectile::Acquire(Character* owner, ProjectileDef* attack, ImpactDef* imp
 
 void Projectile::Start() {
   m_velocity = Vector3();
+  m_path = nullptr;
+  m_approaching = false;
   m_travelEmitter = -1;
   m_travelLight = -1;
   m_returning = false;
@@ -265,7 +267,7 @@ void Projectile::Fly(int32_t dtMs) {
     Vector3 aim;
     if (instant) {
       SetState(kImpact);
-    } else if (data.m_homing && GetAim(aim)) {
+    } else if (data.m_homing && !m_path && GetAim(aim)) {
       Vector3 d = aim - m_position;
       d.Normalize();
       if (d.Dot(m_facing) >= 0.0f) {
@@ -326,7 +328,11 @@ void Projectile::Move(int32_t dtMs) {
       break;
     }
     case ProjectileData::kAccelerating: {
-      if (instant && m_target) {
+      if (m_path) {
+        float speed = data.m_initialSpeed + data.m_acceleration * t;
+        if (speed > data.m_maxSpeed) speed = data.m_maxSpeed;
+        MoveOnPath(speed * dt);
+      } else if (instant && m_target) {
         m_position = m_target->GetTargetPoint();
       } else {
         float speed = data.m_initialSpeed + data.m_acceleration * t;

@@ -10,6 +10,7 @@
 
 class Character;
 class ImpactDef;
+class PathCurve;
 class ProjectileData;
 class ProjectileDef;
 
@@ -34,6 +35,14 @@ class Projectile {
   // Gives back what the projectile holds of the effect managers.
   void Release();
   void SetScale(float scale);
+  // Sends the projectile along the path (bosses): it first flies to the point startPosition units
+  // along the path (from its start, or from its end when reverse) plus the offset in the path's
+  // frame (x right, y along, z up), then follows the path at its speed, keeping the offset, until
+  // the path ends. A path of fewer than two points is refused.
+  void SetPath(PathCurve* path, const Vector3& offset, float startPosition, bool reverse);
+  PathCurve* GetPath() const { return m_path; }
+  bool IsApproachingPath() const { return m_approaching; }
+  const Vector3& GetPathOffset() const { return m_pathOffset; }
 
   bool IsFree() const { return m_state == kFree; }
   int32_t GetState() const { return m_state; }
@@ -82,6 +91,10 @@ class Projectile {
   // Aim of launch modes 0 and 1; false when there is none (mode 0 without an aim point).
   bool GetAim(Vector3& out) const;
   bool RayCast(const Vector3& origin, const Vector3& direction, float length, uint32_t surfaceMask);
+  // Path flight (ProjectilePath.cpp): the approach, then the advance along the path.
+  void MoveOnPath(float distance);
+  // The path frame at the current path point; the offset placed in it.
+  void PathFrame(Vector3& right, Vector3& along, Vector3& up) const;
 
   int32_t m_flightTime = 0;
   float m_travelled = 0.0f;
@@ -114,4 +127,15 @@ class Projectile {
   int32_t m_damageClock = 0;
   int32_t m_travelEmitter = -1;
   int32_t m_travelLight = -1;
+  // Path flight: the path point and its control segment, the approach to the first point.
+  PathCurve* m_path = nullptr;  // not owned
+  Vector3 m_pathOffset;
+  Vector3 m_pathPoint;
+  int32_t m_pathSegment = 0;
+  bool m_pathReverse = false;
+  bool m_approaching = false;
+  Vector3 m_approachTarget;
+  float m_approachDistanceSq = 0.0f;
+  Quaternion m_approachStartRotation;
+  Quaternion m_pathRotation;
 };

@@ -12,6 +12,7 @@
 #include "game/characters/ProjectilePool.h"
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
+#include "game/script/BossBindings.h"
 #include "game/script/ScriptEntity.h"
 #include "game/script/ScriptHost.h"
 
@@ -131,10 +132,10 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &NotBuilt<96>}, {"IsMcRiding", &NotBuilt<97>},
     {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &NotBuilt<100>},
     {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &NotBuilt<102>},
-    {"CollossusFire", &NotBuilt<103>}, {"LightFadeIn", &LightFade<true>}, {"LightFadeOut", &LightFade<false>},
+    {"CollossusFire", &CollossusFire}, {"LightFadeIn", &LightFade<true>}, {"LightFadeOut", &LightFade<false>},
     {"SetSeleneTitanAttack", &NotBuilt<106>}, {"ShowPresentation", &NotBuilt<107>},
     {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &NotBuilt<110>},
-    {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &NotBuilt<112>},
+    {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &KhronosEndVulnerable},
     {"ResetMaterialAnim", &NotBuilt<113>}, {"GetEntityTimeToFinishAnim", &NotBuilt<114>},
     {"ShowCurrAndMaxWave", &NotBuilt<115>}, {"SetWaterDamage", &NotBuilt<116>},
     {"ShowCredits", &NotBuilt<117>}, {"StartTimer", &NoEffect}, {"StopTimer", &NoEffect},
