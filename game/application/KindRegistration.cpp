@@ -8,6 +8,7 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/Boss.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/WeaponDef.h"
@@ -65,7 +66,7 @@ const std::vector<int32_t> kRegistered = {kRunOnceScript, 19, 20, 25, 32, 54, kB
                                           LaserTurret::kRecordType, ClawPath::kRecordType, 67, 90, 97, 119, 185,
                                           WeaponDef::kRecordType, TrailDef::kRecordType,
                                           Npc::kRecordType, SpawnAreaDef::kRecordType,
-                                          ProjectileData::kRecordType};
+                                          ProjectileData::kRecordType, Boss::kRecordType};
 
 // The bare object that owns a script: carries the record's name and id for the bound functions.
 LevelObject* MakeScriptOwner(LevelNode& record) {
@@ -203,6 +204,7 @@ void RegisterLevelKinds() {
   Npc::RegisterLevelKind();
   SpawnAreaDef::RegisterLevelKind();
   ProjectileData::RegisterLevelKind();
+  RegisterBossKinds();
 }
 
 const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
@@ -210,6 +212,7 @@ const std::vector<int32_t>& GetRegisteredLevelKinds() { return kRegistered; }
 void UnregisterLevelKinds() {
   for (int32_t type : kRegistered) LevelObjectFactory::UnregisterKind(type);
   LevelObjectFactory::UnregisterKind(LevelProp::kRecordType, 1);
+  UnregisterBossKinds();
   LevelObjectFactory::ClearPrepareSteps();
   for (int32_t step = 0; step < static_cast<int32_t>(LevelLinkStep::kCount); ++step) {
     LevelObjectFactory::RegisterLinkStep(static_cast<LevelLinkStep>(step), nullptr);

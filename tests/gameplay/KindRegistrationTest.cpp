@@ -284,6 +284,13 @@ end
 object 184 ClawPath "Swing"
   ClawTime 500
 end
+class 215 Boss
+  block Position PlacementData
+  int StateMachine
+end
+object 420 Boss "Warden"
+  StateMachine -1
+end
 )";
   return s;
 }
@@ -298,7 +305,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   std::sort(kinds.begin(), kinds.end());
   const std::vector<int32_t> expected = {18, 19, 20, 25, 32, 34, 37, 54, 60, 61, 67, 73, 86, 88,
                                          90, 92, 97, 100, 104, 105, 108, 111, 116, 119, 141, 144, 151, 154, 155,
-                                         157, 162, 167, 174, 183, 185, 192, 194, 206, 209, 235, 238, 239, 240,
+                                         157, 162, 167, 174, 183, 185, 192, 194, 206, 209, 215, 235, 238, 239, 240,
                                          243};
   EXPECT_EQ(kinds, expected);
   for (int32_t kind : kinds) EXPECT_TRUE(LevelObjectFactory::IsRegistered(kind)) << kind;
@@ -308,13 +315,13 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
                                                  {11, 144}, {15, 105}, {16, 34},  {20, 37},  {24, 86},  {30, 100},
                                                  {34, 116}, {40, 67},  {41, 90},  {42, 97},  {43, 119}, {44, 185},
                                                  {45, 61},  {180, 194}, {181, 209}, {183, 243},
-                                                 {200, 88}};
+                                                 {200, 88}, {420, 215}};
   for (const auto& [id, type] : placed) {
     LevelObject* object = GetLevelObjectById(id);
     ASSERT_NE(object, nullptr) << "record " << id;
     EXPECT_EQ(object->GetClassId(), type);
   }
-  EXPECT_EQ(LevelObjectList.size(), 23u);
+  EXPECT_EQ(LevelObjectList.size(), 24u);
   ASSERT_NE(ObjectTable<ClawPath>::Get(), nullptr);
   ASSERT_EQ(ObjectTable<ClawPath>::Get()->Count(), 1);
   EXPECT_EQ(ObjectTable<ClawPath>::Get()->At(0)->GetClawTime(), 500);
@@ -324,8 +331,8 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   ASSERT_EQ(MaterialMgr::Peek()->GetCount(), 1);
   EXPECT_EQ(MaterialMgr::Peek()->GetMaterial(20), static_cast<MaterialDef*>(GetLevelObjectById(20))->GetLayerState());
-  EXPECT_EQ(ActorList.size(), 10u) << "the light, the two props, the two emitters, the orb, the turret, the statue, the hero and the guard";
-  ASSERT_EQ(CharacterList.size(), 2u);
+  EXPECT_EQ(ActorList.size(), 11u) << "the light, the two props, the two emitters, the orb, the turret, the statue, the hero, the guard and the boss";
+  ASSERT_EQ(CharacterList.size(), 3u);
   EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
   EXPECT_EQ(SpawnAreaDef::Library().size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));

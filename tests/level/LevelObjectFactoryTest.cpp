@@ -127,8 +127,10 @@ TEST_F(LevelObjectFactoryTest, RowsChosenByTheRecordsKeys) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"Destructible", "LevelProp", "Boss", "Boss", "InvulnerableBoss",
                                              "MainCharacter", "MaterialDef"}));
   EXPECT_EQ(ActorList.size(), 6u);
-  ASSERT_EQ(CharacterList.size(), 2u);
-  EXPECT_EQ(CharacterList[0], LevelObjectList[4]);
+  // Every boss row joins the character list, not only the one built on the NPC.
+  ASSERT_EQ(CharacterList.size(), 4u);
+  EXPECT_EQ(CharacterList[0], LevelObjectList[2]);
+  EXPECT_EQ(CharacterList[2], LevelObjectList[4]);
   // A character's list index is the list's length just before it was appended.
   EXPECT_EQ(static_cast<KindObject*>(CharacterList[1])->m_characterIndex, 1u);
   ASSERT_EQ(MaterialDefList.size(), 1u);

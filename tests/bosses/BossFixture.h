@@ -1,0 +1,108 @@
+// The boss tests' world: a body model with a projectile aim point, two animations (a short
+// 200 ms one and a 1000 ms one), the bosses' machines read into a real library, and boss records
+// written in level source and read through the game's level reader.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "anim/AnimFixtures.h"
+#include "characters/CharacterFixture.h"
+#include "environment/EnvironmentFixture.h"
+#include "game/application/LevelLists.h"
+#include "game/application/LevelObjectFactory.h"
+#include "game/characters/Boss.h"
+#include "game/characters/StateMachineLibrary.h"
+#include "tools/bake/writers/ModelWriter.h"
+
+namespace bosses_test {
+
+// Record layouts of the boss record and its blocks.
+inline const char* kBossClasses = R"(
+struct 1000 PlacementData
+  vec3 Position
+  rot Rotation
+end
+struct 1002 ModelData
+  int Model
+  int Animation
+  bool Loop
+end
+class 215 Boss
+  block Position PlacementData
+  block Model ModelData
+  int BossType
+  int StateMachine
+  int Material
+  ids NodeMaterials
+end
+)";
+
+// A boss record of the type (-2 leaves "BossType" out) on model 1 at the point.
+inline std::string BossRecord(int32_t id, int32_t bossType, int32_t machine, const std::string& extra = "",
+                              const std::string& at = "0 0 0") {
+  std::string s = "object " + std::to_string(id) + " Boss \"Boss" + std::to_string(id) + "\"\n  Position { id 0\n    Position " +
+                  at + "\n  }\n  Model { id 0\n    Model 1\n  }\n  StateMachine " + std::to_string(machine) + "\n";
+  if (bossType != -2) s += "  BossType " + std::to_string(bossType) + "\n";
+  return s + extra + "end\n";
+}
+
+class BossTest : public characters_test::PackedModelsTest {
+ protected:
+  void SetUp() override {
+    PackedModelsTest::SetUp();
+    bake::ModelRecord model;
+    bake::NodeRecord root;
+    root.name = "Bone";
+    bake::NodeRecord aim;
+    aim.name = "Dummy_ProjectileTarget";
+    aim.dummy = true;
+    aim.parentIndex = 0;
+    aim.position[2] = 2.0f;
+    model.nodes = {root, aim};
+    bake::PackWriter models;
+    models.Add("Body", bake::BuildModel(model));
+    bake::PackWriter anims;
+    anims.Add("Short", anim_test::MovingJoint({0, 200}, {0, 0, 0, 0, 0, 0}));
+    anims.Add("Long", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
+    InstallPacks(models, anims);
+  }
+  void TearDown() override {
+    DeleteLevelObjects();
+    UnregisterBossKinds();
+    m_level.reset();
+    PackedModelsTest::TearDown();
+  }
+  // Compiles the machines into "states_game" and reads them (all kept).
+  void ReadMachines(const std::string& source) {
+    ASSERT_TRUE(Write(m_dir + "/states_game", states_test::Compile(source.c_str())));
+    ASSERT_TRUE(m_library.Read("states_game", 0));
+  }
+  // Reads the level source (the boss classes first), runs the factory over it and reads the
+  // library's second pass, as the level loading does.
+  void RunFactory(const std::string& records) {
+    m_level = std::make_unique<environment_test::SourceLevel>(std::string(kBossClasses) + records);
+    RegisterBossKinds();
+    LevelFactoryContext context;
+    context.library = &m_library;
+    LevelObjectFactory::Run(m_level->File(), context);
+    ASSERT_TRUE(m_library.Reload("states_game"));
+  }
+  // The first created object of the record id, started.
+  template <typename T>
+  T* Started(int32_t id) {
+    T* object = static_cast<T*>(GetLevelObjectById(id));
+    if (object) object->Start();
+    return object;
+  }
+  static int32_t Label(Character* c) {
+    const CharacterStateInfo* state = c->GetCurrentStateInfo();
+    return state ? state->stateLabel : -1;
+  }
+
+  StateMachineLibrary m_library;
+  std::unique_ptr<environment_test::SourceLevel> m_level;
+};
+
+}  // namespace bosses_test
