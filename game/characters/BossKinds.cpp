@@ -3,6 +3,8 @@
 
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/Boss.h"
+#include "game/characters/ManticoreBoss.h"
+#include "game/characters/SeleneBoss.h"
 #include "game/level/LevelNode.h"
 
 namespace {
@@ -20,8 +22,8 @@ LevelObject* CreateBoss(LevelNode& record, LevelFactoryContext& context) {
 
 void RegisterBossKinds() {
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kPlainVariant, &CreateBoss<Boss>);
-  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kManticore, &CreateBoss<Boss>);
-  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kSelene, &CreateBoss<Boss>);
+  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kManticore, &CreateBoss<ManticoreBoss>);
+  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kSelene, &CreateBoss<SeleneBoss>);
 }
 
 void UnregisterBossKinds() {

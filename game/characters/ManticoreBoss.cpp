@@ -11,7 +11,7 @@
 #include "game/application/LevelLists.h"
 #include "game/application/MathHelpers.h"
 #include "game/application/ObjectTable.h"
-#include "game/characters/BossHitBits.h"
+#include "game/characters/BossHelpers.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/ImpactDef.h"
@@ -338,7 +338,7 @@ void ManticoreBoss::UpdateAir(int32_t dtMs) {
     if (ApproxLength(m_pathTarget - position) < 5.0f && hero) m_pathTarget = PathPointNearHero(PathCurveOf(m_paths[0]));
     m_model.SetPosition(position + (m_pathTarget - position) * (static_cast<float>(dtMs) / 900.0f));
     if (hero) FaceTowards(PositionOf(*hero));
-  } else if (m_projectileWeapon && AttackEventInStep()) {
+  } else if (m_projectileWeapon && AttackEventInStep(*this)) {
     LaunchAtHero(m_projectileWeapon);
   }
 }
@@ -382,7 +382,7 @@ void ManticoreBoss::UpdateGround(int32_t dtMs, const HudInput& input) {
     return;
   }
   if (m_attacking) {
-    if (m_fireballWeapon && AttackEventInStep() && CurrentLabel() == kLabelFireball) LaunchAtHero(m_fireballWeapon);
+    if (m_fireballWeapon && AttackEventInStep(*this) && CurrentLabel() == kLabelFireball) LaunchAtHero(m_fireballWeapon);
     return;
   }
   if (m_tailAttacking) {
@@ -653,15 +653,6 @@ int32_t ManticoreBoss::CurrentLabel() const {
 
 void ManticoreBoss::SetLabelUnlessCurrent(int32_t label) {
   if (CurrentLabel() != label) SetStateByLabel(label, kStateLabelTable);
-}
-
-bool ManticoreBoss::AttackEventInStep() const {
-  CharacterStateMachine* machine = const_cast<ManticoreBoss*>(this)->GetStateMachine();
-  const CharacterState* state = machine ? machine->GetState(-1) : nullptr;
-  if (!state || state->m_attacks.empty()) return false;
-  StateRecord* record = state->GetRecord();
-  const EventTrack* track = record ? record->GetTrack(0, state->m_attacks.front().trackIndex) : nullptr;
-  return track && track->FindEvent(GetPreviousAnimTime(), GetAnimTime()) >= 0;
 }
 
 void ManticoreBoss::LaunchAtHero(ProjectileDef* weapon) {

@@ -148,7 +148,6 @@ class ManticoreBoss : public Boss {
   void PlayHero(int32_t which, bool loop, bool restart);
   int32_t CurrentLabel() const;
   void SetLabelUnlessCurrent(int32_t label);
-  bool AttackEventInStep() const;
   void LaunchAtHero(ProjectileDef* weapon);
   Vector3 PathPointNearHero(PathCurve* curve) const;
   Vector3 LastSample(PathCurve* curve) const;
