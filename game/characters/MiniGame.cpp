@@ -41,6 +41,7 @@ void MiniGame::Init() {
 
 void MiniGame::Update(int32_t dtMs) {
   if (!m_shown) return;
+  if (m_missEffectTime > 0) m_missEffectTime -= dtMs;
   m_elapsed += dtMs;
   m_meter -= m_decay * static_cast<float>(dtMs) * 0.001f;
   if (m_meter < 0.0f) m_meter = 0.0f;
@@ -60,7 +61,10 @@ void MiniGame::SetChord(int32_t mask, bool reset) {
 }
 
 void MiniGame::ClearChord(bool completed) {
-  if (m_requiredChord != 0 && !completed) m_missEffect = true;
+  if (m_requiredChord != 0 && !completed) {
+    m_missEffect = true;
+    m_missEffectTime = kMissEffectMs;
+  }
   m_requiredChord = 0;
 }
 

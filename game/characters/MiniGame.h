@@ -40,7 +40,7 @@ class MiniGame {
   // Drops the required buttons; an uncompleted chord starts the miss effect.
   void ClearChord(bool completed);
   // The miss effect has played out (none running counts as finished).
-  bool IsChordEffectFinished() const { return !m_missEffect; }
+  bool IsChordEffectFinished() const { return !m_missEffect || m_missEffectTime <= 0; }
   // The buttons of a chord completed in the last update, else 0.
   int32_t GetChordMask() const { return m_chordMask; }
   int32_t GetRequiredChord() const { return m_requiredChord; }
@@ -60,4 +60,7 @@ class MiniGame {
   int32_t m_requiredChord = 0;
   int32_t m_chordMask = 0;
   bool m_missEffect = false;
+  // What is left of the miss effect's play (ms); the effect's sprite animation is not drawn yet.
+  int32_t m_missEffectTime = 0;
+  static constexpr int32_t kMissEffectMs = 500;
 };

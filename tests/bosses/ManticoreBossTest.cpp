@@ -363,6 +363,31 @@ TEST_F(ManticoreTest, TheStickSwaysTheTailAndAStrikeAtTheRightHeadPositionWins) 
   EXPECT_FALSE(boss->GetModelInstance().IsVisible());
 }
 
+TEST_F(ManticoreTest, TheGrabShowsTheChordInItsWindowAndAMissedChordDropsTheHero) {
+  ManticoreBoss* boss = StartBoss();
+  ASSERT_NE(boss, nullptr);
+  MainCharacter* hero = MakeHero(Vector3(0, -3, 0));
+  Step(boss);
+  boss->SetPhase(ManticoreBoss::kPhaseTailGrab);
+  hero->SetStateByLabel(31, Character::kStateLabelTable);
+  MiniGame* prompt = MiniGame::Get();
+  Step(boss);
+  EXPECT_TRUE(prompt->IsShown());
+  EXPECT_EQ(prompt->GetType(), 4);
+  EXPECT_EQ(prompt->GetRequiredChord(), 0) << "before the window";
+  for (int32_t i = 0; i < 3; ++i) Step(boss);
+  EXPECT_EQ(prompt->GetRequiredChord(), 5) << "the transition's compare value, inside the window";
+  // The hero leaves the lifted states with the chord unplayed: the miss effect, then the ground.
+  hero->SetStateByLabel(0, Character::kStateLabelTable);
+  Step(boss);
+  EXPECT_EQ(prompt->GetRequiredChord(), 0);
+  EXPECT_FALSE(prompt->IsChordEffectFinished());
+  EXPECT_EQ(hero->GetModelInstance().GetPosition(), boss->GetTail()->GetDummyWorldPosition(0, 0));
+  EXPECT_EQ(boss->GetPhase(), ManticoreBoss::kPhaseTailGrab);
+  ASSERT_TRUE(StepUntil(boss, ManticoreBoss::kPhaseGround, 20));
+  EXPECT_FALSE(prompt->IsShown());
+}
+
 TEST_F(ManticoreTest, TenFireballsOutOfTailRangeSendTheBossBackToTheAirOnTheEleventh) {
   ManticoreBoss* boss = StartBoss();
   ASSERT_NE(boss, nullptr);

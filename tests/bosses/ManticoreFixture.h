@@ -119,7 +119,8 @@ inline std::string PathRecord(int32_t id, const std::string& from, const std::st
          "\n    key 1\n      value 0 0 " + to + "\n  }\n  GlobalPosition absent\n  PathSpeed 1\n  Closed false\nend\n";
 }
 
-// The hero's machine: idle, the lifted grab (StateType 11, no chord), the ride and the knock-down.
+// The hero's machine: idle, the lifted grab (StateType 11, no chord), the ride, the knock-down,
+// and a lifted state whose chord (buttons 0 and 2, slot 6) shows from 100 to 400 ms.
 inline const char* kHeroMachine = R"(
 machine hero 42
 state idle
@@ -142,6 +143,13 @@ state lifted
   attr StateType 11
   attr StateLabel 30
   anim 1
+state chord
+  attr StateType 11
+  attr StateLabel 31
+  input 7 6 -> lifted value 5
+  anim 2
+    track TRIGGER_0
+      event 100 300 0
 )";
 
 class ScriptedBossTest : public BossTest {
