@@ -5,6 +5,8 @@
 #include "game/characters/Boss.h"
 #include "game/characters/ColossusBoss.h"
 #include "game/characters/InvulnerableBoss.h"
+#include "game/characters/ManticoreBoss.h"
+#include "game/characters/SeleneBoss.h"
 #include "game/level/LevelNode.h"
 
 namespace {
@@ -34,8 +36,8 @@ LevelObject* CreateInvulnerableBoss(LevelNode& record, LevelFactoryContext& cont
 
 void RegisterBossKinds() {
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kPlainVariant, &CreateBoss<Boss>);
-  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kManticore, &CreateBoss<Boss>);
-  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kSelene, &CreateBoss<Boss>);
+  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kManticore, &CreateBoss<ManticoreBoss>);
+  LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kSelene, &CreateBoss<SeleneBoss>);
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kColossus, &CreateBoss<ColossusBoss>);
   LevelObjectFactory::RegisterKind(Boss::kRecordType, Boss::kInvulnerable, &CreateInvulnerableBoss);
 }

@@ -41,10 +41,31 @@ void MiniGame::Init() {
 
 void MiniGame::Update(int32_t dtMs) {
   if (!m_shown) return;
+  if (m_missEffectTime > 0) m_missEffectTime -= dtMs;
   m_elapsed += dtMs;
   m_meter -= m_decay * static_cast<float>(dtMs) * 0.001f;
   if (m_meter < 0.0f) m_meter = 0.0f;
   if (m_duration > 0 && m_elapsed >= m_duration) Finish();
+}
+
+bool MiniGame::IsLost() const {
+  if (m_type == 4) return m_duration > 0 && m_elapsed >= m_duration && !m_shown;
+  if (m_type >= 0 && m_type <= 3) return m_duration > 0 && m_elapsed >= m_duration;
+  return false;
+}
+
+void MiniGame::SetChord(int32_t mask, bool reset) {
+  m_requiredChord = mask & 0x3F;
+  if (reset) m_missEffect = false;
+  m_chordMask = 0;
+}
+
+void MiniGame::ClearChord(bool completed) {
+  if (m_requiredChord != 0 && !completed) {
+    m_missEffect = true;
+    m_missEffectTime = kMissEffectMs;
+  }
+  m_requiredChord = 0;
 }
 
 void MiniGame::Complete() {

@@ -33,6 +33,18 @@ class MiniGame {
   int32_t GetType() const { return m_type; }
   float GetMeter() const { return m_meter; }
 
+  // A timed prompt whose time ran out (a chord prompt only once it is no longer shown).
+  bool IsLost() const;
+  // The required chord buttons by bit; reset also clears their glow and miss effect.
+  void SetChord(int32_t mask, bool reset);
+  // Drops the required buttons; an uncompleted chord starts the miss effect.
+  void ClearChord(bool completed);
+  // The miss effect has played out (none running counts as finished).
+  bool IsChordEffectFinished() const { return !m_missEffect || m_missEffectTime <= 0; }
+  // The buttons of a chord completed in the last update, else 0.
+  int32_t GetChordMask() const { return m_chordMask; }
+  int32_t GetRequiredChord() const { return m_requiredChord; }
+
  private:
   int32_t m_type = -1;
   uint8_t m_shown = 0;
@@ -45,4 +57,10 @@ class MiniGame {
   int32_t m_progressInterval = 0;
   int32_t m_progressAccum = 0;
   int32_t m_warningSlot = -1;
+  int32_t m_requiredChord = 0;
+  int32_t m_chordMask = 0;
+  bool m_missEffect = false;
+  // What is left of the miss effect's play (ms); the effect's sprite animation is not drawn yet.
+  int32_t m_missEffectTime = 0;
+  static constexpr int32_t kMissEffectMs = 500;
 };

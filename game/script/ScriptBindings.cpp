@@ -8,7 +8,13 @@
 #include "game/application/GameApp.h"
 #include "game/application/LevelLists.h"
 #include "game/level/LevelLight.h"
+#include "game/application/LevelObjectFactory.h"
+#include "game/characters/Boss.h"
 #include "game/characters/Character.h"
+#include "game/characters/SeleneBoss.h"
+#include "game/level/LevelNode.h"
+#include "game/level/ModelObject.h"
+#include "game/level/ObjectGroups.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
@@ -88,6 +94,62 @@ int GetEntityId(lua_State* L) {
   return 1;
 }
 
+// Enable / Disable an entity.
+template <bool kEnable>
+int SwitchEnabled(lua_State* L) {
+  LevelObject* object = GetScriptEntity(L, 1);
+  lua_settop(L, 0);
+  if (object) object->SetEnabled(kEnable);
+  return 0;
+}
+
+// Show / Hide an entity with a model (a character with its weapons and props), or a group.
+template <bool kShow>
+int SwitchVisible(lua_State* L) {
+  LevelObject* object = GetScriptEntity(L, 1);
+  const int32_t group = object ? -1 : GetScriptGroup(L, 1);
+  lua_settop(L, 0);
+  if (object && object->HasModel()) {
+    const int32_t type = object->GetClassId();
+    // Record types 86, 88 and 215 are made as characters by the factory.
+    if (type == 86 || type == 88 || type == Boss::kRecordType)
+      static_cast<Character*>(object)->SetVisible(kShow);
+    else
+      static_cast<ModelObject*>(object)->GetModelInstance().SetVisible(kShow);
+  } else if (group >= 0) {
+    ObjectGroups* groups = ObjectGroups::Get();
+    if (ObjectGroup* g = groups ? groups->GetGroup(group) : nullptr) g->SetVisible(kShow);
+  }
+  return 0;
+}
+
+// The Selene boss an argument names; null for any other object.
+SeleneBoss* GetSelene(lua_State* L, int arg) {
+  LevelObject* object = GetScriptEntity(L, arg);
+  if (!object || object->GetClassId() != Boss::kRecordType || !object->GetRecord()) return nullptr;
+  return LevelObjectFactory::VariantOf(*object->GetRecord()) == Boss::kSelene ? static_cast<SeleneBoss*>(object) : nullptr;
+}
+
+// SeleneTitanHit (boss): the titan strike at the boss's own position; the wait it returns.
+int SeleneTitanHit(lua_State* L) {
+  SeleneBoss* boss = GetSelene(L, 1);
+  lua_settop(L, 0);
+  if (!boss) return 0;
+  lua_pushinteger(L, boss->StartTitanHit(boss->GetModelInstance().GetPosition()));
+  return 1;
+}
+
+// SetSeleneTitanAttack (boss, kind, delay, random).
+int SetSeleneTitanAttack(lua_State* L) {
+  SeleneBoss* boss = GetSelene(L, 1);
+  const int32_t kind = static_cast<int32_t>(lua_tointeger(L, 2));
+  const int32_t delay = static_cast<int32_t>(lua_tointeger(L, 3));
+  const int32_t random = static_cast<int32_t>(lua_tointeger(L, 4));
+  lua_settop(L, 0);
+  if (boss) boss->SetTitanAttack(kind, delay, random);
+  return 0;
+}
+
 int SameId(lua_State* L) {
   lua_Integer n = lua_tointeger(L, 1);
   lua_settop(L, 0);
@@ -96,8 +158,8 @@ int SameId(lua_State* L) {
 }
 
 const ScriptBinding kBindings[kRegistrationCount] = {
-    {"SetState", &NotBuilt<0>}, {"GetState", &NotBuilt<1>}, {"Enable", &NotBuilt<2>},
-    {"Disable", &NotBuilt<3>}, {"IsEnabled", &NotBuilt<4>}, {"Show", &NotBuilt<5>}, {"Hide", &NotBuilt<6>},
+    {"SetState", &NotBuilt<0>}, {"GetState", &NotBuilt<1>}, {"Enable", &SwitchEnabled<true>},
+    {"Disable", &SwitchEnabled<false>}, {"IsEnabled", &NotBuilt<4>}, {"Show", &SwitchVisible<true>}, {"Hide", &SwitchVisible<false>},
     {"IsVisible", &NotBuilt<7>}, {"PlayAnim", &NotBuilt<8>}, {"PlayInverseAnim", &NotBuilt<9>},
     {"SetCamera", &NotBuilt<10>}, {"DefaultCamera", &NotBuilt<11>}, {"SetPreviousCamera", &NotBuilt<12>},
     {"SaveCamera", &NotBuilt<13>}, {"RestoreCamera", &NotBuilt<14>}, {"SetState", &NotBuilt<0>},
@@ -121,7 +183,7 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"ClearAllWarts", &NotBuilt<62>}, {"StartCameraShake", &NotBuilt<63>}, {"GetCPSpawnCount", &NotBuilt<64>},
     {"SetCameraSource", &NotBuilt<65>}, {"SetCameraTarget", &NotBuilt<66>}, {"PauseAI", &NotBuilt<67>},
     {"ResumeAI", &NotBuilt<68>}, {"StartFatalityMinigame", &NotBuilt<69>}, {"FatalizeEnemy", &NotBuilt<70>},
-    {"SeleneTitanHit", &NotBuilt<71>}, {"ForceSphynxAttack", &NotBuilt<72>}, {"SetCameraFov", &NotBuilt<73>},
+    {"SeleneTitanHit", &SeleneTitanHit}, {"ForceSphynxAttack", &NotBuilt<72>}, {"SetCameraFov", &NotBuilt<73>},
     {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &NotBuilt<76>},
     {"GoToArena", &NotBuilt<77>}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},
     {"StopSound", &NotBuilt<80>}, {"StopSoundFade", &NotBuilt<81>}, {"StopAllSounds", &NotBuilt<82>},
@@ -133,7 +195,7 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &NotBuilt<100>},
     {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &NotBuilt<102>},
     {"CollossusFire", &CollossusFire}, {"LightFadeIn", &LightFade<true>}, {"LightFadeOut", &LightFade<false>},
-    {"SetSeleneTitanAttack", &NotBuilt<106>}, {"ShowPresentation", &NotBuilt<107>},
+    {"SetSeleneTitanAttack", &SetSeleneTitanAttack}, {"ShowPresentation", &NotBuilt<107>},
     {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &NotBuilt<110>},
     {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &KhronosEndVulnerable},
     {"ResetMaterialAnim", &NotBuilt<113>}, {"GetEntityTimeToFinishAnim", &NotBuilt<114>},

@@ -25,7 +25,7 @@ std::string ReadDemoSource() {
 TEST(DemoStates, HeroAndNpcMachinesWithTheirStates) {
   Parsed parsed(Compile(ReadDemoSource()));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  ASSERT_EQ(parsed.records.size(), 2u);
+  ASSERT_GE(parsed.records.size(), 2u);  // the hero's, the NPC's, then the bosses'
   const StateMachineRecord& hero = *parsed.records[0];
   EXPECT_EQ(hero.id, 1);
   EXPECT_TRUE(hero.HasScript());

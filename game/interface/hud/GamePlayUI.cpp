@@ -44,6 +44,29 @@ void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana
   m_cinematicState = 0;
 }
 
+int32_t GamePlayUI::SetCinematicEnabled(bool on, bool instant, bool unskippable) {
+  // Entering: state 4 fades the bars in over 1000 ms, state 1 holds them. Leaving: state 3 fades
+  // them out, state 5 is the instant way back.
+  m_cinematicTime = 1000;
+  if (on) {
+    m_unskippable = unskippable;
+    if (instant) {
+      m_cinematicState = 1;
+      m_hidden = true;
+      return 0;
+    }
+    m_cinematicState = 4;
+    return 2000;
+  }
+  if (instant) {
+    m_cinematicState = 5;
+    Show(false);
+    return 1000;
+  }
+  m_cinematicState = 3;
+  return 2000;
+}
+
 void GamePlayUI::ClearPanels() {
   m_orbPanelTime = 0;
   m_counterPanelTime = 0;

@@ -60,6 +60,19 @@ class GamePlayUI {
   }
   // 0 while cinematic mode is off.
   int32_t GetCinematicState() const { return m_cinematicState; }
+  // Letterbox in (on) or out; returns the transition time: 2000, or 0 on and 1000 off when instant.
+  int32_t SetCinematicEnabled(bool on, bool instant, bool unskippable);
+  bool IsCinematicUnskippable() const { return m_unskippable; }
+  // The action button's spinning highlight.
+  void StartInteractHighlight() {
+    m_interactHighlight = true;
+    m_highlightTime = 0;
+  }
+  void StopInteractHighlight() { m_interactHighlight = false; }
+  bool IsInteractHighlighted() const { return m_interactHighlight; }
+  // With the flag the right-hand controls are only the swipe group (a ride on a boss's tail).
+  void SetSwipeOnly(bool swipeOnly) { m_swipeOnly = swipeOnly; }
+  bool IsSwipeOnly() const { return m_swipeOnly; }
   // What the HUD draws so far: the fade, then the achievement popup at (0, 0).
   void Draw() {
     DrawFade();
@@ -108,6 +121,11 @@ class GamePlayUI {
   bool m_hidden = false;
   bool m_hideLocked = false;
   int32_t m_cinematicState = 0;
+  int32_t m_cinematicTime = 0;
+  bool m_unskippable = false;
+  bool m_interactHighlight = false;
+  int32_t m_highlightTime = 0;
+  bool m_swipeOnly = false;
   int32_t m_orbPanelTime = 0;
   int32_t m_counterPanelTime = 0;
   int32_t m_counterValue = 0;
