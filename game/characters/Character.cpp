@@ -296,6 +296,7 @@ void Character::Update(int32_t dtMs) {
       SetRotation(m_placement->m_rotation);
   }
   UpdateFrost(dtMs);
+  UpdateWeaponLink(dtMs);
   // Bits of swings that have ended are forgotten.
   ForgetReleasedHitBits();
   UpdateBurn(dtMs);

@@ -12,6 +12,7 @@ class Character;
 class ImpactDef;
 class ProjectileData;
 class ProjectileDef;
+class Trail;
 
 class Projectile {
  public:
@@ -62,6 +63,8 @@ class Projectile {
   float GetTravelled() const { return m_travelled; }
   void SetWallTestDistance(float d) { m_wallTestDistance = d; }
   int32_t GetModelSlot() const { return m_modelSlot; }
+  Trail* GetTrail() const { return m_trail; }
+  int32_t GetTravelLight() const { return m_travelLight; }
 
   // The facing vector of a rotation: the negated second row of its matrix.
   static Vector3 FacingOf(const Quaternion& q);
@@ -78,6 +81,7 @@ class Projectile {
   // The launcher's weapon sets hit the victim with this projectile's bit.
   void HitWithOwnBit(Character* victim);
   void FinishTravelEffects();
+  void ReturnTrail();
   void PlayImpactSound();
   // Aim of launch modes 0 and 1; false when there is none (mode 0 without an aim point).
   bool GetAim(Vector3& out) const;
@@ -114,4 +118,5 @@ class Projectile {
   int32_t m_damageClock = 0;
   int32_t m_travelEmitter = -1;
   int32_t m_travelLight = -1;
+  Trail* m_trail = nullptr;  // from the trail pool while flying
 };

@@ -102,6 +102,9 @@ class WeaponInstance {
   bool IsModelAttached() const { return m_modelAttached; }
   bool IsHideModelVisible() const { return m_hideModelVisible; }
   bool IsWarning() const { return m_warning; }
+  // Set while the weapon carries a character it struck ("WLINK_").
+  void SetCarrying(bool on) { m_carrying = on; }
+  bool IsCarrying() const { return m_carrying; }
   Character* GetOwner() const { return m_owner; }
   ModelInstance& GetModel() { return m_model; }
   ModelInstance& GetHideModel() { return m_hideModel; }
@@ -138,6 +141,7 @@ class WeaponInstance {
   int32_t m_detachTimer = 0;
   Character* m_owner = nullptr;  // null while detached
   bool m_warning = false;
+  bool m_carrying = false;
   bool m_modelAttached = false;
   bool m_modelVisible = false;
   bool m_hideModelAttached = false;
