@@ -235,6 +235,9 @@ class Character : public ModelObject {
   // Takes a hit bit from the pool; a ridden creature picks its own target; faces the target,
   // lunges at it within the attack's link radius and aims at its target point.
   virtual void OnAttackStarted();
+  // Whom the character's attacks aim at (an NPC keeps its own).
+  virtual Character* GetCombatTarget() const { return m_target; }
+  virtual void SetCombatTarget(Character* target) { m_target = target; }
   // The character nearest the ridden creature's line of attack within its reach and aim cone.
   Character* FindRiddenTarget(const CharacterState* state);
   // For the definition's right or left claw weapon: the world position of the gameplay data's

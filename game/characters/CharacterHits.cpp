@@ -137,12 +137,13 @@ void Character::OnAttackStarted() {
   for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i)
     link = std::max(link, m_weaponSets.GetLinkRadius(i, label));
   if (m_rider) {
-    m_target = nullptr;
-    if (state && state->GetSubLabel() == kRiddenAttackTypeLabel) m_target = FindRiddenTarget(state);
+    SetCombatTarget(nullptr);
+    if (state && state->GetSubLabel() == kRiddenAttackTypeLabel) SetCombatTarget(FindRiddenTarget(state));
   }
-  if (!m_target || m_target->m_dead || (!m_rider && m_aiPaused)) return;
+  Character* target = GetCombatTarget();
+  if (!target || target->m_dead || (!m_rider && m_aiPaused)) return;
   Vector3 at;
-  m_target->GetCharacterPosition(at);
+  target->GetCharacterPosition(at);
   FaceTowards(at);
   if (link > 0.0f && m_lungeEnabled) {
     DummyRecord* final = m_model.GetDummy(kFinalPositionDummyGroup, 0);
@@ -155,7 +156,7 @@ void Character::OnAttackStarted() {
       m_motion.m_keepVertical = 1;
     }
   }
-  m_targetPoint = m_target->GetTargetPoint();
+  m_targetPoint = target->GetTargetPoint();
 }
 
 Character* Character::FindRiddenTarget(const CharacterState* state) {
@@ -251,7 +252,7 @@ void Character::OnAttackEnded() {
 
 void Character::UpdateAttack(int32_t dtMs, CharacterState* state) {
   (void)dtMs;
-  m_weaponSets.UpdateAttacks(state, m_target, m_targetPoint);
+  m_weaponSets.UpdateAttacks(state, GetCombatTarget(), m_targetPoint);
   m_weaponSets.UpdateTrailEvents(state);
 }
 

@@ -469,7 +469,10 @@ Vector3 WeaponSets::LaunchPoint(WeaponInstance* weapon, bool midpoint) const {
   }
   // A weapon without collision dummies fires from the owner's hand.
   if (std::fabs(point.x) <= kAtOrigin && std::fabs(point.y) <= kAtOrigin && std::fabs(point.z) <= kAtOrigin && m_owner)
+  {
+    m_owner->GetModelInstance().GetDummyNode(kHandDummyGroup, 0);
     point = m_owner->GetModelInstance().GetDummyWorldPosition(kHandDummyGroup, 0);
+  }
   return point;
 }
 

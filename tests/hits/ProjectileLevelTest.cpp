@@ -1,18 +1,62 @@
 // Projectile data in a running level: the demo level's record read and linked by the factory,
 // the keys each projectile type reads, and a launched projectile flown by the level update.
 #include "game/characters/MainCharacter.h"
+#include "game/characters/CharacterDef.h"
+#include "game/characters/Npc.h"
 #include "game/characters/ProjectileData.h"
 #include "game/characters/ProjectileDef.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/level/CameraShakeDef.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "gameplay/GameplayFixture.h"
+#include "core/Platform.h"
+#include "render/TextureLibrary.h"
+#include "support/ModelPacks.h"
+#include "support/TempDir.h"
 
 namespace hits_test {
 namespace {
 
 using gameplay_test::DemoSource;
 using gameplay_test::GameplayTest;
+
+// The demo bundle as `bake demo` makes it (models, animations, state machines, levels), baked once.
+const std::string& DemoBundle() {
+  static const std::string dir = [] {
+    const std::string out = ss_test::TempDir("hits_bundle") + "/bundle";
+    const std::string cmd =
+        std::string(SS_BINARY_DIR) + "/bake demo '" + SS_SOURCE_DIR + "/assets/demo' '" + out + "' >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+  }();
+  return dir;
+}
+
+// Level 1 of the baked demo bundle, played with its characters' real machines and animations.
+class DemoLevelCombat : public GameplayTest {
+ protected:
+  void SetUp() override {
+    GameplayTest::SetUp();
+    ASSERT_FALSE(DemoBundle().empty()) << "bake demo failed";
+    host::SetBundleDir(DemoBundle());
+    SetPrintSink([](const char*, bool) {});
+    TextureLibrary::SetNoLoad(true);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
+  }
+  void TearDown() override {
+    ProjectilePool::Destroy();
+    GameplayTest::TearDown();
+    AnimationCache::Clear();
+    AnimationCache::SetPack(nullptr);
+    ModelCache::Clear();
+    ModelCache::Reset();
+    ModelCache::SetPack(nullptr);
+    TextureLibrary::SetNoLoad(false);
+    SetPrintSink(nullptr);
+  }
+  PackArchive m_models;
+  PackArchive m_anims;
+};
 
 // A boomerang record whose flight keys and unused target keys must be left alone, and a bolt
 // whose travel emitter names a light.
@@ -119,6 +163,39 @@ TEST_F(GameplayTest, AProjectileAttackNamingNoDataCannotLaunch) {
   attack.Link();
   EXPECT_EQ(attack.m_data, nullptr);
   EXPECT_EQ(ProjectilePool::Get()->LaunchTowards(g_hero, &attack, Vector3(), Vector3(0, -5, 0), 0), nullptr);
+}
+
+TEST_F(DemoLevelCombat, TheSparkerFiresTrailedDartsThatStrikeTheHeroWithTheSparkImpact) {
+  LoadAndPlay(1);
+  ASSERT_NE(g_hero, nullptr);
+  Character* sparker = static_cast<Character*>(GetLevelObjectById(362));
+  ASSERT_NE(sparker, nullptr);
+  ASSERT_EQ(sparker->GetWeaponSets().GetCurrentWeaponCount(), 1);
+  // The hero's own graph, which the loader does not prepare for it yet.
+  CharacterDef* heroDef = g_hero->GetDefinition();
+  ASSERT_NE(heroDef, nullptr);
+  heroDef->BuildStateMachines(g_hero->GetLibrary());
+  g_hero->GetOwnStateMachine().InitWithGraph(g_hero, g_hero->GetLibrary(), heroDef->GetGraph());
+  g_hero->SetStateByLabel(heroDef->m_defaultState, Character::kStateLabelTable);
+  ASSERT_NE(g_hero->GetStateMachine()->GetState(-1), nullptr);
+  const float full = g_hero->m_health;
+  bool trailed = false, lit = false, struck = false, shown = false;
+  for (int i = 0; i < 250 && !struck; ++i) {
+    Step();
+    const Projectile* dart = sparker->GetWeaponSets().GetLaunchedProjectile();
+    if (dart && dart->GetState() == Projectile::kFlight) {
+      EXPECT_EQ(dart->GetOwner(), sparker);
+      EXPECT_EQ(dart->GetTarget(), static_cast<Character*>(g_hero));
+      trailed = trailed || dart->GetTrail() != nullptr;
+      lit = lit || dart->GetTravelLight() >= 0;
+    }
+    struck = g_hero->m_health < full;
+    shown = g_hero->GetEffectCount() > 0;
+  }
+  EXPECT_TRUE(trailed);
+  EXPECT_TRUE(lit);
+  ASSERT_TRUE(struck);
+  EXPECT_TRUE(shown);  // the spark impact's particles stick to the hero
 }
 
 }  // namespace
