@@ -587,7 +587,7 @@ void WeaponSets::PrecomputeAttackSweeps() {
         const int32_t t = k * kSampleMs;
         body.SetAnimationTime(t);
         body.PrepareRender();
-        const Vector3 offset = body.GetDummyCount(kMovementDummyGroup) > 0
+        const Vector3 offset = body.GetDummyNode(kMovementDummyGroup, 0)
                                    ? body.GetDummyWorldPosition(kMovementDummyGroup, 0)
                                    : Vector3();
         for (int32_t i = 0; i < GetCurrentWeaponCount(); ++i) {
@@ -596,6 +596,8 @@ void WeaponSets::PrecomputeAttackSweeps() {
           const WeaponDef* def = weapon->GetDefinition();
           if (!track || !def || track->FindEvent(previous, t) < 0) continue;
           ModelInstance& model = weapon->GetModel();
+          model.GetDummyNode(def->m_colDummy0, 0);
+          model.GetDummyNode(def->m_colDummy1, 0);
           weapon->AddSweepPoint(s, model.GetDummyWorldPosition(def->m_colDummy0, 0) + offset);
           weapon->AddSweepPoint(s, model.GetDummyWorldPosition(def->m_colDummy1, 0) + offset);
         }

@@ -100,6 +100,15 @@ state swing
   anim 1
     track Attack
       event 100 300 5
+state linker
+  attr StateType 1
+  attr StateLabel 13
+  attr WeaponAttack 0
+  anim 1
+    track Attack
+      event 100 300 5
+    track WLINK_carry
+      event 100 200 0
 machine plain 8
 state idle
   attr StateType 0
@@ -133,6 +142,7 @@ class Fighter : public Character {
   }
   NPCDef* NpcDefinition() { return ownDef->IsNpcDef() ? static_cast<NPCDef*>(ownDef.get()) : nullptr; }
   bool CanBePushLifted() const override { return true; }
+  int32_t TakeProjectileSlot() override { return slots; }
   int32_t GetKind() const override { return m_classId == kHeroRecordType ? kKindHero : kKindNpc; }
   void OnKilled() override {
     ++killed;
@@ -161,6 +171,7 @@ class Fighter : public Character {
   BlockStageDef stageDef;
   BlockStages stages;
   int32_t switchedTo = -1;
+  int32_t slots = 1;
 };
 
 class HitsTest : public states_test::BundleTest {
