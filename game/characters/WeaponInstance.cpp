@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/application/DebugDraw.h"
 #include "game/characters/Character.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/WeaponDef.h"
@@ -129,9 +130,21 @@ void WeaponInstance::AddToRenderList() {
     m_hideModel.AddToRenderList();
 }
 
+uint8_t WeaponInstance::s_drawCollision = 0;
+
 void WeaponInstance::PrepareRender() {
   if (HasModel()) m_model.PrepareRender();
   if (HasHideModel() && m_hideModelVisible) m_hideModel.PrepareRender();
+  if (!s_drawCollision || !m_owner || !m_owner->GetDefinition() || !m_definition) return;
+  constexpr uint32_t kMagenta = 0xFFFF00FFu;
+  m_model.GetDummyNode(m_definition->m_colDummy0, 0);
+  m_model.GetDummyNode(m_definition->m_colDummy1, 0);
+  Vector3 p0 = m_model.GetDummyWorldPosition(m_definition->m_colDummy0, 0);
+  const Vector3 p1 = m_model.GetDummyWorldPosition(m_definition->m_colDummy1, 0);
+  m_owner->GetClawDummyPosition(GetWeaponId(), p0);
+  DrawWorldLine(p0, p1, kMagenta, true);
+  DrawDebugSphere(p0, 0.1f, kMagenta, 64);
+  DrawDebugSphere(p1, 0.1f, kMagenta, 64);
 }
 
 void WeaponInstance::Update(int32_t dtMs) {

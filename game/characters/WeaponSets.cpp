@@ -15,6 +15,7 @@
 #include "game/application/SaveStream.h"
 #include "game/characters/AttackDef.h"
 #include "game/characters/Character.h"
+#include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HitComputation.h"
 #include "game/characters/ProjectileDef.h"
@@ -161,9 +162,23 @@ void WeaponSets::Build(Character* owner, const NodeList& records, StateMachineLi
     weapon->SetDummies(dummy, hideDummy);
     m_setWeapons[static_cast<size_t>(set)].push_back(std::move(weapon));
     std::unique_ptr<CharacterStateMachine>& machine = m_setMachines[static_cast<size_t>(set)];
-    if (!machine && machineId >= 0 && library) {
-      machine = std::make_unique<CharacterStateMachine>();
-      machine->Init(owner, library, machineId);
+    if (!machine && machineId >= 0) {
+      // A boss builds its set's machine from the library; others share the definition's graph.
+      CharacterDef* ownerDef = owner ? owner->GetDefinition() : nullptr;
+      CharacterStateGraph* graph = ownerDef ? ownerDef->GetSetGraph(set) : nullptr;
+      if (owner && owner->GetKind() == Character::kKindBoss) {
+        if (library) {
+          machine = std::make_unique<CharacterStateMachine>();
+          machine->Init(owner, library, machineId);
+        }
+      } else if (graph) {
+        machine = std::make_unique<CharacterStateMachine>();
+        machine->InitWithGraph(owner, library, graph);
+      } else if (library) {
+        // No shared graph was prepared (a definition not marked in use): the library's machine.
+        machine = std::make_unique<CharacterStateMachine>();
+        machine->Init(owner, library, machineId);
+      }
     }
   }
   for (int32_t s = 0; s < m_setCount; ++s) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HitsFixture.h"
+#include "core/Platform.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/AttackDef.h"
 #include "game/characters/ImpactDef.h"
@@ -15,6 +16,7 @@
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/HitBitPool.h"
 #include "game/level/ModelInstance.h"
+#include "render/RenderDriver.h"
 
 namespace hits_test {
 namespace {
@@ -321,6 +323,52 @@ TEST_F(CombatHooksTest, NobodyIsHitWhileATutorialShows) {
   EXPECT_FLOAT_EQ(victim->m_health, 100.0f);
   EXPECT_TRUE(victim->CanBeHit(-1));
   hero->ReleaseHitBit();
+}
+
+// Keeps the 3D lines it is asked to draw.
+class LineDriver : public RenderDriver {
+ public:
+  void DrawLine3D(const float* a, const float* b, uint32_t argb) override {
+    lines.push_back({Vector3(a[0], a[1], a[2]), Vector3(b[0], b[1], b[2]), argb});
+  }
+  struct Line {
+    Vector3 from, to;
+    uint32_t colour;
+  };
+  std::vector<Line> lines;
+};
+
+TEST_F(CombatHooksTest, TheCollisionSwitchDrawsTheBladesSegmentInMagenta) {
+  Platform platform;
+  LineDriver driver;
+  platform.m_renderDriver = &driver;
+  Platform* saved = g_platform;
+  g_platform = &platform;
+  GameplayData::Get()->m_rightClaw = 1;  // "FinalPosition_Dummy"
+  Fighter* fighter = Npc();
+  fighter->Place(Vector3(2.0f, 0.0f, 0.0f));
+  Arm(fighter, kBladeId);
+  fighter->ReleaseHitBit();
+  WeaponInstance* blade = fighter->GetWeaponSets().GetWeapon(0);
+  blade->PrepareRender();
+  EXPECT_TRUE(driver.lines.empty());  // switched off
+  WeaponInstance::SetDrawCollision(true);
+  blade->PrepareRender();
+  fighter->NpcDefinition()->m_rightClaw = kBladeId;  // now a claw: from the claw dummy
+  blade->PrepareRender();
+  WeaponInstance::SetDrawCollision(false);
+  g_platform = saved;
+  ASSERT_EQ(driver.lines.size(), 2u);
+  for (const LineDriver::Line& line : driver.lines) {
+    EXPECT_EQ(line.colour, 0xFFFF00FFu);
+    EXPECT_NEAR(line.to.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(line.to.y, -3.0f, 1e-4f);
+    EXPECT_NEAR(line.to.z, 1.0f, 1e-4f);
+  }
+  EXPECT_NEAR(driver.lines[0].from.y, -1.0f, 1e-4f);
+  EXPECT_NEAR(driver.lines[0].from.z, 1.0f, 1e-4f);
+  EXPECT_NEAR(driver.lines[1].from.y, -3.0f, 1e-4f);
+  EXPECT_NEAR(driver.lines[1].from.z, 2.0f, 1e-4f);
 }
 
 }  // namespace
