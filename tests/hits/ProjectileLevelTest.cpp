@@ -1,12 +1,15 @@
 // Projectile data in a running level: the demo level's record read and linked by the factory,
 // the keys each projectile type reads, and a launched projectile flown by the level update.
 #include "game/characters/MainCharacter.h"
+#include "game/characters/AttackDef.h"
 #include "game/characters/CharacterDef.h"
+#include "game/characters/HitComputation.h"
 #include "game/characters/Npc.h"
 #include "game/characters/ProjectileData.h"
 #include "game/characters/ProjectileDef.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/level/CameraShakeDef.h"
+#include "game/level/Destructible.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "gameplay/GameplayFixture.h"
 #include "core/Platform.h"
@@ -196,6 +199,43 @@ TEST_F(DemoLevelCombat, TheSparkerFiresTrailedDartsThatStrikeTheHeroWithTheSpark
   EXPECT_TRUE(lit);
   ASSERT_TRUE(struck);
   EXPECT_TRUE(shown);  // the spark impact's particles stick to the hero
+}
+
+TEST_F(DemoLevelCombat, DartsAndBladesBreakTheCrate) {
+  LoadAndPlay(1);
+  auto* crate = static_cast<Destructible*>(GetLevelObjectById(226));
+  ASSERT_NE(crate, nullptr);
+  ASSERT_TRUE(crate->IsDestructible());
+  const float full = crate->GetHealth();
+
+  // A dart flown at it from the north strikes it, though no character stands there.
+  ProjectileDef dart;
+  dart.m_projectileId = 364;
+  dart.Link();
+  dart.m_damage = 0.5f;
+  Projectile* p = ProjectilePool::Get()->LaunchTowards(g_hero, &dart, Vector3(1.0f, -2.0f, 0.5f),
+                                                      Vector3(1.0f, -6.0f, 0.5f), 0);
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 60 && crate->GetHealth() == full; ++i) Step();
+  EXPECT_FLOAT_EQ(crate->GetHealth(), full - 0.5f);
+  EXPECT_NE(p->GetState(), Projectile::kFlight);
+  for (int i = 0; i < 100 && crate->GetState() != Destructible::kIdle; ++i) Step();
+  ASSERT_EQ(crate->GetState(), Destructible::kIdle);
+
+  // A blade swung through it by the sparker, once per swing.
+  Character* sparker = static_cast<Character*>(GetLevelObjectById(362));
+  ASSERT_NE(sparker, nullptr);
+  ASSERT_NE(sparker->GetStateMachine()->GetState(-1), nullptr);
+  sparker->OnAttackStarted();
+  AttackDef blade;
+  blade.m_damage = 0.25f;
+  blade.m_attackRange = 12.0f;
+  WeaponSets& sets = sparker->GetWeaponSets();
+  HitComputation::TestWeaponHits(sets, &blade, nullptr, nullptr, nullptr, Vector3(0.0f, -6.0f, 0.5f),
+                                 Vector3(2.0f, -6.0f, 0.5f), 0.0f);
+  EXPECT_FLOAT_EQ(crate->GetHealth(), full - 0.75f);
+  EXPECT_TRUE(crate->HasHitBit(sparker->GetHitBit()));
+  sparker->ReleaseHitBit();
 }
 
 }  // namespace
