@@ -24,6 +24,7 @@
 #include "game/level/ModelInstance.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/ParticleEmitterObject.h"
+#include "game/level/PathCurve.h"
 #include "game/level/TrailPool.h"
 #include "game/sound/SoundDef.h"
 #include "scene/AnimatedModel.h"
@@ -128,6 +129,8 @@ void Projectile::Start() {
     }
   }
   m_velocity = Vector3();
+  m_path = nullptr;
+  m_approaching = false;
   m_travelEmitter = -1;
   m_travelLight = -1;
   m_returning = false;
@@ -358,7 +361,11 @@ void Projectile::Move(int32_t dtMs) {
       break;
     }
     case ProjectileData::kAccelerating: {
-      if (instant && m_target) {
+      if (m_path) {
+        float speed = data.m_initialSpeed + data.m_acceleration * t;
+        if (speed > data.m_maxSpeed) speed = data.m_maxSpeed;
+        MoveOnPath(speed, dt);
+      } else if (instant && m_target) {
         m_position = m_target->GetTargetPoint();
       } else {
         float speed = data.m_initialSpeed + data.m_acceleration * t;
@@ -387,6 +394,60 @@ void Projectile::Move(int32_t dtMs) {
   } else {
     SetState(kEnd);
   }
+}
+
+Vector3 Projectile::Turn(const Quaternion& q, const Vector3& v) {
+  const Vector3 u(q.x, q.y, q.z);
+  const Vector3 t = u.Cross(v) * 2.0f;
+  return v + t * q.w + u.Cross(t);
+}
+
+Quaternion Projectile::PathRotation() const {
+  Vector3 tangent = m_path->GetControlDirection(m_pathPoint, m_pathSegment, false);
+  if (m_pathReverse) tangent = -tangent;
+  return FacingRotation(tangent);
+}
+
+void Projectile::SetPath(PathCurve* path, const Vector3& offset, float startPercent, bool reverse) {
+  m_path = path;
+  m_approaching = false;
+  if (!path || path->GetPointCount() < 2) {
+    m_path = nullptr;
+    return;
+  }
+  m_pathOffset = offset;
+  m_pathReverse = reverse;
+  m_pathPoint = path->GetPointAtPercent(startPercent, m_pathSegment);
+  const Quaternion along = PathRotation();
+  m_approachTarget = m_pathPoint + Turn(along, offset);
+  m_approachStartRotation = m_rotation;
+  m_approachDistance2 = (m_approachTarget - m_position).LengthSquared();
+  m_approaching = true;
+}
+
+void Projectile::MoveOnPath(float speed, float dt) {
+  const float step = speed * dt;
+  if (m_approaching) {
+    Vector3 toward = m_approachTarget - m_position;
+    const float before = toward.LengthSquared();
+    if (before > 0.0f) toward.Normalize();
+    m_position = m_position + toward * step;
+    const float remaining = (m_approachTarget - m_position).LengthSquared();
+    // A start already on the path has nothing left to blend.
+    const float blend = m_approachDistance2 > 0.0f ? 1.0f - remaining / m_approachDistance2 : 1.0f;
+    Quaternion turned;
+    Quaternion::Slerp(turned, m_approachStartRotation, PathRotation(), blend < 0.0f ? 0.0f : blend);
+    m_rotation = turned;
+    m_facing = FacingOf(m_rotation);
+    if (remaining >= before) m_approaching = false;
+    return;
+  }
+  m_pathPoint = m_path->Advance(m_pathPoint, m_pathSegment, m_pathReverse ? -step : step);
+  m_rotation = PathRotation();
+  m_facing = FacingOf(m_rotation);
+  m_position = m_pathPoint + Turn(m_rotation, m_pathOffset);
+  const int32_t last = m_path->GetPointCount() - 2;
+  if ((!m_pathReverse && m_pathSegment >= last) || (m_pathReverse && m_pathSegment < 1)) SetState(kImpact);
 }
 
 bool Projectile::RayCast(const Vector3& origin, const Vector3& direction, float length, uint32_t surfaceMask) {

@@ -11,6 +11,7 @@
 class Character;
 class ImpactDef;
 class ProjectileData;
+class PathCurve;
 class ProjectileDef;
 class Trail;
 
@@ -35,6 +36,12 @@ class Projectile {
   // Gives back what the projectile holds of the effect managers.
   void Release();
   void SetScale(float scale);
+  // Sends an accelerating projectile along the path from startPercent of its length (the offset
+  // held in the path's frame, reverse flying towards its start): it first approaches that point,
+  // turning onto the path, then follows it until the last segment, where it impacts.
+  void SetPath(PathCurve* path, const Vector3& offset, float startPercent, bool reverse);
+  bool IsOnPath() const { return m_path != nullptr; }
+  bool IsApproachingPath() const { return m_approaching; }
 
   bool IsFree() const { return m_state == kFree; }
   int32_t GetState() const { return m_state; }
@@ -82,6 +89,11 @@ class Projectile {
   void HitWithOwnBit(Character* victim);
   void FinishTravelEffects();
   void ReturnTrail();
+  // The path step of an accelerating projectile at that speed (units per second).
+  void MoveOnPath(float speed, float dt);
+  // The path's frame at the current path point: the rotation facing along it.
+  Quaternion PathRotation() const;
+  static Vector3 Turn(const Quaternion& q, const Vector3& v);
   void PlayImpactSound();
   // Aim of launch modes 0 and 1; false when there is none (mode 0 without an aim point).
   bool GetAim(Vector3& out) const;
@@ -119,4 +131,13 @@ class Projectile {
   int32_t m_travelEmitter = -1;
   int32_t m_travelLight = -1;
   Trail* m_trail = nullptr;  // from the trail pool while flying
+  PathCurve* m_path = nullptr;  // not owned
+  Vector3 m_pathOffset;
+  Vector3 m_pathPoint;
+  int32_t m_pathSegment = 0;
+  bool m_pathReverse = false;
+  bool m_approaching = false;
+  Vector3 m_approachTarget;
+  float m_approachDistance2 = 0.0f;
+  Quaternion m_approachStartRotation;
 };
