@@ -31,7 +31,7 @@ class CombatHooksTest : public HitsTest {
  protected:
   void SetUp() override {
     HitsTest::SetUp();
-    m_blade = AddWeapon(kBladeId, new AttackDef());
+    m_blade = AddBladeWeapon(kBladeId, new AttackDef());
     m_blade->m_damage = 10.0f;
     m_blade->m_attackRange = 5.0f;
     m_data.m_projectileType = ProjectileData::kAccelerating;
@@ -41,7 +41,7 @@ class CombatHooksTest : public HitsTest {
     m_data.m_collisionRadius = 0.5f;
     m_bolt = new ProjectileDef();
     m_bolt->m_data = &m_data;
-    AddWeapon(kStaffId, m_bolt);
+    AddBladeWeapon(kStaffId, m_bolt);
   }
   void TearDown() override {
     ProjectilePool::Destroy();
@@ -49,20 +49,6 @@ class CombatHooksTest : public HitsTest {
     DinamicModelMgr::Destroy();
     HitsTest::TearDown();
     ObjectTable<WeaponDef>::DestroyInstance();
-  }
-  // A weapon of the blade model (its collision dummies 2 apart along -y, 1 up) with one attack
-  // for label 0.
-  static AttackDef* AddWeapon(int32_t id, AttackDef* attack) {
-    auto* def = new WeaponDef();
-    def->m_id = id;
-    def->m_model.m_modelId = 2;
-    def->m_collision = true;
-    def->m_colDummy0 = 6;  // "Dummy_Damage01"
-    def->m_colDummy1 = 7;  // "Dummy_Damage02"
-    def->m_attackLabels.push_back(0);
-    def->m_attacks.push_back(attack);
-    ObjectTable<WeaponDef>::GetOrCreate()->Add(def, id);
-    return attack;
   }
   // The fighter holding the weapon on its movement dummy (1 in front of it), in the state of the
   // label with its attack started.

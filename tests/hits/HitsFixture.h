@@ -10,11 +10,14 @@
 #include "core/PackArchive.h"
 #include "game/application/DebugMenu.h"
 #include "game/application/LevelLists.h"
+#include "game/application/ObjectTable.h"
 #include "game/application/SaveFiles.h"
+#include "game/characters/AttackDef.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/HitComputation.h"
 #include "game/characters/NPCDef.h"
+#include "game/characters/WeaponDef.h"
 #include "game/interface/menus/CheatState.h"
 #include "game/level/GameplayData.h"
 #include "scene/AnimatedModel.h"
@@ -176,6 +179,21 @@ class Fighter : public Character {
 
 class HitsTest : public states_test::BundleTest {
  protected:
+  // A weapon of the blade model (its collision dummies 2 apart along -y, 1 up), the attack its
+  // one entry for label 0; both owned by the weapon definition table.
+  static AttackDef* AddBladeWeapon(int32_t id, AttackDef* attack) {
+    auto* def = new WeaponDef();
+    def->m_id = id;
+    def->m_model.m_modelId = 2;
+    def->m_collision = true;
+    def->m_colDummy0 = 6;  // "Dummy_Damage01"
+    def->m_colDummy1 = 7;  // "Dummy_Damage02"
+    def->m_attackLabels.push_back(0);
+    def->m_attacks.push_back(attack);
+    ObjectTable<WeaponDef>::GetOrCreate()->Add(def, id);
+    return attack;
+  }
+
   void SetUp() override {
     BundleTest::SetUp();
     bake::ModelRecord model;

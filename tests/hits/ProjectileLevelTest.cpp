@@ -15,7 +15,7 @@
 #include "core/Platform.h"
 #include "render/TextureLibrary.h"
 #include "support/ModelPacks.h"
-#include "support/TempDir.h"
+#include "support/DemoBundle.h"
 
 namespace hits_test {
 namespace {
@@ -23,25 +23,13 @@ namespace {
 using gameplay_test::DemoSource;
 using gameplay_test::GameplayTest;
 
-// The demo bundle as `bake demo` makes it (models, animations, state machines, levels), baked once.
-const std::string& DemoBundle() {
-  static const std::string dir = [] {
-    const std::string out = ss_test::TempDir("hits_bundle") + "/bundle";
-    const std::string cmd =
-        std::string(SS_BINARY_DIR) + "/bake demo '" + SS_SOURCE_DIR + "/assets/demo' '" + out + "' >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
-  }();
-  return dir;
-}
-
 // Level 1 of the baked demo bundle, played with its characters' real machines and animations.
 class DemoLevelCombat : public GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
-    ASSERT_FALSE(DemoBundle().empty()) << "bake demo failed";
-    host::SetBundleDir(DemoBundle());
+    ASSERT_FALSE(ss_test::DemoBundle().empty()) << "bake demo failed";
+    host::SetBundleDir(ss_test::DemoBundle());
     SetPrintSink([](const char*, bool) {});
     TextureLibrary::SetNoLoad(true);
     ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
