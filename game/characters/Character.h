@@ -238,8 +238,9 @@ class Character : public ModelObject {
   // Whom the character's attacks aim at (an NPC keeps its own).
   virtual Character* GetCombatTarget() const { return m_target; }
   virtual void SetCombatTarget(Character* target) { m_target = target; }
-  // The character nearest the ridden creature's line of attack within its reach and aim cone.
-  Character* FindRiddenTarget(const CharacterState* state);
+  // The character nearest the ridden creature's line of attack within the attack's range and
+  // the aim cone of its current weapons.
+  Character* FindRiddenTarget(float range);
   // For the definition's right or left claw weapon: the world position of the gameplay data's
   // claw dummy; false (out untouched) for other weapons or without the dummy.
   bool GetClawDummyPosition(int32_t weapon, Vector3& out);

@@ -138,7 +138,7 @@ void Character::OnAttackStarted() {
     link = std::max(link, m_weaponSets.GetLinkRadius(i, label));
   if (m_rider) {
     SetCombatTarget(nullptr);
-    if (state && state->GetSubLabel() == kRiddenAttackTypeLabel) SetCombatTarget(FindRiddenTarget(state));
+    if (state && state->GetSubLabel() == kRiddenAttackTypeLabel) SetCombatTarget(FindRiddenTarget(m_weaponSets.GetMaxAttackRange(state)));
   }
   Character* target = GetCombatTarget();
   if (!target || target->m_dead || (!m_rider && m_aiPaused)) return;
@@ -159,8 +159,7 @@ void Character::OnAttackStarted() {
   m_targetPoint = target->GetTargetPoint();
 }
 
-Character* Character::FindRiddenTarget(const CharacterState* state) {
-  const float range = m_weaponSets.GetMaxAttackRange(state);
+Character* Character::FindRiddenTarget(float range) {
   float angle = 0.0f;
   for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) {
     const WeaponDef* def = m_weaponSets.GetWeapon(i)->GetDefinition();
