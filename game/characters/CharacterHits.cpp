@@ -12,12 +12,14 @@
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/characters/Projectile.h"
 #include "game/characters/WeaponDef.h"
 #include "game/characters/WeaponInstance.h"
 #include "game/interface/menus/CheatState.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/GameplayData.h"
 #include "game/level/ParticleEmitter.h"
+#include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
 #include "scene/SceneNode.h"
 #include "scene/StaticModel.h"
@@ -138,7 +140,8 @@ void Character::OnAttackStarted() {
     link = std::max(link, m_weaponSets.GetLinkRadius(i, label));
   if (m_rider) {
     SetCombatTarget(nullptr);
-    if (state && state->GetSubLabel() == kRiddenAttackTypeLabel) SetCombatTarget(FindRiddenTarget(m_weaponSets.GetMaxAttackRange(state)));
+    if (state && state->GetSubLabel() == kRiddenAttackTypeLabel)
+      SetCombatTarget(FindRiddenTarget(m_weaponSets.GetMaxAttackRange(state)));
   }
   Character* target = GetCombatTarget();
   if (!target || target->m_dead || (!m_rider && m_aiPaused)) return;
@@ -172,8 +175,7 @@ Character* Character::FindRiddenTarget(float range) {
   GetCharacterPosition(c);
   Quaternion q;
   GetRotation(q);
-  const Vector3 f(-2.0f * q.x * q.y - 2.0f * q.z * q.w, 2.0f * (q.x * q.x + q.z * q.z) - 1.0f,
-                  2.0f * q.x * q.w - 2.0f * q.y * q.z);
+  const Vector3 f = Projectile::FacingOf(q);
   const Vector3 a = c - f * (range * 100.0f), b = c + f * (range * 100.0f);
   Character* best = nullptr;
   float bestScore = 1.0e18f;
@@ -186,11 +188,7 @@ Character* Character::FindRiddenTarget(float range) {
     Vector3 u = p - c;
     if (u.LengthSquared() > 0.0f) u.Normalize();
     if (f.Dot(u) < cosHalf) continue;
-    const Vector3 ab = b - a;
-    const float len2 = ab.LengthSquared();
-    float t = len2 > 0.0f ? (p - a).Dot(ab) / len2 : 0.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const Vector3 s = a + ab * t;
+    const Vector3 s = PathCurve::ClosestPointOnSegment(a, b, p);
     const float score = (c - s).Length() + (s - p).Length();
     if (score < bestScore) {
       bestScore = score;

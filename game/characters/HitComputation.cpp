@@ -16,6 +16,7 @@
 #include "game/collision/collision/BoxCollider.h"
 #include "game/level/Destructible.h"
 #include "game/level/GameplayData.h"
+#include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
 #include "game/sound/SoundDef.h"
 #include "scene/StaticModel.h"
@@ -80,15 +81,6 @@ void DestructibleSphere(Destructible* d, Vector3& centre, float& radius) {
     centre = d->GetTargetPoint();
     radius = 0.0f;
   }
-}
-
-Vector3 NearestOnSegment(const Vector3& p0, const Vector3& p1, const Vector3& point) {
-  const Vector3 seg = p1 - p0;
-  const float len2 = seg.LengthSquared();
-  if (len2 <= 0.0f) return p0;
-  float along = (point - p0).Dot(seg) / len2;
-  along = along < 0.0f ? 0.0f : (along > 1.0f ? 1.0f : along);
-  return p0 + seg * along;
 }
 
 bool PassesTargetFilter(const AttackDef* attack, Character* e, Character* target) {
@@ -366,7 +358,7 @@ void HitComputation::TestWeaponHits(WeaponSets& sets, AttackDef* attack, ImpactD
     Vector3 centre;
     float reach = 0.0f;
     DestructibleSphere(d, centre, reach);
-    if ((centre - NearestOnSegment(p0, p1, centre)).LengthSquared() > reach * reach) continue;
+    if ((centre - PathCurve::ClosestPointOnSegment(p0, p1, centre)).LengthSquared() > reach * reach) continue;
     if (HitDestructible(sets, d, attack, impact, point, rotation)) landed = true;
   }
   if (attack->m_splash && sets.IsSplash()) {

@@ -483,10 +483,12 @@ Vector3 WeaponSets::LaunchPoint(WeaponInstance* weapon, bool midpoint) const {
     }
   }
   // A weapon without collision dummies fires from the owner's hand.
-  if (std::fabs(point.x) <= kAtOrigin && std::fabs(point.y) <= kAtOrigin && std::fabs(point.z) <= kAtOrigin && m_owner)
-  {
-    m_owner->GetModelInstance().GetDummyNode(kHandDummyGroup, 0);
-    point = m_owner->GetModelInstance().GetDummyWorldPosition(kHandDummyGroup, 0);
+  const bool atOrigin =
+      std::fabs(point.x) <= kAtOrigin && std::fabs(point.y) <= kAtOrigin && std::fabs(point.z) <= kAtOrigin;
+  if (atOrigin && m_owner) {
+    ModelInstance& body = m_owner->GetModelInstance();
+    body.GetDummyNode(kHandDummyGroup, 0);
+    point = body.GetDummyWorldPosition(kHandDummyGroup, 0);
   }
   return point;
 }
