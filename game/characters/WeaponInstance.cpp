@@ -9,6 +9,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/WeaponDef.h"
+#include "game/level/MaterialDef.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/TrailPool.h"
 #include "scene/AnimatedModel.h"
@@ -215,6 +216,11 @@ void WeaponInstance::SetWarning(bool on) {
     m_model.SetMaterial(m_definition->m_material);
     if (m_definition->m_material < 0) m_model.SetNodeMaterials(m_definition->m_nodeMaterials);
     m_model.ApplyMaterial();
+    MaterialMgr* materials = MaterialMgr::Peek();
+    if (MaterialLayerState* normal = m_model.GetMaterialLayer()) {
+      const bool warned = materials && materials->GetMaterial(m_definition->m_warningMaterial);
+      normal->m_material.replacesOther = warned ? 1 : 0;
+    }
   }
 }
 

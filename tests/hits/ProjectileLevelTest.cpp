@@ -10,6 +10,7 @@
 #include "game/characters/ProjectilePool.h"
 #include "game/level/CameraShakeDef.h"
 #include "game/level/Destructible.h"
+#include "game/level/MaterialDef.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "gameplay/GameplayFixture.h"
 #include "core/Platform.h"
@@ -187,6 +188,22 @@ TEST_F(DemoLevelCombat, TheSparkerFiresTrailedDartsThatStrikeTheHeroWithTheSpark
   EXPECT_TRUE(lit);
   ASSERT_TRUE(struck);
   EXPECT_TRUE(shown);  // the spark impact's particles stick to the hero
+}
+
+TEST_F(DemoLevelCombat, TheStaffsNormalMaterialTakesOverFromItsWarning) {
+  LoadAndPlay(1);
+  Character* sparker = static_cast<Character*>(GetLevelObjectById(362));
+  ASSERT_NE(sparker, nullptr);
+  WeaponInstance* staff = sparker->GetWeaponSets().GetWeapon(0);
+  ASSERT_NE(staff, nullptr);
+  staff->SetWarning(true);
+  ASSERT_NE(staff->GetModel().GetMaterialLayer(), nullptr);
+  EXPECT_EQ(staff->GetModel().GetMaterialId(), 81);
+  staff->SetWarning(false);
+  MaterialLayerState* normal = staff->GetModel().GetMaterialLayer();
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(staff->GetModel().GetMaterialId(), 80);
+  EXPECT_EQ(normal->m_material.replacesOther, 1);
 }
 
 TEST_F(DemoLevelCombat, DartsAndBladesBreakTheCrate) {
