@@ -296,6 +296,7 @@ void Character::Update(int32_t dtMs) {
       SetRotation(m_placement->m_rotation);
   }
   UpdateFrost(dtMs);
+  UpdateWeaponLink(dtMs);
   // Bits of swings that have ended are forgotten.
   ForgetReleasedHitBits();
   UpdateBurn(dtMs);
@@ -473,7 +474,8 @@ void Character::OnStateLeft(Vector3& anchor) {
 }
 
 Vector3 Character::GetTargetPoint() const {
-  if (m_model.GetDummyCount(kProjectileTargetGroup) > 0) return m_model.GetDummyWorldPosition(kProjectileTargetGroup, 0);
+  // The dummy follows this step's pose even when nothing has drawn the model yet.
+  if (m_model.GetDummyNode(kProjectileTargetGroup, 0)) return m_model.GetDummyWorldPosition(kProjectileTargetGroup, 0);
   Vector3 position;
   GetCharacterPosition(position);
   return position;

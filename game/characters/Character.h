@@ -232,8 +232,25 @@ class Character : public ModelObject {
     float damage = 0.0f;          // per 1000 ms
   };
 
-  // Takes a hit bit from the pool, faces the target and aims at its target point.
+  // Takes a hit bit from the pool; a ridden creature picks its own target; faces the target,
+  // lunges at it within the attack's link radius and aims at its target point.
   virtual void OnAttackStarted();
+  // Whom the character's attacks aim at (an NPC keeps its own).
+  virtual Character* GetCombatTarget() const { return m_target; }
+  virtual void SetCombatTarget(Character* target) { m_target = target; }
+  // The character nearest the ridden creature's line of attack within the attack's range and
+  // the aim cone of its current weapons.
+  Character* FindRiddenTarget(float range);
+  // For the definition's right or left claw weapon: the world position of the gameplay data's
+  // claw dummy; false (out untouched) for other weapons or without the dummy.
+  bool GetClawDummyPosition(int32_t weapon, Vector3& out);
+  // A character carried by a weapon follows it while airborne; the attacker's weapons let go
+  // once its "WLINK_" window has passed.
+  void UpdateWeaponLink(int32_t dtMs);
+  static Vector3 CarryDummyPosition(WeaponInstance* weapon);
+  // Set while a tutorial shows: nobody can be hit.
+  static void SetTutorialInvulnerable(bool on) { s_tutorialInvulnerable = on ? 1 : 0; }
+  static bool IsTutorialInvulnerable() { return s_tutorialInvulnerable != 0; }
   // An attack that hands over to the next weapon set does so when it ends.
   virtual void OnAttackEnded();
   virtual void OnHurtEnded();
@@ -296,6 +313,7 @@ class Character : public ModelObject {
   int32_t GetRecordType() const { return GetClassId(); }
   std::vector<Parasite> m_parasites;
   ImpactSpawnResult m_coralEffect;
+  static uint8_t s_tutorialInvulnerable;
   // ---- end of combat ----
 
   CharacterDef* GetDefinition() const { return m_definition; }

@@ -1,5 +1,7 @@
 // The combat side of a character: hit bits, taking hits, death, blocking, elements, parasites.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/application/DebugMenu.h"
 #include "game/application/GameplayState.h"
@@ -10,12 +12,17 @@
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/characters/Projectile.h"
+#include "game/characters/WeaponDef.h"
 #include "game/characters/WeaponInstance.h"
 #include "game/interface/menus/CheatState.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/GameplayData.h"
 #include "game/level/ParticleEmitter.h"
+#include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
+#include "scene/SceneNode.h"
+#include "scene/StaticModel.h"
 
 namespace {
 
@@ -30,6 +37,11 @@ constexpr int32_t kDeathLabel = 3;
 constexpr int32_t kAirDeathLabel = 33;
 constexpr int32_t kFatalityDeathLabel = 39;
 constexpr int32_t kThrownOffRideLabel = 15;
+constexpr int32_t kRiddenAttackTypeLabel = 13;
+constexpr float kHalfDegreeInRadians = 0.008726646f;
+constexpr int32_t kFinalPositionDummyGroup = 1;
+constexpr int32_t kBurnPropSlot = 3;
+constexpr int32_t kFrostPropSlot = 4;
 
 bool CheatOn(int32_t flag) {
   CheatState* cheats = CheatState::PeekInstance();
@@ -98,7 +110,10 @@ void Character::TakeHit(Character* attacker, float damage, bool mayDie) {
   if (m_placement && m_placement->IsOnPath()) m_placement->m_pathState = 1;
 }
 
+uint8_t Character::s_tutorialInvulnerable = 0;
+
 bool Character::CanBeHit(int32_t hitBit) const {
+  if (s_tutorialInvulnerable) return false;
   if (!IsEnabled() || m_health <= 0.0f) return false;
   if (hitBit != -1 && WasHitBy(hitBit)) return false;
   const CharacterState* state = const_cast<Character*>(this)->GetStateMachine()->GetState(-1);
@@ -118,13 +133,112 @@ void Character::OnAttackStarted() {
   const int32_t bit = pool.NextFree();
   if (bit >= 0) pool.words[bit >> 5] |= 1u << (bit & 31);
   m_hitBit = bit;
-  if (m_rider) m_target = nullptr;
-  if (m_target && !m_target->m_dead) {
-    Vector3 at;
-    m_target->GetCharacterPosition(at);
-    FaceTowards(at);
-    m_targetPoint = m_target->GetTargetPoint();
+  CharacterState* state = GetStateMachine()->GetState(-1);
+  const int32_t label = state ? state->m_weaponAttack : -1;
+  float link = 0.0f;
+  for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i)
+    link = std::max(link, m_weaponSets.GetLinkRadius(i, label));
+  if (m_rider) {
+    SetCombatTarget(nullptr);
+    if (state && state->GetSubLabel() == kRiddenAttackTypeLabel)
+      SetCombatTarget(FindRiddenTarget(m_weaponSets.GetMaxAttackRange(state)));
   }
+  Character* target = GetCombatTarget();
+  if (!target || target->m_dead || (!m_rider && m_aiPaused)) return;
+  Vector3 at;
+  target->GetCharacterPosition(at);
+  FaceTowards(at);
+  if (link > 0.0f && m_lungeEnabled) {
+    DummyRecord* final = m_model.GetDummy(kFinalPositionDummyGroup, 0);
+    const float reach = final && final->node ? final->node->GetPosition().Length() : 0.0f;
+    if (reach > 0.0f) {
+      Vector3 from;
+      GetCharacterPosition(from);
+      // The attack's root motion stretches to carry the character onto its target.
+      m_motion.m_motionScale = std::min(link, (at - from).Length() / reach);
+      m_motion.m_keepVertical = 1;
+    }
+  }
+  m_targetPoint = target->GetTargetPoint();
+}
+
+Character* Character::FindRiddenTarget(float range) {
+  float angle = 0.0f;
+  for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) {
+    const WeaponDef* def = m_weaponSets.GetWeapon(i)->GetDefinition();
+    if (def) angle = std::max(angle, def->m_autoAimAngleRange);
+  }
+  const float cosHalf = std::cos(angle * kHalfDegreeInRadians);
+  std::vector<LevelObject*> found;
+  m_movement.GetObjectsInRadius(range, found);
+  Vector3 c;
+  GetCharacterPosition(c);
+  Quaternion q;
+  GetRotation(q);
+  const Vector3 f = Projectile::FacingOf(q);
+  const Vector3 a = c - f * (range * 100.0f), b = c + f * (range * 100.0f);
+  Character* best = nullptr;
+  float bestScore = 1.0e18f;
+  for (LevelObject* object : found) {
+    if (!object || (object->GetClassId() != kHeroRecordType && object->GetClassId() != kNpcRecordType)) continue;
+    Character* candidate = static_cast<Character*>(object);
+    if (!candidate->IsEnabled() || candidate == m_rider) continue;
+    Vector3 p;
+    candidate->GetCharacterPosition(p);
+    Vector3 u = p - c;
+    if (u.LengthSquared() > 0.0f) u.Normalize();
+    if (f.Dot(u) < cosHalf) continue;
+    const Vector3 s = PathCurve::ClosestPointOnSegment(a, b, p);
+    const float score = (c - s).Length() + (s - p).Length();
+    if (score < bestScore) {
+      bestScore = score;
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+bool Character::GetClawDummyPosition(int32_t weapon, Vector3& out) {
+  if (!m_definition || weapon < 0) return false;
+  const GameplayData* data = GameplayData::Peek();
+  int32_t group = -1;
+  if (weapon == m_definition->GetRightClaw()) {
+    group = data ? data->m_rightClaw : -1;
+  } else if (weapon == m_definition->GetLeftClaw()) {
+    group = data ? data->m_leftClaw : -1;
+  }
+  if (group < 0 || m_model.GetDummyCount(group) < 1) return false;
+  m_model.GetDummyNode(group, 0);
+  out = m_model.GetDummyWorldPosition(group, 0);
+  return true;
+}
+
+void Character::UpdateWeaponLink(int32_t dtMs) {
+  if (m_carryingWeapon) {
+    if (m_carryingWeapon->IsCarrying() && !m_movement.IsGrounded()) {
+      Vector3 at;
+      GetCharacterPosition(at);
+      const Vector3 dummy = CarryDummyPosition(m_carryingWeapon);
+      m_externalVelocity = (dummy + m_carryOffset - at) * (1000.0f / static_cast<float>(std::max(dtMs, 1)));
+      m_externalVelocityActive = true;
+    } else {
+      m_carryingWeapon = nullptr;
+      m_externalVelocityActive = false;
+    }
+    return;
+  }
+  const CharacterState* state = GetStateMachine()->GetState(-1);
+  if (!state || !state->m_weaponLink) return;
+  if (state->m_weaponLink->FindEvent(GetPreviousAnimTime() - dtMs, GetAnimTime() - dtMs) >= 0) return;
+  for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) m_weaponSets.GetWeapon(i)->SetCarrying(false);
+}
+
+Vector3 Character::CarryDummyPosition(WeaponInstance* weapon) {
+  const WeaponDef* def = weapon ? weapon->GetDefinition() : nullptr;
+  if (!def) return Vector3();
+  ModelInstance& model = weapon->GetModel();
+  model.GetDummyNode(def->m_colDummy0, 0);
+  return model.GetDummyWorldPosition(def->m_colDummy0, 0);
 }
 
 void Character::OnAttackEnded() {
@@ -135,16 +249,22 @@ void Character::OnAttackEnded() {
 
 void Character::UpdateAttack(int32_t dtMs, CharacterState* state) {
   (void)dtMs;
-  m_weaponSets.UpdateAttacks(state, m_target, m_targetPoint);
+  m_weaponSets.UpdateAttacks(state, GetCombatTarget(), m_targetPoint);
   m_weaponSets.UpdateTrailEvents(state);
 }
 
 int32_t Character::OnHitLanded(Character* target, WeaponInstance* weapon) {
-  (void)target;
-  (void)weapon;
   const CharacterState* state = GetStateMachine()->GetState(-1);
   if (!state || !state->m_weaponLink) return -1;
-  return state->m_weaponLink->FindEvent(GetPreviousAnimTime(), GetAnimTime());
+  const int32_t event = state->m_weaponLink->FindEvent(GetPreviousAnimTime(), GetAnimTime());
+  if (event < 0 || !weapon || !target) return event;
+  // The weapon carries the victim along from where it struck it.
+  weapon->SetCarrying(true);
+  target->m_carryingWeapon = weapon;
+  Vector3 at;
+  target->GetCharacterPosition(at);
+  target->m_carryOffset = at - CarryDummyPosition(weapon);
+  return event;
 }
 
 void Character::OnHurt(Character* attacker, AttackDef* attack) {
@@ -262,6 +382,7 @@ void Character::UpdateFrost(int32_t& dtMs) {
     m_frostTime -= dtMs;
     dtMs = static_cast<int32_t>(static_cast<float>(dtMs) * m_frostFactor);
   }
+  if (m_frostTime <= 0) RemoveProp(kFrostPropSlot);
 }
 
 void Character::StartBurn(int32_t durationMs, float damage) {
@@ -284,6 +405,7 @@ void Character::UpdateBurn(int32_t dtMs) {
     damage = m_burnDamage * static_cast<float>(dtMs);
     m_burnTime = left - dtMs;
   }
+  if (m_burnTime <= 0) RemoveProp(kBurnPropSlot);
   if (FatalityMgr::IsVictim(this)) return;
   TakeHit(nullptr, damage, true);
 }

@@ -13,8 +13,12 @@
 #include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
 #include "game/characters/WeaponSets.h"
+#include "game/collision/collision/BoxCollider.h"
+#include "game/level/Destructible.h"
 #include "game/level/GameplayData.h"
+#include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
+#include "game/sound/SoundDef.h"
 #include "scene/StaticModel.h"
 
 int32_t g_killKind = -1;
@@ -61,6 +65,22 @@ Vector3 DummyLocal(Character* c, int32_t group) {
 float HorizontalDistance(const Vector3& a, const Vector3& b) {
   const float dx = a.x - b.x, dy = a.y - b.y;
   return std::sqrt(dx * dx + dy * dy);
+}
+
+void PlayAt(SoundDef* sound, const Vector3& point) {
+  if (sound) SoundDefRing::GetInstance().Play(*sound, &point.x);
+}
+
+// The point a weapon or projectile aims at on a destructible, and how far round it it reaches.
+void DestructibleSphere(Destructible* d, Vector3& centre, float& radius) {
+  const Collider* collider = d->GetCollider();
+  if (collider && collider->m_active) {
+    centre = collider->m_worldSphereCentre;
+    radius = std::sqrt(collider->m_radiusSquared);
+  } else {
+    centre = d->GetTargetPoint();
+    radius = 0.0f;
+  }
 }
 
 bool PassesTargetFilter(const AttackDef* attack, Character* e, Character* target) {
@@ -205,8 +225,9 @@ void HitComputation::ApplyHit(WeaponSets& sets, Character* victim, AttackDef* at
   owner->OnHitLanded(victim, hitInfo);
 
   if (!blocked) {
-    ImpactDef::Spawn(victimDef ? victimDef->m_impacted : nullptr, point, rotation, true);
+    SpawnHitImpactEffects(victim, victimDef ? victimDef->m_impacted : nullptr, point, rotation);
     ImpactDef::Spawn(impact, point, rotation, true);
+    PlayAt(victimDef ? victimDef->m_impactedSound : nullptr, point);
     victim->CountHurt(owner, damage);
     if (owner->GetKind() == Character::kKindHero) {
       if (attackerState->m_isSpecialAttack) {
@@ -227,6 +248,35 @@ void HitComputation::ApplyHit(WeaponSets& sets, Character* victim, AttackDef* at
     if (Npc* npc = dynamic_cast<Npc*>(owner))
       npc->AttachAsParasite(victim, attack->m_speedReduction, attack->m_parasiteDamage);
   }
+}
+
+void HitComputation::QueryDestructibles(const Vector3& centre, float radius, std::vector<Destructible*>& out) {
+  out.clear();
+  for (LevelObject* object : LevelObjectList) {
+    if (!object || object->GetClassId() != LevelProp::kRecordType) continue;
+    LevelProp* prop = static_cast<LevelProp*>(object);
+    if (!prop->IsDestructible() || !prop->IsEnabled()) continue;
+    Destructible* d = static_cast<Destructible*>(prop);
+    Vector3 at;
+    float reach = 0.0f;
+    DestructibleSphere(d, at, reach);
+    const float r = radius + reach;
+    if ((at - centre).LengthSquared() <= r * r) out.push_back(d);
+  }
+}
+
+bool HitComputation::HitDestructible(WeaponSets& sets, Destructible* prop, AttackDef* attack, ImpactDef* impact,
+                                     const Vector3& point, const Quaternion& rotation) {
+  Character* owner = sets.GetOwner();
+  if (!owner || !prop || !attack || prop->GetState() != Destructible::kIdle) return false;
+  if (prop->OnlyWithMount() && !owner->GetRider()) return false;
+  if (prop->HasHitBit(owner->GetHitBit()) || attack->m_hitOnlyTarget) return false;
+  if (owner->GetStateMachine()->GetState(-1)) {
+    ImpactDef::Spawn(impact, point, rotation, true);
+    ImpactDef::Spawn(prop->GetImpact(), point, rotation, true);
+    prop->ApplyHit(owner, attack->m_damage, owner->GetHitBit());
+  }
+  return true;
 }
 
 void HitComputation::QuerySphere(Character* owner, const Vector3& centre, float radius, std::vector<Character*>& out) {
@@ -293,7 +343,23 @@ void HitComputation::TestWeaponHits(WeaponSets& sets, AttackDef* attack, ImpactD
       continue;
     e->MarkHitBy(owner->GetHitBit());
     if (attack->m_forceStateIfInvulnerable) e->SetStateByLabel(attack->m_forcedState, Character::kStateLabelTable);
-    if (e->IsImpactedIfInvulnerable()) ImpactDef::Spawn(impact, point, rotation, true);
+    if (e->IsImpactedIfInvulnerable()) {
+      const CharacterDef* def = e->GetDefinition();
+      SpawnHitImpactEffects(e, def ? def->GetInvulnerableImpact() : nullptr, point, rotation);
+      ImpactDef::Spawn(impact, point, rotation, true);
+      PlayAt(def ? def->GetInvulnerableImpactSound() : nullptr, point);
+    }
+  }
+  std::vector<Destructible*> props;
+  Vector3 around;
+  owner->GetCharacterPosition(around);
+  QueryDestructibles(around, radius, props);
+  for (Destructible* d : props) {
+    Vector3 centre;
+    float reach = 0.0f;
+    DestructibleSphere(d, centre, reach);
+    if ((centre - PathCurve::ClosestPointOnSegment(p0, p1, centre)).LengthSquared() > reach * reach) continue;
+    if (HitDestructible(sets, d, attack, impact, point, rotation)) landed = true;
   }
   if (attack->m_splash && sets.IsSplash()) {
     Vector3 centre;
@@ -305,6 +371,10 @@ void HitComputation::TestWeaponHits(WeaponSets& sets, AttackDef* attack, ImpactD
         continue;
       ApplyHit(sets, e, attack, impact, point, rotation, weapon, true);
       landed = true;
+    }
+    QueryDestructibles(centre, attack->m_splashRadius, props);
+    for (Destructible* d : props) {
+      if (HitDestructible(sets, d, attack, impact, point, rotation)) landed = true;
     }
     owner->ClearParasites();
   }

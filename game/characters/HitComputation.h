@@ -9,6 +9,7 @@
 
 class AttackDef;
 class Character;
+class Destructible;
 class ImpactDef;
 class WeaponInstance;
 class WeaponSets;
@@ -61,6 +62,12 @@ class HitComputation {
   // segment p0-p1, among those within radius of the owner and not on its team.
   static void QueryWeaponSweep(Character* owner, const Vector3& p0, const Vector3& p1, float radius,
                                std::vector<Character*>& out);
+  // The enabled destructible props whose collision sphere reaches within radius of the centre.
+  static void QueryDestructibles(const Vector3& centre, float radius, std::vector<Destructible*>& out);
+  // A weapon's hit on an idle destructible that has not taken this swing yet; true when it counts
+  // as landed.
+  static bool HitDestructible(WeaponSets& sets, Destructible* prop, AttackDef* attack, ImpactDef* impact,
+                              const Vector3& point, const Quaternion& rotation);
   // The live characters other than the owner within radius of the centre, in list order.
   static void QuerySphere(Character* owner, const Vector3& centre, float radius, std::vector<Character*>& out);
 };

@@ -128,6 +128,12 @@ void Npc::ApplyDefinition(CharacterDef* def) {
     m_stateMachine.Init(this, library, def->GetStateMachineId());
     if (m_stateMachine.GetGraph()) m_stateMachine.ChangeState(0, true, false);
   }
+  // The definition's weapons, bound to the machine just set up (the character's start saw no
+  // definition of its own).
+  if (def && def->GetWeaponRecords().GetCount() > 0) {
+    m_weaponSets.Build(this, def->GetWeaponRecords(), library);
+    m_weaponSets.SwitchSet(0, false);
+  }
   m_maxHealth = m_values.health;
   GameplayData* data = GameplayData::Peek();
   const DifficultyModifier row = data ? data->GetCurrentDifficultyModifier() : DifficultyModifier::Neutral();

@@ -105,6 +105,8 @@ class Npc : public Character {
   CharacterDef* GetDefinition() const { return m_definition; }
   Character* GetTarget() const { return m_target; }
   void SetTarget(Character* target) { m_target = target; }
+  Character* GetCombatTarget() const override { return m_target; }
+  void SetCombatTarget(Character* target) override { m_target = target; }
   void FaceTowards(const Vector3& point);
   // The animation has reached its end (an NPC without a model or an animation has none to wait
   // for).

@@ -14,7 +14,9 @@
 #include "game/characters/ProjectilePool.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
+#include "game/application/ObjectTable.h"
 #include "game/level/CameraShakeDef.h"
+#include "game/level/Destructible.h"
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelLight.h"
@@ -22,6 +24,8 @@
 #include "game/level/ModelInstance.h"
 #include "game/level/ParticleEmitter.h"
 #include "game/level/ParticleEmitterObject.h"
+#include "game/level/PathCurve.h"
+#include "game/level/TrailPool.h"
 #include "game/sound/SoundDef.h"
 #include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
@@ -114,6 +118,16 @@ void Projectile::Acquire(Character* owner, ProjectileDef* attack, ImpactDef* imp
 }
 
 void Projectile::Start() {
+  ReturnTrail();
+  const ProjectileData* trailData = Data();
+  if (trailData && trailData->m_trailData >= 0) {
+    ObjectTable<TrailDef>* defs = ObjectTable<TrailDef>::Get();
+    TrailDef* def = defs ? defs->Find(trailData->m_trailData) : nullptr;
+    if (def) {
+      m_trail = TrailPool::Get()->Acquire();
+      if (m_trail) m_trail->Start(def);
+    }
+  }
   m_velocity = Vector3();
   m_path = nullptr;
   m_approaching = false;
@@ -151,6 +165,12 @@ void Projectile::Start() {
   m_state = kSpawn;
   m_step = 0;
   m_impactTime = 0;
+}
+
+void Projectile::ReturnTrail() {
+  if (!m_trail) return;
+  if (TrailPool* pool = TrailPool::Peek()) pool->Release(m_trail);
+  m_trail = nullptr;
 }
 
 void Projectile::FinishTravelEffects() {
@@ -249,6 +269,12 @@ void Projectile::Fly(int32_t dtMs) {
   const Vector3 old = m_position;
   Move(dtMs);
   if (m_state != kFlight) return;
+  if (m_trail) {
+    Vector3 side(m_facing.z, 0.0f, -m_facing.x);
+    if (side.LengthSquared() > 0.0f) side.Normalize();
+    side = side * data.m_trailHalfWidth;
+    m_trail->AddPoints(m_position + side, m_position - side);
+  }
   m_flightTime += dtMs;
   const bool instant = data.m_initialSpeed >= ProjectileData::kInstantSpeed && data.m_homing;
   if (data.m_projectileType == ProjectileData::kBoomerang) {
@@ -286,6 +312,13 @@ void Projectile::Fly(int32_t dtMs) {
   if (m_travelEmitter >= 0) {
     if (EmmiterMgr* emitters = EmmiterMgr::Peek()) {
       if (ParticleEmitter* e = emitters->GetEmitter(m_travelEmitter)) e->SetPosition(m_position);
+    }
+  }
+  if (m_travelLight >= 0) {
+    LightMgr* lights = LightMgr::Peek();
+    if (DynamicLight* light = lights ? lights->GetLight(m_travelLight) : nullptr) {
+      light->SetPosition(m_position);
+      light->SetRotation(m_rotation);
     }
   }
   m_velocity = m_position - old;
@@ -425,6 +458,17 @@ void Projectile::CheckHits() {
     hit = true;
     break;
   }
+  if (!hit && !m_attack->m_hitOnlyTarget) {
+    std::vector<Destructible*> props;
+    HitComputation::QueryDestructibles(m_position, radius, props);
+    for (Destructible* d : props) {
+      if (!d->AreHitsEnabled()) continue;
+      d->ApplyHit(m_owner, m_attack->m_damage, m_hitBit);
+      hit = true;
+      wallLike = true;
+      break;
+    }
+  }
   const float moved = m_velocity.Length();
   if (!hit && moved > 0.0f && m_travelled >= m_wallTestDistance && !data.m_keepOnGround) {
     const Vector3 u = m_velocity * (1.0f / moved);
@@ -544,6 +588,11 @@ void Projectile::Explode() {
     }
     return;
   }
+  std::vector<Destructible*> props;
+  HitComputation::QueryDestructibles(m_position, m_attack->m_splashRadius, props);
+  for (Destructible* d : props) {
+    if (d->AreHitsEnabled()) d->ApplyHit(m_owner, m_attack->m_damage, m_hitBit);
+  }
   std::vector<Character*> found;
   HitComputation::QuerySphere(m_owner, m_position, m_attack->m_splashRadius, found);
   for (Character* c : found) {
@@ -565,6 +614,7 @@ void Projectile::Stop() {
     m_owner->GetWeaponSets().SwitchSet(m_weaponSet, true);
     m_owner->SetStateByLabel(kBoomerangCatchLabel, Character::kStateLabelTable);
   }
+  ReturnTrail();
 }
 
 void Projectile::Release() {

@@ -13,6 +13,7 @@ class ImpactDef;
 class PathCurve;
 class ProjectileData;
 class ProjectileDef;
+class Trail;
 
 class Projectile {
  public:
@@ -43,6 +44,7 @@ class Projectile {
   PathCurve* GetPath() const { return m_path; }
   bool IsApproachingPath() const { return m_approaching; }
   const Vector3& GetPathOffset() const { return m_pathOffset; }
+  bool IsOnPath() const { return m_path != nullptr; }
 
   bool IsFree() const { return m_state == kFree; }
   int32_t GetState() const { return m_state; }
@@ -71,6 +73,8 @@ class Projectile {
   float GetTravelled() const { return m_travelled; }
   void SetWallTestDistance(float d) { m_wallTestDistance = d; }
   int32_t GetModelSlot() const { return m_modelSlot; }
+  Trail* GetTrail() const { return m_trail; }
+  int32_t GetTravelLight() const { return m_travelLight; }
 
   // The facing vector of a rotation: the negated second row of its matrix.
   static Vector3 FacingOf(const Quaternion& q);
@@ -87,6 +91,7 @@ class Projectile {
   // The launcher's weapon sets hit the victim with this projectile's bit.
   void HitWithOwnBit(Character* victim);
   void FinishTravelEffects();
+  void ReturnTrail();
   void PlayImpactSound();
   // Aim of launch modes 0 and 1; false when there is none (mode 0 without an aim point).
   bool GetAim(Vector3& out) const;
@@ -127,6 +132,7 @@ class Projectile {
   int32_t m_damageClock = 0;
   int32_t m_travelEmitter = -1;
   int32_t m_travelLight = -1;
+  Trail* m_trail = nullptr;  // from the trail pool while flying
   // Path flight: the path point and its control segment, the approach to the first point.
   PathCurve* m_path = nullptr;  // not owned
   Vector3 m_pathOffset;

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/application/DebugDraw.h"
 #include "game/characters/Character.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/WeaponDef.h"
+#include "game/level/MaterialDef.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/TrailPool.h"
 #include "scene/AnimatedModel.h"
@@ -129,9 +131,21 @@ void WeaponInstance::AddToRenderList() {
     m_hideModel.AddToRenderList();
 }
 
+uint8_t WeaponInstance::s_drawCollision = 0;
+
 void WeaponInstance::PrepareRender() {
   if (HasModel()) m_model.PrepareRender();
   if (HasHideModel() && m_hideModelVisible) m_hideModel.PrepareRender();
+  if (!s_drawCollision || !m_owner || !m_owner->GetDefinition() || !m_definition) return;
+  constexpr uint32_t kMagenta = 0xFFFF00FFu;
+  m_model.GetDummyNode(m_definition->m_colDummy0, 0);
+  m_model.GetDummyNode(m_definition->m_colDummy1, 0);
+  Vector3 p0 = m_model.GetDummyWorldPosition(m_definition->m_colDummy0, 0);
+  const Vector3 p1 = m_model.GetDummyWorldPosition(m_definition->m_colDummy1, 0);
+  m_owner->GetClawDummyPosition(GetWeaponId(), p0);
+  DrawWorldLine(p0, p1, kMagenta, true);
+  DrawDebugSphere(p0, 0.1f, kMagenta, 64);
+  DrawDebugSphere(p1, 0.1f, kMagenta, 64);
 }
 
 void WeaponInstance::Update(int32_t dtMs) {
@@ -202,6 +216,11 @@ void WeaponInstance::SetWarning(bool on) {
     m_model.SetMaterial(m_definition->m_material);
     if (m_definition->m_material < 0) m_model.SetNodeMaterials(m_definition->m_nodeMaterials);
     m_model.ApplyMaterial();
+    MaterialMgr* materials = MaterialMgr::Peek();
+    if (MaterialLayerState* normal = m_model.GetMaterialLayer()) {
+      const bool warned = materials && materials->GetMaterial(m_definition->m_warningMaterial);
+      normal->m_material.replacesOther = warned ? 1 : 0;
+    }
   }
 }
 

@@ -51,7 +51,11 @@ class WeaponInstance {
   // The put-away model's visibility while put away, the weapon's otherwise.
   void SetVisible(bool visible);
   void AddToRenderList();
+  // With the weapon-collision debug switch on, the blade's segment (from the owner's claw dummy
+  // for a claw) is drawn in magenta with a small sphere at each end.
   void PrepareRender();
+  static void SetDrawCollision(bool on) { s_drawCollision = on ? 1 : 0; }
+  static bool IsDrawingCollision() { return s_drawCollision != 0; }
   // Re-attachment after a timed detach, the idle animation, the models, and trails whose marker
   // was not active this step returned.
   void Update(int32_t dtMs);
@@ -102,6 +106,9 @@ class WeaponInstance {
   bool IsModelAttached() const { return m_modelAttached; }
   bool IsHideModelVisible() const { return m_hideModelVisible; }
   bool IsWarning() const { return m_warning; }
+  // Set while the weapon carries a character it struck ("WLINK_").
+  void SetCarrying(bool on) { m_carrying = on; }
+  bool IsCarrying() const { return m_carrying; }
   Character* GetOwner() const { return m_owner; }
   ModelInstance& GetModel() { return m_model; }
   ModelInstance& GetHideModel() { return m_hideModel; }
@@ -138,6 +145,8 @@ class WeaponInstance {
   int32_t m_detachTimer = 0;
   Character* m_owner = nullptr;  // null while detached
   bool m_warning = false;
+  bool m_carrying = false;
+  static uint8_t s_drawCollision;
   bool m_modelAttached = false;
   bool m_modelVisible = false;
   bool m_hideModelAttached = false;

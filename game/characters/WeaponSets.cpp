@@ -2,6 +2,7 @@
 #include "game/characters/WeaponSets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/InternedString.h"
@@ -14,8 +15,11 @@
 #include "game/application/SaveStream.h"
 #include "game/characters/AttackDef.h"
 #include "game/characters/Character.h"
+#include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HitComputation.h"
+#include "game/characters/ProjectileDef.h"
+#include "game/characters/ProjectilePool.h"
 #include "game/characters/WeaponDef.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/level/CollectableDef.h"
@@ -67,10 +71,7 @@ WeaponSets::WeaponSets() {
   GetHitBitPool();
 }
 
-WeaponSets::~WeaponSets() {
-  DetachAll(false);
-  if (m_hitBit >= 0) SetBit(GetHitBitPool(), m_hitBit, false);
-}
+WeaponSets::~WeaponSets() { DetachAll(false); }
 
 // One pool for every holder of a bit: swings, projectiles and the characters they hit.
 SlotBitset& WeaponSets::GetHitBitPool() { return ::GetHitBitPool(); }
@@ -161,9 +162,23 @@ void WeaponSets::Build(Character* owner, const NodeList& records, StateMachineLi
     weapon->SetDummies(dummy, hideDummy);
     m_setWeapons[static_cast<size_t>(set)].push_back(std::move(weapon));
     std::unique_ptr<CharacterStateMachine>& machine = m_setMachines[static_cast<size_t>(set)];
-    if (!machine && machineId >= 0 && library) {
-      machine = std::make_unique<CharacterStateMachine>();
-      machine->Init(owner, library, machineId);
+    if (!machine && machineId >= 0) {
+      // A boss builds its set's machine from the library; others share the definition's graph.
+      CharacterDef* ownerDef = owner ? owner->GetDefinition() : nullptr;
+      CharacterStateGraph* graph = ownerDef ? ownerDef->GetSetGraph(set) : nullptr;
+      if (owner && owner->GetKind() == Character::kKindBoss) {
+        if (library) {
+          machine = std::make_unique<CharacterStateMachine>();
+          machine->Init(owner, library, machineId);
+        }
+      } else if (graph) {
+        machine = std::make_unique<CharacterStateMachine>();
+        machine->InitWithGraph(owner, library, graph);
+      } else if (library) {
+        // No shared graph was prepared (a definition not marked in use): the library's machine.
+        machine = std::make_unique<CharacterStateMachine>();
+        machine->Init(owner, library, machineId);
+      }
     }
   }
   for (int32_t s = 0; s < m_setCount; ++s) {
@@ -188,9 +203,7 @@ void WeaponSets::SwitchSet(int32_t index, bool enterDefaultState) {
   if (m_previousSet == -1) m_previousSet = m_currentSet;
   DetachAll(false);
   m_currentWeapons = index;
-  if (m_owner) m_owner->SetStateMachine(GetSetMachine(index));
-  // Entering the default state follows the machine change; the owner's machine keeps its state.
-  (void)enterDefaultState;
+  if (m_owner) m_owner->SetStateMachine(GetSetMachine(index), enterDefaultState);
   m_currentSet = index;
   for (auto& weapon : m_setWeapons[static_cast<size_t>(index)]) weapon->AttachToOwner(m_owner, weapon->GetDummy());
   if (m_owner) m_owner->OnWeaponSetChanged();
@@ -419,14 +432,15 @@ bool WeaponSets::UpdateAttacks(const CharacterState* state, Character* target, c
     const int32_t e = track->FindEvent(previousTime, currentTime);
     if (e < 0) continue;
     const int32_t value = track->events[static_cast<size_t>(e)].value;
-    if (value != m_swingId) {
-      // A new swing: a new bit, so victims of the last swing can be hit again.
-      SetBit(pool, m_hitBit, false);
-      m_hitBit = pool.NextFree();
-      SetBit(pool, m_hitBit, true);
+    if (value != m_swingId && m_owner) {
+      // A new swing: the owner takes a new bit, so victims of the last swing can be hit again.
+      SetBit(pool, m_owner->GetHitBit(), false);
+      const int32_t bit = pool.NextFree();
+      SetBit(pool, bit, true);
+      m_owner->SetHitBit(bit);
       m_swingId = value;
     }
-    if (state->m_weaponAttack >= 0 && m_hitBit >= 0 &&
+    if (state->m_weaponAttack >= 0 && GetHitBit() >= 0 &&
         ExecuteWeaponAttack(i, state->m_weaponAttack, target, aimPoint)) {
       m_hasAttacked = true;
       executed = true;
@@ -435,20 +449,66 @@ bool WeaponSets::UpdateAttacks(const CharacterState* state, Character* target, c
   return executed;
 }
 
+int32_t WeaponSets::GetHitBit() const { return m_owner ? m_owner->GetHitBit() : -1; }
+
 bool WeaponSets::ExecuteWeaponAttack(int32_t weapon, int32_t label, Character* target, const Vector3& aimPoint) {
-  (void)aimPoint;
   AttackDef* attack = CachedAttackFor(weapon, label);
   if (!attack) return false;
   ImpactDef* impact = attack->m_impact;
-  // Projectile attacks are launched by the projectile code; melee ones run the hit test.
-  if (!attack->IsProjectile()) TestWeaponHits(attack, impact, target, GetWeapon(weapon));
-  m_splash = false;
+  if (attack->IsProjectile()) {
+    LaunchProjectile(attack, impact, target, GetWeapon(weapon), aimPoint);
+  } else {
+    TestWeaponHits(attack, impact, target, GetWeapon(weapon));
+  }
   if (attack->m_script >= 0) {
     ObjectTable<ScriptInstance>* scripts = ObjectTable<ScriptInstance>::Get();
     ScriptInstance* script = scripts ? scripts->Find(attack->m_script) : nullptr;
     if (script && script->IsEventBound(0)) script->CallEvent(0);
   }
   return true;
+}
+
+Vector3 WeaponSets::LaunchPoint(WeaponInstance* weapon, bool midpoint) const {
+  constexpr int32_t kHandDummyGroup = 9;  // "Dummy_Hand_R"
+  constexpr float kAtOrigin = 5e-5f;
+  Vector3 point;
+  const WeaponDef* def = weapon ? weapon->GetDefinition() : nullptr;
+  if (def) {
+    ModelInstance& model = weapon->GetModel();
+    model.GetDummyNode(def->m_colDummy0, 0);
+    point = model.GetDummyWorldPosition(def->m_colDummy0, 0);
+    if (midpoint) {
+      model.GetDummyNode(def->m_colDummy1, 0);
+      point = (point + model.GetDummyWorldPosition(def->m_colDummy1, 0)) * 0.5f;
+    }
+  }
+  // A weapon without collision dummies fires from the owner's hand.
+  const bool atOrigin =
+      std::fabs(point.x) <= kAtOrigin && std::fabs(point.y) <= kAtOrigin && std::fabs(point.z) <= kAtOrigin;
+  if (atOrigin && m_owner) {
+    ModelInstance& body = m_owner->GetModelInstance();
+    body.GetDummyNode(kHandDummyGroup, 0);
+    point = body.GetDummyWorldPosition(kHandDummyGroup, 0);
+  }
+  return point;
+}
+
+void WeaponSets::LaunchProjectile(AttackDef* attack, ImpactDef* impact, Character* target, WeaponInstance* weapon,
+                                  const Vector3& aimPoint) {
+  if (!m_owner || !attack || !attack->IsProjectile() || !m_owner->TakeProjectileSlot()) return;
+  ProjectileDef* projectile = static_cast<ProjectileDef*>(attack);
+  ProjectilePool* pool = ProjectilePool::Get();
+  if (target) {
+    m_launchedProjectile =
+        pool->Launch(m_owner, projectile, impact, LaunchPoint(weapon, true), target, m_currentSet, nullptr, &aimPoint);
+  } else {
+    const Vector3 from = LaunchPoint(weapon, false);
+    m_launchedProjectile =
+        pool->LaunchTowards(m_owner, projectile, from, from + m_owner->GetMotionState().m_axis[0], m_currentSet);
+  }
+  m_owner->m_lastProjectile = m_launchedProjectile;
+  // The weapon left with the projectile; the owner takes up its next set when the attack ends.
+  if (attack->m_changeToNextWeaponSet) DetachAll(false);
 }
 
 void WeaponSets::TestWeaponHits(AttackDef* attack, ImpactDef* impact, Character* target, WeaponInstance* weapon) {
@@ -459,7 +519,9 @@ void WeaponSets::TestWeaponHits(AttackDef* attack, ImpactDef* impact, Character*
   // The dummy nodes' world transforms must follow the owner's pose of this step.
   model.GetDummyNode(def->m_colDummy0, 0);
   model.GetDummyNode(def->m_colDummy1, 0);
-  const Vector3 p0 = model.GetDummyWorldPosition(def->m_colDummy0, 0);
+  Vector3 p0 = model.GetDummyWorldPosition(def->m_colDummy0, 0);
+  // A claw strikes from the owner's claw dummy.
+  m_owner->GetClawDummyPosition(weapon->GetWeaponId(), p0);
   const Vector3 p1 = model.GetDummyWorldPosition(def->m_colDummy1, 0);
   const int32_t state = m_owner->GetStateMachine()->GetCurrentIndex();
   const float radius = weapon->HasSweep(state) ? weapon->GetSweepRadius(state) : 0.0f;
@@ -542,7 +604,7 @@ void WeaponSets::PrecomputeAttackSweeps() {
         const int32_t t = k * kSampleMs;
         body.SetAnimationTime(t);
         body.PrepareRender();
-        const Vector3 offset = body.GetDummyCount(kMovementDummyGroup) > 0
+        const Vector3 offset = body.GetDummyNode(kMovementDummyGroup, 0)
                                    ? body.GetDummyWorldPosition(kMovementDummyGroup, 0)
                                    : Vector3();
         for (int32_t i = 0; i < GetCurrentWeaponCount(); ++i) {
@@ -551,6 +613,8 @@ void WeaponSets::PrecomputeAttackSweeps() {
           const WeaponDef* def = weapon->GetDefinition();
           if (!track || !def || track->FindEvent(previous, t) < 0) continue;
           ModelInstance& model = weapon->GetModel();
+          model.GetDummyNode(def->m_colDummy0, 0);
+          model.GetDummyNode(def->m_colDummy1, 0);
           weapon->AddSweepPoint(s, model.GetDummyWorldPosition(def->m_colDummy0, 0) + offset);
           weapon->AddSweepPoint(s, model.GetDummyWorldPosition(def->m_colDummy1, 0) + offset);
         }

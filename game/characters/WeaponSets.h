@@ -21,6 +21,7 @@ class EventTrack;
 struct WeaponTrackRef;
 class ImpactDef;
 class NodeList;
+class Projectile;
 class SlotBitset;
 class StateMachineLibrary;
 class Stream;
@@ -110,6 +111,13 @@ class WeaponSets {
   bool UpdateAttacks(const CharacterState* state, Character* target, const Vector3& aimPoint, int32_t previousTime,
                      int32_t currentTime);
   bool ExecuteWeaponAttack(int32_t weapon, int32_t label, Character* target, const Vector3& aimPoint);
+  // Fires the attack's projectile when the owner grants a slot: at the target from between the
+  // weapon's collision dummies (towards the aim point), else from its first dummy along the
+  // owner's facing axis; the owner's hand stands in for a weapon without dummies.
+  void LaunchProjectile(AttackDef* attack, ImpactDef* impact, Character* target, WeaponInstance* weapon,
+                        const Vector3& aimPoint);
+  // The last projectile launched (null when the launch found no free projectile).
+  Projectile* GetLaunchedProjectile() const { return m_launchedProjectile; }
   // The melee test of one current weapon: the segment between its two collision dummies where
   // the owner's pose puts them now, within the weapon's sweep radius for the owner's state (the
   // attack's range without one).
@@ -123,7 +131,8 @@ class WeaponSets {
   // Fills every weapon's per-state sweep boxes by playing each attack state of each set on the
   // owner at the origin, sampling every 30 ms; the owner's pose and set are restored after.
   void PrecomputeAttackSweeps();
-  int32_t GetHitBit() const { return m_hitBit; }
+  // The owner's hit bit: the one bit of the swing under way.
+  int32_t GetHitBit() const;
   int32_t GetSwingId() const { return m_swingId; }
   bool HasAttacked() const { return m_hasAttacked; }
   void SetSplash(bool splash) { m_splash = splash; }
@@ -198,6 +207,7 @@ class WeaponSets {
   const EventTrack* ChooseTrack(const CharacterState* state, const std::vector<WeaponTrackRef>& refs,
                                 int32_t weaponId, int32_t c) const;
   void OwnerTimes(int32_t& p, int32_t& c) const;
+  Vector3 LaunchPoint(WeaponInstance* weapon, bool midpoint) const;
 
   Character* m_owner = nullptr;  // not owned
   int32_t m_currentSet = -1;
@@ -216,7 +226,7 @@ class WeaponSets {
   float m_preferredMax = 0.0f;
   float m_preferredMin = -1.0f;
   int32_t m_swingId = 0;
-  int32_t m_hitBit = -1;
+  Projectile* m_launchedProjectile = nullptr;  // not owned
   bool m_splash = false;
   bool m_hasAttacked = false;
 };

@@ -69,6 +69,20 @@ object 87 MCDef "Hero"
     }
   ]
 end
+
+object 88 MCDef "Twin"
+  Weapons [
+    { id 0
+      Weapon 140
+      Dummy 9
+      HideDummy 4
+    }
+    { id 1
+      Set 1
+      StateMachine 7
+    }
+  ]
+end
 )";
 
 class Armed : public Character {
@@ -122,6 +136,27 @@ class CharacterWeaponsTest : public characters_test::PackedModelsTest {
   MCDef m_def;
   std::unique_ptr<Armed> m_character;
 };
+
+TEST_F(CharacterWeaponsTest, ASetsMachineRunsOnTheDefinitionsSharedGraphForThatSet) {
+  MCDef twin;
+  twin.Load(&m_level->Node(2));
+  twin.m_model.m_modelId = 1;
+  twin.m_stateMachine = 7;
+  Armed character;
+  character.LoadWithLibrary(nullptr, &m_library);
+  character.SetDefinition(&twin);
+  character.Start();
+  WeaponSets& sets = character.GetWeaponSets();
+  ASSERT_EQ(sets.GetSetCount(), 2);
+  EXPECT_EQ(sets.GetSetMachine(0), nullptr);  // set 0 runs on the character's own
+  ASSERT_NE(sets.GetSetMachine(1), nullptr);
+  ASSERT_NE(twin.GetSetGraph(1), nullptr);
+  EXPECT_EQ(sets.GetSetMachine(1)->GetGraph(), twin.GetSetGraph(1));
+  sets.SwitchSet(1, true);
+  EXPECT_EQ(character.GetStateMachine(), sets.GetSetMachine(1));
+  EXPECT_EQ(character.GetStateMachine()->GetState(-1)->GetStateLabel(), 0);  // its default state
+  sets.AllocSets(0);
+}
 
 TEST_F(CharacterWeaponsTest, StartBuildsTheDefinitionsSetsAndTakesUpTheFirst) {
   WeaponSets& sets = m_character->GetWeaponSets();

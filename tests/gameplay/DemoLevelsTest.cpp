@@ -60,12 +60,14 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
   // template, its light, two materials, the hero, two wall boxes with their two
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
-  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret and the statue.
-  EXPECT_EQ(LevelObjectList.size(), 30u);
+  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue and
+  // the sparker.
+  EXPECT_EQ(LevelObjectList.size(), 31u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
-  ASSERT_EQ(CharacterList.size(), 1u + NPCSpawnMgr::kNpcCount) << "the hero, then the spawn manager's pooled NPCs";
+  ASSERT_EQ(CharacterList.size(), 2u + NPCSpawnMgr::kNpcCount)
+      << "the hero, the sparker, then the spawn manager's pooled NPCs";
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), CharacterList[0]);
   ASSERT_NE(ObjectTable<PropDef>::Get(), nullptr);
   const PropDef* torch = ObjectTable<PropDef>::Get()->Find(93);

@@ -10,11 +10,14 @@
 #include "core/PackArchive.h"
 #include "game/application/DebugMenu.h"
 #include "game/application/LevelLists.h"
+#include "game/application/ObjectTable.h"
 #include "game/application/SaveFiles.h"
+#include "game/characters/AttackDef.h"
 #include "game/characters/Character.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/HitComputation.h"
 #include "game/characters/NPCDef.h"
+#include "game/characters/WeaponDef.h"
 #include "game/interface/menus/CheatState.h"
 #include "game/level/GameplayData.h"
 #include "scene/AnimatedModel.h"
@@ -100,6 +103,15 @@ state swing
   anim 1
     track Attack
       event 100 300 5
+state linker
+  attr StateType 1
+  attr StateLabel 13
+  attr WeaponAttack 0
+  anim 1
+    track Attack
+      event 100 300 5
+    track WLINK_carry
+      event 100 200 0
 machine plain 8
 state idle
   attr StateType 0
@@ -133,6 +145,7 @@ class Fighter : public Character {
   }
   NPCDef* NpcDefinition() { return ownDef->IsNpcDef() ? static_cast<NPCDef*>(ownDef.get()) : nullptr; }
   bool CanBePushLifted() const override { return true; }
+  int32_t TakeProjectileSlot() override { return slots; }
   int32_t GetKind() const override { return m_classId == kHeroRecordType ? kKindHero : kKindNpc; }
   void OnKilled() override {
     ++killed;
@@ -161,10 +174,26 @@ class Fighter : public Character {
   BlockStageDef stageDef;
   BlockStages stages;
   int32_t switchedTo = -1;
+  int32_t slots = 1;
 };
 
 class HitsTest : public states_test::BundleTest {
  protected:
+  // A weapon of the blade model (its collision dummies 2 apart along -y, 1 up), the attack its
+  // one entry for label 0; both owned by the weapon definition table.
+  static AttackDef* AddBladeWeapon(int32_t id, AttackDef* attack) {
+    auto* def = new WeaponDef();
+    def->m_id = id;
+    def->m_model.m_modelId = 2;
+    def->m_collision = true;
+    def->m_colDummy0 = 6;  // "Dummy_Damage01"
+    def->m_colDummy1 = 7;  // "Dummy_Damage02"
+    def->m_attackLabels.push_back(0);
+    def->m_attacks.push_back(attack);
+    ObjectTable<WeaponDef>::GetOrCreate()->Add(def, id);
+    return attack;
+  }
+
   void SetUp() override {
     BundleTest::SetUp();
     bake::ModelRecord model;

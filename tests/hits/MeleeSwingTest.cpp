@@ -17,18 +17,9 @@ class MeleeSwingTest : public HitsTest {
  protected:
   void SetUp() override {
     HitsTest::SetUp();
-    auto* def = new WeaponDef();
-    def->m_id = kBladeId;
-    def->m_model.m_modelId = 2;
-    def->m_collision = true;
-    def->m_colDummy0 = 6;  // "Dummy_Damage01"
-    def->m_colDummy1 = 7;  // "Dummy_Damage02"
-    m_attack = new AttackDef();
+    m_attack = AddBladeWeapon(kBladeId, new AttackDef());
     m_attack->m_damage = 10.0f;
     m_attack->m_attackRange = 5.0f;
-    def->m_attackLabels.push_back(0);
-    def->m_attacks.push_back(m_attack);
-    ObjectTable<WeaponDef>::GetOrCreate()->Add(def, kBladeId);
   }
   void TearDown() override {
     for (auto& f : m_fighters) f->GetWeaponSets().AllocSets(0);

@@ -1,11 +1,16 @@
 // Projectiles: the pool's limit, ballistic fall, the boomerang's turn and return, instant homing
 // hits, a beam's one ray, penetration, the block bounce and a launch towards a point.
+#include <cmath>
+
 #include "HitsFixture.h"
+#include "game/application/ObjectTable.h"
 #include "game/characters/ProjectileData.h"
 #include "game/characters/ProjectileDef.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
+#include "game/level/PathCurve.h"
+#include "game/level/TrailPool.h"
 #include "game/script/ScriptBindings.h"
 #include "game/script/ScriptHost.h"
 
@@ -223,6 +228,68 @@ TEST_F(ProjectileTest, ALaunchTowardsAPointFliesOnPastTheOrigin) {
   EXPECT_EQ(p->GetState(), Projectile::kFlight);
   EXPECT_NEAR(p->GetPositionVector().y, 0.5f - 2.0f, 1e-3f);
   EXPECT_NEAR(p->GetPositionVector().x, 0.0f, 1e-4f);
+}
+
+TEST_F(ProjectileTest, APathSentProjectileApproachesThenFollowsThePathToItsEnd) {
+  m_data.m_projectileType = ProjectileData::kAccelerating;
+  m_data.m_initialSpeed = 10.0f;
+  m_data.m_maxSpeed = 10.0f;
+  m_data.m_travelDistance = 100.0f;
+  PathCurve path;
+  for (float y : {0.0f, -10.0f, -20.0f, -30.0f}) path.AddPoint({0.0f, y, 0.0f});
+  path.Build();
+  path.BuildLengths();
+  const Quaternion sideways(0.0f, 0.0f, 0.7071068f, 0.7071068f);
+  Projectile* p = Fire(Npc(), Vector3(4.0f, 0.0f, 1.0f), sideways);
+  ASSERT_NE(p, nullptr);
+  p->SetPath(&path, Vector3(0.0f, 0.0f, 1.0f), 0.0f, false);
+  ASSERT_TRUE(p->IsApproachingPath());
+  Run(5);  // 2 of the 4 units to the point 1 above the path's start
+  EXPECT_NEAR(p->GetPositionVector().x, 2.0f, 1e-3f);
+  const Vector3 halfway = Projectile::FacingOf(p->GetRotation());
+  EXPECT_LT(halfway.y, -0.3f);  // turning from sideways onto the path
+  EXPECT_GT(std::fabs(halfway.x), 0.3f);
+  Run(7);
+  EXPECT_FALSE(p->IsApproachingPath());
+  Run(10);
+  EXPECT_NEAR(p->GetPositionVector().x, 0.0f, 1e-3f);
+  EXPECT_NEAR(p->GetPositionVector().z, 1.0f, 1e-3f);
+  EXPECT_LT(p->GetPositionVector().y, -1.0f);
+  EXPECT_NEAR(Projectile::FacingOf(p->GetRotation()).y, -1.0f, 1e-3f);
+  EXPECT_EQ(p->GetState(), Projectile::kFlight);
+  for (int i = 0; i < 120 && p->GetState() == Projectile::kFlight; ++i) Run(1);
+  EXPECT_NE(p->GetState(), Projectile::kFlight);  // impact at the path's last point
+  EXPECT_NEAR(p->GetPositionVector().y, -30.0f, 1e-3f);
+}
+
+TEST_F(ProjectileTest, AProjectilesTrailFollowsItsFlight) {
+  m_data.m_projectileType = ProjectileData::kAccelerating;
+  m_data.m_initialSpeed = 10.0f;
+  m_data.m_maxSpeed = 10.0f;
+  m_data.m_trailHalfWidth = 0.5f;
+  m_data.m_trailData = 77;
+  auto* trail = new TrailDef();
+  ObjectTable<TrailDef>::GetOrCreate()->Add(trail, 77);
+  // Flying along x: the ribbon's side, (f.z, 0, -f.x), is vertical.
+  Projectile* p = Fire(Npc(), Vector3(0.0f, 0.0f, 1.0f), Quaternion(0.0f, 0.0f, 0.7071068f, 0.7071068f));
+  ASSERT_NE(p, nullptr);
+  Trail* ribbon = p->GetTrail();
+  ASSERT_NE(ribbon, nullptr);
+  EXPECT_EQ(ribbon->GetDefinition(), trail);
+  Run(3);
+  // Each step adds a pair either side of the flight, half the width apart from it.
+  ASSERT_GE(ribbon->GetVertexCount(), 2);
+  const Vector3 a = ribbon->GetPosition(ribbon->GetVertexCount() - 2);
+  const Vector3 b = ribbon->GetPosition(ribbon->GetVertexCount() - 1);
+  EXPECT_NEAR(std::fabs(a.z - b.z), 1.0f, 1e-4f);
+  EXPECT_NEAR((a + b).x * 0.5f, p->GetPositionVector().x, 1e-4f);
+  EXPECT_NEAR((a + b).z * 0.5f, p->GetPositionVector().z, 1e-4f);
+  // Back to the pool when the projectile is done.
+  Pool()->RemoveAll();
+  EXPECT_EQ(p->GetTrail(), nullptr);
+  EXPECT_FALSE(ribbon->IsInUse());
+  TrailPool::Destroy();
+  ObjectTable<TrailDef>::DestroyInstance();
 }
 
 TEST_F(ProjectileTest, TheLevelScriptRemovesEveryProjectile) {

@@ -3,6 +3,8 @@
 #include "HitsFixture.h"
 #include "game/application/GameplayState.h"
 #include "game/characters/AttackDef.h"
+#include "game/level/PropDef.h"
+#include "game/level/PropMgr.h"
 
 namespace hits_test {
 namespace {
@@ -147,13 +149,20 @@ TEST_F(HitsTest, BurnTimeline) {
   EXPECT_EQ(f->m_burnTime, 0);  // not affected by fire
   f->ownDef->m_affectedByFire = true;
   f->StartBurn(1010, 30.0f);
+  ObjectTable<PropDef>::GetOrCreate()->Add(new PropDef(), 5);
+  f->AttachProp(5, 3);  // the flames
   float before = f->m_health;
   std::vector<float> steps;
+  std::vector<bool> burning;
   for (int i = 0; i < 30; ++i) {
     f->UpdateBurn(40);
     steps.push_back(before - f->m_health);
+    burning.push_back(f->GetProp(3) != nullptr);
     before = f->m_health;
   }
+  // The flames go with the last of the burn.
+  EXPECT_TRUE(burning[24]);
+  EXPECT_FALSE(burning[25]);
   EXPECT_NEAR(100.0f - f->m_health, 60.0f, 1e-3f);  // FireDamageMod x damage in all
   EXPECT_NEAR(steps[0], 60.0f * 40.0f / 1010.0f, 1e-4f);
   EXPECT_NEAR(steps[25], 60.0f * 10.0f / 1010.0f, 1e-4f);  // the last step: only what was left
@@ -163,6 +172,8 @@ TEST_F(HitsTest, BurnTimeline) {
   f->StartBurn(0, 30.0f);
   f->UpdateBurn(40);
   EXPECT_NEAR(100.0f - f->m_health, 60.0f, 1e-3f);
+  PropMgr::Destroy();
+  ObjectTable<PropDef>::DestroyInstance();
 }
 
 TEST_F(HitsTest, FrostTimeline) {
@@ -172,13 +183,20 @@ TEST_F(HitsTest, FrostTimeline) {
   f->ownDef->m_affectedByFrost = true;
   f->StartFrost(100, 0.5f);
   EXPECT_EQ(f->m_frostTime, 150);
+  ObjectTable<PropDef>::GetOrCreate()->Add(new PropDef(), 5);
+  f->AttachProp(5, 4);  // the ice
   std::vector<int32_t> dts;
+  std::vector<bool> frozen;
   for (int i = 0; i < 6; ++i) {
     int32_t dt = 40;
     f->UpdateFrost(dt);
     dts.push_back(dt);
+    frozen.push_back(f->GetProp(4) != nullptr);
   }
   EXPECT_EQ(dts, (std::vector<int32_t>{20, 20, 20, 20, 40, 40}));
+  EXPECT_EQ(frozen, (std::vector<bool>{true, true, true, false, false, false}));  // gone when the frost is
+  PropMgr::Destroy();
+  ObjectTable<PropDef>::DestroyInstance();
   Fighter* immune = Npc();
   immune->StartFrost(100, 0.5f);
   int32_t dt = 40;

@@ -25,8 +25,8 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 33);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 54);
+  EXPECT_EQ(file.GetClassCount(), 34);  // structs are not in the class table
+  ASSERT_EQ(file.GetObjectCount(), 59);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");

@@ -89,7 +89,7 @@ TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
     EXPECT_GT(npc->GetBrain()->GetCurrentIndex(), 0);
     EXPECT_EQ(npc->GetTarget(), static_cast<Character*>(g_hero));
   }
-  EXPECT_EQ(BlobSystem::Peek()->GetMemberCount(), 2);
+  EXPECT_EQ(BlobSystem::Peek()->GetMemberCount(), 3);  // with the sparker standing by
 }
 
 // A SPAWN_ marker takes a pooled NPC of the definition its value names (table index in bits 0-9,

@@ -21,6 +21,7 @@
 #include "game/characters/Npc.h"
 #include "game/characters/SpecialAttack.h"
 #include "game/characters/SpecialAttackKinds.h"
+#include "game/application/LevelLists.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
@@ -107,6 +108,8 @@ class SpecialsInDemoLevel : public gameplay_test::GameplayTest {
   std::vector<Npc*> PlayWithGrunts() {
     GameplayState* state = LoadAndPlay(1);
     if (state->GetSubState() != GameplayState::kSubPlaying || !g_hero) return {};
+    // The sparker placed near the hero would join the chains and fans: out of the way.
+    if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
     for (int i = 0; i < 20; ++i) Step();  // 400 ms between instances, passing twice as fast
     std::vector<Npc*> grunts = LiveNpcs();
     return grunts.size() == 2 ? grunts : std::vector<Npc*>();

@@ -25,7 +25,7 @@ std::string ReadDemoSource() {
 TEST(DemoStates, HeroAndNpcMachinesWithTheirStates) {
   Parsed parsed(Compile(ReadDemoSource()));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  ASSERT_GE(parsed.records.size(), 2u);  // the hero's, the NPC's, then the bosses'
+  ASSERT_GE(parsed.records.size(), 3u);  // the hero's, the NPC's, the sparker's, then the bosses'
   const StateMachineRecord& hero = *parsed.records[0];
   EXPECT_EQ(hero.id, 1);
   EXPECT_TRUE(hero.HasScript());
@@ -46,6 +46,12 @@ TEST(DemoStates, HeroAndNpcMachinesWithTheirStates) {
   CharacterStateGraph npc(parsed.records[1], nullptr);
   EXPECT_GE(npc.GetStateIndex(0, 2, 0), 0);  // its spawn state
   EXPECT_GE(npc.GetStateIndex(1, 3, 0), 0);  // its AI walk state
+  // The sparker's attack names the staff's attack label.
+  EXPECT_EQ(parsed.records[2]->id, 3);
+  CharacterStateGraph sparker(parsed.records[2], nullptr);
+  const int32_t attack = sparker.GetStateIndex(3, 0, 0);
+  ASSERT_GE(attack, 0);
+  EXPECT_EQ(sparker.GetStateAt(attack)->m_weaponAttack, 3);
 }
 
 TEST(BakeStates, CompilesDumpsAndRefuses) {

@@ -82,6 +82,9 @@ class Material {
   uint8_t kind = 0;
   // Set once the first animated change of a level material has unassigned the id.
   uint8_t changeMark = 0;
+  // Set when this material takes over from another one on the same model (a weapon's normal
+  // material after its warning material).
+  uint8_t replacesOther = 0;
   uint32_t color = 0xFFFFFFFFu;
   Technique* technique = nullptr;
   std::vector<RenderState*> renderStates;
