@@ -36,7 +36,7 @@ struct CharacterStateInfo {
   float yawDelta = 0.0f;
 };
 
-class Character : public ModelObject {
+class Character : public ModelObject, private ModelInstanceOwner {
  public:
   Character();
   ~Character() override;
@@ -313,6 +313,8 @@ class Character : public ModelObject {
                  bool rising);
   void UpdateLift();
   void UpdateTargetEvents();
+  // A restart or loop the model reported: its pose now, and the root-motion reference anew.
+  void TakeAnimationRestart();
   // The controller's grab ahead unless already hanging.
   void TryGrabEdgeAhead();
   // True when this character's team is 0 or the other's team is among its friendly teams.
@@ -413,4 +415,12 @@ class Character : public ModelObject {
   CharacterStateMachine m_stateMachine;
   CharacterStateMachine* m_activeMachine = nullptr;  // not owned; null: m_stateMachine
   std::vector<int32_t> m_dummyEmitters;  // EmmiterMgr slots by "DummyE_" index, -1 none
+
+ private:
+  // The model instance's calls answered by the character.
+  void OwnerSetVisible(bool visible) override { SetVisible(visible); }
+  void OwnerSetRotation(const Quaternion& rotation) override { SetRotation(rotation); }
+  void OwnerResetRootMotion() override { ResetRootMotion(); }
+  Vector3 OwnerGetPosition() const override;
+  Quaternion OwnerGetRotation() const override;
 };

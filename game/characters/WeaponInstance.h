@@ -103,6 +103,8 @@ class WeaponInstance {
   bool IsHideModelVisible() const { return m_hideModelVisible; }
   bool IsWarning() const { return m_warning; }
   Character* GetOwner() const { return m_owner; }
+  // Set while a weapon-link hit carries the target along with the weapon.
+  bool m_carrying = false;
   ModelInstance& GetModel() { return m_model; }
   ModelInstance& GetHideModel() { return m_hideModel; }
 

@@ -16,10 +16,14 @@
 #include "game/characters/CharacterStateGraph.h"
 #include "game/characters/MCDef.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionWorld.h"
+#include "game/collision/collision/SurfaceFlags.h"
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/PropDef.h"
 #include "game/level/PropInstance.h"
 #include "game/level/PropMgr.h"
+#include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
 #include "states/StatesFixture.h"
 #include "tools/bake/writers/ModelWriter.h"
@@ -115,6 +119,7 @@ class CharacterTest : public characters_test::PackedModelsTest {
   }
   void TearDown() override {
     m_characters.clear();
+    CollisionWorld::DestroyInstance();
     PropMgr::Destroy();
     ObjectTable<PropDef>::DestroyInstance();
     PackedModelsTest::TearDown();
@@ -252,6 +257,14 @@ TEST_F(CharacterTest, RootMotionIsTurnedIntoTheWorldAndTakesTheDummyRotation) {
   c.SetRotation(Quaternion(0, 0, s, s));
   dummy->SetPosition(Vector3(1, 0, 0));
   dummy->SetRotation(Quaternion(0, 0, s, s));
+
+  // While the model reports a restart (the start's animation) the dummy's jump is no motion.
+  AnimatedModel* model = c.GetModelInstance().GetModel();
+  ASSERT_TRUE(model->m_restarted);
+  c.m_motion.m_stepDisplacement = Vector3(9, 9, 9);
+  c.UpdateRootMotion(40);
+  EXPECT_EQ(c.m_motion.m_stepDisplacement, Vector3(9, 9, 9));
+  model->m_restarted = 0;
 
   c.m_rootRotation = false;
   c.UpdateRootMotion(40);
@@ -438,24 +451,40 @@ TEST_F(CharacterTest, LiftsOnlyForPushLiftableCharacters) {
   EXPECT_EQ(c.m_lockClock, 0);
 }
 
-TEST_F(CharacterTest, TheStepMovesTheShadowsToTheirGroundPointUnlessFrozen) {
+TEST_F(CharacterTest, TheStepPlacesTheShadowsUnderTheCharacterUnlessFrozen) {
+  BoxCollider floor(0, SurfaceFlags::kWalk, Vector3(0, 0, -0.5f), Quaternion(), Vector3(20, 20, 1));
+  floor.CommitUpdate();
+  CollisionWorld::GetInstance()->AddCollider(&floor);
+  CollisionWorld::GetInstance()->Build();
   Probe& c = Make();
   CharacterShadows& shadows = c.GetShadows();
   shadows.Allocate(1);
   shadows.SetShadow(0, 1, 0, Vector3(1, 1, 1), false, true);
   ASSERT_TRUE(shadows.IsEnabled(0));
-  shadows.Place(Vector3(3, 4, 0), nullptr);
-  c.Update(10);
+  c.GetModelInstance().SetPosition(Vector3(3, 4, 0.5f));
+  // The first step's props tell the shadows they may show; the second shows them.
+  c.Update(40);
+  c.Update(40);
   const Vector3 at = shadows.GetInstance(0)->GetPosition();
   EXPECT_NEAR(at.x, 3.0f, 1e-5f);
   EXPECT_NEAR(at.y, 4.0f, 1e-5f);
   EXPECT_NEAR(at.z, CharacterShadows::kHeightOffset, 1e-5f);
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
+
+  // Hiding the character holds its shadows hidden whatever the movement finds.
+  c.SetVisible(false);
+  c.Update(40);
+  EXPECT_FALSE(shadows.GetInstance(0)->IsVisible());
+  c.SetVisible(true);
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
 
   // A frozen state skips the movement part of the step, shadows included.
-  shadows.Place(Vector3(-2, 1, 0), nullptr);
+  c.GetModelInstance().SetPosition(Vector3(-2, 1, 0));
   c.GetStateMachine()->GetState(-1)->m_flags |= MovementController::kStateFrozen;
-  c.Update(10);
+  c.Update(40);
   EXPECT_NEAR(shadows.GetInstance(0)->GetPosition().x, 3.0f, 1e-5f);
+  m_characters.clear();
+  CollisionWorld::GetInstance()->RemoveCollider(&floor);
 }
 
 }  // namespace
