@@ -14,7 +14,12 @@
 #include "game/characters/Character.h"
 #include "game/characters/CharacterProxy.h"
 #include "game/characters/CharacterStateGraph.h"
+#include "game/application/GameplayState.h"
+#include "game/application/SaveFiles.h"
 #include "game/characters/MCDef.h"
+#include "game/characters/MainCharacter.h"
+#include "game/level/CollectableDef.h"
+#include "game/level/GameplayData.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
@@ -244,6 +249,79 @@ TEST_F(CharacterTest, AJumpWithoutAnimationLengthSetsNoVerticalMotion) {
   EXPECT_EQ(c.m_motion.m_verticalAcceleration, 0.0f);
 }
 
+TEST_F(CharacterTest, AJumpFromAHangWithNoHoldAheadIsNoJump) {
+  Probe& c = Make();
+  CharacterState* state = c.GetStateMachine()->GetState(-1);
+  ASSERT_NE(state, nullptr);
+  state->m_jumpHeight = 2.0f;
+  c.GetModelInstance().PlayAnimation(1, false, true, 0);
+  // Hanging with nothing to reach: the hold update ends the hang and the jump sets nothing.
+  c.GetMovementController().SetMode(MovementController::kModeHanging);
+  c.m_motion.m_verticalSpeed = 7.0f;
+  c.OnJumpStarted();
+  EXPECT_EQ(c.m_motion.m_verticalSpeed, 7.0f);
+  EXPECT_EQ(c.m_jumpStartHeight, 0.0f);
+  // On the ground the same jump goes ahead.
+  c.GetMovementController().SetMode(MovementController::kModeGround);
+  c.OnJumpStarted();
+  EXPECT_FLOAT_EQ(c.m_motion.m_verticalSpeed, 4000.0f * 2.0f / 1000.0f);
+}
+
+TEST_F(CharacterTest, TheLiftHoverTakesTheHerosAirElementAndTheDifficulty) {
+  BoxCollider floor(0, SurfaceFlags::kWalk, Vector3(0, 0, -0.5f), Quaternion(), Vector3(20, 20, 1));
+  floor.CommitUpdate();
+  CollisionWorld::GetInstance()->AddCollider(&floor);
+  CollisionWorld::GetInstance()->Build();
+  m_def.m_liftHeight = 2.0f;
+  m_def.m_liftCenitHeight = 0.5f;  // the hover starts one unit up
+  m_def.m_liftCenitTime = 400.0f;
+  Probe& c = Make();
+  c.pushLiftable = true;
+  c.GetModelInstance().SetPosition(Vector3(0, 0, 1.5f));
+  DifficultyModifier row = DifficultyModifier::Neutral();
+  row.liftDurationMod = 0.5f;
+  GameplayData::Get()->m_modifiers = {row};
+  const int32_t savedDifficulty = g_difficulty;
+  g_difficulty = 0;
+
+  // A hero whose current set's three upgrades are all of the air element (1).
+  MCDef heroDef;
+  heroDef.m_airHurtLiftMult = 3.0f;
+  MainCharacter hero;
+  hero.SetDefinition(&heroDef);
+  ObjectTable<CollectableDef>* collectables = ObjectTable<CollectableDef>::GetOrCreate();
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* air = new CollectableDef();
+    air->m_signGroup = 1;
+    ASSERT_TRUE(collectables->Add(air, 900 + i));
+  }
+  hero.GetWeaponSets().AllocUpgrades(1);
+  hero.GetWeaponSets().SwitchSet(0, false);
+  for (int32_t i = 0; i < 3; ++i) hero.GetWeaponSets().SetUpgradeSlot(0, i, 900 + i);
+  ASSERT_TRUE(hero.GetWeaponSets().HasElement(1));
+
+  struct Case {
+    MainCharacter* hero;
+    int32_t hoverMs;
+  };
+  for (const Case& k : {Case{&hero, 600}, Case{nullptr, 200}}) {
+    SCOPED_TRACE(k.hoverMs);
+    g_hero = k.hero;
+    c.m_liftState = Character::kLiftRising;
+    c.m_motion.m_impulseTimeLeft = 0;
+    c.UpdateLift();
+    EXPECT_EQ(c.m_liftState, Character::kLiftHanging);
+    EXPECT_EQ(c.m_lockTimer, -1);
+    EXPECT_EQ(c.m_motion.m_impulseTimeLeft, k.hoverMs);
+  }
+  g_hero = nullptr;
+  g_difficulty = savedDifficulty;
+  GameplayData::Destroy();
+  ObjectTable<CollectableDef>::DestroyInstance();
+  m_characters.clear();
+  CollisionWorld::GetInstance()->RemoveCollider(&floor);
+}
+
 TEST_F(CharacterTest, RootMotionIsTurnedIntoTheWorldAndTakesTheDummyRotation) {
   Probe& c = Make();
   SceneNode* dummy = c.GetModelInstance().GetDummyNode(4, 0);
@@ -264,7 +342,12 @@ TEST_F(CharacterTest, RootMotionIsTurnedIntoTheWorldAndTakesTheDummyRotation) {
   c.m_motion.m_stepDisplacement = Vector3(9, 9, 9);
   c.UpdateRootMotion(40);
   EXPECT_EQ(c.m_motion.m_stepDisplacement, Vector3(9, 9, 9));
-  model->m_restarted = 0;
+  // The step's end takes the report and the dummy's pose as the new reference.
+  c.TakeAnimationRestart();
+  EXPECT_EQ(model->m_restarted, 0);
+  EXPECT_EQ(c.m_rootMotionPosition, Vector3(1, 0, 0));
+  c.m_rootMotionPosition = Vector3();
+  c.m_rootMotionRotation = Quaternion(0, 0, 0, 1);
 
   c.m_rootRotation = false;
   c.UpdateRootMotion(40);
