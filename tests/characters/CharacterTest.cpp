@@ -393,9 +393,14 @@ TEST_F(CharacterTest, PropsAttachBySlotAndTheGroundPropHidesBeforeTheOthersMove)
   // No weapon drawn in the first set: the shown ground prop is hidden and the step ends there.
   c.UpdateProps();
   EXPECT_FALSE(c.GetProp(0)->IsShown());
+  EXPECT_TRUE(c.GetShadows().m_show);  // no placed prop shown: the shadows may show
   // Hidden already: the loop goes on.
   c.UpdateProps();
   EXPECT_FALSE(c.GetProp(0)->IsShown());
+  // A shown prop stands in for the shadows.
+  c.GetProp(3)->Show();
+  c.UpdateProps();
+  EXPECT_FALSE(c.GetShadows().m_show);
 
   // Landing drops the air prop of slot 5.
   c.AttachProp(5, 5);
@@ -423,8 +428,17 @@ TEST_F(CharacterTest, MountingAndDismounting) {
   // The scene's transform pass of a frame.
   creature.GetModelInstance().GetDummyNode(15, 0)->UpdateWorldTransformRecursive();
   creature.m_target = &rider;
+  CharacterShadows& shadows = rider.GetShadows();
+  shadows.Allocate(1);
+  shadows.SetShadow(0, 1, 0, Vector3(1, 1, 1), false, true);
+  shadows.m_show = true;
+  rider.SetVisible(true);
+  ASSERT_TRUE(shadows.GetInstance(0)->IsVisible());
 
   rider.Mount(&creature, 9, 2, nullptr, 1.0f, 100.0f);
+  // A ride holds the rider's shadows hidden.
+  EXPECT_TRUE(shadows.m_held);
+  EXPECT_FALSE(shadows.GetInstance(0)->IsVisible());
   EXPECT_EQ(rider.GetMount(), &creature);
   EXPECT_EQ(creature.GetRider(), &rider);
   EXPECT_EQ(creature.m_rideActor, 2);
@@ -442,6 +456,8 @@ TEST_F(CharacterTest, MountingAndDismounting) {
   rider.Mount(nullptr, 0, 0, nullptr, 0.0f, 0.0f);
   EXPECT_EQ(rider.GetMount(), nullptr);
   EXPECT_EQ(creature.GetRider(), nullptr);
+  EXPECT_FALSE(shadows.m_held);
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
   EXPECT_EQ(creature.m_team, 1);
   EXPECT_TRUE(creature.m_friendlyTeams.empty());
   EXPECT_EQ(creature.m_rideActor, -1);
@@ -456,6 +472,48 @@ TEST_F(CharacterTest, MountingAndDismounting) {
   // Dismounting again does nothing.
   rider.Mount(nullptr, 0, 0, nullptr, 0.0f, 0.0f);
   EXPECT_EQ(creature.m_team, 1);
+}
+
+TEST_F(CharacterTest, TheModelInstancesCallsAnswerAsTheCharacter) {
+  Probe& rider = Make();
+  Probe& creature = Make();
+  ModelInstance& model = rider.GetModelInstance();
+  CharacterShadows& shadows = rider.GetShadows();
+  shadows.Allocate(1);
+  shadows.SetShadow(0, 1, 0, Vector3(1, 1, 1), false, true);
+  shadows.m_show = true;
+
+  // Visibility: the character's, shadows held with it.
+  model.SetVisible(false);
+  EXPECT_FALSE(model.IsVisible());
+  EXPECT_TRUE(shadows.m_held);
+  model.SetVisible(true);
+  EXPECT_TRUE(model.IsVisible());
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
+
+  // Rotation: the facing axes turn with the model (90 degrees about z: forward -y becomes +x).
+  const float s = std::sqrt(0.5f);
+  model.SetRotation(Quaternion(0, 0, s, s));
+  Quaternion turned;
+  rider.GetRotation(turned);
+  EXPECT_EQ(turned, Quaternion(0, 0, s, s));
+  MotionState expected;
+  const Quaternion q(0, 0, s, s);
+  expected.SetFacing(&q);
+  EXPECT_EQ(rider.m_motion.m_axis[0], expected.m_axis[0]);
+
+  // Root-motion reset: the reference from the "Movement_Dummy".
+  rider.GetModelInstance().GetDummyNode(4, 0)->SetPosition(Vector3(0, 2, 0));
+  model.ResetRootMotion();
+  EXPECT_EQ(rider.m_rootMotionPosition, Vector3(0, 2, 0));
+
+  // Position and rotation while riding: the mount's.
+  creature.GetModelInstance().SetPosition(Vector3(7, 1, 0));
+  creature.SetRotation(Quaternion(0, 0, 1, 0));
+  rider.Mount(&creature, 9, 2, nullptr, 1.0f, 100.0f);
+  EXPECT_EQ(model.GetPosition(), Vector3(7, 1, 0));
+  EXPECT_EQ(model.GetRotation(), Quaternion(0, 0, 1, 0));
+  rider.Mount(nullptr, 0, 0, nullptr, 0.0f, 0.0f);
 }
 
 TEST_F(CharacterTest, SaveAndLoadRestoreHealthManaAndTheDeadFlag) {
