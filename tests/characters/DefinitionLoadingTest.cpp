@@ -1,11 +1,15 @@
 // The level loading marks the definitions something in the level uses (the hero's, the ones a
 // spawn area releases), keeps only their machines in the library's second pass and builds their
-// graphs before the objects start.
+// graphs, with every animation their states play, before the objects start.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -15,10 +19,12 @@
 #include "host/Paths.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
+#include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "states/StatesFixture.h"
 #include "tests/gameplay/GameplayFixture.h"
+#include "tools/bake/writers/AnimWriter.h"
 #include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 
@@ -32,6 +38,21 @@ std::string ReadSource(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The demo's animation sources in pack order (name order), as the baker lists them.
+std::vector<std::string> AnimNames() {
+  std::vector<std::string> names;
+  const std::string dir = std::string(SS_SOURCE_DIR) + "/assets/demo/anims";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".anim") == 0) names.push_back(name.substr(0, name.size() - 5));
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class DefinitionLoading : public gameplay_test::GameplayTest {
@@ -49,11 +70,23 @@ class DefinitionLoading : public gameplay_test::GameplayTest {
     TextureLibrary::SetNoLoad(true);
     AnimatedModel::RegisterMakers();
     ModelCache::SetPack(&m_models);
+    bake::PackWriter anims;
+    for (const std::string& name : AnimNames()) {
+      bake::AnimRecord anim;
+      ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name + ".anim"), &anim, &error)) << error;
+      anims.Add(name, bake::BuildAnimation(anim));
+    }
+    ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
+    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
+    AnimationCache::Clear();
+    AnimationCache::SetPack(&m_anims);
     const std::string states = states_test::Compile(ReadSource("assets/demo/states/states.txt"));
     ASSERT_TRUE(host::WriteFileAtomic(m_bundle + "/states_game", states.data(), states.size()));
   }
   void TearDown() override {
     GameplayTest::TearDown();
+    AnimationCache::Clear();
+    AnimationCache::SetPack(nullptr);
     ModelCache::Clear();
     ModelCache::Reset();
     ModelCache::SetPack(nullptr);
@@ -71,6 +104,7 @@ class DefinitionLoading : public gameplay_test::GameplayTest {
   }
   static CharacterDef* Def(int32_t id) { return ObjectTable<CharacterDef>::Get()->Find(id); }
   PackArchive m_models;
+  PackArchive m_anims;
 };
 
 TEST_F(DefinitionLoading, SpawnedAndHeroDefinitionsKeepTheirMachinesAndGraphs) {
@@ -86,6 +120,19 @@ TEST_F(DefinitionLoading, SpawnedAndHeroDefinitionsKeepTheirMachinesAndGraphs) {
     EXPECT_TRUE(Def(id)->m_inUse);
     EXPECT_NE(Def(id)->GetGraph(), nullptr);
   }
+  // Every animation entry of the kept machines is in the cache already: asking reads nothing.
+  const int32_t read = AnimationCache::EntryReadCount();
+  int32_t entries = 0;
+  for (int32_t machine : {kHeroMachine, kNpcMachine}) {
+    for (const StateRecord* state : library->Find(machine)->states) {
+      for (const StateAnimation* animation : state->animations) {
+        EXPECT_NE(AnimationCache::GetByIndex(animation->animationIndex), nullptr) << animation->animationIndex;
+        ++entries;
+      }
+    }
+  }
+  EXPECT_GT(entries, 0);
+  EXPECT_EQ(AnimationCache::EntryReadCount(), read);
 }
 
 TEST_F(DefinitionLoading, DefinitionsNobodyUsesLoseTheirMachineAndBuildNoGraph) {
