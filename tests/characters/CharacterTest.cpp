@@ -314,6 +314,14 @@ TEST_F(CharacterTest, TheLiftHoverTakesTheHerosAirElementAndTheDifficulty) {
     EXPECT_EQ(c.m_lockTimer, -1);
     EXPECT_EQ(c.m_motion.m_impulseTimeLeft, k.hoverMs);
   }
+  // Back below the hover height the hang ends once: falling, event 21, no lift.
+  c.GetModelInstance().SetPosition(Vector3(0, 0, 0.5f));
+  c.UpdateLift();
+  EXPECT_EQ(c.m_liftState, Character::kLiftNone);
+  EXPECT_EQ(c.m_motion.m_verticalAcceleration, -40.0f);
+  c.m_motion.m_verticalAcceleration = 0.0f;
+  c.UpdateLift();
+  EXPECT_EQ(c.m_motion.m_verticalAcceleration, 0.0f);
   g_hero = nullptr;
   g_difficulty = savedDifficulty;
   GameplayData::Destroy();
@@ -590,6 +598,32 @@ TEST_F(CharacterTest, LiftsOnlyForPushLiftableCharacters) {
   EXPECT_EQ(c.m_liftState, Character::kLiftRising);
   EXPECT_EQ(c.m_lockTimer, 500);
   EXPECT_EQ(c.m_lockClock, 0);
+
+  // Over t seconds: a peak of H at t / 2; forward D at a steady speed, or from 2D / t slowing to
+  // a stop after D when there is no height. Facing -y with the identity rotation.
+  struct Case {
+    float distance, height;
+    float speed, deceleration;
+  };
+  const float t = 0.5f;
+  for (const Case& k : {Case{2.0f, 1.0f, 4.0f, 0.0f}, Case{2.0f, 0.0f, 8.0f, 16.0f}}) {
+    SCOPED_TRACE(k.height);
+    c.m_motion.m_impulseTimeLeft = 0;
+    c.StartLift(500, k.distance, k.height, Quaternion(0, 0, 0, 1), false, false);
+    EXPECT_EQ(c.m_liftState, Character::kLiftNone);
+    const float v = c.m_motion.m_verticalSpeed, a = c.m_motion.m_impulseHeight;
+    EXPECT_FLOAT_EQ(v, 4.0f * k.height / t);
+    EXPECT_FLOAT_EQ(a, 8.0f * k.height / (t * t));
+    if (k.height > 0.0f) {
+      EXPECT_FLOAT_EQ(v / a, t / 2.0f);
+      EXPECT_FLOAT_EQ(v * v / (2.0f * a), k.height);
+    }
+    EXPECT_FLOAT_EQ(c.m_motion.m_impulseVelocity[1], -k.speed);
+    EXPECT_FLOAT_EQ(c.m_motion.m_impulseAcceleration[1], k.deceleration);
+    EXPECT_EQ(c.m_motion.m_impulseTimeLeft, 500);
+    // A decelerated push stops after D: v0 t - dec t^2 / 2.
+    EXPECT_FLOAT_EQ(k.deceleration > 0.0f ? k.speed * t - k.deceleration * t * t / 2.0f : k.speed * t, k.distance);
+  }
 }
 
 TEST_F(CharacterTest, TheStepPlacesTheShadowsUnderTheCharacterUnlessFrozen) {
