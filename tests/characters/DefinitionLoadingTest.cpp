@@ -3,13 +3,7 @@
 // graphs, with every animation their states play, before the objects start.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -18,79 +12,36 @@
 #include "game/characters/StateMachineLibrary.h"
 #include "host/Paths.h"
 #include "render/TextureLibrary.h"
-#include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
-#include "scene/MeshRegistry.h"
-#include "scene/ModelCache.h"
 #include "states/StatesFixture.h"
+#include "support/DemoPacks.h"
+#include "support/ModelPacks.h"
 #include "tests/gameplay/GameplayFixture.h"
-#include "tools/bake/writers/AnimWriter.h"
-#include "tools/bake/writers/ModelWriter.h"
-#include "tools/bake/writers/PackWriter.h"
 
 namespace {
 
 constexpr int32_t kHeroDef = 87, kGruntDef = 88, kBruteDef = 89;
 constexpr int32_t kHeroMachine = 1, kNpcMachine = 2;
 
-std::string ReadSource(const std::string& path) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The demo's animation sources in pack order (name order), as the baker lists them.
-std::vector<std::string> AnimNames() {
-  std::vector<std::string> names;
-  const std::string dir = std::string(SS_SOURCE_DIR) + "/assets/demo/anims";
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".anim") == 0) names.push_back(name.substr(0, name.size() - 5));
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class DefinitionLoading : public gameplay_test::GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
     SetPrintSink([](const char*, bool) {});
-    bake::ModelSource source;
-    std::string error;
-    ASSERT_TRUE(bake::ParseModelSource(ReadSource("assets/demo/models/models.txt"), &source, &error)) << error;
-    bake::PackWriter pack;
-    for (const auto& model : source.models) pack.Add(model.first, bake::BuildModel(model.second));
-    ASSERT_TRUE(pack.WriteTo(m_bundle + "/models"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
-    TextureLibrary::SetNoLoad(true);
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
-    bake::PackWriter anims;
-    for (const std::string& name : AnimNames()) {
-      bake::AnimRecord anim;
-      ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name + ".anim"), &anim, &error)) << error;
-      anims.Add(name, bake::BuildAnimation(anim));
-    }
+    bake::PackWriter models, anims;
+    ASSERT_TRUE(demo_packs::DemoModels(models, false));
+    ASSERT_TRUE(demo_packs::DemoAnims(anims));
+    ASSERT_TRUE(models.WriteTo(m_bundle + "/models"));
     ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
-    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
     AnimationCache::Clear();
-    AnimationCache::SetPack(&m_anims);
-    const std::string states = states_test::Compile(ReadSource("assets/demo/states/states.txt"));
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
+    TextureLibrary::SetNoLoad(true);
+    const std::string states = states_test::Compile(demo_packs::ReadSource("assets/demo/states/states.txt"));
     ASSERT_TRUE(host::WriteFileAtomic(m_bundle + "/states_game", states.data(), states.size()));
   }
   void TearDown() override {
     GameplayTest::TearDown();
-    AnimationCache::Clear();
-    AnimationCache::SetPack(nullptr);
-    ModelCache::Clear();
-    ModelCache::Reset();
-    ModelCache::SetPack(nullptr);
-    MeshRegistry::Clear();
+    ReleaseModelPacks();
     TextureLibrary::SetNoLoad(false);
     SetPrintSink(nullptr);
   }
