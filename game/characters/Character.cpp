@@ -226,6 +226,7 @@ Character::Character() {
 Character::~Character() {
   if (m_mount) Mount(nullptr, 0, 0, nullptr, kDismountRideSpeed, kDismountRampMs);
   if (m_rider) m_rider->Mount(nullptr, 0, 0, nullptr, kDismountRideSpeed, kDismountRampMs);
+  m_clawPathMover.reset();
   for (int32_t slot = 0; slot < kPropSlots; ++slot) RemoveProp(slot);
   // A bit kept past its owner would stay taken in the shared pool for good.
   ReleaseHitBit();
@@ -296,6 +297,12 @@ void Character::Start() {
   m_mana = GetMaxMana();
   if (m_definition) m_weaponSets.Build(this, m_definition->GetWeaponRecords(), m_library);
   m_weaponSets.SwitchSet(0, true);
+  m_clawPathMover.reset();
+  if (ClawPathMover::IsSupported(*this)) {
+    m_clawPathMover = std::make_unique<ClawPathMover>();
+    m_clawPathMover->Init(this);
+    m_clawPathMover->Setup();
+  }
   m_movementSuspended = false;
   m_parasiteTimer = 0;
   m_externalVelocityActive = false;
@@ -317,6 +324,7 @@ void Character::Update(int32_t dtMs) {
         m_placement->UpdateRotation())
       SetRotation(m_placement->m_rotation);
   }
+  if (m_clawPathMover) m_clawPathMover->Update(dtMs);
   UpdateFrost(dtMs);
   // Bits of swings that have ended are forgotten.
   ForgetReleasedHitBits();
@@ -526,11 +534,13 @@ void Character::PrepareRender() {
   m_shadows.PrepareRender();
   ModelObject::PrepareRender();
   m_weaponSets.PrepareRender();
+  if (m_clawPathMover) m_clawPathMover->Draw();
 }
 
 void Character::SetVisible(bool visible) {
   m_model.SetVisibleFlag(visible);
   m_weaponSets.SetWeaponsVisible(visible);
+  if (!visible && m_clawPathMover) m_clawPathMover->HideChains();
   if (!m_mount) {
     m_shadows.SetVisible(visible);
     // Hidden shadows stay hidden whatever the movement finds below.

@@ -5,12 +5,14 @@
 // side: hits, death, hit bits, elements and parasites.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Math3D.h"
 #include "game/application/ImpactEffects.h"
 #include "game/application/MathHelpers.h"
 #include "game/characters/CharacterShadows.h"
+#include "game/characters/ClawPathMover.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
 #include "game/collision/movement/MotionState.h"
@@ -313,6 +315,8 @@ class Character : public ModelObject, private ModelInstanceOwner {
                  bool rising);
   void UpdateLift();
   void UpdateTargetEvents();
+  // Made at start for a character that holds a claw weapon; null otherwise.
+  ClawPathMover* GetClawPathMover() const { return m_clawPathMover.get(); }
   // A restart or loop the model reported: its pose now, and the root-motion reference anew.
   void TakeAnimationRestart();
   // The controller's grab ahead unless already hanging.
@@ -349,6 +353,7 @@ class Character : public ModelObject, private ModelInstanceOwner {
   float m_frostFactor = 0.0f;
   int32_t m_burnTime = 0;
   float m_burnDamage = 0.0f;
+  std::unique_ptr<ClawPathMover> m_clawPathMover;
   PropInstance* m_props[kPropSlots] = {};  // owned by the prop manager
   AttackDef* m_currentAttack = nullptr;    // not owned
   bool m_propsVisible = false;

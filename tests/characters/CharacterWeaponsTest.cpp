@@ -11,6 +11,8 @@
 #include "anim/AnimFixtures.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/Character.h"
+#include "game/characters/ClawPathMover.h"
+#include "game/level/GameplayData.h"
 #include "game/characters/MCDef.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/characters/WeaponDef.h"
@@ -139,6 +141,17 @@ TEST_F(CharacterWeaponsTest, StartBuildsTheDefinitionsSetsAndTakesUpTheFirst) {
   m_character->Start();
   EXPECT_EQ(sets.GetSetCount(), 1);
   EXPECT_EQ(sets.GetCurrentWeaponCount(), 1);
+  EXPECT_EQ(m_character->GetClawPathMover(), nullptr);
+
+  // Holding the gameplay data's right claw brings a claw path mover, which steps with it.
+  GameplayData::Get()->m_rightClaw = 140;
+  m_character->Start();
+  ASSERT_NE(m_character->GetClawPathMover(), nullptr);
+  EXPECT_EQ(m_character->GetClawPathMover()->GetState(), ClawPathMover::kIdle);
+  m_character->Update(10);
+  GameplayData::Destroy();
+  m_character->Start();
+  EXPECT_EQ(m_character->GetClawPathMover(), nullptr);
 }
 
 TEST_F(CharacterWeaponsTest, TheStepDispatchesMarkersToTheWeaponsAndUpdatesThem) {
