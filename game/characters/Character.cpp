@@ -310,6 +310,7 @@ void Character::Start() {
   m_stunTime = 0;
   for (int32_t slot = 0; slot < kPropSlots; ++slot) RemoveProp(slot);
   m_currentAttack = nullptr;
+  m_coralEffect.Reset();
   m_coralState = -1;
   m_propsVisible = true;
   if (AnimatedModel* model = m_model.GetModel()) model->m_noFinestDetail = IsSupportedOnDevice(2) ? 0 : 1;
@@ -810,6 +811,10 @@ bool Character::LoadState(Stream& in) {
     m_weaponSets.RefreshWeapons();
   }
   m_stepStartPosition = m_model.GetPosition();
+  if (m_coralEffect.emitterIndex >= 0) {
+    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_coralEffect.emitterIndex);
+  }
+  m_coralEffect.Reset();
   m_coralState = -1;
   GetStateMachine()->m_flags = kFlagNothingNew;
   return true;
