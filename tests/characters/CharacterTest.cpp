@@ -556,7 +556,12 @@ TEST_F(CharacterTest, SaveAndLoadRestoreHealthManaAndTheDeadFlag) {
   save(liveSave);
   c.m_dead = true;
   c.calls.clear();
+  // A coral ring running at the load ends with it.
+  c.m_coralState = 1;
+  c.m_coralEffect.modelSlot = 3;
   ASSERT_TRUE(load(liveSave));
+  EXPECT_EQ(c.m_coralState, -1);
+  EXPECT_EQ(c.m_coralEffect.modelSlot, -1);
   EXPECT_FALSE(c.m_dead);
   EXPECT_FLOAT_EQ(c.m_health, 90.0f);
   EXPECT_EQ(c.calls, std::vector<std::string>{"revive"});
