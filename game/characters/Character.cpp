@@ -281,11 +281,10 @@ void Character::Start() {
   GetRotation(rotation);
   m_motion.SetFacing(&rotation);
   if (m_definition) {
-    // A definition marked in use after the loading built the graphs still needs its own.
-    if (!m_definition->m_inUse || !m_definition->GetGraph()) {
-      m_definition->m_inUse = true;
-      m_definition->BuildStateMachines(m_library);
-    }
+    // A definition marked in use before its first character starts (the hero resolves its own)
+    // still needs its graph; the build is skipped once the graph exists.
+    m_definition->m_inUse = true;
+    m_definition->BuildStateMachines(m_library);
     m_stateMachine.InitWithGraph(this, m_library, m_definition->GetGraph());
     SetStateMachine(nullptr);
     SetStateByLabel(m_definition->m_defaultState, kStateLabelTable);
