@@ -45,6 +45,7 @@
 #include "game/level/MaterialDef.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/NPCSpawnMgr.h"
+#include "game/level/SpawnArea.h"
 #include "game/level/ObjectGroups.h"
 #include "game/level/OrbMgr.h"
 #include "game/level/PropMgr.h"
@@ -160,6 +161,7 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       SoundMgr::GetInstance()->StopAll(0.0f);
       // Level 2's many props start their animations only once the level has started.
       LevelProp::SetDeferAnimations(specialLevel);
+      CharacterDef::SetPreloadAnimations(!specialLevel);
       return true;
 
     case 1: {
@@ -253,17 +255,33 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       return allStarted;
     }
 
-    case 7:
-      // The library's second pass keeps the machines of the level's character definitions.
+    case 7: {
+      // Only the definitions something in the level uses keep their machines in the library's
+      // second pass; their graphs are built against it.
+      for (LevelObject* object : CharacterList) {
+        if (object) static_cast<Character*>(object)->ResolveDefinition();
+      }
+      for (const auto& area : SpawnAreaDef::Library()) area->MarkSpawnedNpcDefs();
+      static const std::vector<CharacterDef*> kNoDefinitions;
+      ObjectTable<CharacterDef>* defs = ObjectTable<CharacterDef>::Get();
+      const std::vector<CharacterDef*>& all = defs ? defs->Items() : kNoDefinitions;
+      for (CharacterDef* def : all) {
+        if (def && NPCSpawnMgr::IsUsedBySpawner(def)) def->m_inUse = true;
+      }
+      for (CharacterDef* def : all) {
+        if (def) def->MarkDependenciesUsed();
+      }
       if (m_library && m_library->IsLoaded()) {
-        if (ObjectTable<CharacterDef>* defs = ObjectTable<CharacterDef>::Get()) {
-          for (CharacterDef* def : defs->Items()) {
-            if (def) m_library->MarkUsed(def->GetStateMachineId());
-          }
+        for (CharacterDef* def : all) {
+          if (def) def->MarkStateMachinesUsed(m_library);
         }
         m_library->Reload(libraryFile);
       }
+      for (CharacterDef* def : all) {
+        if (def) def->BuildStateMachines(m_library);
+      }
       return true;
+    }
 
     case 8: {
       const int32_t count = static_cast<int32_t>(LevelObjectList.size());

@@ -9,9 +9,12 @@
 #include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateGraph.h"
+#include "game/characters/MCDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
+#include "game/characters/WeaponInstance.h"
 #include "game/level/EmmiterMgr.h"
+#include "game/level/GameplayData.h"
 #include "game/level/HitBitPool.h"
 #include "game/level/ModelBlock.h"
 #include "game/level/ParticleEmitter.h"
@@ -103,7 +106,7 @@ void Character::GetCharacterPosition(Vector3& out) const {
     m_mount->GetCharacterPosition(out);
     return;
   }
-  out = m_model.GetPosition();
+  out = m_model.GetRootPosition();
 }
 
 void Character::GetRotation(Quaternion& out) const {
@@ -111,13 +114,25 @@ void Character::GetRotation(Quaternion& out) const {
     m_mount->GetRotation(out);
     return;
   }
-  out = m_model.GetRotation();
+  out = m_model.GetRootRotation();
 }
 
 void Character::SetRotation(const Quaternion& rotation) {
-  if (m_model.GetRotation() == rotation) return;
-  m_model.SetRotation(rotation);
+  if (m_model.GetRootRotation() == rotation) return;
+  m_model.SetRootRotation(rotation);
   m_motion.SetFacing(&rotation);
+}
+
+Vector3 Character::OwnerGetPosition() const {
+  Vector3 position;
+  GetCharacterPosition(position);
+  return position;
+}
+
+Quaternion Character::OwnerGetRotation() const {
+  Quaternion rotation;
+  GetRotation(rotation);
+  return rotation;
 }
 
 void Character::OnLanded() {
@@ -191,6 +206,8 @@ constexpr float kTargetEventDistanceSq = 16.0f;
 constexpr float kTargetHeightDifference = 0.1f;
 constexpr float kDismountRideSpeed = 2.0f;
 constexpr float kDismountRampMs = 1000.0f;
+constexpr int32_t kHeroDefinitionKind = 2;
+constexpr int32_t kAirElement = 1;
 
 // q v q*, for a unit q.
 Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v) {
@@ -201,6 +218,7 @@ Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v) {
 }  // namespace
 
 Character::Character() {
+  m_model.SetOwner(this);
   m_weaponSets.SetOwner(this);
   m_hitBy.Init(kHitBits);
 }
@@ -208,12 +226,15 @@ Character::Character() {
 Character::~Character() {
   if (m_mount) Mount(nullptr, 0, 0, nullptr, kDismountRideSpeed, kDismountRampMs);
   if (m_rider) m_rider->Mount(nullptr, 0, 0, nullptr, kDismountRideSpeed, kDismountRampMs);
+  m_clawPathMover.reset();
   for (int32_t slot = 0; slot < kPropSlots; ++slot) RemoveProp(slot);
   // A bit kept past its owner would stay taken in the shared pool for good.
   ReleaseHitBit();
   for (const Parasite& parasite : m_parasites) {
     if (parasite.source) parasite.source->ForgetHost(this);
   }
+  // The model instance outlives this part of the object.
+  m_model.SetOwner(nullptr);
 }
 
 SlotBitset& Character::HitBitPool() { return ::GetHitBitPool(); }
@@ -275,6 +296,12 @@ void Character::Start() {
   m_mana = GetMaxMana();
   if (m_definition) m_weaponSets.Build(this, m_definition->GetWeaponRecords(), m_library);
   m_weaponSets.SwitchSet(0, true);
+  m_clawPathMover.reset();
+  if (ClawPathMover::IsSupported(*this)) {
+    m_clawPathMover = std::make_unique<ClawPathMover>();
+    m_clawPathMover->Init(this);
+    m_clawPathMover->Setup();
+  }
   m_movementSuspended = false;
   m_parasiteTimer = 0;
   m_externalVelocityActive = false;
@@ -282,8 +309,10 @@ void Character::Start() {
   m_stunTime = 0;
   for (int32_t slot = 0; slot < kPropSlots; ++slot) RemoveProp(slot);
   m_currentAttack = nullptr;
+  m_coralEffect.Reset();
   m_coralState = -1;
   m_propsVisible = true;
+  if (AnimatedModel* model = m_model.GetModel()) model->m_noFinestDetail = IsSupportedOnDevice(2) ? 0 : 1;
 }
 
 void Character::Update(int32_t dtMs) {
@@ -295,6 +324,7 @@ void Character::Update(int32_t dtMs) {
         m_placement->UpdateRotation())
       SetRotation(m_placement->m_rotation);
   }
+  if (m_clawPathMover) m_clawPathMover->Update(dtMs);
   UpdateFrost(dtMs);
   UpdateWeaponLink(dtMs);
   // Bits of swings that have ended are forgotten.
@@ -323,7 +353,16 @@ void Character::Update(int32_t dtMs) {
   if (m_stunTime >= 1) m_stunTime -= dtMs;
   if (m_model.GetModel() && m_model.IsDrawable()) m_model.Update(dtMs);
   if (m_lockTimer > 0) m_lockClock += dtMs;
+  TakeAnimationRestart();
   UpdateProps();
+}
+
+void Character::TakeAnimationRestart() {
+  AnimatedModel* model = m_model.GetModel();
+  if (!model || !model->m_restarted) return;
+  model->m_restarted = 0;
+  if (model->GetAnimation() && model->IsSkinned() && model->IsVisible()) model->ApplyAnimation(true);
+  StoreRootMotionReference();
 }
 
 void Character::HandleStateFlags() {
@@ -397,7 +436,7 @@ void Character::OnJumpStarted() {
     const Quaternion turn(axis.x * sine, axis.y * sine, axis.z * sine, std::cos(half));
     SetRotation(Quaternion::Multiply(turn, rotation));
   }
-  const bool holding = false;  // no hold mode catches a jump yet
+  const bool holding = m_movement.UpdateHold();
   SetRotation(rotation);
   if (holding) return;
   const float length = static_cast<float>(m_model.GetAnimationLength());
@@ -416,6 +455,8 @@ void Character::OnJumpStarted() {
 void Character::UpdateRootMotion(int32_t dtMs) {
   DummyRecord* dummy = m_model.GetDummy(kMovementDummyGroup, 0);
   if (!dummy || !dummy->node) return;
+  // The step's end takes the new reference; the jump back to the start is no motion.
+  if (const AnimatedModel* model = m_model.GetModel(); model && model->m_restarted) return;
   const Vector3 position = dummy->node->GetPosition();
   const Quaternion q = dummy->node->GetRotation();
   Quaternion delta;
@@ -463,6 +504,11 @@ void Character::OnStateEntered() {
 
 void Character::OnStateLeft(Vector3& anchor) {
   CharacterState* state = GetStateMachine()->GetState(-1);
+  if (state && state->m_weaponLink) {
+    for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) {
+      if (WeaponInstance* weapon = m_weaponSets.GetWeapon(i)) weapon->m_carrying = false;
+    }
+  }
   if (state && (state->GetFlags() & kFlagAttackStarted)) ReleaseHitBit();
   m_movement.ApplyStateChange(GetCurrentStateInfo(), anchor);
   if (!state) return;
@@ -490,11 +536,18 @@ void Character::PrepareRender() {
   m_shadows.PrepareRender();
   ModelObject::PrepareRender();
   m_weaponSets.PrepareRender();
+  if (m_clawPathMover) m_clawPathMover->Draw();
 }
 
 void Character::SetVisible(bool visible) {
-  m_model.SetVisible(visible);
+  m_model.SetVisibleFlag(visible);
   m_weaponSets.SetWeaponsVisible(visible);
+  if (!visible && m_clawPathMover) m_clawPathMover->HideChains();
+  if (!m_mount) {
+    m_shadows.SetVisible(visible);
+    // Hidden shadows stay hidden whatever the movement finds below.
+    m_shadows.m_held = !visible;
+  }
   for (PropInstance* prop : m_props) {
     if (!prop) continue;
     if (visible) prop->Show();
@@ -559,6 +612,7 @@ void Character::UpdateProps() {
   GetCharacterPosition(position);
   Quaternion rotation;
   GetRotation(rotation);
+  bool anyShown = false;
   for (int32_t slot = 0; slot < kPropSlots; ++slot) {
     PropInstance* prop = m_props[slot];
     if (!prop) continue;
@@ -577,11 +631,15 @@ void Character::UpdateProps() {
       prop->SetPosition(ground);
       prop->SetRotation(rotation);
       prop->Show();
+      anyShown = true;
       continue;
     }
     prop->SetPosition(position);
     prop->SetRotation(rotation);
+    anyShown = anyShown || prop->IsShown();
   }
+  // A shown prop (a glow on the ground) stands in for the shadows.
+  m_shadows.m_show = !anyShown;
 }
 
 // ---- Lifts ----
@@ -617,7 +675,12 @@ void Character::UpdateLift() {
   const float distance = position.z - ground.z;
   if (distance >= threshold) {
     if (m_liftState != kLiftRising) return;
-    const float hover = m_definition->m_liftCenitTime;
+    float hover = m_definition->m_liftCenitTime;
+    const CharacterDef* heroDef = g_hero ? g_hero->GetDefinition() : nullptr;
+    if (heroDef && heroDef->GetDefinitionKind() == kHeroDefinitionKind && g_hero->GetWeaponSets().HasElement(kAirElement))
+      hover *= static_cast<const MCDef*>(heroDef)->m_airHurtLiftMult;
+    const GameplayData* data = GameplayData::Peek();
+    hover *= (data ? data->GetCurrentDifficultyModifier() : DifficultyModifier::Neutral()).liftDurationMod;
     m_motion.m_push = Vector3();
     if (CanBePushLifted() && hover > 0.0f) {
       Quaternion rotation;
@@ -655,6 +718,10 @@ void Character::Mount(Character* creature, int32_t rideLabel, int32_t rideActor,
     m_mount = creature;
     m_rideActor = rideActor;
     creature->m_rideActor = rideActor;
+    if (!m_shadows.m_held) {
+      m_shadows.SetVisible(false);
+      m_shadows.m_held = true;
+    }
     m_movement.SetCollidersActive(false);
     SetStateByLabel(rideLabel, kRideLabelTable);
     if (creature->GetKind() == kKindNpc) {
@@ -698,6 +765,8 @@ void Character::Mount(Character* creature, int32_t rideLabel, int32_t rideActor,
     mount->SetBrainEnabled(true, false);
     mount->m_aiPaused = false;
   }
+  m_shadows.m_held = false;
+  m_shadows.SetVisible(true);
   m_movement.SetCollidersActive(true);
   mount->m_rideActor = -1;
   mount->m_ridePath = nullptr;
@@ -743,6 +812,10 @@ bool Character::LoadState(Stream& in) {
     m_weaponSets.RefreshWeapons();
   }
   m_stepStartPosition = m_model.GetPosition();
+  if (m_coralEffect.emitterIndex >= 0) {
+    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_coralEffect.emitterIndex);
+  }
+  m_coralEffect.Reset();
   m_coralState = -1;
   GetStateMachine()->m_flags = kFlagNothingNew;
   return true;

@@ -5,12 +5,14 @@
 // side: hits, death, hit bits, elements and parasites.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Math3D.h"
 #include "game/application/ImpactEffects.h"
 #include "game/application/MathHelpers.h"
 #include "game/characters/CharacterShadows.h"
+#include "game/characters/ClawPathMover.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/WeaponSets.h"
 #include "game/collision/movement/MotionState.h"
@@ -36,7 +38,7 @@ struct CharacterStateInfo {
   float yawDelta = 0.0f;
 };
 
-class Character : public ModelObject {
+class Character : public ModelObject, private ModelInstanceOwner {
  public:
   Character();
   ~Character() override;
@@ -335,6 +337,10 @@ class Character : public ModelObject {
   void Launch(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool fitAnimation,
               bool setHurtTimer);
   void UpdateTargetEvents();
+  // Made at start for a character that holds a claw weapon; null otherwise.
+  ClawPathMover* GetClawPathMover() const { return m_clawPathMover.get(); }
+  // A restart or loop the model reported: its pose now, and the root-motion reference anew.
+  void TakeAnimationRestart();
   // The controller's grab ahead unless already hanging.
   void TryGrabEdgeAhead();
   // True when this character's team is 0 or the other's team is among its friendly teams.
@@ -369,6 +375,7 @@ class Character : public ModelObject {
   float m_frostFactor = 0.0f;
   int32_t m_burnTime = 0;
   float m_burnDamage = 0.0f;
+  std::unique_ptr<ClawPathMover> m_clawPathMover;
   PropInstance* m_props[kPropSlots] = {};  // owned by the prop manager
   AttackDef* m_currentAttack = nullptr;    // not owned
   bool m_propsVisible = false;
@@ -435,4 +442,12 @@ class Character : public ModelObject {
   CharacterStateMachine m_stateMachine;
   CharacterStateMachine* m_activeMachine = nullptr;  // not owned; null: m_stateMachine
   std::vector<int32_t> m_dummyEmitters;  // EmmiterMgr slots by "DummyE_" index, -1 none
+
+ private:
+  // The model instance's calls answered by the character.
+  void OwnerSetVisible(bool visible) override { SetVisible(visible); }
+  void OwnerSetRotation(const Quaternion& rotation) override { SetRotation(rotation); }
+  void OwnerResetRootMotion() override { ResetRootMotion(); }
+  Vector3 OwnerGetPosition() const override;
+  Quaternion OwnerGetRotation() const override;
 };

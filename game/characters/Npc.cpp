@@ -85,8 +85,8 @@ void Npc::LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) {
 }
 
 void Npc::ResolveDefinition() {
-  // The definition's machine is marked used through the definition table when the library is
-  // read again.
+  ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
+  if (CharacterDef* def = table && m_definitionId >= 0 ? table->Find(m_definitionId) : nullptr) def->m_inUse = true;
 }
 
 void Npc::Start() {
@@ -268,13 +268,6 @@ void Npc::Update(int32_t dtMs) {
     }
   }
   Character::Update(dtMs);
-  m_shadows.m_show = m_model.IsVisible() || !m_model.GetModel();
-  Vector3 now;
-  GetCharacterPosition(now);
-  m_shadows.Place(Vector3(now.x, now.y, now.z), &now);
-  // Placed where the step left the NPC; the step's shadow update has already advanced their
-  // models, so this one only moves them.
-  m_shadows.Update(0);
   if (m_values.enableWarts) UpdateWarts(dtMs);
   m_reactionTimer -= dtMs;
   if (m_reactionTimer < 1) {

@@ -99,9 +99,31 @@ void ModelInstance::ApplyShown() {
   m_model->SetActive(shown);
 }
 
+class ModelInstance::OwnerCall {
+ public:
+  explicit OwnerCall(const ModelInstance& instance) : m_instance(instance) {
+    m_taken = instance.m_owner && !instance.m_inOwnerCall;
+    if (m_taken) instance.m_inOwnerCall = true;
+  }
+  ~OwnerCall() {
+    if (m_taken) m_instance.m_inOwnerCall = false;
+  }
+  OwnerCall(const OwnerCall&) = delete;
+  OwnerCall& operator=(const OwnerCall&) = delete;
+  explicit operator bool() const { return m_taken; }
+
+ private:
+  const ModelInstance& m_instance;
+  bool m_taken = false;
+};
+
 void ModelInstance::SetVisible(bool visible) {
   if (m_redirect) {
     m_redirect->SetEmitterVisible(visible);
+    return;
+  }
+  if (OwnerCall call{*this}) {
+    m_owner->OwnerSetVisible(visible);
     return;
   }
   SetVisibleFlag(visible);
@@ -151,6 +173,14 @@ void ModelInstance::SetRotation(const Quaternion& rotation) {
     m_redirect->SetEmitterRotation(rotation);
     return;
   }
+  if (OwnerCall call{*this}) {
+    m_owner->OwnerSetRotation(rotation);
+    return;
+  }
+  SetRootRotation(rotation);
+}
+
+void ModelInstance::SetRootRotation(const Quaternion& rotation) {
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);
   if (root && root->GetRotation() != rotation) root->SetRotation(rotation);
@@ -158,14 +188,28 @@ void ModelInstance::SetRotation(const Quaternion& rotation) {
 
 Vector3 ModelInstance::GetPosition() const {
   if (m_redirect) return m_redirect->GetEmitterPosition();
+  if (OwnerCall call{*this}) return m_owner->OwnerGetPosition();
+  return GetRootPosition();
+}
+
+Vector3 ModelInstance::GetRootPosition() const {
   SceneNode* root = m_model ? m_model->GetNode(0) : nullptr;
   return root ? root->GetPosition() : Vector3();
 }
 
 Quaternion ModelInstance::GetRotation() const {
   if (m_redirect) return m_redirect->GetEmitterRotation();
+  if (OwnerCall call{*this}) return m_owner->OwnerGetRotation();
+  return GetRootRotation();
+}
+
+Quaternion ModelInstance::GetRootRotation() const {
   SceneNode* root = m_model ? m_model->GetNode(0) : nullptr;
   return root ? root->GetRotation() : Quaternion();
+}
+
+void ModelInstance::ResetRootMotion() {
+  if (OwnerCall call{*this}) m_owner->OwnerResetRootMotion();
 }
 
 void ModelInstance::PlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) {

@@ -36,6 +36,22 @@ class ModelRedirect {
   ~ModelRedirect() = default;
 };
 
+// The object a model instance belongs to may take over its visibility and rotation setters, its
+// root-motion reset and its position and rotation queries (a character answers for its mount
+// while it rides and turns its facing with its model). The owner itself reaches the model
+// through the Root forms and SetVisibleFlag.
+class ModelInstanceOwner {
+ public:
+  virtual void OwnerSetVisible(bool visible) = 0;
+  virtual void OwnerSetRotation(const Quaternion& rotation) = 0;
+  virtual void OwnerResetRootMotion() = 0;
+  virtual Vector3 OwnerGetPosition() const = 0;
+  virtual Quaternion OwnerGetRotation() const = 0;
+
+ protected:
+  ~ModelInstanceOwner() = default;
+};
+
 class ModelInstance {
  public:
   static constexpr int kDummyGroupCount = 28;
@@ -71,6 +87,12 @@ class ModelInstance {
   // The root node's position and rotation; origin and identity without a model.
   virtual Vector3 GetPosition() const;
   virtual Quaternion GetRotation() const;
+  // Nothing of its own: the owner's, when it has taken it over.
+  virtual void ResetRootMotion();
+  // The root node itself, whoever owns the instance.
+  void SetRootRotation(const Quaternion& rotation);
+  Vector3 GetRootPosition() const;
+  Quaternion GetRootRotation() const;
 
   // The model's cell mask from the visibility cells; 0 without a model.
   virtual void UpdateCellMask();
@@ -181,6 +203,8 @@ class ModelInstance {
   // From now on the transform, visibility and cell-mask calls go to the target (not owned).
   void SetRedirect(ModelRedirect* target) { m_redirect = target; }
   ModelRedirect* GetRedirect() const { return m_redirect; }
+  // From now on the owner answers the calls it takes over (not owned; null gives them back).
+  void SetOwner(ModelInstanceOwner* owner) { m_owner = owner; }
   // The component's own flags, whatever the redirect (the redirect's setters use them).
   void SetVisibleFlag(bool visible);
   void SetHiddenByCellFlag(bool hidden);
@@ -203,6 +227,11 @@ class ModelInstance {
 
   AnimatedModel* m_model = nullptr;
   ModelRedirect* m_redirect = nullptr;  // not owned
+  ModelInstanceOwner* m_owner = nullptr;  // not owned
+  // Set while the owner answers: its calls back into the instance reach the model.
+  mutable bool m_inOwnerCall = false;
+  // Whether a call goes to the owner; the guard then stays set until the call returns.
+  class OwnerCall;
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
   std::vector<int32_t> m_nodeMaterialIds;

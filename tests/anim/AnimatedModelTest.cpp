@@ -139,8 +139,11 @@ TEST_F(AnimatedModelTest, AdvanceLoopsClampsWrapsIntoTheLoopRangeAndPlaysBackwar
     m_model.m_time = c.time;
     m_model.m_finished = 0;
     m_model.m_loopCount = 0;
+    m_model.m_restarted = 0;
     m_model.Advance(c.dt);
     EXPECT_EQ(m_model.m_time, c.expectTime);
+    // A wrap is reported as a restart; clamping at the end is not.
+    EXPECT_EQ(m_model.m_restarted != 0, c.expectLoops > 0);
     EXPECT_EQ(m_model.m_rangeEnd, c.expectRangeEnd);
     EXPECT_EQ(m_model.m_loopCount, c.expectLoops);
     EXPECT_EQ(m_model.m_finished != 0, c.expectFinished);
@@ -154,7 +157,9 @@ TEST_F(AnimatedModelTest, SettingTheSameUnfinishedAnimationOnlyResetsTheRange) {
   m_model.m_time = 400;
   m_model.m_rangeEnd = 700;
   m_model.m_loopCount = 3;
+  m_model.m_restarted = 0;
   EXPECT_EQ(m_model.SetAnimation(&m_swing, 0, true), 1);
+  EXPECT_EQ(m_model.m_restarted, 0);
   EXPECT_EQ(m_model.m_time, 400);
   EXPECT_EQ(m_model.m_loopCount, 3);
   EXPECT_EQ(m_model.m_rangeEnd, 1000);
@@ -164,6 +169,7 @@ TEST_F(AnimatedModelTest, SettingTheSameUnfinishedAnimationOnlyResetsTheRange) {
   EXPECT_EQ(m_model.m_time, 0);
   EXPECT_EQ(m_model.m_loopCount, 0);
   EXPECT_EQ(m_model.m_finished, 0);
+  EXPECT_EQ(m_model.m_restarted, 1);
 }
 
 TEST_F(AnimatedModelTest, SetTimeClampsToTheRangeEndAndIgnoresNegativeTimes) {

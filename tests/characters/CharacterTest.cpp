@@ -14,12 +14,21 @@
 #include "game/characters/Character.h"
 #include "game/characters/CharacterProxy.h"
 #include "game/characters/CharacterStateGraph.h"
+#include "game/application/GameplayState.h"
+#include "game/application/SaveFiles.h"
 #include "game/characters/MCDef.h"
+#include "game/characters/MainCharacter.h"
+#include "game/level/CollectableDef.h"
+#include "game/level/GameplayData.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionWorld.h"
+#include "game/collision/collision/SurfaceFlags.h"
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/PropDef.h"
 #include "game/level/PropInstance.h"
 #include "game/level/PropMgr.h"
+#include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
 #include "states/StatesFixture.h"
 #include "tools/bake/writers/ModelWriter.h"
@@ -115,6 +124,7 @@ class CharacterTest : public characters_test::PackedModelsTest {
   }
   void TearDown() override {
     m_characters.clear();
+    CollisionWorld::DestroyInstance();
     PropMgr::Destroy();
     ObjectTable<PropDef>::DestroyInstance();
     PackedModelsTest::TearDown();
@@ -239,6 +249,87 @@ TEST_F(CharacterTest, AJumpWithoutAnimationLengthSetsNoVerticalMotion) {
   EXPECT_EQ(c.m_motion.m_verticalAcceleration, 0.0f);
 }
 
+TEST_F(CharacterTest, AJumpFromAHangWithNoHoldAheadIsNoJump) {
+  Probe& c = Make();
+  CharacterState* state = c.GetStateMachine()->GetState(-1);
+  ASSERT_NE(state, nullptr);
+  state->m_jumpHeight = 2.0f;
+  c.GetModelInstance().PlayAnimation(1, false, true, 0);
+  // Hanging with nothing to reach: the hold update ends the hang and the jump sets nothing.
+  c.GetMovementController().SetMode(MovementController::kModeHanging);
+  c.m_motion.m_verticalSpeed = 7.0f;
+  c.OnJumpStarted();
+  EXPECT_EQ(c.m_motion.m_verticalSpeed, 7.0f);
+  EXPECT_EQ(c.m_jumpStartHeight, 0.0f);
+  // On the ground the same jump goes ahead.
+  c.GetMovementController().SetMode(MovementController::kModeGround);
+  c.OnJumpStarted();
+  EXPECT_FLOAT_EQ(c.m_motion.m_verticalSpeed, 4000.0f * 2.0f / 1000.0f);
+}
+
+TEST_F(CharacterTest, TheLiftHoverTakesTheHerosAirElementAndTheDifficulty) {
+  BoxCollider floor(0, SurfaceFlags::kWalk, Vector3(0, 0, -0.5f), Quaternion(), Vector3(20, 20, 1));
+  floor.CommitUpdate();
+  CollisionWorld::GetInstance()->AddCollider(&floor);
+  CollisionWorld::GetInstance()->Build();
+  m_def.m_liftHeight = 2.0f;
+  m_def.m_liftCenitHeight = 0.5f;  // the hover starts one unit up
+  m_def.m_liftCenitTime = 400.0f;
+  Probe& c = Make();
+  c.pushLiftable = true;
+  c.GetModelInstance().SetPosition(Vector3(0, 0, 1.5f));
+  DifficultyModifier row = DifficultyModifier::Neutral();
+  row.liftDurationMod = 0.5f;
+  GameplayData::Get()->m_modifiers = {row};
+  const int32_t savedDifficulty = g_difficulty;
+  g_difficulty = 0;
+
+  // A hero whose current set's three upgrades are all of the air element (1).
+  MCDef heroDef;
+  heroDef.m_airHurtLiftMult = 3.0f;
+  MainCharacter hero;
+  hero.SetDefinition(&heroDef);
+  ObjectTable<CollectableDef>* collectables = ObjectTable<CollectableDef>::GetOrCreate();
+  for (int32_t i = 0; i < 3; ++i) {
+    auto* air = new CollectableDef();
+    air->m_signGroup = 1;
+    ASSERT_TRUE(collectables->Add(air, 900 + i));
+  }
+  hero.GetWeaponSets().AllocUpgrades(1);
+  hero.GetWeaponSets().SwitchSet(0, false);
+  for (int32_t i = 0; i < 3; ++i) hero.GetWeaponSets().SetUpgradeSlot(0, i, 900 + i);
+  ASSERT_TRUE(hero.GetWeaponSets().HasElement(1));
+
+  struct Case {
+    MainCharacter* hero;
+    int32_t hoverMs;
+  };
+  for (const Case& k : {Case{&hero, 600}, Case{nullptr, 200}}) {
+    SCOPED_TRACE(k.hoverMs);
+    g_hero = k.hero;
+    c.m_liftState = Character::kLiftRising;
+    c.m_motion.m_impulseTimeLeft = 0;
+    c.UpdateLift();
+    EXPECT_EQ(c.m_liftState, Character::kLiftHanging);
+    EXPECT_EQ(c.m_lockTimer, -1);
+    EXPECT_EQ(c.m_motion.m_impulseTimeLeft, k.hoverMs);
+  }
+  // Back below the hover height the hang ends once: falling, event 21, no lift.
+  c.GetModelInstance().SetPosition(Vector3(0, 0, 0.5f));
+  c.UpdateLift();
+  EXPECT_EQ(c.m_liftState, Character::kLiftNone);
+  EXPECT_EQ(c.m_motion.m_verticalAcceleration, -40.0f);
+  c.m_motion.m_verticalAcceleration = 0.0f;
+  c.UpdateLift();
+  EXPECT_EQ(c.m_motion.m_verticalAcceleration, 0.0f);
+  g_hero = nullptr;
+  g_difficulty = savedDifficulty;
+  GameplayData::Destroy();
+  ObjectTable<CollectableDef>::DestroyInstance();
+  m_characters.clear();
+  CollisionWorld::GetInstance()->RemoveCollider(&floor);
+}
+
 TEST_F(CharacterTest, RootMotionIsTurnedIntoTheWorldAndTakesTheDummyRotation) {
   Probe& c = Make();
   SceneNode* dummy = c.GetModelInstance().GetDummyNode(4, 0);
@@ -252,6 +343,19 @@ TEST_F(CharacterTest, RootMotionIsTurnedIntoTheWorldAndTakesTheDummyRotation) {
   c.SetRotation(Quaternion(0, 0, s, s));
   dummy->SetPosition(Vector3(1, 0, 0));
   dummy->SetRotation(Quaternion(0, 0, s, s));
+
+  // While the model reports a restart (the start's animation) the dummy's jump is no motion.
+  AnimatedModel* model = c.GetModelInstance().GetModel();
+  ASSERT_TRUE(model->m_restarted);
+  c.m_motion.m_stepDisplacement = Vector3(9, 9, 9);
+  c.UpdateRootMotion(40);
+  EXPECT_EQ(c.m_motion.m_stepDisplacement, Vector3(9, 9, 9));
+  // The step's end takes the report and the dummy's pose as the new reference.
+  c.TakeAnimationRestart();
+  EXPECT_EQ(model->m_restarted, 0);
+  EXPECT_EQ(c.m_rootMotionPosition, Vector3(1, 0, 0));
+  c.m_rootMotionPosition = Vector3();
+  c.m_rootMotionRotation = Quaternion(0, 0, 0, 1);
 
   c.m_rootRotation = false;
   c.UpdateRootMotion(40);
@@ -297,9 +401,14 @@ TEST_F(CharacterTest, PropsAttachBySlotAndTheGroundPropHidesBeforeTheOthersMove)
   // No weapon drawn in the first set: the shown ground prop is hidden and the step ends there.
   c.UpdateProps();
   EXPECT_FALSE(c.GetProp(0)->IsShown());
+  EXPECT_TRUE(c.GetShadows().m_show);  // no placed prop shown: the shadows may show
   // Hidden already: the loop goes on.
   c.UpdateProps();
   EXPECT_FALSE(c.GetProp(0)->IsShown());
+  // A shown prop stands in for the shadows.
+  c.GetProp(3)->Show();
+  c.UpdateProps();
+  EXPECT_FALSE(c.GetShadows().m_show);
 
   // Landing drops the air prop of slot 5.
   c.AttachProp(5, 5);
@@ -327,8 +436,17 @@ TEST_F(CharacterTest, MountingAndDismounting) {
   // The scene's transform pass of a frame.
   creature.GetModelInstance().GetDummyNode(15, 0)->UpdateWorldTransformRecursive();
   creature.m_target = &rider;
+  CharacterShadows& shadows = rider.GetShadows();
+  shadows.Allocate(1);
+  shadows.SetShadow(0, 1, 0, Vector3(1, 1, 1), false, true);
+  shadows.m_show = true;
+  rider.SetVisible(true);
+  ASSERT_TRUE(shadows.GetInstance(0)->IsVisible());
 
   rider.Mount(&creature, 9, 2, nullptr, 1.0f, 100.0f);
+  // A ride holds the rider's shadows hidden.
+  EXPECT_TRUE(shadows.m_held);
+  EXPECT_FALSE(shadows.GetInstance(0)->IsVisible());
   EXPECT_EQ(rider.GetMount(), &creature);
   EXPECT_EQ(creature.GetRider(), &rider);
   EXPECT_EQ(creature.m_rideActor, 2);
@@ -346,6 +464,8 @@ TEST_F(CharacterTest, MountingAndDismounting) {
   rider.Mount(nullptr, 0, 0, nullptr, 0.0f, 0.0f);
   EXPECT_EQ(rider.GetMount(), nullptr);
   EXPECT_EQ(creature.GetRider(), nullptr);
+  EXPECT_FALSE(shadows.m_held);
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
   EXPECT_EQ(creature.m_team, 1);
   EXPECT_TRUE(creature.m_friendlyTeams.empty());
   EXPECT_EQ(creature.m_rideActor, -1);
@@ -360,6 +480,48 @@ TEST_F(CharacterTest, MountingAndDismounting) {
   // Dismounting again does nothing.
   rider.Mount(nullptr, 0, 0, nullptr, 0.0f, 0.0f);
   EXPECT_EQ(creature.m_team, 1);
+}
+
+TEST_F(CharacterTest, TheModelInstancesCallsAnswerAsTheCharacter) {
+  Probe& rider = Make();
+  Probe& creature = Make();
+  ModelInstance& model = rider.GetModelInstance();
+  CharacterShadows& shadows = rider.GetShadows();
+  shadows.Allocate(1);
+  shadows.SetShadow(0, 1, 0, Vector3(1, 1, 1), false, true);
+  shadows.m_show = true;
+
+  // Visibility: the character's, shadows held with it.
+  model.SetVisible(false);
+  EXPECT_FALSE(model.IsVisible());
+  EXPECT_TRUE(shadows.m_held);
+  model.SetVisible(true);
+  EXPECT_TRUE(model.IsVisible());
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
+
+  // Rotation: the facing axes turn with the model (90 degrees about z: forward -y becomes +x).
+  const float s = std::sqrt(0.5f);
+  model.SetRotation(Quaternion(0, 0, s, s));
+  Quaternion turned;
+  rider.GetRotation(turned);
+  EXPECT_EQ(turned, Quaternion(0, 0, s, s));
+  MotionState expected;
+  const Quaternion q(0, 0, s, s);
+  expected.SetFacing(&q);
+  EXPECT_EQ(rider.m_motion.m_axis[0], expected.m_axis[0]);
+
+  // Root-motion reset: the reference from the "Movement_Dummy".
+  rider.GetModelInstance().GetDummyNode(4, 0)->SetPosition(Vector3(0, 2, 0));
+  model.ResetRootMotion();
+  EXPECT_EQ(rider.m_rootMotionPosition, Vector3(0, 2, 0));
+
+  // Position and rotation while riding: the mount's.
+  creature.GetModelInstance().SetPosition(Vector3(7, 1, 0));
+  creature.SetRotation(Quaternion(0, 0, 1, 0));
+  rider.Mount(&creature, 9, 2, nullptr, 1.0f, 100.0f);
+  EXPECT_EQ(model.GetPosition(), Vector3(7, 1, 0));
+  EXPECT_EQ(model.GetRotation(), Quaternion(0, 0, 1, 0));
+  rider.Mount(nullptr, 0, 0, nullptr, 0.0f, 0.0f);
 }
 
 TEST_F(CharacterTest, SaveAndLoadRestoreHealthManaAndTheDeadFlag) {
@@ -394,7 +556,12 @@ TEST_F(CharacterTest, SaveAndLoadRestoreHealthManaAndTheDeadFlag) {
   save(liveSave);
   c.m_dead = true;
   c.calls.clear();
+  // A coral ring running at the load ends with it.
+  c.m_coralState = 1;
+  c.m_coralEffect.modelSlot = 3;
   ASSERT_TRUE(load(liveSave));
+  EXPECT_EQ(c.m_coralState, -1);
+  EXPECT_EQ(c.m_coralEffect.modelSlot, -1);
   EXPECT_FALSE(c.m_dead);
   EXPECT_FLOAT_EQ(c.m_health, 90.0f);
   EXPECT_EQ(c.calls, std::vector<std::string>{"revive"});
@@ -436,26 +603,68 @@ TEST_F(CharacterTest, LiftsOnlyForPushLiftableCharacters) {
   EXPECT_EQ(c.m_liftState, Character::kLiftRising);
   EXPECT_EQ(c.m_lockTimer, 500);
   EXPECT_EQ(c.m_lockClock, 0);
+
+  // Over t seconds: a peak of H at t / 2; forward D at a steady speed, or from 2D / t slowing to
+  // a stop after D when there is no height. Facing -y with the identity rotation.
+  struct Case {
+    float distance, height;
+    float speed, deceleration;
+  };
+  const float t = 0.5f;
+  for (const Case& k : {Case{2.0f, 1.0f, 4.0f, 0.0f}, Case{2.0f, 0.0f, 8.0f, 16.0f}}) {
+    SCOPED_TRACE(k.height);
+    c.m_motion.m_impulseTimeLeft = 0;
+    c.StartLift(500, k.distance, k.height, Quaternion(0, 0, 0, 1), false, false);
+    EXPECT_EQ(c.m_liftState, Character::kLiftNone);
+    const float v = c.m_motion.m_verticalSpeed, a = c.m_motion.m_impulseHeight;
+    EXPECT_FLOAT_EQ(v, 4.0f * k.height / t);
+    EXPECT_FLOAT_EQ(a, 8.0f * k.height / (t * t));
+    if (k.height > 0.0f) {
+      EXPECT_FLOAT_EQ(v / a, t / 2.0f);
+      EXPECT_FLOAT_EQ(v * v / (2.0f * a), k.height);
+    }
+    EXPECT_FLOAT_EQ(c.m_motion.m_impulseVelocity[1], -k.speed);
+    EXPECT_FLOAT_EQ(c.m_motion.m_impulseAcceleration[1], k.deceleration);
+    EXPECT_EQ(c.m_motion.m_impulseTimeLeft, 500);
+    // A decelerated push stops after D: v0 t - dec t^2 / 2.
+    EXPECT_FLOAT_EQ(k.deceleration > 0.0f ? k.speed * t - k.deceleration * t * t / 2.0f : k.speed * t, k.distance);
+  }
 }
 
-TEST_F(CharacterTest, TheStepMovesTheShadowsToTheirGroundPointUnlessFrozen) {
+TEST_F(CharacterTest, TheStepPlacesTheShadowsUnderTheCharacterUnlessFrozen) {
+  BoxCollider floor(0, SurfaceFlags::kWalk, Vector3(0, 0, -0.5f), Quaternion(), Vector3(20, 20, 1));
+  floor.CommitUpdate();
+  CollisionWorld::GetInstance()->AddCollider(&floor);
+  CollisionWorld::GetInstance()->Build();
   Probe& c = Make();
   CharacterShadows& shadows = c.GetShadows();
   shadows.Allocate(1);
   shadows.SetShadow(0, 1, 0, Vector3(1, 1, 1), false, true);
   ASSERT_TRUE(shadows.IsEnabled(0));
-  shadows.Place(Vector3(3, 4, 0), nullptr);
-  c.Update(10);
+  c.GetModelInstance().SetPosition(Vector3(3, 4, 0.5f));
+  // The first step's props tell the shadows they may show; the second shows them.
+  c.Update(40);
+  c.Update(40);
   const Vector3 at = shadows.GetInstance(0)->GetPosition();
   EXPECT_NEAR(at.x, 3.0f, 1e-5f);
   EXPECT_NEAR(at.y, 4.0f, 1e-5f);
   EXPECT_NEAR(at.z, CharacterShadows::kHeightOffset, 1e-5f);
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
+
+  // Hiding the character holds its shadows hidden whatever the movement finds.
+  c.SetVisible(false);
+  c.Update(40);
+  EXPECT_FALSE(shadows.GetInstance(0)->IsVisible());
+  c.SetVisible(true);
+  EXPECT_TRUE(shadows.GetInstance(0)->IsVisible());
 
   // A frozen state skips the movement part of the step, shadows included.
-  shadows.Place(Vector3(-2, 1, 0), nullptr);
+  c.GetModelInstance().SetPosition(Vector3(-2, 1, 0));
   c.GetStateMachine()->GetState(-1)->m_flags |= MovementController::kStateFrozen;
-  c.Update(10);
+  c.Update(40);
   EXPECT_NEAR(shadows.GetInstance(0)->GetPosition().x, 3.0f, 1e-5f);
+  m_characters.clear();
+  CollisionWorld::GetInstance()->RemoveCollider(&floor);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A character whose definition names weapon sets: the sets built at start, the weapon markers of
 // its current state reaching the weapons in the step, the weapons counting down in the step, and
-// an attack state's damage events starting swings, and warnings dropped with the state left.
+// an attack state's damage events starting swings, and warnings and weapon links dropped with the
+// state left.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include "anim/AnimFixtures.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/Character.h"
+#include "game/characters/ClawPathMover.h"
+#include "game/level/GameplayData.h"
 #include "game/characters/MCDef.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/characters/WeaponDef.h"
@@ -31,6 +34,8 @@ state idle
       event 40 20 0
     track WDETACHED_
       event 100 200 0
+    track WLINK_
+      event 0 50 0
 state slash
   attr StateType 1
   attr StateLabel 3
@@ -171,6 +176,17 @@ TEST_F(CharacterWeaponsTest, StartBuildsTheDefinitionsSetsAndTakesUpTheFirst) {
   m_character->Start();
   EXPECT_EQ(sets.GetSetCount(), 1);
   EXPECT_EQ(sets.GetCurrentWeaponCount(), 1);
+  EXPECT_EQ(m_character->GetClawPathMover(), nullptr);
+
+  // Holding the gameplay data's right claw brings a claw path mover, which steps with it.
+  GameplayData::Get()->m_rightClaw = 140;
+  m_character->Start();
+  ASSERT_NE(m_character->GetClawPathMover(), nullptr);
+  EXPECT_EQ(m_character->GetClawPathMover()->GetState(), ClawPathMover::kIdle);
+  m_character->Update(10);
+  GameplayData::Destroy();
+  m_character->Start();
+  EXPECT_EQ(m_character->GetClawPathMover(), nullptr);
 }
 
 TEST_F(CharacterWeaponsTest, TheStepDispatchesMarkersToTheWeaponsAndUpdatesThem) {
@@ -204,8 +220,15 @@ TEST_F(CharacterWeaponsTest, AnAttackStatesDamageEventStartsASwing) {
   WeaponSets& sets = m_character->GetWeaponSets();
   ASSERT_EQ(sets.GetCurrentWeaponCount(), 1);
   sets.GetWeapon(0)->SetWarning(true);
+  sets.GetWeapon(0)->m_carrying = true;
   m_character->SetStateByLabel(3, Character::kStateLabelTable);
   EXPECT_FALSE(sets.GetWeapon(0)->IsWarning());  // left with the state that raised it
+  // The weapon-link state left lets go of what its weapons carried; one without links does not.
+  EXPECT_FALSE(sets.GetWeapon(0)->m_carrying);
+  sets.GetWeapon(0)->m_carrying = true;
+  m_character->SetStateByLabel(0, Character::kStateLabelTable);
+  EXPECT_TRUE(sets.GetWeapon(0)->m_carrying);
+  m_character->SetStateByLabel(3, Character::kStateLabelTable);
   ASSERT_EQ(m_character->GetStateMachine()->GetCurrentIndex(), 1);
   m_character->GetModelInstance().PlayAnimation(1, true, true, 0);
   EXPECT_EQ(sets.GetHitBit(), -1);

@@ -3,14 +3,10 @@
 // the models load with their skeleton and dummies and take a pose from those animations.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,32 +16,14 @@
 #include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
 #include "states/StatesFixture.h"
+#include "support/DemoPacks.h"
 #include "tools/bake/writers/AnimWriter.h"
 #include "tools/bake/writers/SkinnedCharacterWriter.h"
 
 namespace {
 
-std::string ReadSource(const std::string& path) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The demo's animation sources in pack order (name order), as the baker lists them.
-std::vector<std::string> AnimNames() {
-  std::vector<std::string> names;
-  const std::string dir = std::string(SS_SOURCE_DIR) + "/assets/demo/anims";
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".anim") == 0) names.push_back(name.substr(0, name.size() - 5));
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using demo_packs::AnimNames;
+using demo_packs::ReadSource;
 
 TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   const std::vector<std::string> names = AnimNames();
@@ -109,13 +87,8 @@ class DemoCharacterModel : public characters_test::PackedModelsTest {
     models.Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(bake::CharacterShape())));
     models.Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
     bake::PackWriter anims;
-    for (const std::string& name : AnimNames()) {
-      bake::AnimRecord anim;
-      std::string error;
-      ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name + ".anim"), &anim, &error)) << error;
-      anims.Add(name, bake::BuildAnimation(anim));
-      m_names.push_back(name);
-    }
+    ASSERT_TRUE(demo_packs::DemoAnims(anims));
+    m_names = AnimNames();
     InstallPacks(models, anims);
   }
   int32_t AnimIndex(const std::string& name) const {

@@ -129,6 +129,17 @@ TEST_F(ModelTest, LodLevelFollowsTheHysteresisTable) {
   model.SetCamera(1.0f, 5.0f);
   model.SelectLod();
   EXPECT_EQ(model.GetLodLevel(), 3);
+
+  // Without the finest detail level 2 stands in for level 1, near or from level 1.
+  for (int from : {1, 2, 3}) {
+    SCOPED_TRACE(from);
+    LodProbe coarse;
+    coarse.m_noFinestDetail = 1;
+    coarse.SetLodLevel(from);
+    coarse.SetCamera(3.0f, 5.0f);
+    coarse.SelectLod();
+    EXPECT_EQ(coarse.GetLodLevel(), 2);
+  }
 }
 
 TEST_F(ModelTest, MaterialsAreSharedWithinAModelAndApartInAClone) {

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -22,54 +20,32 @@
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "scene/StaticModel.h"
+#include "support/DemoPacks.h"
+#include "support/ModelPacks.h"
 #include "tests/gameplay/GameplayFixture.h"
-#include "tools/bake/writers/ModelWriter.h"
-#include "tools/bake/writers/SkinnedCharacterWriter.h"
 
 namespace movement_test {
 namespace {
-
-std::string ReadSource(const std::string& path) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HeroInDemoLevel : public gameplay_test::GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
     SetPrintSink([](const char*, bool) {});  // the models' materials find no driver here
-    bake::ModelSource source;
-    std::string error;
-    ASSERT_TRUE(bake::ParseModelSource(ReadSource("assets/demo/models/models.txt"), &source, &error)) << error;
     bake::PackWriter pack;
-    for (const auto& model : source.models) {
-      const std::string bytes = bake::BuildModel(model.second);
-      pack.Add(model.first, bytes);
-      if (model.first == "Level1Collision") m_collisionBytes = bytes;
-    }
-    // The baker's skinned entries follow the source's models: the arm, then the hero and its NPC.
-    bake::CharacterShape hero, grunt;
-    pack.Add("arm_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedArm("arm_skin")));
-    pack.Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(hero)));
-    pack.Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
+    ASSERT_TRUE(demo_packs::DemoModels(pack, true, "Level1Collision", &m_collisionBytes));
     ASSERT_TRUE(pack.WriteTo(m_bundle + "/models"));
     ASSERT_TRUE(m_models.Open(InternedString("models")));
     TextureLibrary::SetNoLoad(true);
     AnimatedModel::RegisterMakers();
     ModelCache::SetPack(&m_models);
-    WriteLevels({{1, ReadSource("assets/demo/levels/level1.txt")}});
+    WriteLevels({{1, demo_packs::ReadSource("assets/demo/levels/level1.txt")}});
   }
   void TearDown() override {
     m_collision.Clear();
     m_collisionModel.reset();
     GameplayTest::TearDown();
-    ModelCache::Clear();
-    ModelCache::Reset();
-    ModelCache::SetPack(nullptr);
-    MeshRegistry::Clear();
+    ReleaseModelPacks();
     TextureLibrary::SetNoLoad(false);
     SetPrintSink(nullptr);
   }

@@ -68,11 +68,19 @@ TEST_F(Ledge, ShimmyStopsAtAnEdgeEndWithItsEvent) {
   UpperFloor();
   Build();
   RigCharacter* c = Hanging(0.1f);
+  GiveShadows(c);
+  // The feet hang clear of the wall, over the lower floor.
+  c->GetModelInstance().GetDummy(0, 0)->offsetFromRoot[1] = -0.8f;
   c->SetState(0);
   c->m_state.stateType = 13;
   c->GetMotionState().m_worldVelocity = Vector3(kSpeed, 0, 0);  // along the edge
   c->m_log.clear();
   Run(c, 30);
+  // The shadows follow the feet along the ground below.
+  EXPECT_TRUE(ShadowShown(c));
+  EXPECT_NEAR(c->GetShadows().GetGroundPoint().x, c->Position().x, 1e-4f);
+  EXPECT_NEAR(c->GetShadows().GetGroundPoint().y, c->Position().y - 0.8f, 1e-4f);
+  EXPECT_NEAR(c->GetShadows().GetGroundPoint().z, -5.0f + CharacterShadows::kHeightOffset, 1e-4f);
   const Vector3 hands = c->GetMovementController().GetProbePoint();
   // The body's leading half-width (0.4) stays over the edge that ends at x = 5.
   EXPECT_LE(hands.x, 4.6f + 1e-3f);

@@ -177,6 +177,15 @@ class MovementRig : public ::testing::Test {
     return m_characters.back().get();
   }
 
+  // One height-scaled shadow of unit scale (the body model), allowed to show.
+  static void GiveShadows(RigCharacter* c) {
+    CharacterShadows& shadows = c->GetShadows();
+    shadows.Allocate(1);
+    shadows.SetShadow(0, 1, -1, Vector3(1, 1, 1), true, true);
+    shadows.m_show = true;
+  }
+  static bool ShadowShown(RigCharacter* c) { return c->GetShadows().GetInstance(0)->IsVisible(); }
+
   // A static box of that centre and size; flags as the box's surface kind.
   BoxCollider* Box(const Vector3& centre, const Vector3& size, uint32_t flags = SurfaceFlags::kWalk,
                    const Quaternion& rotation = Quaternion()) {

@@ -51,9 +51,14 @@ TEST_F(WallWalk, AHeroAttachesFromTheGroundAndLeavesOntoTheGround) {
   Vector3 p = c->Position();
   c->Place(Vector3(p.x, p.y, 2.0f));
   c->GetMotionState().m_upSpeed = kSpeed;
+  GiveShadows(c);
   Run(c, 5);
   ASSERT_EQ(mc.GetMode(), MovementController::kModeWallWalk);
   EXPECT_NEAR(c->Position().z, 3.0f, 1e-3f);
+  // Shown on the floor 0.15 behind the feet where the last step began (2.8 up).
+  EXPECT_TRUE(ShadowShown(c));
+  EXPECT_NEAR(c->GetShadows().GetGroundPoint().z, CharacterShadows::kHeightOffset, 1e-4f);
+  EXPECT_NEAR(c->GetShadows().GetAppliedScale(0).x, 1.0f - (2.8f * 2.8f + 0.15f * 0.15f) / 16.0f, 1e-3f);
   EXPECT_NEAR(mc.GetProbePoint().y, -2.0f, 1e-4f);
   EXPECT_FALSE(c->Logged("state", 18));
   c->GetMotionState().m_upSpeed = -kSpeed;

@@ -8,6 +8,7 @@
 #include "core/PackArchive.h"
 #include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
+#include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 
 inline ::testing::AssertionResult InstallModelPacks(PackArchive& models, PackArchive& anims) {
@@ -18,4 +19,14 @@ inline ::testing::AssertionResult InstallModelPacks(PackArchive& models, PackArc
   ModelCache::SetPack(&models);
   AnimationCache::SetPack(&anims);
   return ::testing::AssertionSuccess();
+}
+
+// Empties both caches and forgets the packs again.
+inline void ReleaseModelPacks() {
+  AnimationCache::Clear();
+  AnimationCache::SetPack(nullptr);
+  ModelCache::Clear();
+  ModelCache::Reset();
+  ModelCache::SetPack(nullptr);
+  MeshRegistry::Clear();
 }

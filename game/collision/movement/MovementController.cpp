@@ -7,6 +7,7 @@
 
 #include "core/Random.h"
 #include "game/characters/Character.h"
+#include "game/characters/CharacterShadows.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/collision/SurfaceFlags.h"
@@ -58,6 +59,7 @@ MovementController::~MovementController() {
 void MovementController::Init(Character* owner, const Vector3& bodySize, MotionState* motion) {
   m_world = CollisionWorld::GetInstance();
   m_owner = owner;
+  m_shadows = owner ? &owner->GetShadows() : nullptr;
   m_motion = motion;
   m_separationEnabled = 1;
   SetBodySize(bodySize, true);
@@ -281,6 +283,23 @@ Vector3 MovementController::DummyPoint(int32_t group) const {
   return p;
 }
 
+void MovementController::ShowShadows(bool shown) {
+  if (m_shadows && !m_shadows->m_held) m_shadows->SetVisible(shown);
+}
+
+void MovementController::PlaceShadows(const Vector3& groundPoint, const Vector3& at, bool shown) {
+  if (!m_shadows) return;
+  m_shadows->Place(groundPoint, &at);
+  ShowShadows(shown);
+}
+
+void MovementController::PlaceShadowsBelowFeet() {
+  const Vector3 feet = DummyPoint(kPositionDummyGroup);
+  Vector3 ground;
+  if (ProbeGround(feet, ground, true)) PlaceShadows(ground, feet, true);
+  else ShowShadows(false);
+}
+
 void MovementController::CaptureGroundTriangle() {
   if (m_result) m_groundTriangle = m_result->m_hitDetail;
 }
@@ -306,6 +325,7 @@ void MovementController::Update(int32_t dtMs) {
     ClampFloor(start, position);
     MoveProbePointTo(position);
     m_owner->SetRotation(rotation);
+    PlaceShadowsBelowFeet();
     return;
   }
   switch (m_mode) {

@@ -16,6 +16,7 @@
 
 class BoxCollider;
 class Character;
+class CharacterShadows;
 class CollisionWorld;
 class Collider;
 class DummyRecord;
@@ -200,6 +201,12 @@ class MovementController {
   // The start of a hold search: keep-vertical cleared and motion scale 1, the grab point out, and
   // the move from the feet to the end pose returned.
   Vector3 BeginHoldSearch(Vector3& grab);
+  // Shadows are shown or hidden only while no ride holds them.
+  void ShowShadows(bool shown);
+  // The shadows on the ground point, sized by the height of the point above it, and shown.
+  void PlaceShadows(const Vector3& groundPoint, const Vector3& at, bool shown);
+  // The shadows on the ground below the "Position_Dummy" point, hidden when there is none.
+  void PlaceShadowsBelowFeet();
   // The character moved so that its probe point is at the point; true with the distance from the
   // grab point when a SpiderWalk surface lies there.
   bool SpiderHoldAt(const Vector3& point, const Vector3& grab, float& distance);
@@ -237,6 +244,7 @@ class MovementController {
   Vector3 m_lastGoodPosition;
   float m_stepScale = 1.0f;
   Character* m_owner = nullptr;
+  CharacterShadows* m_shadows = nullptr;  // the owner's
   int32_t m_hazardContactTime = 0;
   int32_t m_hazardCheckTimer = 0;
   int32_t m_clock = 0;

@@ -1,6 +1,7 @@
 // Flying: a flyer goes where its motion takes it, levels out, sidesteps obstacles and is put
 // back when nothing frees it; the ground below only serves the edge grab.
 #include "game/characters/Character.h"
+#include "game/characters/CharacterShadows.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/movement/MotionState.h"
 #include "game/collision/movement/MovementController.h"
@@ -38,6 +39,7 @@ void MovementController::UpdateFlying(int32_t dtMs) {
   const Vector3 savedGround = m_groundPoint;
   m_grounded = ProbeGround(pos, m_groundPoint, true) ? 1 : 0;
   if (m_grounded) CaptureGroundTriangle();
+  const Vector3 groundNormal = HasGroundTriangle() ? m_groundTriangle.m_normal : Vector3(0.0f, 0.0f, 1.0f);
 
   if (GrabEdge(m_motion->m_axis[0], kFlyingGrabRadius)) return;
 
@@ -53,7 +55,10 @@ void MovementController::UpdateFlying(int32_t dtMs) {
       m_groundPoint = savedGround;
       r = kFree;
     }
+  } else if (m_shadows) {
+    m_shadows->SetGroundNormal(groundNormal);
   }
+  PlaceShadows(m_groundPoint, pos, m_grounded != 0);
   MoveProbePointTo(pos);
   m_owner->SetRotation(R);
   if (r == kFree) {

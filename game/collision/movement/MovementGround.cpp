@@ -4,6 +4,7 @@
 
 #include "game/application/DebugMenu.h"
 #include "game/characters/Character.h"
+#include "game/characters/CharacterShadows.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/collision/SurfaceFlags.h"
@@ -232,6 +233,7 @@ void MovementController::UpdateGround(int32_t dtMs) {
 
     // The body against walls.
     if (m_attachLockout > 0) m_attachLockout -= dtMs;
+    const Vector3 groundNormal = HasGroundTriangle() ? m_groundTriangle.m_normal : Vector3(0.0f, 0.0f, 1.0f);
     const bool overlap = TestOverlap(newp, CollisionQuery::kStopAtFirst);
     bool unresolved = !m_grounded;
     if (m_grounded && (overlap || (block & 2))) {
@@ -242,10 +244,13 @@ void MovementController::UpdateGround(int32_t dtMs) {
       if (ProbeGround(newp, ground, true)) {
         if (Above(up, ground, newp)) newp = ground;
         unresolved = r != kFree;
+        if (!unresolved && m_shadows) m_shadows->SetGroundNormal(groundNormal);
       } else {
         unresolved = true;
       }
       remaining = r;
+    } else if (m_grounded && m_shadows) {
+      m_shadows->SetGroundNormal(groundNormal);
     }
     if (unresolved) {
       slid = true;
@@ -261,6 +266,8 @@ void MovementController::UpdateGround(int32_t dtMs) {
       remaining = r;
     }
   }
+
+  PlaceShadows(m_groundPoint, newp, m_grounded != 0);
 
   m_blockedSteps = slid ? m_blockedSteps + 1 : 0;
   // Doubling every repaired step would overflow within 30 steps of pressing into a wall: the

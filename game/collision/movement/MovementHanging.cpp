@@ -237,6 +237,7 @@ void MovementController::UpdateHanging(int32_t dtMs) {
   MoveProbePointTo(pos);
   m_owner->SetRotation(R);
   PlaceCollider(m_body.get(), pos, R, -1, nullptr);
+  PlaceShadowsBelowFeet();
 
   s = CurrentState();
   if (s && (s->flags & kStateClimbEvent) && CanClimbUp()) m_owner->SendStateEvent(kEventClimb);

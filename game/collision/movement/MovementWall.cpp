@@ -4,6 +4,7 @@
 
 #include "game/application/MathHelpers.h"
 #include "game/characters/Character.h"
+#include "game/characters/CharacterShadows.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/collision/SurfaceFlags.h"
@@ -165,6 +166,12 @@ void MovementController::UpdateWallWalk(int32_t dtMs) {
   const Vector3 feet = DummyPoint(kPositionDummyGroup);
   if (!ProbeGround(feet - m_motion->m_axis[0] * kFeetOffset, m_groundPoint, true, ~SurfaceFlags::kSpiderWalk))
     m_grounded = 0;
+  if (m_grounded) {
+    PlaceShadows(m_groundPoint, feet, true);
+    if (m_shadows) m_shadows->SetGroundNormal(m_result->m_hitDetail.m_normal);
+  } else {
+    ShowShadows(false);
+  }
   if (m_grounded && (UpOffset().Dot(feet - m_groundPoint) <= 0.0f ||
                      (feet - m_groundPoint).LengthSquared() < kOnGroundSquared)) {
     m_motion->m_worldVelocity = Vector3();

@@ -95,6 +95,7 @@ int AnimatedModel::SetAnimation(Animation* animation, int fade, bool restart) {
     m_finished = 0;
     m_time = 0;
     m_previousTime = -1;
+    m_restarted = 1;
   }
   ResetKeyCaches();
   ResetDummies();
@@ -181,6 +182,7 @@ void AnimatedModel::Advance(int dt) {
   if (reached) {
     if (m_looping) {
       ++m_loopCount;
+      m_restarted = 1;
       const int64_t span = std::max<int64_t>(1, static_cast<int64_t>(m_rangeEnd) - m_loopStart);
       const int64_t over = (static_cast<int64_t>(m_time) - m_rangeEnd) % span;
       m_time = ToS32(std::max(m_loopStart, m_rangeStart) + over);

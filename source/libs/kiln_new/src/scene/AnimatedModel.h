@@ -81,6 +81,8 @@ class AnimatedModel : public StaticModel {
   uint8_t m_blendPositions = 1;
   uint8_t m_crossFade = 1;
   uint8_t m_paused = 0;
+  // Set when the animation starts again from its beginning or loops; its reader clears it.
+  uint8_t m_restarted = 0;
 
  private:
   int JointCount() const;

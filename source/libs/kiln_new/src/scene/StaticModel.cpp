@@ -10,6 +10,7 @@
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "render/Material.h"
+#include "scene/MeshData.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshLodSet.h"
 #include "core/BoundedReader.h"
@@ -321,9 +322,20 @@ void StaticModel::SelectLod() {
   } else if (current == 3) {
     next = d >= m_lodDistance2 + r ? 3 : 2;
   }
+  if (next == 1 && m_noFinestDetail) next = 2;
   if (next != current) UnregisterLod(current);
   m_lodLevel = next;
   for (MeshLodSet* set : m_lodSets) set->UpdateLevel();
+}
+
+bool StaticModel::IsSkinned() const {
+  for (const MeshLodSet* set : m_lodSets) {
+    for (int slot = 0; set && slot < MeshLodSet::kSlotCount; ++slot) {
+      const MeshInstance* level = set->GetLevel(slot);
+      if (level && level->GetMeshData() && level->GetMeshData()->m_skinned) return true;
+    }
+  }
+  return false;
 }
 
 void StaticModel::Render() {

@@ -97,6 +97,11 @@ class StaticModel : public Renderable, public NodeOwner {
   void SetMaterialsChanged() { m_materialsChanged = 1; }
   bool IsAttached() const { return m_attached != 0; }
   void SetAttached(bool attached) { m_attached = attached ? 1 : 0; }
+  // Whether a mesh of any level is skinned.
+  bool IsSkinned() const;
+
+  // While set, the finest level (1) is never chosen: level 2 takes its place.
+  uint8_t m_noFinestDetail = 0;
 
   // The dummy record of a node: base name and number from its name, bind pose from its
   // transform. Exposed for tests.
