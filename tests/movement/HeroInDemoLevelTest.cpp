@@ -118,6 +118,8 @@ TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
   ASSERT_TRUE(mc.IsGrounded());
   EXPECT_NEAR(HeroPosition().z, 0.0f, 1e-4f);
 
+  // The walk is driven through the motion record, so the stick must not steer.
+  g_hero->SetInputEnabled(false);
   // Facing +x, towards the step (x 1 to 5, y -5 to -1, 1 unit tall) and the east wall at x 10.
   g_hero->SetRotation(Quaternion(0, 0, -0.70710677f, 0.70710677f));
   MotionState& motion = g_hero->GetMotionState();
