@@ -126,6 +126,7 @@ void MainCharacter::PrepareWeaponSets() {
 
 void MainCharacter::Start() {
   ResolveDefinition();
+  if (m_definition && m_definition->GetDefinitionKind() == 2) m_heroDef = static_cast<MCDef*>(m_definition);
   Character::Start();
   if (m_definition) {
     m_shadows.Allocate(1);
