@@ -126,6 +126,8 @@ void MainCharacter::PrepareWeaponSets() {
 
 void MainCharacter::Start() {
   ResolveDefinition();
+  // Resolving marked the definition in use; its graphs are built here, before the machine needs them.
+  if (m_definition) m_definition->BuildStateMachines(m_library);
   if (m_definition && m_definition->GetDefinitionKind() == 2) m_heroDef = static_cast<MCDef*>(m_definition);
   Character::Start();
   if (m_definition) {

@@ -189,7 +189,9 @@ void MainCharacter::GetStickRotation(Quaternion& out) const {
     const float yaw = m_inputAxisMode == 1 ? m_storedCameraYaw : (m_cameraMgr ? m_cameraMgr->GetCameraYaw() : 0.0f);
     angle = yaw + a - kPi * 0.5f;
   }
-  const Quaternion turn(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
+  // The turn about z whose facing vector has that yaw: the facing vector is the conjugate
+  // rotation of (0, -1, 0), so the half angle's sine is negated.
+  const Quaternion turn(0.0f, 0.0f, -std::sin(angle * 0.5f), std::cos(angle * 0.5f));
   DirectionToRotation(out, nullptr, nullptr, FacingVector(turn), -m_gravityDirection);
 }
 

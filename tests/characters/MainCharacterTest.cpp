@@ -283,13 +283,21 @@ TEST_F(MainCharacterTest, StickSpeedsFollowTheMagnitudeLevels) {
   m_stick.Hold(35, 0);
   m_hero->UpdateStickMovement();
   EXPECT_EQ(m_hero->GetMotionState().m_forwardSpeed, 0.0f);
-  // It still turns there: the stick to the right at camera yaw 0 faces the hero along +x.
-  Quaternion r;
-  m_hero->GetRotation(r);
-  const Vector3 f = MainCharacter::FacingVector(r);
-  Quaternion want;
-  m_hero->GetStickRotation(want);
-  EXPECT_NEAR(f.Dot(MainCharacter::FacingVector(want)), 1.0f, 1e-4f);
+  // It still turns there. A camera of yaw 0 looks along -y with -x on its right: the stick up
+  // faces the hero away from the camera, the stick right to the camera's right.
+  struct Turn {
+    int32_t dx, dy;
+    Vector3 facing;
+  };
+  for (Turn t : {Turn{35, 0, Vector3(-1, 0, 0)}, Turn{0, -35, Vector3(0, -1, 0)}, Turn{-35, 0, Vector3(1, 0, 0)}}) {
+    m_stick.Hold(t.dx, t.dy);
+    m_hero->UpdateStickMovement();
+    Quaternion r;
+    m_hero->GetRotation(r);
+    const Vector3 f = MainCharacter::FacingVector(r);
+    EXPECT_NEAR(f.x, t.facing.x, 1e-4f) << t.dx << " " << t.dy;
+    EXPECT_NEAR(f.y, t.facing.y, 1e-4f) << t.dx << " " << t.dy;
+  }
 }
 
 TEST_F(MainCharacterTest, AStateWithFlag400QueuesTheStickAgainOnlyAfterARelease) {
