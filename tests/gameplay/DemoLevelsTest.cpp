@@ -58,10 +58,10 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
-  // template, its light, two materials, the hero, two wall boxes with their two
+  // template, its light, two materials, the hero, the floor box, two wall boxes with their two
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
   // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret and the statue.
-  EXPECT_EQ(LevelObjectList.size(), 30u);
+  EXPECT_EQ(LevelObjectList.size(), 31u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
