@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dirent.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/MainCharacter.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
@@ -19,10 +23,13 @@
 #include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
+#include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "scene/StaticModel.h"
 #include "tests/gameplay/GameplayFixture.h"
+#include "tests/states/StatesFixture.h"
+#include "tools/bake/writers/AnimWriter.h"
 #include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/SkinnedCharacterWriter.h"
 
@@ -167,6 +174,102 @@ TEST_F(HeroInDemoLevel, TheLevelStepKillsTheHeroOnADeathSurface) {
   EXPECT_TRUE(g_hero->m_dead);
   EXPECT_EQ(g_hero->m_health, 0.0f);
   CollisionWorld::GetInstance()->RemoveCollider(&lava);
+}
+
+// The level played through the HUD: the demo's animations installed as the bake puts them in the
+// "anims" pack (every source in name order), and fingers on the screen.
+class HeroPlayedByTouch : public HeroInDemoLevel {
+ protected:
+  void SetUp() override {
+    HeroInDemoLevel::SetUp();
+    std::vector<std::string> names;
+    const std::string folder = std::string(SS_SOURCE_DIR) + "/assets/demo/anims";
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".anim") == 0) names.push_back(name);
+      }
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    bake::PackWriter anims;
+    for (const std::string& name : names) {
+      bake::AnimRecord anim;
+      std::string error;
+      ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name), &anim, &error)) << error;
+      anims.Add(name.substr(0, name.size() - 5), bake::BuildAnimation(anim));
+    }
+    ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
+    // The demo's machines as the bake compiles them.
+    std::ofstream(m_bundle + "/states_game", std::ios::binary) << states_test::Compile(ReadSource("assets/demo/states/states.txt"));
+    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
+    AnimationCache::SetPack(&m_anims);
+  }
+  void TearDown() override {
+    HeroInDemoLevel::TearDown();
+    AnimationCache::Clear();
+    AnimationCache::SetPack(nullptr);
+  }
+  int32_t Label() {
+    const CharacterState* state = g_hero->GetStateMachine()->GetState(-1);
+    return state ? state->GetStateLabel() : -1;
+  }
+  // Steps until the hero's state has the label; false after the limit.
+  bool StepUntilLabel(int32_t label, int limit = 60) {
+    for (int i = 0; i < limit && Label() != label; ++i) Step();
+    return Label() == label;
+  }
+  PackArchive m_anims;
+};
+
+TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_NE(NPCSpawnMgr::Peek(), nullptr);
+  NPCSpawnMgr::Peek()->StopAllSpawners(1);
+  ASSERT_TRUE(StepUntilLabel(0));  // idle
+  const Vector3 start = HeroPosition();
+
+  // A finger lands on the stick and pulls the knob 35 pixels: the hero runs.
+  m_app->OnTouchBegan(2, 100, 210);
+  Step();
+  m_app->OnTouchMoved(2, 100, 245);
+  ASSERT_TRUE(StepUntilLabel(2, 5));
+  for (int i = 0; i < 20; ++i) Step();
+  const Vector3 ran = HeroPosition();
+  EXPECT_GT(std::hypot(ran.x - start.x, ran.y - start.y), 3.0f);
+  EXPECT_NEAR(ran.z, 0.0f, 1e-3f);
+  // Let go: it stops.
+  m_app->OnTouchEnded(2, 100, 245);
+  ASSERT_TRUE(StepUntilLabel(0, 5));
+  Step();
+  const Vector3 stopped = HeroPosition();
+  Step();
+  EXPECT_NEAR(HeroPosition().x, stopped.x, 1e-4f);
+
+  // A tap on the swipe area: the first swing, then idle again.
+  m_app->OnTouchBegan(3, 360, 140);
+  Step();
+  m_app->OnTouchEnded(3, 360, 140);
+  ASSERT_TRUE(StepUntilLabel(3, 5));
+  ASSERT_TRUE(StepUntilLabel(0));
+
+  // A swipe up: the jump leaves the floor and lands on it again.
+  m_app->OnTouchBegan(4, 360, 200);
+  Step();
+  m_app->OnTouchMoved(4, 360, 170);
+  Step();
+  m_app->OnTouchMoved(4, 360, 130);
+  Step();
+  m_app->OnTouchEnded(4, 360, 130);
+  ASSERT_TRUE(StepUntilLabel(8, 5));
+  float highest = 0.0f;
+  for (int i = 0; i < 60 && Label() != 0; ++i) {
+    Step();
+    highest = std::fmax(highest, HeroPosition().z);
+  }
+  EXPECT_GT(highest, 1.0f);
+  EXPECT_NEAR(HeroPosition().z, 0.0f, 1e-3f);
 }
 
 }  // namespace
