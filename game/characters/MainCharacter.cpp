@@ -159,7 +159,7 @@ void MainCharacter::Update(int32_t dtMs) {
   m_stepStartPosition = m_model.GetPosition();
   UpdateBurn(dtMs);
   UpdateFrost(dtMs);
-  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SetControlsFrozen(m_stunTime > 0);
+  GamePlayUI::GetInstance()->SetControlsFrozen(m_stunTime > 0);
   if (m_inputEnabled && m_stunTime <= 0) {
     HandleHudInput();
     if (m_placement && m_placement->IsOnPath()) {

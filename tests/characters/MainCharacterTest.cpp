@@ -10,6 +10,7 @@
 
 #include "CharacterFixture.h"
 #include "anim/AnimFixtures.h"
+#include "core/Stream.h"
 #include "game/application/GameplayState.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/CharacterState.h"
@@ -65,6 +66,11 @@ state guard
   anim 1
     track HURT_guard
       event 0 1000 2
+state alert
+  attr StateType 0
+  attr StateLabel 8
+  on 14 -> still
+  anim 1
 state ride
   attr StateType 19
   attr StateLabel 20
@@ -581,6 +587,49 @@ TEST_F(MainCharacterTest, ARidePathRampsTheSpeedAndTheStickSwitchesRideLabelsInP
   m_hero->RequestDismount(false, true);
   EXPECT_EQ(Label(), 0);
   EXPECT_FLOAT_EQ(m_hero->m_rideProgress, 1.0f);
+}
+
+TEST_F(MainCharacterTest, ACheckpointLoadKeepsThePresentHealthAndManaAsWholeNumbers) {
+  m_hero->m_health = 120.0f;
+  m_hero->m_manaRestoreDelay = 700;
+  MemoryStream out;
+  out.Open(MemoryStream::kModeWrite, 0, nullptr);
+  ASSERT_TRUE(m_hero->SaveState(out));
+  m_hero->m_health = 37.6f;
+  m_hero->m_mana = 12.9f;
+  m_hero->m_manaRestoreDelay = 0;
+  InState(7);
+  MemoryStream in;
+  in.Open(MemoryStream::kModeRead, out.Tell(), out.Data());
+  ASSERT_TRUE(m_hero->LoadState(in));
+  EXPECT_EQ(m_hero->m_health, 37.0f);
+  EXPECT_EQ(m_hero->m_mana, 12.0f);
+  EXPECT_EQ(m_hero->m_manaRestoreDelay, 700);
+  EXPECT_EQ(Label(), 1);
+  // A record cut short is refused.
+  MemoryStream cut;
+  cut.Open(MemoryStream::kModeRead, out.Tell() - 2, out.Data());
+  EXPECT_FALSE(m_hero->LoadState(cut));
+}
+
+TEST_F(MainCharacterTest, AStunnedHeroIgnoresItsControlsAndOutOfCombatComesAfterFiveSeconds) {
+  m_hero->m_stunTime = 200;
+  m_stick.Hold(35, 0);
+  m_hero->Update(40);
+  EXPECT_EQ(Input(0), -1);
+  EXPECT_TRUE(GamePlayUI::GetInstance()->AreControlsFrozen());
+  m_hero->m_stunTime = 0;
+  m_hero->Update(40);
+  EXPECT_EQ(Input(0), 5);
+  EXPECT_FALSE(GamePlayUI::GetInstance()->AreControlsFrozen());
+
+  // A state with a transition on event 14 waits 5000 ms from its entry while no enemy is near.
+  m_stick.Set(0);
+  InState(8);
+  for (int i = 0; i < 124; ++i) m_hero->Update(40);
+  EXPECT_EQ(Label(), 8);
+  m_hero->Update(40);
+  EXPECT_EQ(Label(), 0);
 }
 
 }  // namespace
