@@ -9,6 +9,7 @@
 #include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateGraph.h"
+#include "game/characters/ClawPathMover.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/level/EmmiterMgr.h"
@@ -284,6 +285,12 @@ void Character::Start() {
   m_currentAttack = nullptr;
   m_coralState = -1;
   m_propsVisible = true;
+  m_clawMover.reset();
+  if (ClawPathMover::IsSupported(*this)) {
+    m_clawMover = std::make_unique<ClawPathMover>();
+    m_clawMover->Init(this);
+    m_clawMover->Setup();
+  }
 }
 
 void Character::Update(int32_t dtMs) {
@@ -295,6 +302,7 @@ void Character::Update(int32_t dtMs) {
         m_placement->UpdateRotation())
       SetRotation(m_placement->m_rotation);
   }
+  if (m_clawMover) m_clawMover->Update(dtMs);
   UpdateFrost(dtMs);
   // Bits of swings that have ended are forgotten.
   ForgetReleasedHitBits();
@@ -488,6 +496,7 @@ void Character::PrepareRender() {
   m_shadows.PrepareRender();
   ModelObject::PrepareRender();
   m_weaponSets.PrepareRender();
+  if (m_clawMover) m_clawMover->Draw();
 }
 
 void Character::SetVisible(bool visible) {

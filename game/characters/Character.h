@@ -5,6 +5,7 @@
 // side: hits, death, hit bits, elements and parasites.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Math3D.h"
@@ -19,6 +20,7 @@
 
 class AttackDef;
 class CharacterDef;
+class ClawPathMover;
 class CharacterState;
 class PathCurve;
 class PropInstance;
@@ -413,4 +415,11 @@ class Character : public ModelObject {
   CharacterStateMachine m_stateMachine;
   CharacterStateMachine* m_activeMachine = nullptr;  // not owned; null: m_stateMachine
   std::vector<int32_t> m_dummyEmitters;  // EmmiterMgr slots by "DummyE_" index, -1 none
+
+ public:
+  // Made at Start when the current set holds a claw weapon; null otherwise.
+  ClawPathMover* GetClawPathMover() const { return m_clawMover.get(); }
+
+ protected:
+  std::unique_ptr<ClawPathMover> m_clawMover;
 };

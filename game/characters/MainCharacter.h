@@ -169,7 +169,6 @@ class MainCharacter : public Character {
   void UpdateRideControls(int32_t dtMs);
   void UpdateRide(int32_t dtMs);
   void UpdateFreeRideSteering(int32_t dtMs);
-  void SetClawPathMover(ClawPathMover* mover) { m_clawMover = mover; }
 
   // ---- Fields, in the hero's order ----
   VirtualStick* m_stick = nullptr;            // not owned; HUD control 0
@@ -211,7 +210,6 @@ class MainCharacter : public Character {
   float m_dashAngle = 0.0f;
   float m_dashDirection[2] = {0.0f, 0.0f};
   Destructible* m_aimObject = nullptr;  // not owned
-  ClawPathMover* m_clawMover = nullptr;  // not owned
 
  private:
   // The stick's direction in path space (side, up) with the side negated when inverted.
