@@ -45,6 +45,8 @@ void MainCharacter::SetWeaponSet(int32_t index) {
 void MainCharacter::ApplyRequestedWeaponSet() {
   const int32_t requested = m_requestedWeaponSet;
   if (requested == -1 || requested == m_weaponSets.GetCurrentSet()) return;
+  // Riding keeps the riding set; the request waits for the dismount.
+  if (m_mount) return;
   if (!m_weaponSets.IsValidSet(requested)) {
     // A profile or script naming a set the hero lacks would otherwise be reported for ever.
     Log("hero: no weapon set %d", requested);

@@ -539,10 +539,12 @@ TEST_F(MainCharacterTest, DeathPlaysItsSoundAndRevivalKeepsAtLeastThreeQuartersO
 
 TEST_F(MainCharacterTest, MountingRidesWithTheLastSetAndTheButtonDismountsAfterASecond) {
   Dummy& creature = AddDummy(Vector3(0, -3, 0));
-  m_hero->GetWeaponSets().SwitchSet(1, true);
+  m_hero->SetWeaponSet(1);  // a standing request, as the profile leaves one
+  ASSERT_EQ(m_hero->GetWeaponSets().GetCurrentSet(), 1);
   m_hero->Mount(&creature, 6, 0, nullptr, 2.0f, 1000.0f);
   ASSERT_EQ(m_hero->GetMount(), &creature);
-  EXPECT_EQ(m_hero->GetWeaponSets().GetCurrentSet(), 2);
+  m_hero->ApplyRequestedWeaponSet();
+  EXPECT_EQ(m_hero->GetWeaponSets().GetCurrentSet(), 2) << "the riding set stays while riding";
   EXPECT_EQ(m_hero->m_setBeforeMounting, 1);
   EXPECT_EQ(GamePlayUI::GetInstance()->GetGaugeMode(), 1);
   m_button.Set(TouchButton::kPressBegan);
