@@ -120,7 +120,6 @@ class MainCharacterTest : public characters_test::PackedModelsTest {
  protected:
   void SetUp() override {
     PackedModelsTest::SetUp();
-    bake::ModelRecord model;
     bake::NodeRecord root;
     root.name = "Bone";
     bake::NodeRecord ride;
@@ -128,14 +127,7 @@ class MainCharacterTest : public characters_test::PackedModelsTest {
     ride.dummy = true;
     ride.parentIndex = 0;
     ride.position[2] = 1.5f;
-    model.nodes = {root, ride};
-    bake::PackWriter models;
-    models.Add("Body", bake::BuildModel(model));
-    bake::PackWriter anims;
-    anims.Add("Step", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
-    InstallPacks(models, anims);
-    if (HasFatalFailure()) return;
-    LoadMachines(m_library, kMachine, 7);
+    InstallBodyAndMachine({root, ride}, m_library, kMachine, 7);
     if (HasFatalFailure()) return;
     CollisionWorld::GetInstance();
     m_def.m_model.m_modelId = 1;
