@@ -583,6 +583,27 @@ TEST_F(MainCharacterTest, ARidePathRampsTheSpeedAndTheStickSwitchesRideLabelsInP
   EXPECT_FLOAT_EQ(m_hero->m_rideProgress, 1.0f);
 }
 
+TEST_F(MainCharacterTest, OrbsShowOnTheHudAndSpendingTakesNoMoreThanTheHeroHasOrTheSetTakes) {
+  m_hero->SetOrbs(10);
+  m_hero->AddOrbs(5);
+  EXPECT_EQ(m_hero->GetOrbs(), 15);
+  EXPECT_EQ(GamePlayUI::GetInstance()->GetOrbPanelTime(), 5000);
+  // Set 1's weapon tops out at 10 damage orbs.
+  WeaponDef* weapon = WeaponDef::Find(kCrownWeapon);
+  ASSERT_NE(weapon, nullptr);
+  for (int32_t level = 0; level < WeaponDef::kLevels; ++level) weapon->m_damageOrbs[level] = 2 * (level + 1);
+  WeaponSets& sets = m_hero->GetWeaponSets();
+  struct Case {
+    int32_t ask, heroAfter, setAfter;
+  };
+  // 4 fit; of 100 asked only the hero's 11 are offered and 6 fit; a negative ask spends nothing.
+  for (Case c : {Case{4, 11, 4}, Case{100, 5, 10}, Case{-3, 5, 10}}) {
+    m_hero->SpendOrbsOnDamage(1, c.ask);
+    EXPECT_EQ(m_hero->GetOrbs(), c.heroAfter) << c.ask;
+    EXPECT_EQ(sets.GetDamageOrbs(1), c.setAfter) << c.ask;
+  }
+}
+
 TEST_F(MainCharacterTest, ACheckpointLoadKeepsThePresentHealthAndManaAsWholeNumbers) {
   m_hero->m_health = 120.0f;
   m_hero->m_manaRestoreDelay = 700;
