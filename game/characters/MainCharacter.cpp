@@ -312,6 +312,8 @@ bool MainCharacter::LoadState(Stream& in) {
 void MainCharacter::OnStateEntered() {
   Character::OnStateEntered();
   m_outOfCombatTimer = kOutOfCombatMs;
+  // The landing counter holds the stick for the states entered after a catch.
+  if (m_movement.m_settleCounter > 0) --m_movement.m_settleCounter;
 }
 
 void MainCharacter::CopyPathAttachment(const PlacementBlock& source) {

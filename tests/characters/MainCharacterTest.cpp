@@ -273,6 +273,14 @@ TEST_F(MainCharacterTest, StickSpeedsFollowTheMagnitudeLevels) {
     m_hero->UpdateStickMovement();
     EXPECT_NEAR(m_hero->GetMotionState().m_forwardSpeed, c.speed < 0 ? 7.0f : c.speed, 1e-5f) << c.dx;
   }
+  // After a catch the landing counter holds the stick for the next two state entries.
+  m_hero->GetMovementController().m_settleCounter = 2;
+  m_hero->GetMotionState().m_forwardSpeed = 7.0f;
+  for (int entries = 0; entries < 3; ++entries) {
+    m_hero->UpdateStickMovement();
+    EXPECT_EQ(m_hero->GetMotionState().m_forwardSpeed, entries < 2 ? 7.0f : 6.0f) << entries;
+    InState(1);
+  }
   // Released, or in a state whose JOYIN_ marker forbids moving, the hero stands.
   m_stick.Set(0);
   m_hero->UpdateStickMovement();
