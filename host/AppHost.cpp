@@ -82,6 +82,7 @@ const char* RunOptionsUsage() {
          "  --screenshot-every N DIR write every Nth frame as DIR/frame_NNNNNN.png\n"
          "  --frame-ms N             headless clock advance per frame (default 40)\n"
          "  --audio-out FILE         headless: write the run's sound as a WAV file\n"
+         "  --level N                play level N at once instead of the main-menu level\n"
          "  --help                   this text\n";
 }
 
@@ -110,6 +111,9 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
     } else if (!std::strcmp(a, "--audio-out")) {
       if (!value(1)) return false;
       options->audioOut = argv[++i];
+    } else if (!std::strcmp(a, "--level")) {
+      if (!value(1)) return false;
+      if (!ParseCount(argv[++i], 1, 1000, &options->startLevel)) return (*error = "--level takes 1 to 1000"), false;
     } else if (!std::strcmp(a, "--touches")) {
       if (!value(1)) return false;
       options->touchesFile = argv[++i];

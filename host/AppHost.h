@@ -25,6 +25,7 @@ struct RunOptions {
   int screenshotEvery = 0;  // 0: none
   std::string screenshotDir;
   std::string audioOut;  // headless: the run's sound as a WAV file
+  int startLevel = 0;    // 0: the boot enters the main-menu level; N: level N is played at once
 };
 
 // Parses the command line. Returns false with a message in *error for a bad option; *help is

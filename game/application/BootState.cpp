@@ -1,6 +1,8 @@
 // The boot state: movie, language, the step-by-step loading under the splash, the hand-over.
 #include "game/application/BootState.h"
 
+#include "host/AppHost.h"
+
 #include "core/Math3D.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -171,7 +173,10 @@ void BootState::Update(int32_t dtMs) {
 
   if (!m_handedOver && !m_choosing && IsSplashDone() && m_stepCounter >= kHandOverStep) {
     m_handedOver = true;
-    StateManager::SetNextState(new GameplayState(kMenuLevel, true, false));
+    // A level asked for on the command line is played without the menus (development runs).
+    const int32_t level = host::CurrentRunOptions().startLevel;
+    if (level > 0) StateManager::SetNextState(new GameplayState(level, false, false));
+    else StateManager::SetNextState(new GameplayState(kMenuLevel, true, false));
   }
 }
 

@@ -453,6 +453,13 @@ int32_t CountMainCharacterHurt() {
   return ++g_hurtCount;
 }
 
+void BeginPlayerDeath() {
+  GameplayState* state = GetCurrentGameplayState();
+  if (!state || state->GetSubState() == GameplayState::kSubDying) return;
+  state->SetSubState(GameplayState::kSubDying);
+  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->Hide(false);
+}
+
 void ClearCinematicLoop() { g_cinematicLoopTarget = nullptr; }
 
 void FastForwardLevelObjects(int32_t ms) {

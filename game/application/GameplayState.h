@@ -218,6 +218,8 @@ void SetActorsClipping(bool flag);
 void SetWaterDamageTaken();
 void ClearNoDamageFlags();
 int32_t CountMainCharacterHurt();
+// The hero died: the gameplay state enters its dying sub-state (once) and the HUD goes at once.
+void BeginPlayerDeath();
 void ClearCinematicLoop();
 // Every enabled level object gets three updates of ms / 3, whatever its wants-update byte.
 void FastForwardLevelObjects(int32_t ms);

@@ -328,6 +328,7 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       return true;
 
     case 12: {
+      if (g_hero) g_hero->PrepareWeaponSets();
       TouchManager* touches = app ? app->GetTouchManager() : nullptr;
       const float maxHealth = g_hero ? g_hero->GetMaxHealth() : 0.0f;
       const float maxMana = g_hero ? g_hero->GetMaxMana() : 0.0f;

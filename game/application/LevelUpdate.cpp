@@ -155,7 +155,6 @@ void GameplayState::UpdatePlaying(int32_t dtMs) {
     for (LevelObject* object : m_updateOrder) {
       if (object && object->IsEnabled() && object->WantsUpdate()) object->Update(scaled);
     }
-    if (g_hero && g_hero->IsEnabled()) g_hero->UpdateMana(scaled);
   });
   ProfilerMeasure(kProfLaserTrigger, [&] {
     Trace("LaserTrigger", scaled);

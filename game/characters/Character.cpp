@@ -506,7 +506,7 @@ void Character::OnStateLeft(Vector3& anchor) {
   CharacterState* state = GetStateMachine()->GetState(-1);
   if (state && state->m_weaponLink) {
     for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) {
-      if (WeaponInstance* weapon = m_weaponSets.GetWeapon(i)) weapon->m_carrying = false;
+      if (WeaponInstance* weapon = m_weaponSets.GetWeapon(i)) weapon->SetCarrying(false);
     }
   }
   if (state && (state->GetFlags() & kFlagAttackStarted)) ReleaseHitBit();

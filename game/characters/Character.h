@@ -21,6 +21,7 @@
 
 class AttackDef;
 class CharacterDef;
+class ClawPathMover;
 class CharacterState;
 class PathCurve;
 class PropInstance;

@@ -9,6 +9,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/ClawPathMover.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/StateMachineLibrary.h"
@@ -288,6 +289,7 @@ void Character::OnHurtEnded() {
 }
 
 void Character::Die(int32_t flag) {
+  if (m_clawPathMover) m_clawPathMover->Stop();
   (void)flag;
   m_movement.SetCollidersActive(false);
   m_dead = true;

@@ -42,6 +42,7 @@ class CharacterShadows {
   // The scale last given to the shadow's node (its stored scale times the height factor).
   Vector3 GetAppliedScale(int32_t index) const;
   float GetHeightOffset() const { return m_heightOffset; }
+  void SetHeightOffset(float offset) { m_heightOffset = offset; }
 
   bool m_visible = true;
   bool m_held = false;

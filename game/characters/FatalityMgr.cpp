@@ -1,6 +1,9 @@
 // The finishing moves' candidate list, victim and level lifecycle.
 #include "game/characters/FatalityMgr.h"
 
+#include "game/characters/Character.h"
+#include "game/characters/CharacterState.h"
+
 #include <cstddef>
 
 void FatalityCandidate::Init(Character* npc) {
@@ -49,6 +52,19 @@ void FatalityMgr::Reset() {
 }
 
 void FatalityMgr::SetVictim(Character* victim) { s_victim = victim; }
+
+void FatalityMgr::FinishFatality() {
+  if (!s_active) return;
+  if (s_victim && s_victimDamage > 0.0f) s_victim->TakeHit(nullptr, s_victimDamage, false);
+  s_victimDamage = 0.0f;
+  s_active = false;
+}
+
+void FatalityMgr::StartFinishingMove(Character* owner) {
+  if (!s_active || !s_victim || !owner) return;
+  const CharacterState* state = owner->GetStateMachine()->GetState(-1);
+  if (state) s_victim->SetStateByLabel(state->GetSubLabel(), 5);
+}
 
 void FatalityMgr::Update(TouchManager* touchManager, int32_t dtMs) {
   (void)touchManager;

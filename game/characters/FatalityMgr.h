@@ -61,6 +61,11 @@ class FatalityMgr {
   static void AddVictimDamage(float amount) { s_victimDamage += amount; }
   static float GetVictimDamage() { return s_victimDamage; }
   static const std::vector<FatalityCandidate*>& GetCandidates() { return s_candidates; }
+  // Ends the finishing move in progress: the victim takes the damage gathered meanwhile (it
+  // survives it; the hero may still ride it) and the fatality is over.
+  static void FinishFatality();
+  // The victim enters the state of the finishing-move label the owner's current state names.
+  static void StartFinishingMove(Character* owner);
 
  private:
   friend class FatalityCandidate;

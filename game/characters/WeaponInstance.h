@@ -110,8 +110,6 @@ class WeaponInstance {
   void SetCarrying(bool on) { m_carrying = on; }
   bool IsCarrying() const { return m_carrying; }
   Character* GetOwner() const { return m_owner; }
-  // Set while a weapon-link hit carries the target along with the weapon.
-  bool m_carrying = false;
   ModelInstance& GetModel() { return m_model; }
   ModelInstance& GetHideModel() { return m_hideModel; }
 

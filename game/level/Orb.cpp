@@ -322,7 +322,7 @@ void Orb::Collect() {
   if (m_collectableType == CollectableDef::kStatPickup && g_hero) {
     MainCharacter& hero = *g_hero;
     const float value = static_cast<float>(m_value);
-    if (m_stat == 2) hero.SetOrbs(hero.GetOrbs() + m_value);
+    if (m_stat == 2) hero.AddOrbs(m_value);
     else if (m_stat == 1) hero.m_mana = std::min(hero.GetMaxMana(), hero.m_mana + value);
     else if (m_stat == 0) hero.m_health = std::min(hero.GetMaxHealth(), hero.m_health + value);
   }

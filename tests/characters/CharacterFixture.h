@@ -12,6 +12,8 @@
 #include "sound/SoundFixture.h"
 #include "states/StatesFixture.h"
 #include "support/ModelPacks.h"
+#include "anim/AnimFixtures.h"
+#include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 
 namespace characters_test {
@@ -30,6 +32,20 @@ class PackedModelsTest : public sound_test::SoundMgrFixture {
     ASSERT_TRUE(library.Read("states_game", 0));
     library.MarkUsed(keep);
     ASSERT_TRUE(library.Reload("states_game"));
+  }
+  // Model 1 "Body" of these nodes, animation 1 "Step" (1000 ms, still), and the machine source
+  // with the machine of that id kept.
+  void InstallBodyAndMachine(const std::vector<bake::NodeRecord>& nodes, StateMachineLibrary& library,
+                             const char* machine, int32_t keep) {
+    bake::ModelRecord model;
+    model.nodes = nodes;
+    bake::PackWriter models;
+    models.Add("Body", bake::BuildModel(model));
+    bake::PackWriter anims;
+    anims.Add("Step", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
+    InstallPacks(models, anims);
+    if (::testing::Test::HasFatalFailure()) return;
+    LoadMachines(library, machine, keep);
   }
   void TearDown() override {
     AnimationCache::Clear();

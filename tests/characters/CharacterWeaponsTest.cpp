@@ -220,14 +220,14 @@ TEST_F(CharacterWeaponsTest, AnAttackStatesDamageEventStartsASwing) {
   WeaponSets& sets = m_character->GetWeaponSets();
   ASSERT_EQ(sets.GetCurrentWeaponCount(), 1);
   sets.GetWeapon(0)->SetWarning(true);
-  sets.GetWeapon(0)->m_carrying = true;
+  sets.GetWeapon(0)->SetCarrying(true);
   m_character->SetStateByLabel(3, Character::kStateLabelTable);
   EXPECT_FALSE(sets.GetWeapon(0)->IsWarning());  // left with the state that raised it
   // The weapon-link state left lets go of what its weapons carried; one without links does not.
-  EXPECT_FALSE(sets.GetWeapon(0)->m_carrying);
-  sets.GetWeapon(0)->m_carrying = true;
+  EXPECT_FALSE(sets.GetWeapon(0)->IsCarrying());
+  sets.GetWeapon(0)->SetCarrying(true);
   m_character->SetStateByLabel(0, Character::kStateLabelTable);
-  EXPECT_TRUE(sets.GetWeapon(0)->m_carrying);
+  EXPECT_TRUE(sets.GetWeapon(0)->IsCarrying());
   m_character->SetStateByLabel(3, Character::kStateLabelTable);
   ASSERT_EQ(m_character->GetStateMachine()->GetCurrentIndex(), 1);
   m_character->GetModelInstance().PlayAnimation(1, true, true, 0);

@@ -58,7 +58,7 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   GameplayState* state = LoadAndPlay(1);
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
-  // template, its light, two materials, the hero, two wall boxes with their two
+  // template, its light, two materials, the hero, the floor box, two wall boxes with their two
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
   // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue and
   // the sparker.

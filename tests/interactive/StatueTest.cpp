@@ -122,6 +122,8 @@ class StatueTest : public objects_test::ModelObjectFixture {
     m_hero.GetModelInstance().SetPosition(Vector3(0, -3, 0));
     m_hero.GetMovementController().m_grounded = 1;
     g_hero = &m_hero;
+    // Start would show the hero; this one is never started.
+    m_hero.SetVisible(true);
     LoadLevel(kLevel, m_file);
     m_statue = static_cast<StatueObject*>(GetLevelObjectById(30));
     ASSERT_NE(m_statue, nullptr);

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/MainCharacter.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
@@ -17,12 +23,17 @@
 #include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
+#include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "scene/StaticModel.h"
 #include "support/DemoPacks.h"
 #include "support/ModelPacks.h"
 #include "tests/gameplay/GameplayFixture.h"
+#include "tests/states/StatesFixture.h"
+#include "tools/bake/writers/AnimWriter.h"
+#include "tools/bake/writers/ModelWriter.h"
+#include "tools/bake/writers/SkinnedCharacterWriter.h"
 
 namespace movement_test {
 namespace {
@@ -94,6 +105,8 @@ TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
   ASSERT_TRUE(mc.IsGrounded());
   EXPECT_NEAR(HeroPosition().z, 0.0f, 1e-4f);
 
+  // The walk is driven through the motion record, so the stick must not steer.
+  g_hero->SetInputEnabled(false);
   // Facing +x, towards the step (x 1 to 5, y -5 to -1, 1 unit tall) and the east wall at x 10.
   g_hero->SetRotation(Quaternion(0, 0, -0.70710677f, 0.70710677f));
   MotionState& motion = g_hero->GetMotionState();
@@ -141,6 +154,87 @@ TEST_F(HeroInDemoLevel, TheLevelStepKillsTheHeroOnADeathSurface) {
   EXPECT_TRUE(g_hero->m_dead);
   EXPECT_EQ(g_hero->m_health, 0.0f);
   CollisionWorld::GetInstance()->RemoveCollider(&lava);
+}
+
+// The level played through the HUD: the demo's animations installed as the bake puts them in the
+// "anims" pack (every source in name order), and fingers on the screen.
+class HeroPlayedByTouch : public HeroInDemoLevel {
+ protected:
+  void SetUp() override {
+    HeroInDemoLevel::SetUp();
+    bake::PackWriter anims;
+    ASSERT_TRUE(demo_packs::DemoAnims(anims));
+    ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
+    // The demo's machines as the bake compiles them.
+    std::ofstream(m_bundle + "/states_game", std::ios::binary) << states_test::Compile(demo_packs::ReadSource("assets/demo/states/states.txt"));
+    ASSERT_TRUE(m_anims.Open(InternedString("anims")));
+    AnimationCache::SetPack(&m_anims);
+  }
+  void TearDown() override {
+    HeroInDemoLevel::TearDown();
+    AnimationCache::Clear();
+    AnimationCache::SetPack(nullptr);
+  }
+  int32_t Label() {
+    const CharacterState* state = g_hero->GetStateMachine()->GetState(-1);
+    return state ? state->GetStateLabel() : -1;
+  }
+  // Steps until the hero's state has the label; false after the limit.
+  bool StepUntilLabel(int32_t label, int limit = 60) {
+    for (int i = 0; i < limit && Label() != label; ++i) Step();
+    return Label() == label;
+  }
+  PackArchive m_anims;
+};
+
+TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_NE(NPCSpawnMgr::Peek(), nullptr);
+  NPCSpawnMgr::Peek()->StopAllSpawners(1);
+  ASSERT_TRUE(StepUntilLabel(0));  // idle
+  const Vector3 start = HeroPosition();
+
+  // A finger lands on the stick and pulls the knob 35 pixels: the hero runs.
+  m_app->OnTouchBegan(2, 100, 210);
+  Step();
+  m_app->OnTouchMoved(2, 100, 245);
+  ASSERT_TRUE(StepUntilLabel(2, 5));
+  for (int i = 0; i < 20; ++i) Step();
+  const Vector3 ran = HeroPosition();
+  EXPECT_GT(std::hypot(ran.x - start.x, ran.y - start.y), 3.0f);
+  EXPECT_NEAR(ran.z, 0.0f, 1e-3f);
+  // Let go: it stops.
+  m_app->OnTouchEnded(2, 100, 245);
+  ASSERT_TRUE(StepUntilLabel(0, 5));
+  Step();
+  const Vector3 stopped = HeroPosition();
+  Step();
+  EXPECT_NEAR(HeroPosition().x, stopped.x, 1e-4f);
+
+  // A tap on the swipe area: the first swing, then idle again.
+  m_app->OnTouchBegan(3, 360, 140);
+  Step();
+  m_app->OnTouchEnded(3, 360, 140);
+  ASSERT_TRUE(StepUntilLabel(3, 5));
+  ASSERT_TRUE(StepUntilLabel(0));
+
+  // A swipe up: the jump leaves the floor and lands on it again.
+  m_app->OnTouchBegan(4, 360, 200);
+  Step();
+  m_app->OnTouchMoved(4, 360, 170);
+  Step();
+  m_app->OnTouchMoved(4, 360, 130);
+  Step();
+  m_app->OnTouchEnded(4, 360, 130);
+  ASSERT_TRUE(StepUntilLabel(8, 5));
+  float highest = 0.0f;
+  for (int i = 0; i < 60 && Label() != 0; ++i) {
+    Step();
+    highest = std::fmax(highest, HeroPosition().z);
+  }
+  EXPECT_GT(highest, 1.0f);
+  EXPECT_NEAR(HeroPosition().z, 0.0f, 1e-3f);
 }
 
 }  // namespace

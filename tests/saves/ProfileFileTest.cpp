@@ -103,10 +103,11 @@ TEST_F(ProfileTest, AProfileLoadsBackWhole) {
 TEST_F(ProfileTest, HealthAndManaAreLimitedToTheMaxima) {
   FillState(MakeHero());
   ASSERT_TRUE(SaveProfile());
-  m_hero->SetMaxima(50.0f, 10.0f);
+  m_hero->SetMaxima(40.0f, 5.0f);
   LoadProfile(true);
-  EXPECT_EQ(m_hero->m_health, 50.0f);
-  EXPECT_EQ(m_hero->m_mana, 10.0f);
+  // The maxima hold the orbs' bonus counters (12 and 13 here).
+  EXPECT_EQ(m_hero->m_health, 40.0f + 12.0f);
+  EXPECT_EQ(m_hero->m_mana, 5.0f + 13.0f);
 }
 
 TEST_F(ProfileTest, OnlyAFullLoadTakesWeaponSetsAway) {

@@ -30,7 +30,7 @@ class RestoreTest : public SavesTest {
     sets.AddWeapon(0, 7, 9, -1);
     sets.AddWeapon(0, 8, 3, 5);
     sets.AddWeapon(1, 9, 9, -1);
-    hero.SetWeaponSet(0);
+    sets.SwitchSet(0, true);
     g_currentLevel = 4;
     // Two checkpoints and a laser trigger, as the factory makes them; "OnEnter" counts its runs
     // in a local of the script, so the checkpoint globals do not carry it.

@@ -167,6 +167,7 @@ TEST(ProgramOptionsTest, HelpAndBadOptions) {
   EXPECT_EQ(RunCommand(kProgram + " --help"), 0);
   EXPECT_EQ(RunCommand(kProgram + " --frames"), 2);
   EXPECT_EQ(RunCommand(kProgram + " --gles 3 --headless"), 2);
+  EXPECT_EQ(RunCommand(kProgram + " --level 0 --headless"), 2);
   EXPECT_EQ(RunCommand(kProgram + " --headless --frames 5 --bundle " + kBundle + " --touches /nonexistent/touches"), 2);
 }
 

@@ -231,7 +231,7 @@ TEST_F(SpecialsInDemoLevel, TheFlapFansItsProjectilesAndPushesThoseInFront) {
   grunts[1]->SetSpawnPosition(ByHero(-2.5f, 0.0f));  // behind
   ProjectilePool* pool = ProjectilePool::Get();
   pool->RemoveAll();
-  Press(3, 2);
+  Press(9, 1);  // a swipe down
   ASSERT_EQ(HeroLabel(), 24);
   std::vector<Projectile*> fan;
   for (int i = 0; i < 16 && fan.empty(); ++i) {
@@ -289,7 +289,7 @@ TEST_F(SpecialsInDemoLevel, EverySpecialStateStartsAndStopsItsAttack) {
   struct Row {
     int32_t event, slot, label, type;
   };
-  const Row rows[] = {{1, 2, 21, 8}, {1, 7, 22, 7}, {1, 3, 23, 0}, {3, 2, 24, 3}};
+  const Row rows[] = {{1, 2, 21, 8}, {1, 7, 22, 7}, {1, 3, 23, 0}, {9, 1, 24, 3}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
     g_hero->m_mana = g_hero->GetMaxMana();

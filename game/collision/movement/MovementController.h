@@ -258,6 +258,7 @@ class MovementController {
   DummyRecord* m_probeDummy = nullptr;  // the owner model's
   Vector3 m_lastGrabPoint = Vector3(99999.0f, 99999.0f, 99999.0f);
   int32_t m_settleCounter = 0;
+  float m_stepDistance = 0.1f;  // the hero sets 0.03
   uint8_t m_separationEnabled = 1;
   Vector3 m_bodyExtents;
   float m_extentHalf = 0.0f;

@@ -28,8 +28,27 @@ void RunDown(int32_t& time, int32_t dtMs) {
 }
 }  // namespace
 
+TouchButton* GamePlayUI::GetControl(int32_t id) const {
+  switch (id) {
+    case kStick: return m_stick.get();
+    case kSwipeArea: return m_swipe.get();
+    case kButton: return m_button.get();
+    case kWeaponSetButton: return m_weaponSetButton.get();
+    case kActionButton: return m_actionButton.get();
+    default: return nullptr;
+  }
+}
+
 void GamePlayUI::Update(int32_t dtMs) {
   UpdateFade(dtMs);
+  if (!m_controlsFrozen && m_touchManager) {
+    m_stick->Update(dtMs);
+    m_swipe->Update(dtMs);
+    m_button->Update(dtMs);
+    m_actionButton->Update(dtMs);
+    m_weaponSetButton->Update(dtMs);
+  }
+  RunDown(m_hitTierTime, dtMs);
   RunDown(m_orbPanelTime, dtMs);
   RunDown(m_counterPanelTime, dtMs);
   RunDown(m_rewardPanelTime, dtMs);
@@ -42,6 +61,19 @@ void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana
   m_maxMana = maxMana;
   m_host = host;
   m_cinematicState = 0;
+  // Fixed zones on the 480 x 320 screen until the HUD layout's rows carry them: the stick on the
+  // lower left, the swipe area on the right, the buttons along the bottom right, the weapon-set
+  // button under the corner button.
+  m_stick->Init(touchManager, new TouchRect(0, 120, 200, 200));
+  m_swipe->Init(touchManager, new TouchRect(240, 40, 240, 200));
+  m_swipe->SetHoldTime(250);
+  m_swipe->SetDragThreshold(240 / 2 / 5);
+  m_actionButton->Init(touchManager, new TouchRect(320, 250, 80, 70));
+  m_button->Init(touchManager, new TouchRect(400, 250, 80, 70));
+  m_weaponSetButton->Init(touchManager, new TouchRect(0, 55, 50, 50));
+  m_controlsFrozen = false;
+  m_gaugeMode = 0;
+  m_hitTierTime = 0;
 }
 
 int32_t GamePlayUI::SetCinematicEnabled(bool on, bool instant, bool unskippable) {

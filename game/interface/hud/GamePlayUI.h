@@ -4,8 +4,11 @@
 // and the rest of the drawing arrive with the HUD.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "game/application/AchievementPopup.h"
+#include "game/interface/input/SwipeArea.h"
+#include "game/interface/input/VirtualStick.h"
 
 class MainCharacter;
 class ScriptHost;
@@ -15,7 +18,9 @@ class TouchManager;
 class GamePlayUI {
  public:
   // On-screen control ids.
-  enum ControlId : int32_t { kStick = 0, kSwipeArea = 1, kButton = 2, kPauseButton = 6, kActionButton = 7 };
+  enum ControlId : int32_t {
+    kStick = 0, kSwipeArea = 1, kButton = 2, kWeaponSetButton = 3, kPauseButton = 6, kActionButton = 7
+  };
   // The HUD, created when missing.
   static GamePlayUI* GetInstance();
   static GamePlayUI* PeekInstance();
@@ -43,11 +48,25 @@ class GamePlayUI {
   bool IsInitialised() const { return m_touchManager != nullptr; }
   float GetMaxHealth() const { return m_maxHealth; }
   float GetMaxMana() const { return m_maxMana; }
-  // The on-screen control of that id; null until the controls are built.
-  TouchButton* GetControl(int32_t id) const {
-    (void)id;
-    return nullptr;
+  // The on-screen control of that id (they exist from construction; Init gives them their
+  // zones); null for an id without a control.
+  TouchButton* GetControl(int32_t id) const;
+  // While frozen the controls are not updated (the hero is stunned).
+  void SetControlsFrozen(bool frozen) { m_controlsFrozen = frozen; }
+  bool AreControlsFrozen() const { return m_controlsFrozen; }
+  // 0 the hero's health and magic gauges, 1 the health of the hero's target.
+  void SetGaugeMode(int32_t mode) { m_gaugeMode = mode; }
+  int32_t GetGaugeMode() const { return m_gaugeMode; }
+  // The weapon-set selector's shown set.
+  void SetWeaponSetDisplay(int32_t set) { m_weaponSetDisplay = set; }
+  int32_t GetWeaponSetDisplay() const { return m_weaponSetDisplay; }
+  // The hit tier's text, shown while its time is positive.
+  void ShowHitTier(int32_t ms, int32_t textId) {
+    m_hitTierTime = ms;
+    m_hitTierText = textId;
   }
+  int32_t GetHitTierTime() const { return m_hitTierTime; }
+  int32_t GetHitTierText() const { return m_hitTierText; }
   // Hidden with the lock, the HUD stays hidden until it is shown with force.
   bool IsVisible() const { return !m_hidden; }
   void Hide(bool lock) {
@@ -136,4 +155,15 @@ class GamePlayUI {
   int32_t m_fadeMode = kFadeNone;
   float m_fadeMaxAlpha = 1.0f;
   AchievementPopup m_achievementPopup;
+  // The hero's controls.
+  std::unique_ptr<VirtualStick> m_stick = std::make_unique<VirtualStick>();
+  std::unique_ptr<SwipeArea> m_swipe = std::make_unique<SwipeArea>();
+  std::unique_ptr<TouchButton> m_button = std::make_unique<TouchButton>();
+  std::unique_ptr<TouchButton> m_actionButton = std::make_unique<TouchButton>();
+  std::unique_ptr<TouchButton> m_weaponSetButton = std::make_unique<TouchButton>();
+  bool m_controlsFrozen = false;
+  int32_t m_gaugeMode = 0;
+  int32_t m_weaponSetDisplay = 0;
+  int32_t m_hitTierTime = 0;
+  int32_t m_hitTierText = 0;
 };
