@@ -260,10 +260,9 @@ void Character::Start() {
   GetRotation(rotation);
   m_motion.SetFacing(&rotation);
   if (m_definition) {
-    if (!m_definition->m_inUse) {
-      m_definition->m_inUse = true;
-      m_definition->BuildStateMachines(m_library);
-    }
+    // A definition marked in use while the level loaded still builds its graphs here, once.
+    m_definition->m_inUse = true;
+    m_definition->BuildStateMachines(m_library);
     m_stateMachine.InitWithGraph(this, m_library, m_definition->GetGraph());
     SetStateMachine(nullptr);
     SetStateByLabel(m_definition->m_defaultState, kStateLabelTable);

@@ -15,7 +15,7 @@ class NpcBehaviourTest : public NpcTest {
   void SetUp() override {
     NpcTest::SetUp();
     LoadDefinitions(NpcRecord(10, 1, "  EnableReactionAttack true\n  ReactionAttackNumHits 3\n  ReactionAttackTime 1000\n") +
-                    NpcRecord(20, 1, "  EnableWarts true\n  WartNpc 21\n  WartModel 1\n") + NpcRecord(21, 1) +
+                    NpcRecord(20, 1, "  EnableWarts true\n  WartNpc 21\n  WartModel { id 0\n    Model 1\n  }\n") + NpcRecord(21, 1) +
                     NpcRecord(22, 1));
     MakeHero(Vector3(0, 30, 0));
     Box(Vector3(0, 0, -0.5f), Vector3(100, 100, 1));
@@ -27,11 +27,7 @@ class NpcBehaviourTest : public NpcTest {
   }
   // An NPC standing on the floor.
   ProbeNpc* Stand(int32_t def, const Vector3& at, int32_t model = 1) {
-    if (model != 1) {
-      NpcDefValues values = NpcDefValues::For(Def(def));
-      values.modelId = model;
-      NpcDefValues::Set(Def(def), values);
-    }
+    Def(def)->m_model.m_modelId = model;
     ProbeNpc* npc = MakeNpc(def, at);
     if (AnimatedModel* m = npc->GetModelInstance().GetModel()) m->UpdateDummyOffsets();
     npc->GetMovementController().DropToGround();
