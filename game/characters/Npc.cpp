@@ -295,6 +295,7 @@ void Npc::Update(int32_t dtMs) {
       }
     } else {
       if (m_movement.GetBlockedSteps() > 10) PostAIEvent(4);
+      else if (m_movement.GetSlideWeight() > 100) PostAIEvent(2);
       if (m_brain) m_brain->Update(dtMs);
       if (m_rider) {
         g_killKind = 1;
