@@ -26,6 +26,7 @@
 #include "game/level/GameplayData.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/SpawnArea.h"
+#include "game/script/ScriptHost.h"
 #include "movement/MovementRig.h"
 #include "states/StatesFixture.h"
 
@@ -47,6 +48,10 @@ struct 1002 ModelData
 end
 struct 1200 CharacterBox
   vec3 Size
+end
+struct 1204 OrbRow
+  int Type
+  int Quantity
 end
 struct 1203 WeaponSetEntry
   int Set
@@ -84,6 +89,18 @@ class 167 NPCDef
   float blockRange
   int blockTime
   int blockKeepTime
+  nodes Orbs OrbRow
+  int ShadowModel
+  vec3 ShadowScale
+  int FShadowModel
+  vec3 FShadowScale
+  bool Flying
+  bool EnableOnInitScript
+  bool EnableOnHurtScript
+  bool EnableWhileIsScript
+  text OnInit
+  text OnHurt
+  text WhileIs
 end
 object 1 GameplayData "Data"
   DifficultyModifiers [
@@ -198,7 +215,7 @@ class NpcTest : public movement_test::MovementRig {
       if (node->m_classId == GameplayData::kRecordType) {
         GameplayData::Get()->Load(*node);
       } else if (node->m_classId == CharacterDef::kNPCDefType) {
-        NPCDef* def = new NPCDef(nullptr);
+        NPCDef* def = new NPCDef(&m_scripts);
         def->Load(node);
         ObjectTable<CharacterDef>::GetOrCreate()->Add(def, node->m_id);
       } else if (node->m_classId == WeaponDef::kRecordType) {
@@ -236,6 +253,7 @@ class NpcTest : public movement_test::MovementRig {
 
   std::unique_ptr<environment_test::SourceLevel> m_level;
   std::unique_ptr<StateMachineLibrary> m_library;
+  ScriptHost m_scripts;
   std::unique_ptr<MainCharacter> m_hero;
   std::vector<std::unique_ptr<ProbeNpc>> m_npcs;
 };
