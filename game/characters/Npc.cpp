@@ -366,7 +366,8 @@ bool Npc::CanBeHit(int32_t hitBit) const {
   return Character::CanBeHit(hitBit);
 }
 
-void Npc::OnHurt() {
+void Npc::OnHurt(Character* attacker, AttackDef* attack) {
+  Character::OnHurt(attacker, attack);
   if (m_brain) m_brain->SetEnabled(false, true);
   PostAIEvent(8);
 }

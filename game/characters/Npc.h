@@ -79,8 +79,8 @@ class Npc : public Character {
   void Die(int32_t flag) override;
   void Revive() override;
   void Remove() override;
-  using Character::OnHurt;
-  void OnHurt();
+  // A blocked hit: the character's answer, then the brain pauses to resume and hears bit 8.
+  void OnHurt(Character* attacker, AttackDef* attack) override;
   // A hit from the attacker: counts it, turns to the attacker, posts bit 8 and may answer with
   // the reaction attack.
   void CountHurt(Character* attacker, float damage) override;

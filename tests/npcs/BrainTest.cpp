@@ -151,7 +151,7 @@ TEST_F(BrainTest, TheAISwitchAndPausesHoldTheBrain) {
   brain->Update(40);
   EXPECT_EQ(brain->GetCurrentIndex(), 0);  // idle thinks no more while the switch is off
   SetAIEnabled(true);
-  npc->OnHurt();  // paused with resume
+  npc->OnHurt(g_hero, nullptr);  // a blocked hit: paused with resume
   EXPECT_FALSE(brain->IsEnabled());
   EXPECT_TRUE(brain->IsResumePending());
   brain->Update(40);  // no animation to wait for and no automatic follow-up: resumes

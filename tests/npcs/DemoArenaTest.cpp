@@ -48,6 +48,9 @@ const std::string& BakedDemo() {
   return dir;
 }
 
+constexpr int32_t kLaserTurretType = 209;
+constexpr int32_t kCheckpointType = 144;
+
 class DemoArena : public gameplay_test::GameplayTest {
  protected:
   void SetUp() override {
@@ -117,6 +120,11 @@ TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
   ASSERT_NE(g_hero, nullptr);
   const float full = g_hero->m_health;
   ASSERT_GT(full, 0.0f);
+  // The level's turret and checkpoint are switched off: only the grunts fight the hero here (the
+  // checkpoint would hand the arena's NPCs back when he steps into it).
+  for (LevelObject* object : LevelObjectList)
+    if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
+      object->SetEnabled(false);
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
   for (int i = 0; i < 20; ++i) Step();
   Npc* grunt = nullptr;
@@ -130,14 +138,19 @@ TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
   grunt->GetRotation(q);
   g_hero->GetModelInstance().SetPosition(at + ai_geometry::Forward(q) * 1.3f);
   bool attacked = false;
-  for (int i = 0; i < 500 && g_hero->m_health >= full; ++i) {
+  auto struckByAnNpc = [] { return g_hero->m_lastAttacker && g_hero->m_lastAttacker->GetKind() == Character::kKindNpc; };
+  for (int i = 0; i < 500 && !struckByAnNpc(); ++i) {
     Step();
     // The drawn frame poses the skinned bodies, and the clubs in their hands with them.
-    for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount; ++n)
-      if (spawns->GetNpcPool().IsUsed(n)) spawns->GetNpcPool().Item(n)->PrepareRender();
-    attacked = attacked || grunt->m_currentAttack != nullptr;
+    for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount; ++n) {
+      if (!spawns->GetNpcPool().IsUsed(n)) continue;
+      Npc* npc = spawns->GetNpcPool().Item(n);
+      npc->PrepareRender();
+      attacked = attacked || npc->m_currentAttack != nullptr;
+    }
   }
   EXPECT_TRUE(attacked);
+  EXPECT_TRUE(struckByAnNpc());
   EXPECT_LT(g_hero->m_health, full);
   EXPECT_FALSE(g_hero->m_dead);
 }

@@ -95,6 +95,7 @@ class 167 NPCDef
   int FShadowModel
   vec3 FShadowScale
   bool Flying
+  float FlyingDistance
   bool EnableOnInitScript
   bool EnableOnHurtScript
   bool EnableWhileIsScript
@@ -262,9 +263,10 @@ class NpcTest : public movement_test::MovementRig {
 // box and a turn speed of 3 radians per second.
 inline std::string NpcRecord(int32_t id, int32_t aiType, const std::string& extra = "") {
   return "object " + std::to_string(id) + " NPCDef \"N" + std::to_string(id) + "\"\n  AIType " +
-         std::to_string(aiType) + "\n  HP 100\n  Model { id 0\n    Model 1\n  }\n  Collision { id 0\n    Size 0.8 0.8 2\n  }\n"
-         "  TurnSpeed 171.88734\n" + extra +
-         "end\n";
+         std::to_string(aiType) +
+         "\n  HP 100\n  Model { id 0\n    Model 1\n  }\n  Collision { id 0\n    Size 0.8 0.8 2\n  }\n"
+         "  TurnSpeed 171.88734\n" +
+         extra + "end\n";
 }
 
 }  // namespace npcs_test

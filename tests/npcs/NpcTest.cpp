@@ -8,6 +8,8 @@
 #include "game/application/Achievements.h"
 #include "game/characters/CharacterShadows.h"
 #include "game/characters/HitComputation.h"
+#include "game/characters/AIBlackboard.h"
+#include "game/level/BoxVolume.h"
 #include "game/level/DinamicModelMgr.h"
 #include "scene/AnimatedModel.h"
 #include "tests/npcs/NpcFixture.h"
@@ -224,6 +226,65 @@ TEST_F(DefinedNpcTest, KillsAreCountedByTheirSourceWithTheDefinitionsId) {
     EXPECT_EQ(any->progress, c.anyProgress) << c.kind;
     EXPECT_EQ(ridden->progress, c.riddenProgress) << c.kind;
   }
+}
+
+// A flying NPC keeps to the first box volume that held it and its springs lift it towards its
+// flying height over the hero.
+TEST_F(NpcTest, AFlyingNpcStaysInItsBoxAndClimbsToItsFlyingHeight) {
+  LoadDefinitions(R"(struct 1000 PlacementData
+  vec3 Position
+end
+struct 1206 VolumeSize
+  vec3 Size
+end
+class 235 BoxVolume
+  block Position PlacementData
+  block CollisionData VolumeSize
+end
+object 40 BoxVolume "Sky"
+  Position { id 0
+    Position 0 0 5
+  }
+  CollisionData { id 0
+    Size 10 10 10
+  }
+end
+)" + NpcRecord(31, 1, "  Flying true\n  FlyingDistance 4\n") + NpcRecord(32, 1));
+  for (int32_t i = 0; i < m_level->File().GetObjectCount(); ++i) {
+    LevelNode* node = m_level->File().GetObjectNode(i);
+    if (node->m_classId != BoxVolume::kRecordType) continue;
+    auto* box = new BoxVolume();
+    box->Load(*node);
+    ObjectTable<BoxVolume>::GetOrCreate()->Add(box, node->m_id);
+  }
+  BoxVolume::LinkAll();
+  MakeHero(Vector3(0, 3, 0));
+  ProbeNpc* flyer = MakeNpc(31, Vector3());
+  flyer->SetSpawnPosition(Vector3(1, 0, 2));
+  ProbeNpc* walker = MakeNpc(32, Vector3());
+  EXPECT_TRUE(flyer->IsFlying());
+  EXPECT_EQ(flyer->GetMovementController().GetMode(), MovementController::kModeFlying);
+  EXPECT_EQ(flyer->GetFlyingArea(), ObjectTable<BoxVolume>::Get()->Find(40));
+  EXPECT_EQ(walker->GetMovementController().GetMode(), MovementController::kModeGround);
+  EXPECT_EQ(walker->GetFlyingArea(), nullptr);
+
+  flyer->Update(40);
+  Vector3 inside;
+  flyer->GetCharacterPosition(inside);
+  flyer->GetModelInstance().SetPosition(Vector3(20, 0, 2));  // out of the box
+  flyer->Update(40);
+  Vector3 back;
+  flyer->GetCharacterPosition(back);
+  EXPECT_LT((back - inside).Length(), 0.5f);
+
+  std::vector<LevelObject*> list = {flyer};
+  BlobSystem::Get()->Init(g_hero, list);
+  BlobSystem::Get()->Update(40);
+  AIBlackboard* b = flyer->GetBlackboard();
+  ASSERT_TRUE(b->inBlob);
+  b->ComputeDesiredDirection();
+  EXPECT_GT(b->desiredDirection.z, 0.0f);  // below 0 + 4 over the hero
+  ObjectTable<BoxVolume>::DestroyInstance();
 }
 
 }  // namespace
