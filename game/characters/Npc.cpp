@@ -234,6 +234,7 @@ void Npc::Spawn(CharacterDef* def, StateMachineLibrary* library, bool active) {
   m_flying = GetNpcDef().m_flying;
   SelectFlyingArea();
   SetAIEnabled(true);
+  m_targetCycleMark = false;
   m_attacked = false;
 }
 
@@ -338,6 +339,7 @@ bool Npc::LoadState(Stream& in) {
   m_onInitDone = done != 0;
   m_fatality.Remove();
   m_fatality.Init(this);
+  m_targetCycleMark = false;
   return true;
 }
 

@@ -25,21 +25,13 @@
 #include "render/RenderDriver.h"
 #include "render/Technique.h"
 #include "support/GLTestContext.h"
+#include "support/DemoBundle.h"
 #include "support/TempDir.h"
 
 namespace boot_test {
 
 // The demo bundle, baked once; empty when the baker failed.
-inline const std::string& DemoBundle() {
-  static const std::string dir = [] {
-    const std::string out = ss_test::TempDir("boot_bundle") + "/bundle";
-    const std::string cmd =
-        std::string(SS_BINARY_DIR) + "/bake demo '" + SS_SOURCE_DIR + "/assets/demo' '" + out + "' >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
-  }();
-  return dir;
-}
+inline const std::string& DemoBundle() { return ss_test::BakedDemoBundle(); }
 
 class BootTest : public ::testing::Test {
  protected:

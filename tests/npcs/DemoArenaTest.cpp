@@ -3,8 +3,6 @@
 // the blob and their brains leave idle for combat.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -30,23 +28,10 @@
 #include "tests/gameplay/GameplayFixture.h"
 #include "scene/AnimationCache.h"
 #include "support/ModelPacks.h"
-#include "support/TempDir.h"
+#include "support/DemoBundle.h"
 
 namespace npcs_test {
 namespace {
-
-// The demo bundle as the baker makes it (models, animations, state machines), once per program;
-// empty when the baker failed.
-const std::string& BakedDemo() {
-  static const std::string dir = [] {
-    const std::string out = ss_test::TempDir("npcs_bundle") + "/bundle";
-    const std::string cmd =
-        std::string(SS_BINARY_DIR) + "/bake demo '" + SS_SOURCE_DIR + "/assets/demo' '" + out + "' >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
-  }();
-  return dir;
-}
 
 constexpr int32_t kLaserTurretType = 209;
 constexpr int32_t kCheckpointType = 144;
@@ -56,9 +41,9 @@ class DemoArena : public gameplay_test::GameplayTest {
   void SetUp() override {
     GameplayTest::SetUp();
     SetPrintSink([](const char*, bool) {});
-    ASSERT_FALSE(BakedDemo().empty()) << "bake demo failed";
+    ASSERT_FALSE(ss_test::BakedDemoBundle().empty()) << "bake demo failed";
     for (const char* name : {"models", "anims", "states_game"}) {
-      std::ifstream in(BakedDemo() + "/" + name, std::ios::binary);
+      std::ifstream in(ss_test::BakedDemoBundle() + "/" + name, std::ios::binary);
       std::ofstream out(m_bundle + "/" + name, std::ios::binary);
       out << in.rdbuf();
       ASSERT_TRUE(in.good() && out.good()) << name;
