@@ -18,7 +18,6 @@
 #include "game/characters/MCDef.h"
 #include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
-#include "game/characters/NpcDefValues.h"
 #include "game/characters/ProjectileData.h"
 #include "game/characters/SpecialAttack.h"
 #include "game/collision/camera/CameraKinds.h"
@@ -129,13 +128,11 @@ LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext& context)
     delete def;
     return nullptr;
   }
-  if (def->IsNpcDef()) NpcDefValues::Register(def, record);
   return nullptr;
 }
 
-// The NPC definitions' keys, the spawn areas and their marks belong to one level.
+// The spawn areas and their marks belong to one level.
 void ClearNpcLevelData() {
-  NpcDefValues::Clear();
   SpawnAreaDef::ClearLibrary();
   NPCSpawnMgr::ClearSpawnerMarks();
   Npc::ResetLevelCharacterCounter();

@@ -7,8 +7,10 @@
 
 #include "core/Random.h"
 #include "game/characters/AIBlackboard.h"
+#include "game/characters/AttackDef.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateGraph.h"
+#include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
 #include "game/characters/NpcBrain.h"
 #include "game/level/GameplayData.h"
@@ -43,7 +45,7 @@ Frame Look(const Npc& npc, int32_t dtMs) {
   npc.GetRotation(q);
   f.forward = ai_geometry::Forward(q);
   f.side = ai_geometry::Side(f.forward);
-  f.c = std::cos(npc.GetDefValues().turnSpeed * static_cast<float>(dtMs) * 0.001f + kOneDegree);
+  f.c = std::cos(npc.GetNpcDef().m_turnSpeed * static_cast<float>(dtMs) * 0.001f + kOneDegree);
   return f;
 }
 
@@ -111,49 +113,12 @@ void AttackingBehaviour::Enter() {
 int32_t AttackingBehaviour::Update(int32_t) {
   if (!m_owner || !m_owner->IsAnimationDone()) return 0;
   const CharacterState* state = m_owner->GetStateMachine()->GetState(-1);
-  if (m_owner->GetDefValues().chainAttacks && state && state->PickAutoTransition() >= 0) return 0;
+  if (m_owner->GetNpcDef().m_chainAttacks && state && state->PickAutoTransition() >= 0) return 0;
   if (AIBlackboard* b = m_owner->GetBlackboard()) b->attackFinished = true;
   return 3;
 }
 
 // ---- attack chooser ----
-
-bool AttackChooser::IsUsableAgainst(const Npc& owner, const NpcAttack& attack) {
-  const Character* target = owner.GetTarget();
-  if (!target || attack.weight <= 0) return false;
-  if (attack.onlyIfAttackedBefore && !owner.WasAttacked()) return false;
-  Vector3 t, p;
-  target->GetCharacterPosition(t);
-  owner.GetCharacterPosition(p);
-  const Vector3 d = t - p;
-  const float distance = d.Length();
-  if (distance < attack.rangeMin || distance >= attack.range) return false;
-  if (attack.angle >= 360.0f) return true;
-  Quaternion q;
-  owner.GetRotation(q);
-  const Vector3 f = ai_geometry::Forward(q);
-  const float lf = std::sqrt(f.x * f.x + f.y * f.y), ld = std::sqrt(d.x * d.x + d.y * d.y);
-  if (ld <= 0.0f || lf <= 0.0f) return true;
-  const float cosine = std::max(-1.0f, std::min(1.0f, PlanarDot(f, d) / (lf * ld)));
-  return std::acos(cosine) <= attack.angle * 0.5f * kOneDegree;
-}
-
-int32_t AttackChooser::CountUsableAttacks(const Npc& owner) {
-  int32_t total = 0;
-  for (const NpcAttack& a : owner.GetDefValues().attacks)
-    if (IsUsableAgainst(owner, a)) total += a.weight;
-  return total;
-}
-
-const NpcAttack* AttackChooser::PickAttackByWeight(const Npc& owner, int32_t r) {
-  int32_t sum = 0;
-  for (const NpcAttack& a : owner.GetDefValues().attacks) {
-    if (!IsUsableAgainst(owner, a)) continue;
-    sum += a.weight;
-    if (sum > r) return &a;
-  }
-  return nullptr;
-}
 
 int32_t AttackChooser::Update(int32_t dtMs) {
   if (!m_owner) return 0;
@@ -162,29 +127,34 @@ int32_t AttackChooser::Update(int32_t dtMs) {
   switch (m_phase) {
     case 0: {
       if (Blocking(m_owner)) return 0;
-      const int32_t total = CountUsableAttacks(*m_owner);
+      Character* target = m_owner->GetTarget();
+      if (!target) return 0;
+      WeaponSets& sets = m_owner->GetWeaponSets();
+      const int32_t total = sets.ComputeAvailableAttacks(*target);
       if (total <= 0) return 0;
-      const NpcAttack* attack = PickAttackByWeight(*m_owner, Random::RangeInt(0, total));
-      if (!attack) return 0;
-      StartTimer(static_cast<int32_t>(static_cast<float>(attack->lockTimer) * row.lockMod));
-      m_chosen = attack;
-      CharacterStateGraph* graph = m_owner->GetStateMachine()->GetGraph();
-      m_chosenState = graph ? graph->GetStateIndex(attack->stateLabel, 0, 0) : -1;
+      const WeaponSets::AttackEntry* entry = sets.PickAttack(Random::RangeInt(0, total));
+      if (!entry || !entry->attack) return 0;
+      StartTimer(static_cast<int32_t>(static_cast<float>(entry->attack->m_lockTimer) * row.lockMod));
+      m_chosen = *entry;
       m_phase = m_savedPhase = 1;
       return 0;
     }
-    case 1:
+    case 1: {
       m_elapsed += dtMs;
       if (m_elapsed < m_duration) return 0;
-      if (m_chosen && IsUsableAgainst(*m_owner, *m_chosen) && m_chosenState >= 0) {
-        m_owner->GetStateMachine()->ChangeState(m_chosenState, true, true);
-        StartTimer(static_cast<int32_t>(static_cast<float>(m_chosen->cooldown) * row.cooldownMod));
+      const Character* target = m_owner->GetTarget();
+      CharacterStateMachine* machine = m_owner->GetStateMachine();
+      if (m_chosen.attack && target && m_chosen.attack->InAttackRange(*m_owner, *target) && machine &&
+          m_chosen.state >= 0 && m_chosen.state < machine->GetStateCount()) {
+        machine->ChangeState(m_chosen.state, true, true);
+        StartTimer(static_cast<int32_t>(static_cast<float>(m_chosen.attack->m_cooldown) * row.cooldownMod));
         m_phase = m_savedPhase = 2;
-        m_owner->SetCurrentAttack(m_chosen);
+        m_owner->m_currentAttack = m_chosen.attack;
         return 5;
       }
       m_phase = 0;
       return 0;
+    }
     case 2:
       m_elapsed += dtMs;
       if (m_elapsed >= m_duration) m_phase = m_savedPhase = 0;
@@ -195,7 +165,7 @@ int32_t AttackChooser::Update(int32_t dtMs) {
 }
 
 void AttackChooser::DebugText(std::string& out) const {
-  if (m_phase != 1 || !m_chosen || !m_owner) return;
+  if (m_phase != 1 || !m_chosen.attack || !m_owner) return;
   // Running states keep no name of their own: the attack's state shows as empty text.
   const char* name = "";
   char line[160];
@@ -222,20 +192,20 @@ int32_t ApproachBehaviour::Update(int32_t dtMs) {
   BlobStep(dtMs);
   const Frame f = Look(*m_owner, dtMs);
   if (PlanarDot(f.d, f.forward) < 0.0f) return TurnAround(*this, *m_owner, f);
-  const float turnSpeed = m_owner->GetDefValues().turnSpeed;
+  const float turnSpeed = m_owner->GetNpcDef().m_turnSpeed;
   if (AbsCos(f.d, f.forward) <= f.c) {
     m_owner->m_turnRate = PlanarDot(f.d, f.side) < 0.0f ? -turnSpeed : turnSpeed;
   } else {
     m_owner->m_turnRate = 0.0f;
     m_owner->FaceTowards(f.target);
   }
-  const NpcDefValues& values = m_owner->GetDefValues();
+  const NPCDef& def = m_owner->GetNpcDef();
   const CharacterStateInfo* info = m_owner->GetCurrentStateInfo();
   const bool running = m_aiLabel == 3 && info;
-  const float r = running ? values.distanceToWalk : values.distanceToRun;
+  const float r2 = running ? def.m_walkDistanceSq : def.m_runDistanceSq;
   const Vector3 toTarget = f.target - f.position;
   int32_t label;
-  if (toTarget.LengthSquared() >= r * r) {
+  if (toTarget.LengthSquared() >= r2) {
     label = 3;
     b->moveDirection = f.forward;
   } else {
@@ -260,7 +230,7 @@ int32_t TurnBehaviour::Update(int32_t dtMs) {
     return 0;
   }
   if (PlanarDot(f.d, f.forward) < 0.0f) return TurnAround(*this, *m_owner, f);
-  const float turnSpeed = m_owner->GetDefValues().turnSpeed;
+  const float turnSpeed = m_owner->GetNpcDef().m_turnSpeed;
   float rate = 0.0f;
   int32_t label = -1;
   if (AbsCos(f.d, f.forward) <= f.c) {
@@ -304,7 +274,7 @@ void CombatBehaviour::Enter() {
 
 bool CombatBehaviour::ChooserLetsApproach() const {
   const int32_t phase = m_chooser.GetPhase();
-  return phase == 0 || (phase == 2 && m_owner && m_owner->GetDefValues().moveInCooldown);
+  return phase == 0 || (phase == 2 && m_owner && m_owner->GetNpcDef().m_moveInCooldown);
 }
 
 int32_t CombatBehaviour::TurnAndSteer(int32_t dtMs) {

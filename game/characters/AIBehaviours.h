@@ -9,8 +9,9 @@
 
 #include "core/Math3D.h"
 
+#include "game/characters/WeaponSets.h"
+
 class Npc;
-struct NpcAttack;
 
 class AIBehaviour {
  public:
@@ -84,19 +85,14 @@ class AttackChooser : public AIBehaviour {
   void Enter() override { m_phase = m_savedPhase; }
   int32_t Update(int32_t dtMs) override;
   void DebugText(std::string& out) const override;
-  const NpcAttack* GetChosenAttack() const { return m_chosen; }
+  // The entry picked from the current weapon set's attacks (a null attack when none).
+  const WeaponSets::AttackEntry& GetChosenAttack() const { return m_chosen; }
   int32_t GetSavedPhase() const { return m_savedPhase; }
-
-  // The sum of the weights of the attacks that reach the target now.
-  static int32_t CountUsableAttacks(const Npc& owner);
-  // The attack whose cumulative weight first exceeds r among the usable ones.
-  static const NpcAttack* PickAttackByWeight(const Npc& owner, int32_t r);
-  static bool IsUsableAgainst(const Npc& owner, const NpcAttack& attack);
 
  private:
   int32_t m_savedPhase = 0;
-  const NpcAttack* m_chosen = nullptr;  // owned by the definition's values
-  int32_t m_chosenState = -1;
+  // A copy: the sets rebuild their list when they switch, the attack itself lives with its weapon.
+  WeaponSets::AttackEntry m_chosen;
 };
 
 class ApproachBehaviour : public AIBehaviour {

@@ -5,6 +5,7 @@
 
 #include "game/characters/BlobSystem.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
 
 namespace {
@@ -94,7 +95,7 @@ void AIBlackboard::SteerTowardsDesired(int32_t dtMs) {
     moveDirection = desiredDirection;
     return;
   }
-  float s = owner ? owner->GetDefValues().turnSpeed : 0.0f;
+  float s = owner ? owner->GetNpcDef().m_turnSpeed : 0.0f;
   const float before = Side(moveDirection).Dot(desiredDirection);
   if (before < 0.0f) s = -s;
   const float angle = s * static_cast<float>(dtMs) * 0.001f;

@@ -129,8 +129,8 @@ void BlobSystem::UpdateMember(LevelObject* object, const float (&hero)[3]) {
   m_members.push_back(b);
   b->node = node;
   b->inBlob = true;
-  const NpcDefValues& values = npc->GetDefValues();
-  const float maxRange = values.MaxAttackRange(), minRange = values.MinAttackRange();
+  const WeaponSets& sets = npc->GetWeaponSets();
+  const float maxRange = sets.GetPreferredRangeMax(), minRange = sets.GetPreferredRangeMin();
   const float leave = 50.0f;
   m_graph.Link(node, nullptr, (maxRange + minRange) * 0.5f, minRange, leave, kHeroStrength, npc, m_hero, 0);
   m_graph.Link(node, nullptr, kProxyDistance, 0.0f, kProxyDistance, kProxyStrength, npc, m_cameraProxy, 0);

@@ -39,6 +39,8 @@ class CharacterShadows {
   bool IsEnabled(int32_t index) const { return Valid(index) && m_enabled[static_cast<size_t>(index)] != 0; }
   const Vector3& GetGroundPoint() const { return m_groundPoint; }
   const Quaternion& GetRotation() const { return m_rotation; }
+  // The scale the shadow was given (before any height factor); zero for an index out of range.
+  Vector3 GetScale(int32_t index) const { return Valid(index) ? m_scales[static_cast<size_t>(index)] : Vector3(); }
   // The scale last given to the shadow's node (its stored scale times the height factor).
   Vector3 GetAppliedScale(int32_t index) const;
   float GetHeightOffset() const { return m_heightOffset; }

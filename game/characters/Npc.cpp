@@ -1,10 +1,12 @@
 // The NPC: definition, spawning, the per-step update, hurt reactions, warts and parasites.
 #include "game/characters/Npc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "core/InternedString.h"
+#include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/MathHelpers.h"
@@ -15,8 +17,10 @@
 #include "game/characters/AIBehaviours.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/HitComputation.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/NPCDef.h"
 #include "game/characters/NpcBrain.h"
 #include "game/level/BoxVolume.h"
 #include "game/level/DinamicModelMgr.h"
@@ -39,11 +43,19 @@ constexpr int32_t kWartShakeMs = 1500;
 constexpr int32_t kWartBurstCost = 300;
 
 using ai_geometry::Rotate;
+
+const NPCDef& EmptyDefinition() {
+  static const NPCDef empty(nullptr);
+  return empty;
+}
 }  // namespace
 
 Npc::Npc() { m_fatality.Init(this); }
 
 Npc::~Npc() {
+  // The graph is the definition's, which the level may have freed first: forget its state
+  // without touching it.
+  m_stateMachine.InitWithGraph(this, nullptr, nullptr);
   m_brain.reset();
   ClearWarts();
   m_fatality.Remove();
@@ -69,8 +81,21 @@ void Npc::RegisterLevelKind() {
 
 AIBlackboard* Npc::GetBlackboard() const { return m_brain ? &m_brain->GetBlackboard() : nullptr; }
 
+const NPCDef& Npc::GetNpcDef() const { return m_npcDef ? *m_npcDef : EmptyDefinition(); }
+
+bool Npc::CanBePushLifted() const { return GetNpcDef().m_enablePushLift; }
+
+float Npc::GetFlyingDistance() const { return GetNpcDef().m_flyingDistance; }
+
+bool Npc::IsImpactedIfInvulnerable() const { return GetNpcDef().m_enableImpactIfInvulnerable; }
+
 void Npc::LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) {
-  ModelObject::Load(record);
+  // The model is the definition's: the block is not the NPC's own.
+  if (m_ownsModelBlock) {
+    delete m_modelBlock;
+    m_modelBlock = nullptr;
+  }
+  Character::LoadWithLibrary(record, library);
   if (library) m_stateMachine.Init(this, library, -1);
   if (record) {
     int32_t defId = -1;
@@ -82,9 +107,12 @@ void Npc::LoadWithLibrary(LevelNode* record, StateMachineLibrary* library) {
       if (m_script) m_script->Load(*record);
     }
   }
+  if (std::find(m_friendlyTeams.begin(), m_friendlyTeams.end(), 0) == m_friendlyTeams.end())
+    m_friendlyTeams.push_back(0);
 }
 
 void Npc::ResolveDefinition() {
+  // Marked in use before the library is read again, so that it keeps the definition's machines.
   ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
   if (CharacterDef* def = table && m_definitionId >= 0 ? table->Find(m_definitionId) : nullptr) def->m_inUse = true;
 }
@@ -109,41 +137,39 @@ void Npc::Reset() {
 }
 
 void Npc::ApplyDefinition(CharacterDef* def) {
-  m_definition = def;
-  m_values = NpcDefValues::For(def);
+  SetDefinition(def);
+  m_npcDef = dynamic_cast<NPCDef*>(def);
+  const NPCDef& npcDef = GetNpcDef();
   if (m_script) {
     m_script->SetContext(g_hero);
     m_script->SetOwner(this);
   }
-  m_collisionSize = m_values.collision;
-  if (!m_modelBlock && m_ownsModelBlock) m_modelBlock = new (std::nothrow) ModelBlock();
-  if (m_modelBlock && m_values.modelId > 0 && m_modelBlock->m_modelId <= 0) m_modelBlock->m_modelId = m_values.modelId;
   if (!m_placement) m_placement = new (std::nothrow) PlacementBlock();
+  if (!m_library) m_library = m_stateMachine.GetLibrary();
   const Vector3 keep = m_model.GetPosition();
   const bool placed = m_model.GetModel() != nullptr;
   Character::Start();
+  // A pooled NPC keeps the place it was put at; a placed one starts at its record's.
   if (placed && m_definitionId < 0) m_model.SetPosition(keep);
-  StateMachineLibrary* library = m_stateMachine.GetLibrary();
-  if (library && def) {
-    m_stateMachine.Init(this, library, def->GetStateMachineId());
-    if (m_stateMachine.GetGraph()) m_stateMachine.ChangeState(0, true, false);
-  }
-  // The definition's weapons, bound to the machine just set up (the character's start saw no
-  // definition of its own).
-  if (def && def->GetWeaponRecords().GetCount() > 0) {
-    m_weaponSets.Build(this, def->GetWeaponRecords(), library);
-    m_weaponSets.SwitchSet(0, false);
-  }
-  m_maxHealth = m_values.health;
   GameplayData* data = GameplayData::Peek();
   const DifficultyModifier row = data ? data->GetCurrentDifficultyModifier() : DifficultyModifier::Neutral();
-  m_health = m_maxHealth * row.npcHpMod;
-  m_dead = false;
+  m_health *= row.npcHpMod;
   m_shadows.Allocate(2);
-  const float s = m_values.shadowScale, fs = m_values.fShadowScale;
-  m_shadows.SetShadow(0, m_values.shadowModel, m_values.shadowMaterial, Vector3(s, s, s), true, true);
-  m_shadows.SetShadow(1, m_values.fShadowModel, m_values.fShadowMaterial, Vector3(fs, fs, fs), false, false);
-  m_drops = m_values.orbs;
+  if (def) {
+    m_shadows.SetShadow(0, def->m_shadowModel, def->m_shadowMaterial, def->m_shadowScale, true, true);
+    m_shadows.SetShadow(1, npcDef.m_fShadowModel, npcDef.m_fShadowMaterial, npcDef.m_fShadowScale, false, false);
+  }
+  m_drops.clear();
+  const NodeList& orbs = npcDef.GetOrbs();
+  static const InternedString kType("Type"), kQuantity("Quantity");
+  for (int32_t n = 0; n < orbs.GetCount(); ++n) {
+    const LevelNode* row = orbs.GetNode(n);
+    if (!row) continue;
+    NpcOrbDrop drop;
+    row->GetPropertyInt(kType, drop.type);
+    row->GetPropertyInt(kQuantity, drop.quantity);
+    m_drops.push_back(drop);
+  }
   m_team = 1;
   ChooseBrain();
   if (m_brain) m_brain->Reset();
@@ -156,15 +182,16 @@ void Npc::ApplyDefinition(CharacterDef* def) {
   m_hostDummy = -1;
   m_reactionCount = 0;
   m_reactionTimer = 0;
-  m_flying = m_values.flying;
+  m_flying = npcDef.m_flying;
   SelectFlyingArea();
   m_blockStage = 0;
-  m_blockThreshold = m_values.blockHP1;
+  m_blockThreshold = npcDef.m_blockHP1;
 }
 
 void Npc::ChooseBrain() {
-  if (m_values.aiType == 0) m_brain.reset(new (std::nothrow) StandAndAttackBrain(this));
-  else if (m_values.aiType == 1) m_brain.reset(new (std::nothrow) CombatBrain(this));
+  const int32_t type = GetNpcDef().m_aiType;
+  if (type == 0) m_brain.reset(new (std::nothrow) StandAndAttackBrain(this));
+  else if (type == 1) m_brain.reset(new (std::nothrow) CombatBrain(this));
 }
 
 void Npc::SelectFlyingArea() {
@@ -186,6 +213,7 @@ void Npc::Spawn(CharacterDef* def, StateMachineLibrary* library, bool active) {
     SetGravityDirection(nullptr);
     SetGravityStrength(1.0f);
     if (!library) library = m_stateMachine.GetLibrary();
+    if (!library) library = m_library;
     LoadWithLibrary(nullptr, library);
     ApplyDefinition(def);
     m_shadows.m_held = false;
@@ -205,9 +233,10 @@ void Npc::Spawn(CharacterDef* def, StateMachineLibrary* library, bool active) {
   m_onInitDone = false;
   m_reactionCount = 0;
   m_reactionTimer = 0;
-  m_flying = m_values.flying;
+  m_flying = GetNpcDef().m_flying;
   SelectFlyingArea();
   SetAIEnabled(true);
+  m_targetCycleMark = false;
   m_attacked = false;
 }
 
@@ -238,12 +267,18 @@ void Npc::Despawn() {
   m_shadows.SetVisible(false);
   m_shadows.ReleaseModels();
   m_model.ReleaseModel();
-  if (m_modelBlock) m_modelBlock->m_modelId = -1;
+  // The block is the definition's: forget it, the next spawn takes its definition's.
+  if (m_ownsModelBlock) delete m_modelBlock;
+  m_modelBlock = nullptr;
+  m_ownsModelBlock = false;
   m_movement.SetSeparationEnabled(false);
 }
 
 void Npc::Update(int32_t dtMs) {
-  if (!m_onInitDone) m_onInitDone = true;
+  if (!m_onInitDone) {
+    if (m_npcDef) m_npcDef->CallOnInitScript(this);
+    m_onInitDone = true;
+  }
   if (!IsEnabled() || (m_model.GetModel() && !m_model.IsVisible())) return;
   Vector3 p;
   GetCharacterPosition(p);
@@ -263,12 +298,19 @@ void Npc::Update(int32_t dtMs) {
       }
     } else {
       if (m_movement.GetBlockedSteps() > 10) PostAIEvent(4);
+      else if (m_movement.GetSlideWeight() > 100) PostAIEvent(2);
       if (m_brain) m_brain->Update(dtMs);
-      if (m_rider) TakeHit(m_rider, static_cast<float>(dtMs) * m_values.mountDamage * 0.001f, true);
+      if (m_rider) {
+        g_killKind = 1;
+        g_killSpecialAttack = -1;
+        TakeHit(nullptr, static_cast<float>(dtMs) * GetNpcDef().m_mountDamage * 0.001f, true);
+        g_killKind = -1;
+      }
     }
   }
   Character::Update(dtMs);
-  if (m_values.enableWarts) UpdateWarts(dtMs);
+  if (m_npcDef) m_npcDef->CallWhileIsScript(this);
+  if (GetNpcDef().m_enableWarts) UpdateWarts(dtMs);
   m_reactionTimer -= dtMs;
   if (m_reactionTimer < 1) {
     m_reactionCount = 0;
@@ -292,6 +334,7 @@ bool Npc::LoadState(Stream& in) {
   m_onInitDone = done != 0;
   m_fatality.Remove();
   m_fatality.Init(this);
+  m_targetCycleMark = false;
   return true;
 }
 
@@ -316,19 +359,22 @@ void Npc::GetVelocity(int32_t dtMs, Vector3& velocity, Quaternion& rotation) con
 }
 
 bool Npc::CanBeHit(int32_t hitBit) const {
-  if (m_fatality.GetId() >= 0 && m_values.invulnerableFat) return false;
+  if (m_fatality.GetId() >= 0 && GetNpcDef().m_invulnerableFat) return false;
   return Character::CanBeHit(hitBit);
 }
 
-void Npc::OnHurt() {
+void Npc::OnHurt(Character* attacker, AttackDef* attack) {
+  Character::OnHurt(attacker, attack);
   if (m_brain) m_brain->SetEnabled(false, true);
   PostAIEvent(8);
 }
 
 void Npc::CountHurt(Character* attacker, float damage) {
   if (m_host) DetachParasite();
+  Character::CountHurt(attacker, damage);
   m_attacked = true;
-  if (m_reactionCount == 0 && m_values.enableReactionAttack) m_reactionTimer = m_values.reactionAttackTime;
+  const NPCDef& def = GetNpcDef();
+  if (m_reactionCount == 0 && def.m_enableReactionAttack) m_reactionTimer = def.m_reactionAttackTime;
   ++m_reactionCount;
   if (attacker && !m_rider) {
     Vector3 at;
@@ -339,9 +385,10 @@ void Npc::CountHurt(Character* attacker, float damage) {
     if (FatalityMgr::IsVictim(this)) FatalityMgr::AddVictimDamage(damage);
     PostAIEvent(8);
   }
-  if (m_values.enableWarts) m_wartTimer = 0;
-  if (m_values.enableReactionAttack && !m_dead && !FatalityMgr::IsActive() && !m_rider && m_movement.IsGrounded() &&
-      m_reactionCount >= m_values.reactionAttackNumHits) {
+  if (def.m_enableWarts) m_wartTimer = 0;
+  if (m_npcDef) m_npcDef->CallOnHurtScript(this);
+  if (def.m_enableReactionAttack && !m_dead && !FatalityMgr::IsActive() && !m_rider && m_movement.IsGrounded() &&
+      m_reactionCount >= def.m_reactionAttackNumHits) {
     SetStateByLabel(kLabelReaction, kStateLabelTable);
     m_reactionCount = 0;
     m_reactionTimer = 0;
@@ -358,14 +405,22 @@ void Npc::OnHurtEnded() {
 
 void Npc::Die(int32_t flag) {
   const bool silent = flag != 0;
+  if (g_killKind >= 0 && GetDefinition()) {
+    ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
+    int32_t id = -1;
+    for (int32_t i = 0; table && i < table->Count() && id < 0; ++i)
+      if (table->At(i) == GetDefinition()) id = table->IdAt(i);
+    CheckNpcAchievements(id, g_killKind == 2 ? g_killSpecialAttack : -1, g_killKind == 1);
+  }
   Character::Die(flag);
   m_health = 0.0f;
   m_movement.SetSeparationEnabled(false);
   if (m_brain) m_brain->ReleaseAttack();
   m_fatality.Remove();
-  if (m_values.deadMaterial > 0) {
-    if (MaterialMgr* materials = MaterialMgr::Peek()) materials->ResetMaterialAnim(m_values.deadMaterial);
-    m_model.SetMaterial(m_values.deadMaterial);
+  const int32_t deadMaterial = GetNpcDef().m_deadMaterial;
+  if (deadMaterial >= 0) {
+    if (MaterialMgr* materials = MaterialMgr::Peek()) materials->ResetMaterialAnim(deadMaterial);
+    m_model.SetMaterial(deadMaterial);
     if (m_model.GetModel()) m_model.ApplyMaterial();
     m_weaponSets.DetachAll(false);
   }
@@ -378,8 +433,9 @@ void Npc::CallFatalityEndScript() {
 
 void Npc::Revive() {
   m_dead = false;
-  if (m_values.material > 0) {
-    m_model.SetMaterial(m_values.material);
+  const CharacterDef* def = GetDefinition();
+  if (def && def->m_material >= 0) {
+    m_model.SetMaterial(def->m_material);
     if (m_model.GetModel()) m_model.ApplyMaterial();
   }
   m_health = GetMaxHealth();
@@ -404,11 +460,12 @@ void Npc::OnKilled() {
   if (!orbs) return;
   Vector3 p;
   GetCharacterPosition(p);
-  p = p + m_values.orbSpawnOffset;
+  p = p + GetNpcDef().m_orbSpawnOffset;
   const float at[3] = {p.x, p.y, p.z};
   for (const NpcOrbDrop& drop : m_drops) {
     for (int32_t n = 0; n < drop.quantity; ++n) orbs->Spawn(drop.type, at);
   }
+  if (g_hero) g_hero->GetWeaponSets().DropUpgradeOrbs(p);
 }
 
 void Npc::PostAIEvent(uint32_t bits) {
@@ -447,14 +504,13 @@ bool Npc::DummyWorld(const Character& owner, int group, int32_t index, Vector3& 
 void Npc::AddWart() {
   if (GetWartCount() >= m_model.GetDummyCount(kWartDummyGroup)) return;
   DinamicModelMgr* models = DinamicModelMgr::Get();
-  if (!models || m_values.wartModel <= 0) return;
-  ModelBlock block;
-  block.m_modelId = m_values.wartModel;
+  const ModelBlock* block = GetNpcDef().m_wartModel.get();
+  if (!models || !block || block->m_modelId <= 0) return;
   Vector3 p;
   Quaternion q;
   GetCharacterPosition(p);
   GetRotation(q);
-  const int32_t slot = models->Spawn(block, p, q, -1, false);
+  const int32_t slot = models->Spawn(*block, p, q, -1, false);
   if (slot >= 0) m_warts.push_back(slot);
 }
 
@@ -488,8 +544,7 @@ void Npc::UpdateWarts(int32_t dtMs) {
 
 void Npc::SpawnWartNpc() {
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
-  ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
-  CharacterDef* def = table ? table->Find(m_values.wartNpc) : nullptr;
+  CharacterDef* def = GetNpcDef().GetWartNpc();
   // Without a free pool NPC (or a wart definition) the burst waits: the timer stays above the
   // burst time and the next step tries again.
   const int32_t slot = spawns && def ? spawns->GetNpcPool().Take() : -1;
@@ -507,9 +562,7 @@ void Npc::SpawnWartNpc() {
   }
   npc->SetSpawnPosition(at);
   npc->SetRotation(turn);
-  if (ImpactDef* impact = ObjectTable<ImpactDef>::Get() ? ObjectTable<ImpactDef>::Get()->Find(m_values.wartImpactRef)
-                                                       : nullptr)
-    ImpactDef::Spawn(impact, at, turn, true);
+  if (ImpactDef* impact = GetNpcDef().GetWartImpact()) ImpactDef::Spawn(impact, at, turn, true);
   // Launched along the wart's facing: 4 units in 1000 ms, 2 units high.
   npc->GetMotionState().StartImpulse(4.0f, 8.0f, turn, 0.0f, 2.0f, 1.0f);
   if (!m_warts.empty()) {

@@ -11,15 +11,20 @@
 
 #include "game/characters/Character.h"
 #include "game/characters/FatalityMgr.h"
-#include "game/characters/NpcDefValues.h"
 
 class AIBlackboard;
 class BoxVolume;
 class CharacterDef;
+class NPCDef;
 class NpcBrain;
 class ScriptInstance;
 class StateMachineLibrary;
-struct NpcAttack;
+
+// One row of the definition's "Orbs": a collectable id and how many drop.
+struct NpcOrbDrop {
+  int32_t type = 0;
+  int32_t quantity = 0;
+};
 
 class Npc : public Character {
  public:
@@ -76,15 +81,15 @@ class Npc : public Character {
   void Die(int32_t flag) override;
   void Revive() override;
   void Remove() override;
-  using Character::OnHurt;
-  void OnHurt();
+  // A blocked hit: the character's answer, then the brain pauses to resume and hears bit 8.
+  void OnHurt(Character* attacker, AttackDef* attack) override;
   // A hit from the attacker: counts it, turns to the attacker, posts bit 8 and may answer with
   // the reaction attack.
   void CountHurt(Character* attacker, float damage) override;
   void OnKilled() override;
-  bool CanBePushLifted() const override { return m_values.enablePushLift; }
-  float GetFlyingDistance() const override { return m_values.flyingDistance; }
-  bool IsImpactedIfInvulnerable() const override { return m_values.enableImpactIfInvulnerable; }
+  bool CanBePushLifted() const override;
+  float GetFlyingDistance() const override;
+  bool IsImpactedIfInvulnerable() const override;
   using Character::PostAIEvent;
   void PostAIEvent(uint32_t bits);
 
@@ -103,8 +108,8 @@ class Npc : public Character {
   // ---- what the brain and behaviours read ----
   NpcBrain* GetBrain() const { return m_brain.get(); }
   AIBlackboard* GetBlackboard() const;
-  const NpcDefValues& GetDefValues() const { return m_values; }
-  CharacterDef* GetDefinition() const { return m_definition; }
+  // The NPC definition applied (the defaults of an empty one while none or another kind is).
+  const NPCDef& GetNpcDef() const;
   Character* GetTarget() const { return m_target; }
   void SetTarget(Character* target) { m_target = target; }
   Character* GetCombatTarget() const override { return m_target; }
@@ -113,8 +118,6 @@ class Npc : public Character {
   // The animation has reached its end (an NPC without a model or an animation has none to wait
   // for).
   bool IsAnimationDone() const;
-  void SetCurrentAttack(const NpcAttack* attack) { m_currentAttack = attack; }
-  const NpcAttack* GetCurrentAttack() const { return m_currentAttack; }
   bool WasAttacked() const { return m_attacked; }
   bool IsFlying() const { return m_flying; }
   bool IsSpawnedFromWart() const { return m_spawnedFromWart; }
@@ -154,9 +157,8 @@ class Npc : public Character {
   void SelectFlyingArea();
   bool DummyWorld(const Character& owner, int group, int32_t index, Vector3& position, Quaternion& rotation) const;
 
-  CharacterDef* m_definition = nullptr;  // not owned
-  int32_t m_definitionId = -1;           // the level record's "NPCDef"
-  NpcDefValues m_values;
+  NPCDef* m_npcDef = nullptr;  // not owned; the character's definition when it is an NPC one
+  int32_t m_definitionId = -1;  // the level record's "NPCDef"
   std::unique_ptr<NpcBrain> m_brain;
   std::vector<NpcOrbDrop> m_drops;
   FatalityCandidate m_fatality;
@@ -175,7 +177,6 @@ class Npc : public Character {
   bool m_fatalityPending = false;
   bool m_flying = false;
   Character* m_target = nullptr;  // not owned
-  const NpcAttack* m_currentAttack = nullptr;
   bool m_attacked = false;
   Vector3 m_previousPosition;
   static inline int32_t s_characterCounter = 0;

@@ -4,6 +4,7 @@
 #include "game/characters/AIBehaviours.h"
 #include "game/characters/AISwitch.h"
 #include "game/characters/CharacterState.h"
+#include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
 
 NpcBrain::NpcBrain(Npc* owner) : m_owner(owner) {}
@@ -114,9 +115,9 @@ void NpcBrain::ReleaseAttack() {
 }
 
 void NpcBrain::UpdateBlock(int32_t dtMs) {
-  const NpcDefValues* values = m_owner ? &m_owner->GetDefValues() : nullptr;
+  const NPCDef* def = m_owner ? &m_owner->GetNpcDef() : nullptr;
   const Character* target = m_owner ? m_owner->GetTarget() : nullptr;
-  if (!values || !values->enableBlock || !target) {
+  if (!def || !def->m_enableBlock || !target) {
     m_block = false;
     return;
   }
@@ -129,14 +130,14 @@ void NpcBrain::UpdateBlock(int32_t dtMs) {
   const Vector3 toTarget = t - p;
   const bool npcFaces = ai_geometry::Forward(qn).Dot(toTarget) >= 0.0f;
   const bool targetFaces = ai_geometry::Forward(qt).Dot(p - t) >= 0.0f;
-  const bool holds = npcFaces && targetFaces && toTarget.LengthSquared() < values->blockRange * values->blockRange;
+  const bool holds = npcFaces && targetFaces && toTarget.LengthSquared() < def->m_blockRangeSq;
   if (!m_block) {
     if (!holds) {
       m_blockTimer = 0;
       return;
     }
     m_blockTimer += dtMs;
-    if (m_blockTimer > values->blockTime) {
+    if (m_blockTimer > def->m_blockTime) {
       m_blockTimer = 0;
       m_block = true;
     }
@@ -147,7 +148,7 @@ void NpcBrain::UpdateBlock(int32_t dtMs) {
     return;
   }
   m_blockTimer += dtMs;
-  if (m_blockTimer <= values->blockKeepTime && npcFaces) return;
+  if (m_blockTimer <= def->m_blockKeepTime && npcFaces) return;
   m_blockTimer = 0;
   m_block = false;
 }

@@ -13,7 +13,7 @@
 #include "game/characters/Character.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/HitComputation.h"
-#include "game/characters/NpcDefValues.h"
+#include "game/characters/NPCDef.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/SpecialAttackKinds.h"
 #include "game/characters/SpecialAttackShared.h"
@@ -111,7 +111,8 @@ void ImplodeExplodeAttack::ComputePull(Vector3& out, Character* c) {
   c->m_implosionPull += m_pullStep;
   if (c->m_implosionPull > m_maxPull) c->m_implosionPull = m_maxPull;
   // Stand-and-attack NPCs are not moved.
-  const bool standing = c->GetKind() == Character::kKindNpc && NpcDefValues::For(c->GetDefinition()).aiType == 0;
+  const CharacterDef* def = c->GetKind() == Character::kKindNpc ? c->GetDefinition() : nullptr;
+  const bool standing = def && def->IsNpcDef() && static_cast<const NPCDef*>(def)->m_aiType == 0;
   if (!standing) out = u * (c->m_implosionPull * 1000.0f);
   if (!state || state->m_stateLabel != m_implodeHitState) c->SetStateByLabel(m_implodeHitState, Character::kStateLabelTable);
 }

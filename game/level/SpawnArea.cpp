@@ -10,18 +10,22 @@
 #include "game/application/GameplayState.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/ObjectTable.h"
+#include "game/application/SaveFiles.h"
 #include "game/characters/AIBehaviours.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/LevelNode.h"
 #include "game/level/NPCSpawnMgr.h"
+#include "game/level/OrbMgr.h"
 #include "game/script/ScriptInstance.h"
 
 namespace {
 const char* const kEvents[] = {"OnActivation", "WhileActive", "OnEmptied"};
 constexpr int32_t kEventCount = 3;
 constexpr int32_t kSpawnLabelTable = 2;
+constexpr int32_t kSignRewardWaves = 20;
 
 using ai_geometry::Rotate;
 }  // namespace
@@ -148,6 +152,7 @@ void Spawner::Init(MainCharacter* owner, SpawnAreaDef* definition) {
   }
   s_arenaWaves = 0;
   StartArenaWaveAchievements(g_currentLevel);
+  ResetArenaWaveCount();
 }
 
 bool Spawner::IsOwnerInside() const {
@@ -231,6 +236,9 @@ void Spawner::PrepareBatch(int32_t first) {
       }
     }
   }
+  if (m_definition->m_arenaMode) {
+    if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SetWaveLabel(s_arenaWaves + 1);
+  }
 }
 
 Npc* Spawner::SpawnNpc(const SpawnListEntry& entry) {
@@ -269,17 +277,24 @@ void Spawner::WhileActive() {
   if (m_definition) m_definition->CallEvent(SpawnAreaDef::kWhileActive);
 }
 
-void Spawner::BatchCleared() {
+void Spawner::BatchCleared(bool wave) {
   for (int32_t i = 0; i < m_queueLength; ++i) {
     UnlinkNpc(m_spawned[i], false);
     m_spawned[i] = nullptr;
   }
   m_state = kBetween;
   m_timer = 0;
-  if (m_definition && m_definition->m_arenaMode) {
-    ++s_arenaWaves;
-    CheckSpawnWaveAchievements(g_currentLevel);
+  if (!wave || !m_definition || !m_definition->m_arenaMode) return;
+  ++s_arenaWaves;
+  CheckSpawnWaveAchievements(g_currentLevel);
+  CountArenaWave();
+  if (s_arenaWaves % kSignRewardWaves == 0 && g_hero) {
+    Vector3 p;
+    g_hero->GetCharacterPosition(p);
+    const float at[3] = {p.x, p.y, p.z + 1.0f};
+    OrbMgr::Get()->SpawnSignReward(at);
   }
+  SaveProfile();
 }
 
 int32_t Spawner::Run(int32_t dtMs) {
@@ -301,7 +316,7 @@ int32_t Spawner::Run(int32_t dtMs) {
       if (m_nextInstance >= m_queueLength) m_state = kWaiting;
       break;
     case kWaiting:
-      if (AliveCount() == 0) BatchCleared();
+      if (AliveCount() == 0) BatchCleared(true);
       break;
     case kKeepAlive: {
       const int32_t alive = AliveCount();
@@ -316,7 +331,7 @@ int32_t Spawner::Run(int32_t dtMs) {
           m_timer = 0;
         }
       } else if (alive == 0) {
-        BatchCleared();
+        BatchCleared(false);
       }
       break;
     }

@@ -103,7 +103,8 @@ class Spawner {
 
  private:
   void UnlinkAll(bool releaseNow);
-  void BatchCleared();
+  // Every NPC of the queue handed back; an arena batch counts as a wave.
+  void BatchCleared(bool wave);
   void WhileActive();
 
   SpawnAreaDef* m_definition = nullptr;  // not owned

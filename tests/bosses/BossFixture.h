@@ -20,7 +20,6 @@
 #include "game/characters/CharacterDef.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/MainCharacter.h"
-#include "game/characters/NpcDefValues.h"
 #include "game/characters/ProjectileData.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/StateMachineLibrary.h"
@@ -111,7 +110,6 @@ class BossTest : public characters_test::PackedModelsTest {
     ObjectTable<ScriptInstance>::DestroyInstance();
     DeleteScriptOwners();
     ObjectTable<CharacterDef>::DestroyInstance();
-    NpcDefValues::Clear();
     ObjectTable<WeaponDef>::DestroyInstance();
     ObjectTable<ProjectileData>::DestroyInstance();
     ObjectTable<ImpactDef>::DestroyInstance();

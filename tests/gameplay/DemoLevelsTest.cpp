@@ -62,7 +62,7 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
   // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue and
   // the sparker.
-  EXPECT_EQ(LevelObjectList.size(), 31u);
+  EXPECT_EQ(LevelObjectList.size(), 32u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);

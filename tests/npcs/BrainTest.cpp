@@ -15,7 +15,8 @@ class BrainTest : public NpcTest {
  protected:
   void SetUp() override {
     NpcTest::SetUp();
-    LoadDefinitions(NpcRecord(10, 1, kAttacks) + NpcRecord(11, 0, kAttacks) + NpcRecord(12, 2) +
+    LoadMachines(kMachines);
+    LoadDefinitions(kWeapon + NpcRecord(10, 1, kArmed) + NpcRecord(11, 0, kArmed) + NpcRecord(12, 2) +
                     NpcRecord(13, 1, "  enableBlock true\n  blockRange 10\n  blockTime 500\n  blockKeepTime 300\n"));
     MakeHero(Vector3(0, 3, 0));
     m_blob = BlobSystem::Get();
@@ -27,30 +28,73 @@ class BrainTest : public NpcTest {
   }
   static Quaternion FacingNorth() { return Quaternion(0, 0, 1, 0); }  // half a turn about z
 
-  static constexpr const char* kAttacks = R"(  Attacks [
+  // Three attack states, one per attack of the weapon the armed NPCs hold in set 0.
+  static constexpr const char* kMachines = R"(
+machine npc 5
+state idle
+  attr StateType 14
+  attr AILabel 0
+  attr StateLabel 0
+  anim 1
+state lunge
+  attr StateType 1
+  attr StateLabel 3
+  attr WeaponAttack 0
+  anim 1
+state sweep
+  attr StateType 1
+  attr StateLabel 4
+  attr WeaponAttack 1
+  anim 1
+state jab
+  attr StateType 1
+  attr StateLabel 5
+  attr WeaponAttack 2
+  anim 1
+)";
+  static constexpr const char* kWeapon = R"(object 30 WeaponDef "Claws"
+  AttackPool [
     { id 0
+      AttackLabel 0
       Weight 1
       AttackRange 5
+      AttackAngle 90
       LockTimer 500
       Cooldown 1000
-      AttackLabel 3
     }
     { id 1
+      AttackLabel 1
       Weight 3
       AttackRange 5
       AttackRangeMin 2
+      AttackAngle 90
       LockTimer 500
       Cooldown 1000
-      AttackLabel 3
     }
     { id 2
+      AttackLabel 2
       Weight 5
       AttackRange 2
+      AttackAngle 90
       LockTimer 500
-      AttackLabel 3
+    }
+  ]
+end
+)";
+  static constexpr const char* kArmed = R"(  StateMachine 5
+  Weapons [
+    { id 0
+      Set 0
+      Weapon 30
+      Dummy 9
     }
   ]
 )";
+  // The state label of the attack state an entry enters.
+  static int32_t LabelOf(Npc* npc, const WeaponSets::AttackEntry* entry) {
+    const CharacterState* state = entry ? npc->GetStateMachine()->GetState(entry->state) : nullptr;
+    return state ? state->GetStateLabel() : -1;
+  }
   BlobSystem* m_blob = nullptr;
   std::vector<LevelObject*> m_list;
 };
@@ -107,7 +151,7 @@ TEST_F(BrainTest, TheAISwitchAndPausesHoldTheBrain) {
   brain->Update(40);
   EXPECT_EQ(brain->GetCurrentIndex(), 0);  // idle thinks no more while the switch is off
   SetAIEnabled(true);
-  npc->OnHurt();  // paused with resume
+  npc->OnHurt(g_hero, nullptr);  // a blocked hit: paused with resume
   EXPECT_FALSE(brain->IsEnabled());
   EXPECT_TRUE(brain->IsResumePending());
   brain->Update(40);  // no animation to wait for and no automatic follow-up: resumes
@@ -118,27 +162,44 @@ TEST_F(BrainTest, TheAISwitchAndPausesHoldTheBrain) {
   EXPECT_EQ(brain->GetBlackboard().node, nullptr);
 }
 
-TEST_F(BrainTest, TheChooserPicksByWeightAmongAttacksThatReach) {
+TEST_F(BrainTest, TheChooserPicksByWeightAmongTheWeaponSetsAttacksThatReach) {
   ProbeNpc* npc = MakeNpc(10, Vector3());
-  // At 3 units: attacks 0 (weight 1) and 1 (weight 3) reach; 2 (range 2) does not.
-  EXPECT_EQ(AttackChooser::CountUsableAttacks(*npc), 4);
-  const std::vector<NpcAttack>& attacks = npc->GetDefValues().attacks;
-  EXPECT_EQ(AttackChooser::PickAttackByWeight(*npc, 0), &attacks[0]);
-  EXPECT_EQ(AttackChooser::PickAttackByWeight(*npc, 1), &attacks[1]);
-  EXPECT_EQ(AttackChooser::PickAttackByWeight(*npc, 3), &attacks[1]);
-  g_hero->GetModelInstance().SetPosition(Vector3(0, 1, 0));  // 1 unit: attacks 0 and 2
-  EXPECT_EQ(AttackChooser::CountUsableAttacks(*npc), 6);
-  g_hero->GetModelInstance().SetPosition(Vector3(0, 9, 0));  // none reaches
+  npc->SetRotation(FacingNorth());
+  WeaponSets& sets = npc->GetWeaponSets();
+  // At 3 units: lunge (weight 1) and sweep (weight 3) reach; jab (range 2) does not.
+  EXPECT_EQ(sets.ComputeAvailableAttacks(*g_hero), 4);
+  for (const auto& c : {std::pair<int32_t, int32_t>{0, 3}, {1, 4}, {3, 4}})
+    EXPECT_EQ(LabelOf(npc, sets.PickAttack(c.first)), c.second) << c.first;
+  g_hero->GetModelInstance().SetPosition(Vector3(0, 1, 0));  // 1 unit: lunge and jab
+  EXPECT_EQ(sets.ComputeAvailableAttacks(*g_hero), 6);
+
+  // The chooser locks on one, then enters its state with its attack as the NPC's current one.
   AttackChooser chooser(npc);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(chooser.Update(40), 0);
-  EXPECT_EQ(chooser.GetPhase(), 0);
+  EXPECT_EQ(chooser.Update(40), 0);
+  ASSERT_EQ(chooser.GetPhase(), 1);
+  const WeaponSets::AttackEntry chosen = chooser.GetChosenAttack();
+  ASSERT_NE(chosen.attack, nullptr);
+  EXPECT_TRUE(LabelOf(npc, &chosen) == 3 || LabelOf(npc, &chosen) == 5);
+  int32_t e = 0;
+  for (int i = 0; i < 20 && e == 0; ++i) e = chooser.Update(40);
+  EXPECT_EQ(e, 5);
+  EXPECT_EQ(npc->GetStateMachine()->GetCurrentIndex(), chosen.state);
+  EXPECT_EQ(npc->m_currentAttack, chosen.attack);
+  EXPECT_EQ(chooser.GetPhase(), 2);
+
+  // Behind the NPC no attack reaches: the chooser waits in phase 0 and writes nothing.
+  npc->SetRotation(Quaternion());
+  AttackChooser idle(npc);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(idle.Update(40), 0);
+  EXPECT_EQ(idle.GetPhase(), 0);
   std::string text;
-  chooser.DebugText(text);
+  idle.DebugText(text);
   EXPECT_TRUE(text.empty());
 }
 
 TEST_F(BrainTest, LockAndCooldownAreScaledByDifficultyAndAnAttackOutOfReachIsDropped) {
   ProbeNpc* npc = MakeNpc(10, Vector3());
+  npc->SetRotation(FacingNorth());
   for (int32_t difficulty : {0, 1}) {
     g_difficulty = difficulty;  // LockMod 0.5 / 1, CooldownMod 2 / 1
     AttackChooser chooser(npc);
@@ -148,6 +209,10 @@ TEST_F(BrainTest, LockAndCooldownAreScaledByDifficultyAndAnAttackOutOfReachIsDro
     std::string text;
     chooser.DebugText(text);
     EXPECT_EQ(text, " ( ATTACK = , timer = 0 )");
+    int32_t e = 0;
+    for (int i = 0; i < 20 && e == 0; ++i) e = chooser.Update(40);
+    ASSERT_EQ(e, 5);
+    EXPECT_EQ(chooser.GetDuration(), difficulty == 0 ? 2000 : 1000);  // both reachable attacks cool 1000
   }
   // Out of reach when the lock ends: dropped, chosen again next step.
   AttackChooser chooser(npc);

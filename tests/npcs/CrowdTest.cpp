@@ -75,7 +75,11 @@ class BlobTest : public NpcTest {
  protected:
   void SetUp() override {
     NpcTest::SetUp();
-    LoadDefinitions(NpcRecord(10, 1, "  Attacks [\n    { id 0\n      AttackRange 4\n      AttackRangeMin 4\n    }\n  ]\n"));
+    // Its one attack reaches exactly 4: a hero link with no room between its lengths.
+    LoadDefinitions(
+        "object 30 WeaponDef \"Fists\"\n  AttackPool [\n    { id 0\n      AttackRange 4\n"
+        "      AttackRangeMin 4\n    }\n  ]\nend\n" +
+        NpcRecord(10, 1, "  Weapons [\n    { id 0\n      Weapon 30\n    }\n  ]\n"));
     MakeHero(Vector3(0, 0, 0));
   }
   void Init() {

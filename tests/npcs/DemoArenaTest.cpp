@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/AIBehaviours.h"
 #include "game/characters/BlobSystem.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/CharacterDef.h"
@@ -24,30 +26,30 @@
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "tests/gameplay/GameplayFixture.h"
-#include "tools/bake/writers/ModelWriter.h"
-#include "tools/bake/writers/PackWriter.h"
+#include "scene/AnimationCache.h"
+#include "support/ModelPacks.h"
+#include "support/DemoBundle.h"
 
 namespace npcs_test {
 namespace {
+
+constexpr int32_t kLaserTurretType = 209;
+constexpr int32_t kCheckpointType = 144;
 
 class DemoArena : public gameplay_test::GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
     SetPrintSink([](const char*, bool) {});
-    bake::ModelSource source;
-    std::string error;
-    std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/models/models.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_TRUE(bake::ParseModelSource(text.str(), &source, &error)) << error;
-    bake::PackWriter pack;
-    for (const auto& model : source.models) pack.Add(model.first, bake::BuildModel(model.second));
-    ASSERT_TRUE(pack.WriteTo(m_bundle + "/models"));
-    ASSERT_TRUE(m_models.Open(InternedString("models")));
+    ASSERT_FALSE(ss_test::DemoBundle().empty()) << "bake demo failed";
+    for (const char* name : {"models", "anims", "states_game"}) {
+      std::ifstream in(ss_test::DemoBundle() + "/" + name, std::ios::binary);
+      std::ofstream out(m_bundle + "/" + name, std::ios::binary);
+      out << in.rdbuf();
+      ASSERT_TRUE(in.good() && out.good()) << name;
+    }
     TextureLibrary::SetNoLoad(true);
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&m_models);
+    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
     WriteLevels({{1, gameplay_test::DemoSource(1)}});
   }
   void TearDown() override {
@@ -55,11 +57,14 @@ class DemoArena : public gameplay_test::GameplayTest {
     ModelCache::Clear();
     ModelCache::Reset();
     ModelCache::SetPack(nullptr);
+    AnimationCache::Clear();
+    AnimationCache::SetPack(nullptr);
     MeshRegistry::Clear();
     TextureLibrary::SetNoLoad(false);
     SetPrintSink(nullptr);
   }
   PackArchive m_models;
+  PackArchive m_anims;
 };
 
 TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
@@ -90,6 +95,49 @@ TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
     EXPECT_EQ(npc->GetTarget(), static_cast<Character*>(g_hero));
   }
   EXPECT_EQ(BlobSystem::Peek()->GetMemberCount(), 3);  // with the sparker standing by
+}
+
+// The arena's grunts walk up to the hero and club him: their attacks reach him through their
+// weapons' swings and the hit computation, and his health falls.
+TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_NE(g_hero, nullptr);
+  const float full = g_hero->m_health;
+  ASSERT_GT(full, 0.0f);
+  // The level's turret and checkpoint are switched off: only the grunts fight the hero here (the
+  // checkpoint would hand the arena's NPCs back when he steps into it).
+  for (LevelObject* object : LevelObjectList)
+    if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
+      object->SetEnabled(false);
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
+  for (int i = 0; i < 20; ++i) Step();
+  Npc* grunt = nullptr;
+  for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount && !grunt; ++n)
+    if (spawns->GetNpcPool().IsUsed(n)) grunt = spawns->GetNpcPool().Item(n);
+  ASSERT_NE(grunt, nullptr);
+  Vector3 at;
+  grunt->GetCharacterPosition(at);
+  // The hero steps up in front of it: the demo's models carry no root motion to walk or turn by.
+  Quaternion q;
+  grunt->GetRotation(q);
+  g_hero->GetModelInstance().SetPosition(at + ai_geometry::Forward(q) * 1.3f);
+  bool attacked = false;
+  auto struckByAnNpc = [] { return g_hero->m_lastAttacker && g_hero->m_lastAttacker->GetKind() == Character::kKindNpc; };
+  for (int i = 0; i < 500 && !struckByAnNpc(); ++i) {
+    Step();
+    // The drawn frame poses the skinned bodies, and the clubs in their hands with them.
+    for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount; ++n) {
+      if (!spawns->GetNpcPool().IsUsed(n)) continue;
+      Npc* npc = spawns->GetNpcPool().Item(n);
+      npc->PrepareRender();
+      attacked = attacked || npc->m_currentAttack != nullptr;
+    }
+  }
+  EXPECT_TRUE(attacked);
+  EXPECT_TRUE(struckByAnNpc());
+  EXPECT_LT(g_hero->m_health, full);
+  EXPECT_FALSE(g_hero->m_dead);
 }
 
 // A SPAWN_ marker takes a pooled NPC of the definition its value names (table index in bits 0-9,

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,15 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
 #include "game/characters/NpcBrain.h"
-#include "game/characters/NpcDefValues.h"
+#include "game/characters/NPCDef.h"
+#include "game/characters/StateMachineLibrary.h"
+#include "game/characters/WeaponDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/SpawnArea.h"
+#include "game/script/ScriptHost.h"
 #include "movement/MovementRig.h"
+#include "states/StatesFixture.h"
 
 namespace npcs_test {
 
@@ -38,32 +43,65 @@ end
 class 32 GameplayData
   nodes DifficultyModifiers DifficultyRow
 end
-struct 1251 NpcAttackRow
+struct 1002 ModelData
+  int Model
+end
+struct 1200 CharacterBox
+  vec3 Size
+end
+struct 1204 OrbRow
+  int Type
+  int Quantity
+end
+struct 1203 WeaponSetEntry
+  int Set
+  int Weapon
+  int Dummy
+end
+struct 1221 AttackEntry
+  int AttackLabel
   int Weight
   float AttackRange
   float AttackRangeMin
   float AttackAngle
   int LockTimer
   int Cooldown
-  int AttackLabel
+  int Damage
+end
+class 162 WeaponDef
+  nodes AttackPool AttackEntry
 end
 class 167 NPCDef
   int StateMachine
   int AIType
-  float Health
-  int Model
+  int HP
+  block Model ModelData
+  block Collision CharacterBox
+  nodes Weapons WeaponSetEntry
   float TurnSpeed
   bool EnableReactionAttack
   int ReactionAttackNumHits
   int ReactionAttackTime
   bool EnableWarts
   int WartNpc
-  int WartModel
+  block WartModel ModelData
   bool enableBlock
   float blockRange
   int blockTime
   int blockKeepTime
-  nodes Attacks NpcAttackRow
+  nodes Orbs OrbRow
+  int ShadowModel
+  vec3 ShadowScale
+  int FShadowModel
+  vec3 FShadowScale
+  bool Flying
+  float FlyingDistance
+  bool EnableOnInitScript
+  bool EnableOnHurtScript
+  bool EnableWhileIsScript
+  text OnInit
+  text OnHurt
+  text WhileIs
 end
 object 1 GameplayData "Data"
   DifficultyModifiers [
@@ -123,7 +161,7 @@ class NpcTest : public movement_test::MovementRig {
     SpawnAreaDef::ClearLibrary();
     NPCSpawnMgr::ClearSpawnerMarks();
     ObjectTable<CharacterDef>::DestroyInstance();
-    NpcDefValues::Clear();
+    ObjectTable<WeaponDef>::DestroyInstance();
     GameplayData::Destroy();
     m_hero.reset();
     g_hero = nullptr;
@@ -155,8 +193,21 @@ class NpcTest : public movement_test::MovementRig {
     return bake::BuildModel(record);
   }
 
-  // Reads the definition classes and the given records; NPC definitions go into the table with
-  // their keys, the gameplay data into its singleton.
+  // The machines of the source compiled into the bundle's "states_game" and read; NPCs made
+  // afterwards build their definitions' graphs from them.
+  void LoadMachines(const std::string& source) {
+    const std::string bytes = states_test::Compile(source);
+    FILE* f = std::fopen((m_bundle + "/states_game").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    m_library = std::make_unique<StateMachineLibrary>();
+    ASSERT_TRUE(m_library->Read("states_game", 1));
+    ASSERT_TRUE(m_library->Reload("states_game"));
+  }
+
+  // Reads the definition classes and the given records; NPC and weapon definitions go into their
+  // tables and are linked, the gameplay data into its singleton.
   void LoadDefinitions(const std::string& records) {
     m_level = std::make_unique<environment_test::SourceLevel>(std::string(kDefinitionClasses) + records);
     LevelDataFile& file = m_level->File();
@@ -165,12 +216,17 @@ class NpcTest : public movement_test::MovementRig {
       if (node->m_classId == GameplayData::kRecordType) {
         GameplayData::Get()->Load(*node);
       } else if (node->m_classId == CharacterDef::kNPCDefType) {
-        CharacterDef* def = new CharacterDef(CharacterDef::kNPCDefType);
+        NPCDef* def = new NPCDef(&m_scripts);
         def->Load(node);
         ObjectTable<CharacterDef>::GetOrCreate()->Add(def, node->m_id);
-        NpcDefValues::Register(def, *node);
+      } else if (node->m_classId == WeaponDef::kRecordType) {
+        WeaponDef* def = new WeaponDef();
+        def->Load(*node);
+        ObjectTable<WeaponDef>::GetOrCreate()->Add(def, node->m_id);
       }
     }
+    WeaponDef::LinkAll();
+    CharacterDef::LinkAll();
   }
   LevelNode* Record(int32_t id) { return m_level->Record(id); }
   static CharacterDef* Def(int32_t id) {
@@ -189,7 +245,7 @@ class NpcTest : public movement_test::MovementRig {
   // An NPC with the definition standing at the point, facing -y.
   ProbeNpc* MakeNpc(int32_t defId, const Vector3& at) {
     auto npc = std::make_unique<ProbeNpc>();
-    npc->ModelObject::Load(nullptr);
+    npc->LoadWithLibrary(nullptr, m_library.get());
     npc->ApplyDefinition(Def(defId));
     npc->GetModelInstance().SetPosition(at);
     m_npcs.push_back(std::move(npc));
@@ -197,14 +253,20 @@ class NpcTest : public movement_test::MovementRig {
   }
 
   std::unique_ptr<environment_test::SourceLevel> m_level;
+  std::unique_ptr<StateMachineLibrary> m_library;
+  ScriptHost m_scripts;
   std::unique_ptr<MainCharacter> m_hero;
   std::vector<std::unique_ptr<ProbeNpc>> m_npcs;
 };
 
-// One definition record: an NPC of the AI type with one attack of the given range.
+// One definition record: an NPC of the AI type with 100 health, the box body in a 0.8 x 0.8 x 2
+// box and a turn speed of 3 radians per second.
 inline std::string NpcRecord(int32_t id, int32_t aiType, const std::string& extra = "") {
   return "object " + std::to_string(id) + " NPCDef \"N" + std::to_string(id) + "\"\n  AIType " +
-         std::to_string(aiType) + "\n  Health 100\n  Model 1\n  TurnSpeed 171.88734\n" + extra + "end\n";
+         std::to_string(aiType) +
+         "\n  HP 100\n  Model { id 0\n    Model 1\n  }\n  Collision { id 0\n    Size 0.8 0.8 2\n  }\n"
+         "  TurnSpeed 171.88734\n" +
+         extra + "end\n";
 }
 
 }  // namespace npcs_test

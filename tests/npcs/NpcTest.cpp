@@ -3,6 +3,13 @@
 // the nearest free point of their host.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
+#include "game/application/Achievements.h"
+#include "game/characters/CharacterShadows.h"
+#include "game/characters/HitComputation.h"
+#include "game/characters/AIBlackboard.h"
+#include "game/level/BoxVolume.h"
 #include "game/level/DinamicModelMgr.h"
 #include "scene/AnimatedModel.h"
 #include "tests/npcs/NpcFixture.h"
@@ -15,7 +22,7 @@ class NpcBehaviourTest : public NpcTest {
   void SetUp() override {
     NpcTest::SetUp();
     LoadDefinitions(NpcRecord(10, 1, "  EnableReactionAttack true\n  ReactionAttackNumHits 3\n  ReactionAttackTime 1000\n") +
-                    NpcRecord(20, 1, "  EnableWarts true\n  WartNpc 21\n  WartModel 1\n") + NpcRecord(21, 1) +
+                    NpcRecord(20, 1, "  EnableWarts true\n  WartNpc 21\n  WartModel { id 0\n    Model 1\n  }\n") + NpcRecord(21, 1) +
                     NpcRecord(22, 1));
     MakeHero(Vector3(0, 30, 0));
     Box(Vector3(0, 0, -0.5f), Vector3(100, 100, 1));
@@ -27,11 +34,7 @@ class NpcBehaviourTest : public NpcTest {
   }
   // An NPC standing on the floor.
   ProbeNpc* Stand(int32_t def, const Vector3& at, int32_t model = 1) {
-    if (model != 1) {
-      NpcDefValues values = NpcDefValues::For(Def(def));
-      values.modelId = model;
-      NpcDefValues::Set(Def(def), values);
-    }
+    Def(def)->m_model.m_modelId = model;
     ProbeNpc* npc = MakeNpc(def, at);
     if (AnimatedModel* m = npc->GetModelInstance().GetModel()) m->UpdateDummyOffsets();
     npc->GetMovementController().DropToGround();
@@ -136,6 +139,152 @@ TEST_F(NpcBehaviourTest, ParasitesTakeTheNearestFreePointAndDieWhenHurt) {
   EXPECT_EQ(second->GetHost(), nullptr);
   EXPECT_EQ(third->GetHost(), nullptr);
   if (BoxCollider* body = host->GetMovementController().GetBodyCollider()) EXPECT_EQ(body->m_active, 0);
+}
+
+// The definition makes the NPC: model, body, health, shadows and drops from its keys, team 1
+// with team 0 as friends, and its script hooks run as the NPC starts, lives and is hurt.
+class DefinedNpcTest : public NpcTest {
+ protected:
+  void SetUp() override {
+    NpcTest::SetUp();
+    LoadDefinitions(NpcRecord(30, 1,
+                              "  ShadowModel 1\n  ShadowScale 2 3 1\n  FShadowModel 1\n  FShadowScale 4 4 1\n"
+                              "  Orbs [\n    { id 0\n      Type 7\n      Quantity 3\n    }\n"
+                              "    { id 1\n      Type 8\n      Quantity 1\n    }\n  ]\n"
+                              "  EnableOnInitScript true\n  EnableOnHurtScript true\n  EnableWhileIsScript true\n"
+                              "  OnInit \"function N30_OnInit() inits = (inits or 0) + 1 end\"\n"
+                              "  OnHurt \"function N30_OnHurt() hurts = (hurts or 0) + 1 end\"\n"
+                              "  WhileIs \"function N30_WhileIs() whiles = (whiles or 0) + 1 end\"\n"));
+    MakeHero(Vector3(0, 30, 0));
+    Box(Vector3(0, 0, -0.5f), Vector3(100, 100, 1));
+    Build();
+  }
+  void TearDown() override {
+    ClearAchievements();
+    NpcTest::TearDown();
+  }
+  double Global(const char* name) {
+    lua_State* L = m_scripts.GetState();
+    lua_getglobal(L, name);
+    const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
+    lua_pop(L, 1);
+    return value;
+  }
+};
+
+TEST_F(DefinedNpcTest, TheDefinitionGivesBodyHealthShadowsDropsTeamsAndHooks) {
+  ProbeNpc* npc = MakeNpc(30, Vector3());
+  EXPECT_EQ(npc->GetDefinition(), Def(30));
+  EXPECT_NE(npc->GetModelInstance().GetModel(), nullptr);  // "Model" 1
+  EXPECT_EQ(npc->m_collisionSize, Vector3(0.8f, 0.8f, 2.0f));
+  EXPECT_FLOAT_EQ(npc->GetMaxHealth(), 100.0f);
+  EXPECT_FLOAT_EQ(npc->GetNpcDef().m_turnSpeed, 3.0f);  // 171.9 degrees a second
+  EXPECT_EQ(npc->m_team, 1);
+  EXPECT_TRUE(npc->IsFriendOf(g_hero));  // team 0 is every NPC's friend
+  ASSERT_EQ(npc->GetDrops().size(), 2u);
+  EXPECT_EQ(npc->GetDrops()[0].type, 7);
+  EXPECT_EQ(npc->GetDrops()[0].quantity, 3);
+  EXPECT_EQ(npc->GetDrops()[1].type, 8);
+  const CharacterShadows& shadows = npc->GetShadows();
+  EXPECT_TRUE(shadows.IsEnabled(0));
+  EXPECT_EQ(shadows.GetScale(0), Vector3(2, 3, 1));
+  EXPECT_FALSE(shadows.IsEnabled(1));  // shown only while it may be finished
+  EXPECT_EQ(shadows.GetScale(1), Vector3(4, 4, 1));
+
+  npc->Update(40);
+  npc->Update(40);
+  EXPECT_EQ(Global("inits"), 1.0);
+  EXPECT_EQ(Global("whiles"), 2.0);
+  npc->CountHurt(g_hero, 1.0f);
+  EXPECT_EQ(Global("hurts"), 1.0);
+}
+
+TEST_F(DefinedNpcTest, KillsAreCountedByTheirSourceWithTheDefinitionsId) {
+  auto* any = new AchievementDef();  // the achievement list owns it
+  any->type = 1;
+  any->counter = 10;
+  any->npcDef = 30;
+  any->specialAttack = -1;
+  any->startLevelIndex = -1;
+  auto* ridden = new AchievementDef();
+  ridden->type = 2;
+  ridden->counter = 10;
+  ridden->npcDef = -1;
+  ridden->specialAttack = -1;
+  ridden->startLevelIndex = -1;
+  struct Case {
+    int32_t kind;
+    int32_t anyProgress, riddenProgress;
+  };
+  // No recorded source counts nothing; the hero's blow counts; riding damage counts as no attacker.
+  for (const Case& c : {Case{-1, 0, 0}, Case{0, 1, 0}, Case{1, 2, 1}}) {
+    ProbeNpc* npc = MakeNpc(30, Vector3());
+    g_killKind = c.kind;
+    npc->TakeHit(nullptr, 1000.0f, true);
+    g_killKind = -1;
+    EXPECT_TRUE(npc->m_dead) << c.kind;
+    EXPECT_EQ(any->progress, c.anyProgress) << c.kind;
+    EXPECT_EQ(ridden->progress, c.riddenProgress) << c.kind;
+  }
+}
+
+// A flying NPC keeps to the first box volume that held it and its springs lift it towards its
+// flying height over the hero.
+TEST_F(NpcTest, AFlyingNpcStaysInItsBoxAndClimbsToItsFlyingHeight) {
+  LoadDefinitions(R"(struct 1000 PlacementData
+  vec3 Position
+end
+struct 1206 VolumeSize
+  vec3 Size
+end
+class 235 BoxVolume
+  block Position PlacementData
+  block CollisionData VolumeSize
+end
+object 40 BoxVolume "Sky"
+  Position { id 0
+    Position 0 0 5
+  }
+  CollisionData { id 0
+    Size 10 10 10
+  }
+end
+)" + NpcRecord(31, 1, "  Flying true\n  FlyingDistance 4\n") + NpcRecord(32, 1));
+  for (int32_t i = 0; i < m_level->File().GetObjectCount(); ++i) {
+    LevelNode* node = m_level->File().GetObjectNode(i);
+    if (node->m_classId != BoxVolume::kRecordType) continue;
+    auto* box = new BoxVolume();
+    box->Load(*node);
+    ObjectTable<BoxVolume>::GetOrCreate()->Add(box, node->m_id);
+  }
+  BoxVolume::LinkAll();
+  MakeHero(Vector3(0, 3, 0));
+  ProbeNpc* flyer = MakeNpc(31, Vector3());
+  flyer->SetSpawnPosition(Vector3(1, 0, 2));
+  ProbeNpc* walker = MakeNpc(32, Vector3());
+  EXPECT_TRUE(flyer->IsFlying());
+  EXPECT_EQ(flyer->GetMovementController().GetMode(), MovementController::kModeFlying);
+  EXPECT_EQ(flyer->GetFlyingArea(), ObjectTable<BoxVolume>::Get()->Find(40));
+  EXPECT_EQ(walker->GetMovementController().GetMode(), MovementController::kModeGround);
+  EXPECT_EQ(walker->GetFlyingArea(), nullptr);
+
+  flyer->Update(40);
+  Vector3 inside;
+  flyer->GetCharacterPosition(inside);
+  flyer->GetModelInstance().SetPosition(Vector3(20, 0, 2));  // out of the box
+  flyer->Update(40);
+  Vector3 back;
+  flyer->GetCharacterPosition(back);
+  EXPECT_LT((back - inside).Length(), 0.5f);
+
+  std::vector<LevelObject*> list = {flyer};
+  BlobSystem::Get()->Init(g_hero, list);
+  BlobSystem::Get()->Update(40);
+  AIBlackboard* b = flyer->GetBlackboard();
+  ASSERT_TRUE(b->inBlob);
+  b->ComputeDesiredDirection();
+  EXPECT_GT(b->desiredDirection.z, 0.0f);  // below 0 + 4 over the hero
+  ObjectTable<BoxVolume>::DestroyInstance();
 }
 
 }  // namespace

@@ -6,6 +6,13 @@
 #include <cstring>
 
 #include "core/Stream.h"
+#include "game/application/ObjectTable.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/level/CollectableDef.h"
+#include "game/level/Orb.h"
+#include "game/level/OrbMgr.h"
+#include "host/Paths.h"
+#include "support/TempDir.h"
 #include "tests/npcs/NpcFixture.h"
 
 namespace npcs_test {
@@ -142,6 +149,55 @@ TEST_F(SpawnTest, BatchesAreReleasedWaitedOnAndCountedAsWaves) {
   EXPECT_EQ(Spawner::GetArenaWaveCounter(), 2);
   EXPECT_EQ(SpawnerOf(0), nullptr);  // finished: the manager freed its slot
   EXPECT_FALSE(m_spawns->IsSpawnAreaActive(0));
+}
+
+// Arena waves: the HUD's label names the wave under way, the profile's counts follow each
+// cleared batch, and the twentieth wave leaves a sign reward above the hero.
+TEST_F(SpawnTest, ArenaWavesCountInTheProfileLabelTheHudAndRewardASignEveryTwenty) {
+  ss_test::ScopedTempDir documents("npcs_docs");
+  const std::string savedDocuments = host::DocumentsDir();
+  host::SetDocumentsDir(documents.Path());
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  auto* sign = new CollectableDef();
+  sign->m_id = 300;
+  sign->m_collectableType = CollectableDef::kSign;
+  sign->m_sign = 0;
+  ObjectTable<CollectableDef>::GetOrCreate()->Add(sign, 300);
+  OrbMgr::Get()->SetSignSeen(0, 1);
+  g_arenaWaveCurrent = 5;
+  g_arenaWaveBest = 9;
+  Load(Area(1, "  Enabled true\n  LoopSpawn true\n  ArenaMode true\n", {{1, 1}}));
+  EXPECT_EQ(g_arenaWaveCurrent, 0);  // a spawner set up starts the count again
+  m_spawns->StartSpawnArea(0, true);
+  Spawner* s = SpawnerOf(0);
+  ASSERT_NE(s, nullptr);
+  Step(1);
+  EXPECT_EQ(hud->GetWaveLabel(), "1");  // no text table: the number alone
+  auto rewards = [] {
+    int n = 0;
+    for (int32_t i = 0; i < OrbMgr::kPoolSize; ++i) n += OrbMgr::Get()->GetOrb(i)->IsEnabled();
+    return n;
+  };
+  for (int32_t wave = 1; wave <= 20; ++wave) {
+    Step(3);
+    ASSERT_EQ(KillAll(s), 1) << wave;
+    Step(2);
+    ASSERT_EQ(Spawner::GetArenaWaveCounter(), wave);
+    EXPECT_EQ(g_arenaWaveCurrent, wave);
+    EXPECT_EQ(g_arenaWaveLast, wave);
+    EXPECT_EQ(g_arenaWaveBest, std::max(9, wave));
+    EXPECT_EQ(rewards(), wave < 20 ? 0 : 1) << wave;
+  }
+  float at[3] = {0.0f, 0.0f, 0.0f};
+  for (int32_t i = 0; i < OrbMgr::kPoolSize; ++i)
+    if (OrbMgr::Get()->GetOrb(i)->IsEnabled()) OrbMgr::Get()->GetOrb(i)->GetPosition(at);
+  EXPECT_NEAR(at[2], 1.0f, 1e-4f);  // the hero stands at the origin
+  Step(3);
+  EXPECT_EQ(hud->GetWaveLabel(), "21");
+  OrbMgr::Destroy();
+  ObjectTable<CollectableDef>::DestroyInstance();
+  GamePlayUI::DestroyInstance();
+  host::SetDocumentsDir(savedDocuments);
 }
 
 TEST_F(SpawnTest, ALoopingAreaGoesBackToItsLoopBatchForever) {

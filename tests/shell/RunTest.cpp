@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/Surface.h"
+#include "support/DemoBundle.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -28,16 +29,7 @@ std::string MakeBundle(const std::string& dir) {
 }
 
 // The demo bundle as the baker makes it, once per program; empty when the baker failed.
-const std::string& DemoBundle() {
-  static const std::string bundle = [] {
-    const std::string out = ss_test::TempDir("shell-bundle") + "/demo";
-    const std::string cmd =
-        std::string(SS_BINARY_DIR) + "/bake demo '" + SS_SOURCE_DIR + "/assets/demo' '" + out + "' > /dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
-  }();
-  return bundle;
-}
+const std::string& DemoBundle() { return ss_test::DemoBundle(); }
 
 int RunCommand(const std::string& command) {
   int status = std::system((command + " > /dev/null 2>&1").c_str());

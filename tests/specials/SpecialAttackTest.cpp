@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "game/characters/NpcDefValues.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/SpecialAttack.h"
 #include "game/characters/SpecialAttackKinds.h"
@@ -258,9 +257,8 @@ TEST_F(SpecialAttackTest, TheImplosionPullsThoseInRangeAndBlowsUpThoseStillImplo
   far->Place(Vector3(0, 7, 0));
   rooted->Place(Vector3(0, -3, 0));
   escaped->Place(Vector3(-5, 0, 0));
-  NpcDefValues standing;
-  standing.aiType = 0;
-  NpcDefValues::Set(rooted->ownDef.get(), standing);
+  for (Fighter* f : {near, far, escaped}) f->NpcDefinition()->m_aiType = 1;  // combat brains
+  rooted->NpcDefinition()->m_aiType = 0;
 
   Vector3 pull;
   ImplodeExplodeAttack::GetPull(pull, near);
@@ -292,7 +290,6 @@ TEST_F(SpecialAttackTest, TheImplosionPullsThoseInRangeAndBlowsUpThoseStillImplo
   EXPECT_FLOAT_EQ(far->m_health, 100.0f);
   EXPECT_FLOAT_EQ(escaped->m_health, 100.0f);
   EXPECT_EQ(near->GetStateType(), 8);  // the explode hurt state
-  NpcDefValues::Clear();
 }
 
 // The pull goes to the implode attack by its type even when another attack comes first.
@@ -304,6 +301,7 @@ TEST_F(SpecialAttackTest, ThePullFindsTheImplodeAttackWhereverTheLevelListsIt) {
       Build(Record(1, 5, Level(0, 0, 0, 1, 1000)) + Record(2, 0, Level(0, 0, 0, 1, 1000), extra));
   for (SpecialAttack* a : attacks) a->SetOwner(hero);
   Fighter* npc = Npc();
+  npc->NpcDefinition()->m_aiType = 1;  // a combat brain: pulled
   npc->Place(Vector3(4, 0, 0));
   attacks[0]->Start();  // the default attack, first in the table, is active too
   attacks[1]->Start();

@@ -1,6 +1,8 @@
 // The HUD singleton, its panel times and its step.
 #include "game/interface/hud/GamePlayUI.h"
 
+#include "game/interface/sprites/TextTable.h"
+
 #include <algorithm>
 
 #include "render/RenderDriver.h"
@@ -139,4 +141,14 @@ void GamePlayUI::DrawFade() {
   RenderDriver* driver = m_fadeMode != kFadeNone ? GetRenderDriver() : nullptr;
   if (!driver) return;
   driver->FillRect(driver->GetViewport(), static_cast<uint32_t>(alpha) << 24);
+}
+
+void GamePlayUI::SetWaveLabel(int32_t wave) {
+  static constexpr int32_t kWaveText = 61;
+  const TextTable* texts = TextTable::GetInstance();
+  const char* text = texts ? texts->GetText(kWaveText) : nullptr;
+  m_waveLabel = text ? text : "%d";
+  // The text is data, never a format: only its first "%d" takes the number.
+  const size_t at = m_waveLabel.find("%d");
+  if (at != std::string::npos) m_waveLabel.replace(at, 2, std::to_string(wave));
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "game/application/AchievementPopup.h"
 #include "game/interface/input/SwipeArea.h"
@@ -125,6 +126,9 @@ class GamePlayUI {
   }
   // The three panel times := 0 (a checkpoint restore).
   void ClearPanels();
+  // The arena's wave label: the game's text 61 with the wave number in place of its "%d".
+  void SetWaveLabel(int32_t wave);
+  const std::string& GetWaveLabel() const { return m_waveLabel; }
   int32_t GetOrbPanelTime() const { return m_orbPanelTime; }
   int32_t GetCounterPanelTime() const { return m_counterPanelTime; }
   int32_t GetCounterValue() const { return m_counterValue; }
@@ -150,6 +154,7 @@ class GamePlayUI {
   int32_t m_counterValue = 0;
   int32_t m_rewardPanelTime = 0;
   RewardRecord m_reward;
+  std::string m_waveLabel;
   int32_t m_fadeElapsed = 0;
   int32_t m_fadeDuration = 1;
   int32_t m_fadeMode = kFadeNone;
