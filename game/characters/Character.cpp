@@ -9,6 +9,7 @@
 #include "game/characters/CharacterDef.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateGraph.h"
+#include "game/characters/FatalityMgr.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/level/EmmiterMgr.h"
@@ -498,6 +499,15 @@ void Character::SetVisible(bool visible) {
     if (visible) prop->Show();
     else prop->Hide();
   }
+}
+
+void Character::OnFatalityStarted() {
+  if (GetKind() == kKindHero && FatalityMgr::IsActive()) FatalityMgr::OnHeroFatalityState(GetStateMachine()->GetState(-1));
+}
+
+void Character::OnRideStarted() {
+  // A ride chosen during a finishing move ends the move first.
+  if (GetKind() == kKindHero && FatalityMgr::IsActive()) FatalityMgr::EndFatality();
 }
 
 void Character::FaceTowards(const Vector3& point) {

@@ -260,6 +260,8 @@ void Npc::Update(int32_t dtMs) {
     }
   }
   Character::Update(dtMs);
+  m_fatality.UpdateStateWindow();
+  m_fatality.UpdateRange();
   m_shadows.m_show = m_model.IsVisible() || !m_model.GetModel();
   Vector3 now;
   GetCharacterPosition(now);
@@ -335,6 +337,7 @@ void Npc::CountHurt(Character* attacker, float damage) {
     FaceTowards(at);
   }
   if (!m_dead) {
+    m_fatality.OnDamage(damage);
     if (FatalityMgr::IsVictim(this)) FatalityMgr::AddVictimDamage(damage);
     PostAIEvent(8);
   }

@@ -3,6 +3,13 @@
 
 #include <algorithm>
 
+#include "game/application/GameApp.h"
+#include "game/application/GameplayState.h"
+#include "game/application/ShellBridge.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/MiniGame.h"
+#include "game/interface/input/InputState.h"
+#include "game/interface/input/TouchButton.h"
 #include "render/RenderDriver.h"
 
 namespace {
@@ -29,6 +36,7 @@ void RunDown(int32_t& time, int32_t dtMs) {
 }  // namespace
 
 void GamePlayUI::Update(int32_t dtMs) {
+  UpdateCinematic(dtMs);
   UpdateFade(dtMs);
   RunDown(m_orbPanelTime, dtMs);
   RunDown(m_counterPanelTime, dtMs);
@@ -41,7 +49,98 @@ void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana
   m_maxHealth = maxHealth;
   m_maxMana = maxMana;
   m_host = host;
-  m_cinematicState = 0;
+  m_cinematicState = kCinematicOff;
+  m_cinematicTime = 0;
+}
+
+int32_t GamePlayUI::SetCinematicEnabled(bool on, bool instant, bool unskippable) {
+  GameApp* app = GameApp::GetInstance();
+  MainCharacter* hero = m_hero ? m_hero : g_hero;
+  if (on) {
+    if (InputState* input = app ? app->GetInputState() : nullptr) {
+      input->ResetTouches();
+      input->ClearKeys();
+    }
+    if (hero) hero->GetStateMachine()->ResetEvents();
+    m_unskippable = unskippable;
+    if (instant) {
+      m_cinematicState = kCinematicOn;
+      m_cinematicTime = 0;
+      m_hidden = true;
+    } else {
+      m_cinematicState = kCinematicSlideOut;
+      m_cinematicTime = kCinematicStepMs;
+    }
+    GetShellBridge()->ReshowAds(296, 170);
+    GetShellBridge()->HideVButton();
+    return instant ? 0 : 2 * kCinematicStepMs;
+  }
+  m_cinematicState = instant ? kCinematicSlideIn : kCinematicBarsOut;
+  m_cinematicTime = kCinematicStepMs;
+  if (instant) Show(false);
+  GetShellBridge()->HideAds();
+  GetShellBridge()->ShowVButton();
+  return instant ? kCinematicStepMs : 2 * kCinematicStepMs;
+}
+
+void GamePlayUI::UpdateCinematic(int32_t dtMs) {
+  switch (m_cinematicState) {
+    case kCinematicSlideOut:
+    case kCinematicBarsIn:
+    case kCinematicBarsOut:
+      m_cinematicTime -= dtMs;
+      if (m_cinematicTime > 0) break;
+      if (m_cinematicState == kCinematicSlideOut) {
+        m_cinematicState = kCinematicBarsIn;
+        m_cinematicTime = kCinematicStepMs;
+        m_hidden = true;
+      } else if (m_cinematicState == kCinematicBarsIn) {
+        m_cinematicState = kCinematicOn;
+        m_cinematicTime = 0;
+      } else {
+        m_cinematicState = kCinematicSlideIn;
+        m_cinematicTime = kCinematicStepMs;
+        Show(false);
+      }
+      break;
+    case kCinematicSlideIn:
+      m_cinematicState = kCinematicOff;
+      m_cinematicTime = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void GamePlayUI::DrawCinematicBars() {
+  if (m_cinematicState < kCinematicOn || m_cinematicState > kCinematicBarsOut) return;
+  RenderDriver* driver = GetRenderDriver();
+  if (!driver) return;
+  float level = 1.0f;
+  if (m_cinematicState == kCinematicBarsIn) level = 1.0f - static_cast<float>(m_cinematicTime) / kCinematicStepMs;
+  if (m_cinematicState == kCinematicBarsOut) level = static_cast<float>(m_cinematicTime) / kCinematicStepMs;
+  const uint32_t alpha = static_cast<uint32_t>(std::clamp(level, 0.0f, 1.0f) * 255.0f);
+  const ScreenRect view = driver->GetViewport();
+  ScreenRect top = view, bottom = view;
+  top.bottom = view.top + kTopBar;
+  bottom.top = view.bottom - kBottomBar;
+  driver->FillRect(top, alpha << 24);
+  driver->FillRect(bottom, alpha << 24);
+}
+
+bool GamePlayUI::HitTestControls(int32_t x, int32_t y) const {
+  for (int32_t id : {int32_t{kStick}, int32_t{kSwipeArea}, int32_t{kButton}, int32_t{3}}) {
+    const TouchButton* control = GetControl(id);
+    if (control && control->Contains(x, y)) return true;
+  }
+  return false;
+}
+
+void GamePlayUI::Draw() {
+  DrawCinematicBars();
+  if (MiniGame::IsPromptShown()) MiniGame::Peek()->Draw();
+  DrawFade();
+  if (!m_hidden) m_achievementPopup.Draw(0, 0);
 }
 
 void GamePlayUI::ClearPanels() {
