@@ -26,13 +26,15 @@
 #include "render/RenderDriver.h"
 #include "scene/AnimatedModel.h"
 #include "scene/Animation.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
 // The NPC definition behind a character; null for anything but an NPC built on one.
 const NPCDef* NpcDefOf(const Character* character) {
   if (!character || character->GetKind() != Character::kKindNpc) return nullptr;
-  const CharacterDef* def = character->GetDefinition();
+  // The NPC keeps its definition in a field of its own.
+  const CharacterDef* def = static_cast<const Npc*>(character)->GetDefinition();
   return def && def->GetDefinitionKind() == 1 ? static_cast<const NPCDef*>(def) : nullptr;
 }
 
@@ -46,6 +48,13 @@ Vector3 PositionOf(const Character* character) {
   Vector3 p;
   character->GetCharacterPosition(p);
   return p;
+}
+
+// A dummy's world position with the transforms above it brought up to date: the character may
+// have turned in this very step. The origin when the model has no such dummy.
+Vector3 DummyWorld(Character* character, int32_t group) {
+  SceneNode* node = character->GetModelInstance().GetDummyNode(group, 0);
+  return node ? MatrixTranslation(node->GetWorldMatrix().m) : Vector3();
 }
 
 CharacterState* CurrentState(Character* character) {
@@ -182,7 +191,7 @@ void FatalityCandidate::UpdateRange() {
   const NPCDef* def = NpcDefOf(m_npc);
   if (def && def->m_checkGround) {
     Vector3 groundPoint;
-    const Vector3 from = m_npc->GetModelInstance().GetDummyWorldPosition(FatalityMgr::kFatalityDummyGroup, 0);
+    const Vector3 from = DummyWorld(m_npc, FatalityMgr::kFatalityDummyGroup);
     probe = m_npc->GetMovementController().ProbeGround(from, groundPoint, false);
   }
   const float minSq = def ? def->m_minDistanceSq : 0.0f;
@@ -333,7 +342,7 @@ void FatalityMgr::StartFatality(int32_t label, int32_t weaponSet) {
   victim->SetStateByLabel(label, kFatalityLabelTable);
   victim->Character::FaceTowards(PositionOf(hero));
   if (AnimatedModel* model = victim->GetModelInstance().GetModel()) model->ApplyAnimation(false);
-  const Vector3 d = victim->GetModelInstance().GetDummyWorldPosition(kFatalityDummyGroup, 0);
+  const Vector3 d = DummyWorld(victim, kFatalityDummyGroup);
   const Vector3 v = PositionOf(victim);
   hero->GetModelInstance().SetPosition(d);
   if (std::fabs(v.x - d.x) > 0.00005f || std::fabs(v.y - d.y) > 0.00005f || std::fabs(v.z - d.z) > 0.00005f)
