@@ -51,8 +51,11 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   const std::vector<std::string> names = AnimNames();
   states_test::Parsed parsed(states_test::Compile(ReadSource("assets/demo/states/states.txt")));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  // The NPC attacks with the first attack and arrives with the landing.
-  const std::map<std::string, std::string> aliases = {{"attack", "attack1"}, {"spawn", "land"}};
+  // The NPC attacks with the first attack and arrives with the landing; the finishing move plays
+  // the attacks on the hero and the hurt and death on the NPC.
+  const std::map<std::string, std::string> aliases = {{"attack", "attack1"},      {"spawn", "land"},
+                                                      {"finisher", "attack1"},    {"finisher_strike", "attack2"},
+                                                      {"weakened", "hurt"},       {"finished", "death"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     for (const StateRecord* state : machine->states) {

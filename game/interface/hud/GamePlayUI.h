@@ -84,6 +84,12 @@ class GamePlayUI {
   // Cinematic mode on or off; returns the transition's time (2000 when not instant, 0 when
   // switched on at once, 1000 when switched off at once).
   int32_t SetCinematicEnabled(bool on, bool instant, bool unskippable);
+  // Back to play at once (shown unless hidden with the lock).
+  void EndSlide() {
+    m_cinematicState = kCinematicOff;
+    m_cinematicTime = 0;
+    Show(false);
+  }
   // The cinematic states' timeline (part of Update).
   void UpdateCinematic(int32_t dtMs);
   // The letterbox bars of states 1 to 3.
