@@ -11,6 +11,7 @@
 class CollectableDef;
 class ImpactDef;
 class SoundDef;
+class Trail;
 
 class Orb : public ModelObject {
  public:
@@ -18,6 +19,7 @@ class Orb : public ModelObject {
   enum State : int32_t { kIdle = 0, kAttracted = 1, kPickupCountdown = 2, kCollected = 3 };
 
   Orb() { m_enabled = false; }
+  ~Orb() override;
 
   // The factory's creator of placed orbs (they start enabled).
   static void RegisterLevelKind();
@@ -71,6 +73,8 @@ class Orb : public ModelObject {
   int32_t GetEmitterIndex() const { return m_emitterIndex; }
   int32_t GetLightIndex() const { return m_lightIndex; }
   int32_t GetCountdown() const { return m_countdown; }
+  // The ribbon behind a stat orb whose definition names a trail; null without one.
+  Trail* GetTrail() const { return m_trail; }
   // For tests and restores: the flight's speed and state.
   void SetSpeed(float speed) { m_speed = speed; }
 
@@ -83,6 +87,7 @@ class Orb : public ModelObject {
   void EnsureEffects();
   void EndEmitter();
   void ReleaseLight();
+  void ReleaseTrail();
   // Emitter and light follow the orb, the emitter facing the motion.
   void MoveEffects();
   Vector3 CurrentPosition() const;
@@ -106,6 +111,7 @@ class Orb : public ModelObject {
   int32_t m_countdown = 0;
   int32_t m_lightIndex = -1;
   float m_trailHalfWidth = 0.0f;
+  Trail* m_trail = nullptr;  // the trail pool's
   float m_musicVolume = 1.0f;
   SoundDef* m_collectSound = nullptr;      // not owned
   const CollectableDef* m_def = nullptr;  // not owned; the definition last set up from

@@ -210,6 +210,11 @@ TEST_F(LaserTurretTest, TheSplashHurtsACharacterTheBeamsMiss) {
   Step();
   EXPECT_FLOAT_EQ(g_hero->m_health, before - 10.0f);
   EXPECT_GT(m_turret->GetForceTime(), 0);
+  // One that cannot be hit (no health left, not yet dead) is spared.
+  g_hero->m_health = 0.0f;
+  Step();
+  EXPECT_FLOAT_EQ(g_hero->m_health, 0.0f);
+  EXPECT_FALSE(g_hero->m_dead);
 }
 
 TEST_F(LaserTurretTest, AForcedAttackCountsDownAndSwitchingOffRests) {

@@ -84,6 +84,10 @@ class GamePlayUI {
   // Cinematic mode on or off; returns the transition's time (2000 when not instant, 0 when
   // switched on at once, 1000 when switched off at once).
   int32_t SetCinematicEnabled(bool on, bool instant, bool unskippable);
+  // The action button's highlight, inviting the player to interact.
+  void StartInteractHighlight() { m_interactHighlight = true; }
+  void StopInteractHighlight() { m_interactHighlight = false; }
+  bool IsInteractHighlighted() const { return m_interactHighlight; }
   // Back to play at once (shown unless hidden with the lock).
   void EndSlide() {
     m_cinematicState = kCinematicOff;
@@ -143,6 +147,7 @@ class GamePlayUI {
   int32_t m_cinematicTime = 0;
   bool m_unskippable = false;
   bool m_fatalitySign = false;
+  bool m_interactHighlight = false;
   int32_t m_orbPanelTime = 0;
   int32_t m_counterPanelTime = 0;
   int32_t m_counterValue = 0;
