@@ -77,6 +77,7 @@ Vector3 Normalised(const Vector3& v) {
 }  // namespace
 
 LaserTurret::LaserTurret(ScriptHost* host) : m_host(host) {
+  m_model.SetHooks(this);
   m_query.m_surfaceMask = kQuerySurfaceMask;
   m_query.m_typeMask = 0xFFFF;
   m_query.m_length = kRayLength;

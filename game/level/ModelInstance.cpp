@@ -104,6 +104,12 @@ void ModelInstance::SetVisible(bool visible) {
     m_redirect->SetEmitterVisible(visible);
     return;
   }
+  if (m_hooks && !m_inHook) {
+    m_inHook = true;
+    const bool done = m_hooks->OnModelVisible(visible);
+    m_inHook = false;
+    if (done) return;
+  }
   SetVisibleFlag(visible);
 }
 
@@ -135,6 +141,12 @@ void ModelInstance::SetPosition(const Vector3& position) {
     m_redirect->SetEmitterPosition(position);
     return;
   }
+  if (m_hooks && !m_inHook) {
+    m_inHook = true;
+    const bool done = m_hooks->OnModelPosition(position);
+    m_inHook = false;
+    if (done) return;
+  }
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);
   if (!root) return;
@@ -150,6 +162,12 @@ void ModelInstance::SetRotation(const Quaternion& rotation) {
   if (m_redirect) {
     m_redirect->SetEmitterRotation(rotation);
     return;
+  }
+  if (m_hooks && !m_inHook) {
+    m_inHook = true;
+    const bool done = m_hooks->OnModelRotation(rotation);
+    m_inHook = false;
+    if (done) return;
   }
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);

@@ -179,6 +179,18 @@ void Orb::Start() {
   if (m_collectableType == CollectableDef::kSign) OrbMgr::Get()->SetSignSeen(def->m_sign, 1);
 }
 
+bool Orb::OnModelPosition(const Vector3& position) {
+  PlaceAt(position);
+  MoveEffects();
+  return true;
+}
+
+bool Orb::OnModelRotation(const Quaternion& rotation) {
+  m_model.SetRotation(rotation);
+  MoveEffects();
+  return true;
+}
+
 void Orb::PlaceAt(const Vector3& position) {
   if (!m_placement) m_placement = new (std::nothrow) PlacementBlock();
   if (m_placement) m_placement->m_position = m_placement->m_previousPosition = position;

@@ -13,12 +13,15 @@ class ImpactDef;
 class SoundDef;
 class Trail;
 
-class Orb : public ModelObject {
+class Orb : public ModelObject, public ModelHooks {
  public:
   static constexpr int32_t kRecordType = 194;
   enum State : int32_t { kIdle = 0, kAttracted = 1, kPickupCountdown = 2, kCollected = 3 };
 
-  Orb() { m_enabled = false; }
+  Orb() {
+    m_enabled = false;
+    m_model.SetHooks(this);
+  }
   ~Orb() override;
 
   // The factory's creator of placed orbs (they start enabled).
@@ -51,6 +54,14 @@ class Orb : public ModelObject {
   void SetEnabled(bool enabled) override;
   // A collected orb stays hidden; showing brings the emitter and light, hiding ends the emitter.
   void SetVisible(bool visible);
+  // The model shown or hidden, moved or turned from outside keeps these rules and its effects
+  // (a moved orb is remembered where it was put; emitter and light follow).
+  bool OnModelVisible(bool visible) override {
+    SetVisible(visible);
+    return true;
+  }
+  bool OnModelPosition(const Vector3& position) override;
+  bool OnModelRotation(const Quaternion& rotation) override;
   // The skip of the pickup cinematic (the HUD sets it).
   static void SetCinematicSkip(bool skip) { s_cinematicSkip = skip; }
   static bool GetCinematicSkip() { return s_cinematicSkip; }

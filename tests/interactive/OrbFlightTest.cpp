@@ -206,9 +206,14 @@ TEST_F(OrbFlight, AStatOrbTrailsItsRibbonAndGivesItBackWhenCollected) {
   // The two edges stand one "TrailWidth" apart, across the flight.
   const Vector3 edge = trail->GetPosition(trail->GetVertexCount() - 1) - trail->GetPosition(trail->GetVertexCount() - 2);
   EXPECT_NEAR(edge.Length(), 1.0f, 1e-3f);
+  // Moved through its model, the orb is remembered where it was put.
+  orb->GetModelInstance().SetPosition(Vector3(1, 2, 3));
+  EXPECT_EQ(At(*orb), Vector3(1, 2, 3));
   for (int i = 0; i < 2000 && orb->GetState() != Orb::kCollected; ++i) orb->Update(40);
   ASSERT_EQ(orb->GetState(), Orb::kCollected);
   EXPECT_EQ(orb->GetTrail(), nullptr);
+  orb->GetModelInstance().SetVisible(true);
+  EXPECT_FALSE(orb->IsVisible()) << "a collected orb stays hidden whoever shows its model";
   EXPECT_EQ(TrailPool::Get()->CountActive(), 0);
   // A gem keeps no ribbon.
   Orb* gem = OrbMgr::Get()->Spawn(10, at);
