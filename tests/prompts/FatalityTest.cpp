@@ -10,6 +10,8 @@
 #include "game/characters/MiniGame.h"
 #include "game/characters/NPCDef.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/level/LevelSettings.h"
 #include "input/TouchFixture.h"
 #include "prompts/PromptFixture.h"
 #include "render/RenderDriver.h"
@@ -118,6 +120,9 @@ class FatalityTest : public npcs_test::NpcTest {
   void TearDown() override {
     FatalityMgr::Reset();
     MiniGame::Destroy();
+    GamePlayUI::DestroyInstance();
+    FatalityTutorialSwitches::pending = false;
+    FatalityTutorialSwitches::iconShown = false;
     g_platform = m_savedPlatform;
     m_driver.SetCamera(nullptr);
     NpcTest::TearDown();
@@ -261,6 +266,15 @@ TEST_F(FatalityTest, ATouchOnTheIconChoosesTheVictimAndDisarmsTheSelection) {
   Vector3 icon = Vector3(0, 3, 0) + c.GetIconOffset();
   ASSERT_TRUE(WorldToScreen(icon));
   const int32_t x = static_cast<int32_t>(icon.x), y = static_cast<int32_t>(icon.y);
+
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  FatalityTutorialSwitches::pending = true;
+  FatalityTutorialSwitches::iconShown = false;
+  FatalityMgr::DrawIcons();
+  EXPECT_TRUE(hud->IsFatalitySignShown()) << "the weapon-set selector shows the sign";
+  EXPECT_TRUE(FatalityTutorialSwitches::iconShown) << "the armed tutorial hears of it";
+  hud->Draw();
+  EXPECT_FALSE(hud->IsFatalitySignShown()) << "for one frame";
 
   EXPECT_EQ(c.HandleTouch(x + 40, y), 0) << "beside the icon";
   EXPECT_EQ(FatalityMgr::GetVictim(), nullptr);

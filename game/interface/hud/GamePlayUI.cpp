@@ -141,6 +141,8 @@ void GamePlayUI::Draw() {
   if (MiniGame::IsPromptShown()) MiniGame::Peek()->Draw();
   DrawFade();
   if (!m_hidden) m_achievementPopup.Draw(0, 0);
+  // The icons drawn before the HUD set the sign for this frame only.
+  m_fatalitySign = false;
 }
 
 void GamePlayUI::ClearPanels() {
