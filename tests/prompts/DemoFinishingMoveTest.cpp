@@ -29,35 +29,21 @@
 #include "support/ModelPacks.h"
 #include "tests/gameplay/GameplayFixture.h"
 #include "tools/bake/writers/AnimWriter.h"
-#include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
-#include "tools/bake/writers/SkinnedCharacterWriter.h"
-#include "tools/bake/writers/SkinnedMeshWriter.h"
 
 namespace prompts_test {
 namespace {
 
-std::string ReadSource(const std::string& path) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using gameplay_test::RepoSource;
 
 class DemoFinishingMove : public gameplay_test::GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
     SetPrintSink([](const char*, bool) {});
-    bake::ModelSource source;
     std::string error;
-    ASSERT_TRUE(bake::ParseModelSource(ReadSource("assets/demo/models/models.txt"), &source, &error)) << error;
     bake::PackWriter models;
-    for (const auto& model : source.models) models.Add(model.first, bake::BuildModel(model.second));
-    bake::CharacterShape hero, grunt;
-    models.Add("arm_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedArm("arm_skin")));
-    models.Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(hero)));
-    models.Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
+    ASSERT_TRUE(gameplay_test::BuildDemoModels(&models, &error)) << error;
     ASSERT_TRUE(models.WriteTo(m_bundle + "/models"));
     // The animations in name order, as the baker packs them.
     std::vector<std::string> names;
@@ -73,15 +59,15 @@ class DemoFinishingMove : public gameplay_test::GameplayTest {
     bake::PackWriter anims;
     for (const std::string& name : names) {
       bake::AnimRecord record;
-      ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name), &record, &error)) << error;
+      ASSERT_TRUE(bake::ParseAnimSource(RepoSource("assets/demo/anims/" + name), &record, &error)) << error;
       anims.Add(name.substr(0, name.size() - 5), bake::BuildAnimation(record));
     }
     ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
     std::ofstream(m_bundle + "/states_game", std::ios::binary)
-        << states_test::Compile(ReadSource("assets/demo/states/states.txt"));
+        << states_test::Compile(RepoSource("assets/demo/states/states.txt"));
     ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
     TextureLibrary::SetNoLoad(true);
-    WriteLevels({{1, ReadSource("assets/demo/levels/level1.txt")}});
+    WriteLevels({{1, RepoSource("assets/demo/levels/level1.txt")}});
   }
   void TearDown() override {
     GameplayTest::TearDown();

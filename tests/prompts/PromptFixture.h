@@ -5,12 +5,10 @@
 // the chord button (74; rectangle 0 a 40 x 40 zone centred on its point) and the chord's six
 // places as markers of frame 80.
 #pragma once
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "core/Stream.h"
 #include "game/interface/sprites/Sprite.h"
+#include "gui/WidgetFixtures.h"
 #include "tools/bake/writers/SpriteWriter.h"
 
 namespace prompts_test {
@@ -53,15 +51,7 @@ inline bake::SpriteWriter EffectBank() {
   return s;
 }
 
-inline std::unique_ptr<Sprite> LoadBank(const bake::SpriteWriter& writer) {
-  std::string error;
-  std::string bytes = writer.Build(&error);
-  auto sprite = std::make_unique<Sprite>();
-  MemoryStream stream;
-  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), const_cast<char*>(bytes.data()));
-  if (bytes.empty() || !sprite->Load(stream)) return nullptr;
-  return sprite;
-}
+using gui_test::LoadBank;
 
 inline std::vector<uint32_t> BankTexels() {
   std::vector<uint32_t> texels;
