@@ -318,6 +318,7 @@ void Orb::UpdateHeldPickup(int32_t dtMs, int32_t heroLabel) {
       hero.SetStateByLabel(1, Character::kStateLabelTable);
       hero.GetWeaponSets().DetachAll(false);
       m_countdown = GamePlayUI::GetInstance()->SetCinematicEnabled(true, false, false);
+      if (GameplayState* gameplay = GetCurrentGameplayState()) gameplay->SetPickupCinematic(true);
       m_state = kPickupCountdown;
       if (SoundMgr* sounds = SoundMgr::GetInstance()) {
         m_musicVolume = sounds->GetGroupVolume(kMusicGroup);
@@ -360,7 +361,14 @@ void Orb::Collect() {
     else if (m_stat == 1) hero.m_mana = std::min(hero.GetMaxMana(), hero.m_mana + value);
     else if (m_stat == 0) hero.m_health = std::min(hero.GetMaxHealth(), hero.m_health + value);
   }
-  // The collectable showcase (gems and signs) belongs to the gameplay state's menus.
+  GameplayState* gameplay = GetCurrentGameplayState();
+  const bool showcased = m_collectableType == CollectableDef::kUpgrade || m_collectableType == CollectableDef::kSign;
+  if (gameplay && showcased) {
+    gameplay->StartShowcase(m_collectableType == CollectableDef::kUpgrade ? CollectableShowcase::kUpgrade
+                                                                           : CollectableShowcase::kSign,
+                            m_stat, m_collectableId);
+    if (s_cinematicSkip) gameplay->SkipShowcase();
+  }
   const Vector3 at = CurrentPosition();
   const Quaternion rotation = m_model.GetRotation();
   Remove();
