@@ -49,6 +49,7 @@
 #include "game/level/LaserTrigger.h"
 #include "game/level/LevelDataFile.h"
 #include "game/level/LevelObject.h"
+#include "game/level/LevelSettings.h"
 #include "game/level/LightMgr.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/ModelObject.h"
@@ -133,6 +134,7 @@ GameplayState::GameplayState(int32_t level, bool menuLevel, bool reloadMenuSprit
   g_currentLevel = level;
   g_isMenuLevel = menuLevel ? 1 : 0;
   m_bannerShown = 0;
+  m_showcase.Init();
 }
 
 int32_t GameplayState::LoadingImageBank(int32_t level, bool menuLevel, int32_t language, bool highRes) {
@@ -317,6 +319,7 @@ GameplayState::~GameplayState() {
   InputHistory::Destroy();
   MovementController::ClearActiveList();
   m_loadingBar.Release();
+  m_showcase.Release();
 }
 
 void GameplayState::Update(int32_t dtMs) {
@@ -341,6 +344,16 @@ void GameplayState::Update(int32_t dtMs) {
     case kSubLevelEnd:
       UpdateLevelEnd(dtMs);
       break;
+    case kSubShowcase:
+      if (m_hud) m_hud->Update(dtMs, g_hero);
+      if (m_showcase.Update(dtMs) == 0) {
+        if (g_levelSettings) g_levelSettings->ResumeMusic(0.5f);
+        SetSubState(kSubPlaying);
+      } else if (m_showcase.WantsWeaponScreen()) {
+        // The weapon screen arrives with the menus; until then play resumes.
+        SetSubState(kSubPlaying);
+      }
+      break;
     default:
       // The menus, dialogs and presentations of the other sub-states arrive with the GUI
       // framework; until then the level holds still in them.
@@ -364,6 +377,15 @@ void GameplayState::Render() {
     }
     case kSubWeaponScreen:
       break;
+    case kSubShowcase: {
+      RenderPlaying();
+      RenderHud();
+      RenderDriver* driver = GetRenderDriver();
+      const bool entered = driver && driver->Begin2D();
+      m_showcase.Draw(0, 0);
+      if (entered) driver->End2D();
+      break;
+    }
     default:
       RenderPlaying();
       RenderHud();
@@ -407,6 +429,19 @@ void GameplayState::UpdateLevelEnd(int32_t dtMs) {
   }
   if (StateManager::GetPendingState()) return;
   StateManager::SetNextStateClearHistory(new LoadingState(m_levelEndNext, continueFlag));
+}
+
+void GameplayState::StartShowcase(int32_t kind, int32_t stat, int32_t definitionId) {
+  if (m_subState == kSubShowcase) return;
+  SetSubState(kSubShowcase);
+  m_showcase.Start(kind, stat, definitionId);
+  if (m_showcaseSkip) m_showcase.Skip();
+  m_showcaseSkip = false;
+}
+
+void GameplayState::SkipShowcase() {
+  if (m_subState == kSubShowcase) m_showcase.Skip();
+  else m_showcaseSkip = true;
 }
 
 void GameplayState::SetCinematicLoop(LevelObject* target, int32_t startMs, int32_t endMs, int32_t blendMs,

@@ -8,6 +8,7 @@
 
 #include "game/application/GameState.h"
 #include "game/characters/ComboListView.h"
+#include "game/interface/hud/CollectableShowcase.h"
 #include "game/interface/sprites/FontSet.h"
 #include "game/interface/sprites/SpriteBar.h"
 #include "game/script/ScriptHost.h"
@@ -125,6 +126,16 @@ class GameplayState : public GameState {
   void BeginLevelEnd(int32_t nextLevel, int32_t flag);
   void UpdateLevelEnd(int32_t dtMs);
   void SetCinematicLoop(LevelObject* target, int32_t startMs, int32_t endMs, int32_t blendMs, int32_t count);
+  // ---- Collectable showcase (sub-state 11) ----
+  // Enters the showcase sub-state and starts the showcase (nothing when already in it); a skip
+  // requested before the start closes it at once.
+  void StartShowcase(int32_t kind, int32_t stat, int32_t definitionId);
+  // The HUD's skip of the pickup cinematic.
+  void SkipShowcase();
+  // Set by a pickup that is about to open the showcase; the showcase clears it when it closes.
+  void SetPickupCinematic(bool on) { m_pickupCinematic = on; }
+  bool IsPickupCinematic() const { return m_pickupCinematic; }
+  CollectableShowcase& GetShowcase() { return m_showcase; }
 
   // ---- Read-outs ----
   int32_t GetLoadingStage() const { return m_loadingStage; }
@@ -207,6 +218,9 @@ class GameplayState : public GameState {
   int32_t m_loopCount = 0;
   // The level file entry was missing: the menu level is loaded instead.
   bool m_levelMissing = false;
+  CollectableShowcase m_showcase;
+  bool m_pickupCinematic = false;
+  bool m_showcaseSkip = false;
 };
 
 // The current game state as a gameplay state; null when the current state is another kind.

@@ -10,6 +10,7 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateGraph.h"
 #include "game/characters/MCDef.h"
+#include "game/characters/FatalityMgr.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/WeaponInstance.h"
@@ -553,6 +554,15 @@ void Character::SetVisible(bool visible) {
     if (visible) prop->Show();
     else prop->Hide();
   }
+}
+
+void Character::OnFatalityStarted() {
+  if (GetKind() == kKindHero && FatalityMgr::IsActive()) FatalityMgr::OnHeroFatalityState(GetStateMachine()->GetState(-1));
+}
+
+void Character::OnRideStarted() {
+  // A ride chosen during a finishing move ends the move first.
+  if (GetKind() == kKindHero && FatalityMgr::IsActive()) FatalityMgr::EndFatality();
 }
 
 void Character::FaceTowards(const Vector3& point) {

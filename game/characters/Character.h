@@ -204,8 +204,9 @@ class Character : public ModelObject, private ModelInstanceOwner {
   virtual void GetVelocity(int32_t dtMs, Vector3& inOut) const;
   virtual void OnJumpStarted();
   virtual void OnStateType16Entered() {}
-  virtual void OnFatalityStarted() {}
-  virtual void OnRideStarted() {}
+  // The hero's fatality state and ride start reach the finishing moves; nothing for others.
+  virtual void OnFatalityStarted();
+  virtual void OnRideStarted();
   virtual void OnJumpDescent();
   virtual bool CanBePushLifted() const { return false; }
   virtual float GetFlyingDistance() const { return 0.0f; }

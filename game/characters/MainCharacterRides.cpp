@@ -116,7 +116,7 @@ void MainCharacter::OnRideStarted() {
   if (!m_mount && victim && state) {
     const int32_t label = state->GetSubLabel();
     const int32_t actor = state->m_rideActor;
-    if (FatalityMgr::IsActive()) FatalityMgr::FinishFatality();
+    Character::OnRideStarted();  // a finishing move in progress ends first
     Mount(victim, label, actor, nullptr, kRideSpeed, kRampMs);
   }
   m_canDismount = GetStateMachine()->HasEvent(16);
@@ -126,9 +126,7 @@ void MainCharacter::OnRideStarted() {
   }
 }
 
-void MainCharacter::OnFatalityStarted() {
-  if (FatalityMgr::IsActive()) FatalityMgr::StartFinishingMove(this);
-}
+void MainCharacter::OnFatalityStarted() { Character::OnFatalityStarted(); }
 
 int32_t MainCharacter::OnAttackHitConfirmed() {
   if (!m_mount) return 0;

@@ -309,6 +309,8 @@ void Npc::Update(int32_t dtMs) {
     }
   }
   Character::Update(dtMs);
+  m_fatality.UpdateStateWindow();
+  m_fatality.UpdateRange();
   if (m_npcDef) m_npcDef->CallWhileIsScript(this);
   if (GetNpcDef().m_enableWarts) UpdateWarts(dtMs);
   m_reactionTimer -= dtMs;
@@ -382,6 +384,7 @@ void Npc::CountHurt(Character* attacker, float damage) {
     FaceTowards(at);
   }
   if (!m_dead) {
+    m_fatality.OnDamage(damage);
     if (FatalityMgr::IsVictim(this)) FatalityMgr::AddVictimDamage(damage);
     PostAIEvent(8);
   }

@@ -130,6 +130,10 @@ class Npc : public Character {
   int32_t GetReactionCount() const { return m_reactionCount; }
   int32_t GetReactionTimer() const { return m_reactionTimer; }
   FatalityCandidate& GetFatalityCandidate() { return m_fatality; }
+  // A hit in the finishing-move band during a hurt state: the NPC becomes a candidate when the
+  // hurt reaction ends.
+  void SetFatalityPending(bool on) { m_fatalityPending = on; }
+  bool IsFatalityPending() const { return m_fatalityPending; }
   int32_t GetDropCount() const { return static_cast<int32_t>(m_drops.size()); }
   const std::vector<NpcOrbDrop>& GetDrops() const { return m_drops; }
   bool IsOnInitDone() const { return m_onInitDone; }

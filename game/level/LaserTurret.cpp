@@ -77,6 +77,7 @@ Vector3 Normalised(const Vector3& v) {
 }  // namespace
 
 LaserTurret::LaserTurret(ScriptHost* host) : m_host(host) {
+  m_model.SetHooks(this);
   m_query.m_surfaceMask = kQuerySurfaceMask;
   m_query.m_typeMask = 0xFFFF;
   m_query.m_length = kRayLength;
@@ -379,7 +380,7 @@ bool LaserTurret::UpdateBeams(BeamMode mode, int32_t dtMs) {
       length = (p - start).Length();
       Character* character = CharacterOf(m_result.m_nearest);
       if (character) {
-        if (!character->m_dead && character != hit) Damage(*character);
+        if (character->CanBeHit(-1) && character != hit) Damage(*character);
         if (m_laserImpact) ImpactDef::Spawn(m_laserImpact, p, facing, true);
       } else {
         if (m_laserImpact) ImpactDef::Spawn(m_laserImpact, p, facing, true);
@@ -421,7 +422,7 @@ bool LaserTurret::UpdateBeams(BeamMode mode, int32_t dtMs) {
     std::vector<Character*> splashed;
     for (const CollisionCandidate& candidate : found.m_candidates) {
       Character* character = CharacterOf(candidate.collider);
-      if (!character || character->m_dead || character == hit) continue;
+      if (!character || !character->CanBeHit(-1) || character == hit) continue;
       if (std::find(splashed.begin(), splashed.end(), character) != splashed.end()) continue;
       splashed.push_back(character);
       Damage(*character);

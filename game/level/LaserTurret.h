@@ -23,7 +23,7 @@ class ScriptHost;
 class ScriptInstance;
 class SoundDef;
 
-class LaserTurret : public ModelObject {
+class LaserTurret : public ModelObject, public ModelHooks {
  public:
   static constexpr int32_t kRecordType = 209;
   enum State : int32_t { kRest = 0, kLocking = 1, kGrowing = 2, kFiring = 3, kRetracting = 4 };
@@ -51,6 +51,15 @@ class LaserTurret : public ModelObject {
   // Each moves or turns the model, then the collider, then the attack area.
   virtual void SetPosition(const Vector3& position);
   virtual void SetRotation(const Quaternion& rotation);
+  // The same when the model itself is moved or turned (a path, a script, a parent).
+  bool OnModelPosition(const Vector3& position) override {
+    SetPosition(position);
+    return true;
+  }
+  bool OnModelRotation(const Quaternion& rotation) override {
+    SetRotation(rotation);
+    return true;
+  }
 
   // The script's forced attack ("ForceSphynxAttack").
   void ForceAttack(int32_t ms) { m_forceTime = ms; }

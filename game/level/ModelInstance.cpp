@@ -126,6 +126,12 @@ void ModelInstance::SetVisible(bool visible) {
     m_owner->OwnerSetVisible(visible);
     return;
   }
+  if (m_hooks && !m_inHook) {
+    m_inHook = true;
+    const bool done = m_hooks->OnModelVisible(visible);
+    m_inHook = false;
+    if (done) return;
+  }
   SetVisibleFlag(visible);
 }
 
@@ -157,6 +163,12 @@ void ModelInstance::SetPosition(const Vector3& position) {
     m_redirect->SetEmitterPosition(position);
     return;
   }
+  if (m_hooks && !m_inHook) {
+    m_inHook = true;
+    const bool done = m_hooks->OnModelPosition(position);
+    m_inHook = false;
+    if (done) return;
+  }
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);
   if (!root) return;
@@ -176,6 +188,12 @@ void ModelInstance::SetRotation(const Quaternion& rotation) {
   if (OwnerCall call{*this}) {
     m_owner->OwnerSetRotation(rotation);
     return;
+  }
+  if (m_hooks && !m_inHook) {
+    m_inHook = true;
+    const bool done = m_hooks->OnModelRotation(rotation);
+    m_inHook = false;
+    if (done) return;
   }
   SetRootRotation(rotation);
 }

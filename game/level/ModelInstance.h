@@ -52,6 +52,28 @@ class ModelInstanceOwner {
   ~ModelInstanceOwner() = default;
 };
 
+// An object that takes over its component's visibility, position or rotation calls (its model
+// interface) to keep its own parts with the model: a hook returns true when it has made the call
+// itself (reaching the model's own form through the component, which it calls back plainly).
+class ModelHooks {
+ public:
+  virtual bool OnModelVisible(bool visible) {
+    (void)visible;
+    return false;
+  }
+  virtual bool OnModelPosition(const Vector3& position) {
+    (void)position;
+    return false;
+  }
+  virtual bool OnModelRotation(const Quaternion& rotation) {
+    (void)rotation;
+    return false;
+  }
+
+ protected:
+  ~ModelHooks() = default;
+};
+
 class ModelInstance {
  public:
   static constexpr int kDummyGroupCount = 28;
@@ -205,6 +227,8 @@ class ModelInstance {
   ModelRedirect* GetRedirect() const { return m_redirect; }
   // From now on the owner answers the calls it takes over (not owned; null gives them back).
   void SetOwner(ModelInstanceOwner* owner) { m_owner = owner; }
+  // The owner's hooks (not owned); null: none.
+  void SetHooks(ModelHooks* hooks) { m_hooks = hooks; }
   // The component's own flags, whatever the redirect (the redirect's setters use them).
   void SetVisibleFlag(bool visible);
   void SetHiddenByCellFlag(bool hidden);
@@ -232,6 +256,8 @@ class ModelInstance {
   mutable bool m_inOwnerCall = false;
   // Whether a call goes to the owner; the guard then stays set until the call returns.
   class OwnerCall;
+  ModelHooks* m_hooks = nullptr;        // not owned
+  bool m_inHook = false;                // a hook's own call reaches the model's form
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
   std::vector<int32_t> m_nodeMaterialIds;

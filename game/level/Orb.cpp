@@ -19,6 +19,7 @@
 #include "game/characters/ImpactDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelLight.h"
@@ -28,6 +29,7 @@
 #include "game/level/ParticleEmitter.h"
 #include "game/level/ParticleEmitterObject.h"
 #include "game/level/PlacementBlock.h"
+#include "game/level/TrailPool.h"
 #include "game/sound/SoundDef.h"
 #include "game/sound/SoundMgr.h"
 
@@ -94,7 +96,13 @@ void Orb::SetupFromDefinition(const CollectableDef& def) {
     m_value = def.m_value;
     ObjectTable<ImpactDef>* impacts = ObjectTable<ImpactDef>::Get();
     m_impact = impacts ? impacts->Find(def.m_impactRef) : nullptr;
-    // Ribbons wait for the trail definitions; the half width is kept for them.
+    ReleaseTrail();
+    ObjectTable<TrailDef>* trails = ObjectTable<TrailDef>::Get();
+    if (TrailDef* trailDef = trails && def.m_trailData >= 0 ? trails->Find(def.m_trailData) : nullptr) {
+      // None when the pool's ribbons are all in use.
+      m_trail = TrailPool::Get()->Acquire();
+      if (m_trail) m_trail->Start(trailDef);
+    }
     m_trailHalfWidth = def.m_trailHalfWidth;
   }
   FreeModelBlock();
@@ -171,6 +179,18 @@ void Orb::Start() {
   if (m_collectableType == CollectableDef::kSign) OrbMgr::Get()->SetSignSeen(def->m_sign, 1);
 }
 
+bool Orb::OnModelPosition(const Vector3& position) {
+  PlaceAt(position);
+  MoveEffects();
+  return true;
+}
+
+bool Orb::OnModelRotation(const Quaternion& rotation) {
+  m_model.SetRotation(rotation);
+  MoveEffects();
+  return true;
+}
+
 void Orb::PlaceAt(const Vector3& position) {
   if (!m_placement) m_placement = new (std::nothrow) PlacementBlock();
   if (m_placement) m_placement->m_position = m_placement->m_previousPosition = position;
@@ -209,6 +229,15 @@ void Orb::Remove() {
   SetVisible(false);
   EndEmitter();
   ReleaseLight();
+  ReleaseTrail();
+}
+
+Orb::~Orb() { ReleaseTrail(); }
+
+void Orb::ReleaseTrail() {
+  if (!m_trail) return;
+  if (TrailPool* pool = TrailPool::Peek()) pool->Release(m_trail);
+  m_trail = nullptr;
 }
 
 void Orb::SetEnabled(bool enabled) {
@@ -268,9 +297,15 @@ void Orb::UpdateHoming(int32_t dtMs) {
     }
   }
   const float step = m_speed * dt * 0.001f;
+  const Vector3 before = position;
   position = position + Vector3(m_motionDirection[0], m_motionDirection[1], m_motionDirection[2]) * step;
   PlaceAt(position);
   MoveEffects();
+  if (m_trail) {
+    const Vector3 m = Normalised(position - before);
+    const Vector3 side = Normalised(Vector3(m.z, 0.0f, -m.x)) * m_trailHalfWidth;
+    m_trail->AddPoints(position + side, position - side);
+  }
 }
 
 void Orb::UpdateHeldPickup(int32_t dtMs, int32_t heroLabel) {
@@ -282,8 +317,8 @@ void Orb::UpdateHeldPickup(int32_t dtMs, int32_t heroLabel) {
       hero.GetMotionState().m_worldVelocity = Vector3();
       hero.SetStateByLabel(1, Character::kStateLabelTable);
       hero.GetWeaponSets().DetachAll(false);
-      // The HUD's cinematic mode gives the countdown; until it exists the hand-over is immediate.
-      m_countdown = 0;
+      m_countdown = GamePlayUI::GetInstance()->SetCinematicEnabled(true, false, false);
+      if (GameplayState* gameplay = GetCurrentGameplayState()) gameplay->SetPickupCinematic(true);
       m_state = kPickupCountdown;
       if (SoundMgr* sounds = SoundMgr::GetInstance()) {
         m_musicVolume = sounds->GetGroupVolume(kMusicGroup);
@@ -326,7 +361,14 @@ void Orb::Collect() {
     else if (m_stat == 1) hero.m_mana = std::min(hero.GetMaxMana(), hero.m_mana + value);
     else if (m_stat == 0) hero.m_health = std::min(hero.GetMaxHealth(), hero.m_health + value);
   }
-  // The collectable showcase (gems and signs) belongs to the gameplay state's menus.
+  GameplayState* gameplay = GetCurrentGameplayState();
+  const bool showcased = m_collectableType == CollectableDef::kUpgrade || m_collectableType == CollectableDef::kSign;
+  if (gameplay && showcased) {
+    gameplay->StartShowcase(m_collectableType == CollectableDef::kUpgrade ? CollectableShowcase::kUpgrade
+                                                                           : CollectableShowcase::kSign,
+                            m_stat, m_collectableId);
+    if (s_cinematicSkip) gameplay->SkipShowcase();
+  }
   const Vector3 at = CurrentPosition();
   const Quaternion rotation = m_model.GetRotation();
   Remove();

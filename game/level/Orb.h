@@ -11,13 +11,18 @@
 class CollectableDef;
 class ImpactDef;
 class SoundDef;
+class Trail;
 
-class Orb : public ModelObject {
+class Orb : public ModelObject, public ModelHooks {
  public:
   static constexpr int32_t kRecordType = 194;
   enum State : int32_t { kIdle = 0, kAttracted = 1, kPickupCountdown = 2, kCollected = 3 };
 
-  Orb() { m_enabled = false; }
+  Orb() {
+    m_enabled = false;
+    m_model.SetHooks(this);
+  }
+  ~Orb() override;
 
   // The factory's creator of placed orbs (they start enabled).
   static void RegisterLevelKind();
@@ -49,6 +54,14 @@ class Orb : public ModelObject {
   void SetEnabled(bool enabled) override;
   // A collected orb stays hidden; showing brings the emitter and light, hiding ends the emitter.
   void SetVisible(bool visible);
+  // The model shown or hidden, moved or turned from outside keeps these rules and its effects
+  // (a moved orb is remembered where it was put; emitter and light follow).
+  bool OnModelVisible(bool visible) override {
+    SetVisible(visible);
+    return true;
+  }
+  bool OnModelPosition(const Vector3& position) override;
+  bool OnModelRotation(const Quaternion& rotation) override;
   // The skip of the pickup cinematic (the HUD sets it).
   static void SetCinematicSkip(bool skip) { s_cinematicSkip = skip; }
   static bool GetCinematicSkip() { return s_cinematicSkip; }
@@ -71,6 +84,8 @@ class Orb : public ModelObject {
   int32_t GetEmitterIndex() const { return m_emitterIndex; }
   int32_t GetLightIndex() const { return m_lightIndex; }
   int32_t GetCountdown() const { return m_countdown; }
+  // The ribbon behind a stat orb whose definition names a trail; null without one.
+  Trail* GetTrail() const { return m_trail; }
   // For tests and restores: the flight's speed and state.
   void SetSpeed(float speed) { m_speed = speed; }
 
@@ -83,6 +98,7 @@ class Orb : public ModelObject {
   void EnsureEffects();
   void EndEmitter();
   void ReleaseLight();
+  void ReleaseTrail();
   // Emitter and light follow the orb, the emitter facing the motion.
   void MoveEffects();
   Vector3 CurrentPosition() const;
@@ -106,6 +122,7 @@ class Orb : public ModelObject {
   int32_t m_countdown = 0;
   int32_t m_lightIndex = -1;
   float m_trailHalfWidth = 0.0f;
+  Trail* m_trail = nullptr;  // the trail pool's
   float m_musicVolume = 1.0f;
   SoundDef* m_collectSound = nullptr;      // not owned
   const CollectableDef* m_def = nullptr;  // not owned; the definition last set up from

@@ -10,11 +10,13 @@
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/SaveStream.h"
 #include "game/characters/AISwitch.h"
+#include "game/characters/MCDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionGeometry.h"
 #include "game/collision/collision/CollisionWorld.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelNode.h"
@@ -154,7 +156,10 @@ void StatueObject::StartUse() {
   hero.GetModelInstance().PlayAnimation(m_walkAnimation, true, true, kBlendMs);
   const Vector3 target = m_model.GetDummyWorldPosition(m_targetGroup, 0);
   hero.FaceToYaw(target);
-  hero.MoveTo(target, kHeroWalkSpeed);
+  // At the walk speed of the hero's definition; a hero without one does not move.
+  const CharacterDef* def = hero.GetDefinition();
+  const float speed = def && def->GetDefinitionKind() == 2 ? static_cast<const MCDef*>(def)->m_walkSpeed : 0.0f;
+  hero.MoveTo(target, speed);
 }
 
 void StatueObject::RestoreHero() {
@@ -191,7 +196,15 @@ void StatueObject::GiveRewards() {
 
 void StatueObject::HandleVolume(uint32_t result) {
   if (m_state != kIdle || !g_hero) return;
-  if ((result & TriggerVolumeBase::kInteraction) && g_hero->GetMovementController().IsGrounded()) StartUse();
+  MainCharacter& hero = *g_hero;
+  const bool able = hero.GetMovementController().IsGrounded() && hero.m_parasites.empty();
+  if ((result & TriggerVolumeBase::kInteraction) && able) {
+    StartUse();
+  } else if ((result & TriggerVolumeBase::kInside) && !hero.GetMount()) {
+    GamePlayUI* hud = GamePlayUI::GetInstance();
+    if (able) hud->StartInteractHighlight();
+    else hud->StopInteractHighlight();
+  }
 }
 
 void StatueObject::Update(int32_t dtMs) {
@@ -224,8 +237,7 @@ void StatueObject::Update(int32_t dtMs) {
       break;
     case kMinigame: {
       MiniGame* game = MiniGame::Get();
-      // The prompt closes on its own only when its time runs out short of a full meter.
-      const bool lost = !game->IsShown() && game->GetMeter() < 100.0f;
+      const bool lost = game->IsLost();
       if (HeroHurt(hero)) {
         game->Finish();
         m_state = kFailed;

@@ -22,8 +22,6 @@ class StatueObject : public ModelObject {
   enum State : int32_t { kIdle = 0, kWalking = 1, kOpening = 2, kMinigame = 3, kSuccess = 4, kFailed = 5, kUsed = 6 };
   static constexpr int32_t kRewardSound = 306;
   static constexpr int32_t kHurtStateType = 8;
-  // Until the hero's definition carries "Walk Speed", the walk to the statue uses this.
-  static constexpr float kHeroWalkSpeed = 3.0f;
 
   StatueObject() = default;
   ~StatueObject() override;
@@ -36,7 +34,9 @@ class StatueObject : public ModelObject {
   // Light at the gem, interaction volume in front, box collider, emitter and effects time.
   void Start() override;
   void Update(int32_t dtMs) override;
-  // The idle statue's answer to its volume's result: an interaction by a grounded hero starts the use.
+  // The idle statue's answer to its volume's result: an interaction by a grounded hero without
+  // parasites starts the use; inside the volume, unmounted, the action button is highlighted
+  // while the hero could use it.
   void HandleVolume(uint32_t result);
   // The model object's state, then the statue state.
   bool SaveState(Stream& out) override;

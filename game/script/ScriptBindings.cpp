@@ -7,6 +7,7 @@
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
 #include "game/application/LevelLists.h"
+#include "game/application/ObjectTable.h"
 #include "game/level/LevelLight.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/characters/Boss.h"
@@ -19,6 +20,10 @@
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
 #include "game/script/BossBindings.h"
+#include "game/characters/FatalityMgr.h"
+#include "game/characters/MiniGame.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/sound/SoundDef.h"
 #include "game/script/ScriptEntity.h"
 #include "game/script/ScriptHost.h"
 
@@ -79,6 +84,84 @@ int LightFade(lua_State* L) {
 int RemoveAllProjectiles(lua_State* L) {
   lua_settop(L, 0);
   if (ProjectilePool* pool = ProjectilePool::Peek()) pool->RemoveAll();
+  return 0;
+}
+
+// ---- Quick-time prompts and finishing moves ----
+
+int32_t IntArg(lua_State* L, int arg) { return static_cast<int32_t>(lua_tointeger(L, arg)); }
+
+// StartMinigame (type, taps, decay, ms): no sound; the HUD's slide ends.
+int StartMinigame(lua_State* L) {
+  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4);
+  const float decay = static_cast<float>(lua_tonumber(L, 3));
+  lua_settop(L, 0);
+  MiniGame::Get()->Start(type, taps, decay, duration, nullptr, 0);
+  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->EndSlide();
+  return 0;
+}
+
+// StartMinigameEx (type, taps, decay, ms, sound definition, interval).
+int StartMinigameEx(lua_State* L) {
+  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4), soundId = IntArg(L, 5),
+                interval = IntArg(L, 6);
+  const float decay = static_cast<float>(lua_tonumber(L, 3));
+  lua_settop(L, 0);
+  ObjectTable<SoundDef>* sounds = ObjectTable<SoundDef>::Get();
+  MiniGame::Get()->Start(type, taps, decay, duration, sounds ? sounds->Find(soundId) : nullptr, interval);
+  return 0;
+}
+
+int GetMinigamePercent(lua_State* L) {
+  lua_settop(L, 0);
+  MiniGame* game = MiniGame::Peek();
+  lua_pushinteger(L, game ? game->GetPercent() : 0);
+  return 1;
+}
+
+int DecreaseMinigameSteps(lua_State* L) {
+  const int32_t n = IntArg(L, 1);
+  lua_settop(L, 0);
+  if (MiniGame* game = MiniGame::Peek()) game->DecreaseSteps(n);
+  return 0;
+}
+
+int FinishMinigame(lua_State* L) {
+  lua_settop(L, 0);
+  if (MiniGame* game = MiniGame::Peek()) game->Finish();
+  return 0;
+}
+
+int IsMinigameLost(lua_State* L) {
+  lua_settop(L, 0);
+  MiniGame* game = MiniGame::Peek();
+  lua_pushboolean(L, game && game->IsLost());
+  return 1;
+}
+
+// StartFatalityMinigame (label, weapon set) on the victim already chosen.
+int StartFatalityMinigame(lua_State* L) {
+  const int32_t label = IntArg(L, 1), weaponSet = IntArg(L, 2);
+  lua_settop(L, 0);
+  FatalityMgr::StartFatality(label, weaponSet);
+  return 0;
+}
+
+// The hero (86), an NPC (88) and a boss (215) are characters.
+bool IsCharacterClass(int32_t classId) {
+  return classId == Character::kHeroRecordType || classId == Character::kNpcRecordType || classId == 215;
+}
+
+// FatalizeEnemy (enemy, label, weapon set): an enabled, living character becomes the victim.
+int FatalizeEnemy(lua_State* L) {
+  LevelObject* object = GetScriptEntity(L, 1);
+  const int32_t label = IntArg(L, 2), weaponSet = IntArg(L, 3);
+  lua_settop(L, 0);
+  if (!object || !object->IsEnabled() || !IsCharacterClass(object->GetClassId())) return 0;
+  Character* enemy = static_cast<Character*>(object);
+  if (enemy->m_dead) return 0;
+  FatalityMgr::SetVictim(enemy);
+  FatalityMgr::StartFatality(label, weaponSet);
   return 0;
 }
 
@@ -174,15 +257,15 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"FaceToRoll", &NotBuilt<40>}, {"MoveToClosestEntityPositionDummy", &NotBuilt<41>},
     {"ShowTextBox", &NotBuilt<42>}, {"HideTextBox", &NotBuilt<43>},
     {"LinkToClosestEntityPositionDummy", &NotBuilt<44>}, {"SpawnOrbs", &NotBuilt<45>},
-    {"WasHit", &NotBuilt<46>}, {"SpawnImpact", &NotBuilt<47>}, {"StartMinigame", &NotBuilt<48>},
-    {"StartMinigameEx", &NotBuilt<49>}, {"GetMinigamePercent", &NotBuilt<50>},
-    {"DecreaseMinigameSteps", &NotBuilt<51>}, {"FinishMinigame", &NotBuilt<52>},
-    {"IsMinigameLost", &NotBuilt<53>}, {"StartClawPath", &NotBuilt<54>}, {"StartFatalRide", &NotBuilt<55>},
+    {"WasHit", &NotBuilt<46>}, {"SpawnImpact", &NotBuilt<47>}, {"StartMinigame", &StartMinigame},
+    {"StartMinigameEx", &StartMinigameEx}, {"GetMinigamePercent", &GetMinigamePercent},
+    {"DecreaseMinigameSteps", &DecreaseMinigameSteps}, {"FinishMinigame", &FinishMinigame},
+    {"IsMinigameLost", &IsMinigameLost}, {"StartClawPath", &NotBuilt<54>}, {"StartFatalRide", &NotBuilt<55>},
     {"KillMCMount", &NotBuilt<56>}, {"StartRidePath", &NotBuilt<57>}, {"HideWeapons", &NotBuilt<58>},
     {"ShowWeapons", &NotBuilt<59>}, {"SpawnNPC", &NotBuilt<60>}, {"AddWart", &NotBuilt<61>},
     {"ClearAllWarts", &NotBuilt<62>}, {"StartCameraShake", &NotBuilt<63>}, {"GetCPSpawnCount", &NotBuilt<64>},
     {"SetCameraSource", &NotBuilt<65>}, {"SetCameraTarget", &NotBuilt<66>}, {"PauseAI", &NotBuilt<67>},
-    {"ResumeAI", &NotBuilt<68>}, {"StartFatalityMinigame", &NotBuilt<69>}, {"FatalizeEnemy", &NotBuilt<70>},
+    {"ResumeAI", &NotBuilt<68>}, {"StartFatalityMinigame", &StartFatalityMinigame}, {"FatalizeEnemy", &FatalizeEnemy},
     {"SeleneTitanHit", &SeleneTitanHit}, {"ForceSphynxAttack", &NotBuilt<72>}, {"SetCameraFov", &NotBuilt<73>},
     {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &NotBuilt<76>},
     {"GoToArena", &NotBuilt<77>}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},

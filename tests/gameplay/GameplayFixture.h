@@ -31,7 +31,10 @@
 #include "host/Paths.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/LevelWriter.h"
+#include "tools/bake/writers/ModelWriter.h"
 #include "tools/bake/writers/PackWriter.h"
+#include "tools/bake/writers/SkinnedCharacterWriter.h"
+#include "tools/bake/writers/SkinnedMeshWriter.h"
 
 namespace gameplay_test {
 
@@ -112,13 +115,29 @@ inline std::string PropLevel(int props, int normalTrack = 7) {
   return s;
 }
 
-// The readable source of a demo level (assets/demo/levels/levelN.txt).
-inline std::string DemoSource(int level) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level" + std::to_string(level) + ".txt");
+// A file of the source tree (path relative to its root); empty when missing.
+inline std::string RepoSource(const std::string& path) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/" + path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+// The demo's models as `bake demo` packs them: the source's models, then the skinned arm, hero and
+// grunt (pack entries 5, 6 and 7). False with the reason when the source does not parse.
+inline bool BuildDemoModels(bake::PackWriter* pack, std::string* error) {
+  bake::ModelSource source;
+  if (!bake::ParseModelSource(RepoSource("assets/demo/models/models.txt"), &source, error)) return false;
+  for (const auto& model : source.models) pack->Add(model.first, bake::BuildModel(model.second));
+  bake::CharacterShape hero, grunt;
+  pack->Add("arm_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedArm("arm_skin")));
+  pack->Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(hero)));
+  pack->Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
+  return true;
+}
+
+// The readable source of a demo level (assets/demo/levels/levelN.txt).
+inline std::string DemoSource(int level) { return RepoSource("assets/demo/levels/level" + std::to_string(level) + ".txt"); }
 
 inline std::vector<std::string>& TraceLog() {
   static std::vector<std::string> log;

@@ -3,6 +3,7 @@
 // laser triggers marked only while a beam is out; forced attacks; no hero, no attack.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/application/GameplayState.h"
@@ -210,6 +211,26 @@ TEST_F(LaserTurretTest, TheSplashHurtsACharacterTheBeamsMiss) {
   Step();
   EXPECT_FLOAT_EQ(g_hero->m_health, before - 10.0f);
   EXPECT_GT(m_turret->GetForceTime(), 0);
+  // One that cannot be hit (no health left, not yet dead) is spared.
+  g_hero->m_health = 0.0f;
+  Step();
+  EXPECT_FLOAT_EQ(g_hero->m_health, 0.0f);
+  EXPECT_FALSE(g_hero->m_dead);
+}
+
+// A path, a script or a parent moves the model itself: the collider and the attack area follow.
+TEST_F(LaserTurretTest, MovingOrTurningTheModelCarriesTheColliderAndTheAttackArea) {
+  BoxCollider* collider = m_turret->GetCollider();
+  ASSERT_NE(collider, nullptr);
+  const Vector3 to(3, 2, 1);
+  m_turret->GetModelInstance().SetPosition(to);
+  EXPECT_EQ(m_turret->GetModelInstance().GetPosition(), to);
+  EXPECT_EQ(collider->m_position, to);
+  const Quaternion turn(0, 0, std::sin(0.5f), std::cos(0.5f));
+  m_turret->GetModelInstance().SetRotation(turn);
+  EXPECT_EQ(collider->m_rotation, turn);
+  const Vector3 centre = m_turret->GetAttackAreaCentre();
+  EXPECT_NEAR((m_turret->GetAttackArea().GetPosition() - centre).Length(), 0.0f, 1e-4f);
 }
 
 TEST_F(LaserTurretTest, AForcedAttackCountsDownAndSwitchingOffRests) {

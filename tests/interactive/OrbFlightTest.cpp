@@ -10,10 +10,13 @@
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/AISwitch.h"
 #include "game/characters/MainCharacter.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/Orb.h"
 #include "game/level/OrbMgr.h"
+#include "game/level/TrailPool.h"
 #include "tests/objects/ModelFixture.h"
 
 namespace {
@@ -27,13 +30,22 @@ end
 struct 1002 ModelData
   int Model
 end
+class 154 TrailDef
+  int Material
+end
 class 192 CollectableDef
   block Model ModelData
   int CollectableType
   int Stat
   int Value
   int Sign
+  int StatUpgrade
+  int ValueUpgrade
+  int TrailData
   float TrailWidth
+end
+object 5 TrailDef "Ribbon"
+  Material -1
 end
 class 194 Orb
   block Position PlacementData
@@ -48,7 +60,16 @@ object 7 CollectableDef "Health"
   CollectableType 0
   Stat 0
   Value 25
+  TrailData 5
   TrailWidth 1.0
+end
+object 10 CollectableDef "Gem"
+  Model {
+    Model 2
+  }
+  CollectableType 1
+  StatUpgrade 0
+  ValueUpgrade 10
 end
 object 8 CollectableDef "SignThree"
   Model {
@@ -93,6 +114,9 @@ class OrbFlight : public objects_test::ModelObjectFixture {
     g_hero = nullptr;
     m_hero.GetModelInstance().ReleaseModel();
     OrbMgr::Destroy();
+    TrailPool::Destroy();
+    GamePlayUI::DestroyInstance();
+    SetAIEnabled(true);
     ObjectTable<CollectableDef>::DestroyInstance();
     ModelObjectFixture::TearDown();
   }
@@ -163,6 +187,58 @@ TEST_F(OrbFlight, ALaunchedOrbSlowsTurnsHomeAndHealsOnContact) {
   orb = OrbMgr::Get()->Spawn(7, at);
   for (int i = 0; i < 2000 && orb->GetState() != Orb::kCollected; ++i) orb->Update(40);
   EXPECT_FLOAT_EQ(m_hero.m_health, 100.0f);
+}
+
+TEST_F(OrbFlight, AStatOrbTrailsItsRibbonAndGivesItBackWhenCollected) {
+  LevelDataFile file;
+  LoadLevel(kLevel, file);
+  LinkLevelDefinitions();
+  PutHero(0, 20, 0);
+  const float at[3] = {0, 0, 0};
+  Orb* orb = OrbMgr::Get()->Spawn(7, at);
+  ASSERT_NE(orb, nullptr);
+  Trail* trail = orb->GetTrail();
+  ASSERT_NE(trail, nullptr);
+  EXPECT_EQ(trail->GetDefinition(), ObjectTable<TrailDef>::Get()->Find(5));
+  EXPECT_EQ(TrailPool::Get()->CountActive(), 1);
+  for (int i = 0; i < 10; ++i) orb->Update(40);
+  EXPECT_GT(trail->GetVertexCount(), 2) << "pairs follow the flight";
+  // The two edges stand one "TrailWidth" apart, across the flight.
+  const Vector3 edge = trail->GetPosition(trail->GetVertexCount() - 1) - trail->GetPosition(trail->GetVertexCount() - 2);
+  EXPECT_NEAR(edge.Length(), 1.0f, 1e-3f);
+  // Moved through its model, the orb is remembered where it was put.
+  orb->GetModelInstance().SetPosition(Vector3(1, 2, 3));
+  EXPECT_EQ(At(*orb), Vector3(1, 2, 3));
+  for (int i = 0; i < 2000 && orb->GetState() != Orb::kCollected; ++i) orb->Update(40);
+  ASSERT_EQ(orb->GetState(), Orb::kCollected);
+  EXPECT_EQ(orb->GetTrail(), nullptr);
+  orb->GetModelInstance().SetVisible(true);
+  EXPECT_FALSE(orb->IsVisible()) << "a collected orb stays hidden whoever shows its model";
+  EXPECT_EQ(TrailPool::Get()->CountActive(), 0);
+  // A gem keeps no ribbon.
+  Orb* gem = OrbMgr::Get()->Spawn(10, at);
+  ASSERT_NE(gem, nullptr);
+  EXPECT_EQ(gem->GetTrail(), nullptr);
+}
+
+TEST_F(OrbFlight, AGemTakenSwitchesTheHudToCinematicModeForItsCountdown) {
+  LevelDataFile file;
+  LoadLevel(kLevel, file);
+  LinkLevelDefinitions();
+  PutHero(0, 0, -1);  // the orb is within 1 of the hero's raised position
+  const float at[3] = {0, 0, 0};
+  Orb* gem = OrbMgr::Get()->Spawn(10, at);
+  ASSERT_NE(gem, nullptr);
+  gem->SetSpeed(0.0f);
+  gem->Update(40);
+  ASSERT_EQ(gem->GetState(), Orb::kPickupCountdown);
+  EXPECT_EQ(gem->GetCountdown(), 2000) << "the HUD's transition into cinematic mode";
+  EXPECT_EQ(GamePlayUI::GetInstance()->GetCinematicState(), GamePlayUI::kCinematicSlideOut);
+  EXPECT_FALSE(IsAIEnabled());
+  for (int i = 0; i < 49; ++i) gem->Update(40);
+  EXPECT_EQ(gem->GetState(), Orb::kPickupCountdown);
+  gem->Update(40);
+  EXPECT_EQ(gem->GetState(), Orb::kAttracted) << "held in the hand once the countdown ends";
 }
 
 TEST_F(OrbFlight, APlacedOrbWaitsForTheHeroAndIsRememberedBySaveId) {

@@ -9,9 +9,11 @@
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/MCDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/collision/collision/CollisionWorld.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/OrbMgr.h"
 #include "game/level/StatueObject.h"
@@ -121,6 +123,8 @@ class StatueTest : public objects_test::ModelObjectFixture {
     ASSERT_TRUE(m_hero.GetModelInstance().LoadModel(kWalker));
     m_hero.GetModelInstance().SetPosition(Vector3(0, -3, 0));
     m_hero.GetMovementController().m_grounded = 1;
+    m_heroDef.m_walkSpeed = 3.0f;
+    m_hero.SetDefinition(&m_heroDef);
     g_hero = &m_hero;
     // Start would show the hero; this one is never started.
     m_hero.SetVisible(true);
@@ -132,6 +136,7 @@ class StatueTest : public objects_test::ModelObjectFixture {
     DeleteLevelObjects();
     CollisionWorld::DestroyInstance();
     MiniGame::Destroy();
+    GamePlayUI::DestroyInstance();
     OrbMgr::Destroy();
     ObjectTable<CollectableDef>::DestroyInstance();
     g_hero = nullptr;
@@ -154,6 +159,7 @@ class StatueTest : public objects_test::ModelObjectFixture {
   }
 
   LevelDataFile m_file;
+  MCDef m_heroDef;
   MainCharacter m_hero;
   StatueObject* m_statue = nullptr;
 };
@@ -246,6 +252,39 @@ TEST_F(StatueTest, ARunOutMeterFailsAndTheStatueCanBeUsedAgain) {
   m_statue->Update(40);
   EXPECT_EQ(m_statue->GetState(), StatueObject::kWalking);
   g_hero = &m_hero;
+}
+
+// The hero walks in at its definition's "Walk Speed"; a parasite or a jump keeps it from the
+// statue and from the action button's highlight, which a mounted hero leaves as it was.
+TEST_F(StatueTest, OnlyAGroundedHeroWithoutParasitesUsesTheStatueOrSeesTheHighlight) {
+  Character clinger;
+  struct Case {
+    bool grounded, parasite, mounted;
+    uint32_t result;
+    int32_t state;
+    bool highlight;
+    const char* why;
+  } cases[] = {
+      {true, false, false, TriggerVolumeBase::kInside, StatueObject::kIdle, true, "standing in front"},
+      {false, false, true, TriggerVolumeBase::kInside, StatueObject::kIdle, true, "mounted: left as it was"},
+      {false, false, false, TriggerVolumeBase::kInside, StatueObject::kIdle, false, "in the air"},
+      {true, false, false, TriggerVolumeBase::kInside, StatueObject::kIdle, true, "back on the ground"},
+      {true, true, false, TriggerVolumeBase::kInside, StatueObject::kIdle, false, "carrying a parasite"},
+      {true, true, false, kInteract, StatueObject::kIdle, false, "a parasite blocks the use"},
+      {true, false, false, kInteract, StatueObject::kWalking, false, "the use starts"},
+  };
+  for (const Case& c : cases) {
+    m_hero.GetMovementController().m_grounded = c.grounded ? 1 : 0;
+    m_hero.m_parasites.clear();
+    if (c.parasite) m_hero.m_parasites.push_back(Character::Parasite{&clinger, 0.0f, 0.0f});
+    m_hero.SetMount(c.mounted ? &clinger : nullptr);
+    m_statue->HandleVolume(c.result);
+    EXPECT_EQ(m_statue->GetState(), c.state) << c.why;
+    EXPECT_EQ(GamePlayUI::GetInstance()->IsInteractHighlighted(), c.highlight) << c.why;
+  }
+  m_hero.m_parasites.clear();
+  // From (0, -3) to (5, 0): 5.83 units at the definition's 3 a second.
+  EXPECT_NEAR(StepsUntilLeft(StatueObject::kWalking), 49, 1);
 }
 
 }  // namespace

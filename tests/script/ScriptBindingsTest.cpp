@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/Platform.h"
+#include "game/characters/FatalityMgr.h"
+#include "game/characters/MiniGame.h"
 #include "game/script/ScriptBindings.h"
 #include "game/script/ScriptHost.h"
 
@@ -142,6 +144,27 @@ TEST_F(ScriptBindingsTest, AFunctionNotBuiltYetTakesItsArgumentsAnswersNothingAn
   EXPECT_EQ(CountPrinted("IsDead is not built yet"), 1);
   EXPECT_EQ(CountPrinted("SetState is not built yet"), 1);
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptBindingsTest, ThePromptFunctionsDriveTheQuickTimePrompt) {
+  MiniGame::Get()->Init(nullptr, nullptr, nullptr);
+  ASSERT_TRUE(m_host.RunString("StartMinigame(0, 0, 5, 200) p = GetMinigamePercent() lost = IsMinigameLost()"));
+  MiniGame* prompt = MiniGame::Peek();
+  EXPECT_TRUE(prompt->IsShown());
+  EXPECT_EQ(prompt->GetType(), 0);
+  EXPECT_EQ(prompt->GetTapsNeeded(), 1) << "a script's 0 taps counts as 1";
+  EXPECT_EQ(Number("p"), 0);
+  for (int i = 0; i < 5; ++i) prompt->Update(40);
+  ASSERT_TRUE(m_host.RunString("lost = IsMinigameLost() and 1 or 0 "
+                               "StartMinigameEx(3, 4, 0, 0, 12345, 10) DecreaseMinigameSteps(2) FinishMinigame()"));
+  EXPECT_EQ(Number("lost"), 1) << "200 ms ran out";
+  EXPECT_EQ(prompt->GetType(), 3);
+  EXPECT_FALSE(prompt->IsShown());
+  EXPECT_EQ(lua_gettop(L), 0);
+  // Without a chosen victim the finishing move does not start.
+  ASSERT_TRUE(m_host.RunString("StartFatalityMinigame(2, 0) FatalizeEnemy(99, 2, 0)"));
+  EXPECT_FALSE(FatalityMgr::IsActive());
+  MiniGame::Destroy();
 }
 
 TEST_F(ScriptBindingsTest, ASetsHostHasItsTwoFunctions) {

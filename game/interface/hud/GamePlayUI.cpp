@@ -5,6 +5,13 @@
 
 #include <algorithm>
 
+#include "game/application/GameApp.h"
+#include "game/application/GameplayState.h"
+#include "game/application/ShellBridge.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/MiniGame.h"
+#include "game/interface/input/InputState.h"
+#include "game/interface/input/TouchButton.h"
 #include "render/RenderDriver.h"
 
 namespace {
@@ -42,6 +49,7 @@ TouchButton* GamePlayUI::GetControl(int32_t id) const {
 }
 
 void GamePlayUI::Update(int32_t dtMs) {
+  UpdateCinematic(dtMs);
   UpdateFade(dtMs);
   if (!m_controlsFrozen && m_touchManager) {
     m_stick->Update(dtMs);
@@ -62,7 +70,6 @@ void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana
   m_maxHealth = maxHealth;
   m_maxMana = maxMana;
   m_host = host;
-  m_cinematicState = 0;
   // Fixed zones on the 480 x 320 screen until the HUD layout's rows carry them: the stick on the
   // lower left, the swipe area on the right, the buttons along the bottom right, the weapon-set
   // button under the corner button.
@@ -76,29 +83,100 @@ void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana
   m_controlsFrozen = false;
   m_gaugeMode = 0;
   m_hitTierTime = 0;
+  m_cinematicState = kCinematicOff;
+  m_cinematicTime = 0;
 }
 
 int32_t GamePlayUI::SetCinematicEnabled(bool on, bool instant, bool unskippable) {
-  // Entering: state 4 fades the bars in over 1000 ms, state 1 holds them. Leaving: state 3 fades
-  // them out, state 5 is the instant way back.
-  m_cinematicTime = 1000;
+  GameApp* app = GameApp::GetInstance();
+  MainCharacter* hero = m_hero ? m_hero : g_hero;
   if (on) {
+    if (InputState* input = app ? app->GetInputState() : nullptr) {
+      input->ResetTouches();
+      input->ClearKeys();
+    }
+    if (hero) hero->GetStateMachine()->ResetEvents();
     m_unskippable = unskippable;
     if (instant) {
-      m_cinematicState = 1;
+      m_cinematicState = kCinematicOn;
+      m_cinematicTime = 0;
       m_hidden = true;
-      return 0;
+    } else {
+      m_cinematicState = kCinematicSlideOut;
+      m_cinematicTime = kCinematicStepMs;
     }
-    m_cinematicState = 4;
-    return 2000;
+    GetShellBridge()->ReshowAds(296, 170);
+    GetShellBridge()->HideVButton();
+    return instant ? 0 : 2 * kCinematicStepMs;
   }
-  if (instant) {
-    m_cinematicState = 5;
-    Show(false);
-    return 1000;
+  m_cinematicState = instant ? kCinematicSlideIn : kCinematicBarsOut;
+  m_cinematicTime = kCinematicStepMs;
+  if (instant) Show(false);
+  GetShellBridge()->HideAds();
+  GetShellBridge()->ShowVButton();
+  return instant ? kCinematicStepMs : 2 * kCinematicStepMs;
+}
+
+void GamePlayUI::UpdateCinematic(int32_t dtMs) {
+  switch (m_cinematicState) {
+    case kCinematicSlideOut:
+    case kCinematicBarsIn:
+    case kCinematicBarsOut:
+      m_cinematicTime -= dtMs;
+      if (m_cinematicTime > 0) break;
+      if (m_cinematicState == kCinematicSlideOut) {
+        m_cinematicState = kCinematicBarsIn;
+        m_cinematicTime = kCinematicStepMs;
+        m_hidden = true;
+      } else if (m_cinematicState == kCinematicBarsIn) {
+        m_cinematicState = kCinematicOn;
+        m_cinematicTime = 0;
+      } else {
+        m_cinematicState = kCinematicSlideIn;
+        m_cinematicTime = kCinematicStepMs;
+        Show(false);
+      }
+      break;
+    case kCinematicSlideIn:
+      m_cinematicState = kCinematicOff;
+      m_cinematicTime = 0;
+      break;
+    default:
+      break;
   }
-  m_cinematicState = 3;
-  return 2000;
+}
+
+void GamePlayUI::DrawCinematicBars() {
+  if (m_cinematicState < kCinematicOn || m_cinematicState > kCinematicBarsOut) return;
+  RenderDriver* driver = GetRenderDriver();
+  if (!driver) return;
+  float level = 1.0f;
+  if (m_cinematicState == kCinematicBarsIn) level = 1.0f - static_cast<float>(m_cinematicTime) / kCinematicStepMs;
+  if (m_cinematicState == kCinematicBarsOut) level = static_cast<float>(m_cinematicTime) / kCinematicStepMs;
+  const uint32_t alpha = static_cast<uint32_t>(std::clamp(level, 0.0f, 1.0f) * 255.0f);
+  const ScreenRect view = driver->GetViewport();
+  ScreenRect top = view, bottom = view;
+  top.bottom = view.top + kTopBar;
+  bottom.top = view.bottom - kBottomBar;
+  driver->FillRect(top, alpha << 24);
+  driver->FillRect(bottom, alpha << 24);
+}
+
+bool GamePlayUI::HitTestControls(int32_t x, int32_t y) const {
+  for (int32_t id : {int32_t{kStick}, int32_t{kSwipeArea}, int32_t{kButton}, int32_t{3}}) {
+    const TouchButton* control = GetControl(id);
+    if (control && control->Contains(x, y)) return true;
+  }
+  return false;
+}
+
+void GamePlayUI::Draw() {
+  DrawCinematicBars();
+  if (MiniGame::IsPromptShown()) MiniGame::Peek()->Draw();
+  DrawFade();
+  if (!m_hidden) m_achievementPopup.Draw(0, 0);
+  // The icons drawn before the HUD set the sign for this frame only.
+  m_fatalitySign = false;
 }
 
 void GamePlayUI::ClearPanels() {

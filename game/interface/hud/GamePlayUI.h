@@ -68,6 +68,12 @@ class GamePlayUI {
   }
   int32_t GetHitTierTime() const { return m_hitTierTime; }
   int32_t GetHitTierText() const { return m_hitTierText; }
+  // Whether a touch at (x, y) lies on the stick, the swipe area, the row-15 button or the
+  // weapon-set button (false while those controls are not built).
+  bool HitTestControls(int32_t x, int32_t y) const;
+  // The weapon-set selector shows the finishing-move sign in the frame the flag is set.
+  void SetFatalitySign(bool on) { m_fatalitySign = on; }
+  bool IsFatalitySignShown() const { return m_fatalitySign; }
   // Hidden with the lock, the HUD stays hidden until it is shown with force.
   bool IsVisible() const { return !m_hidden; }
   void Hide(bool lock) {
@@ -78,12 +84,28 @@ class GamePlayUI {
     if (force) m_hideLocked = false;
     if (!m_hideLocked) m_hidden = false;
   }
+  // Cinematic states: 0 play, 4 sliding out, 2 bars coming in, 1 cinematic, 3 bars going, 5
+  // sliding in.
+  enum CinematicState : int32_t {
+    kCinematicOff = 0,
+    kCinematicOn = 1,
+    kCinematicBarsIn = 2,
+    kCinematicBarsOut = 3,
+    kCinematicSlideOut = 4,
+    kCinematicSlideIn = 5,
+  };
+  static constexpr int32_t kCinematicStepMs = 1000;
+  static constexpr int32_t kTopBar = 37;
+  static constexpr int32_t kBottomBar = 57;
   // 0 while cinematic mode is off.
   int32_t GetCinematicState() const { return m_cinematicState; }
-  // Letterbox in (on) or out; returns the transition time: 2000, or 0 on and 1000 off when instant.
-  int32_t SetCinematicEnabled(bool on, bool instant, bool unskippable);
+  int32_t GetCinematicTime() const { return m_cinematicTime; }
+  bool IsUnskippable() const { return m_unskippable; }
   bool IsCinematicUnskippable() const { return m_unskippable; }
-  // The action button's spinning highlight.
+  // Cinematic mode on or off; returns the transition's time (2000 when not instant, 0 when
+  // switched on at once, 1000 when switched off at once).
+  int32_t SetCinematicEnabled(bool on, bool instant, bool unskippable);
+  // The action button's highlight, inviting the player to interact.
   void StartInteractHighlight() {
     m_interactHighlight = true;
     m_highlightTime = 0;
@@ -93,11 +115,19 @@ class GamePlayUI {
   // With the flag the right-hand controls are only the swipe group (a ride on a boss's tail).
   void SetSwipeOnly(bool swipeOnly) { m_swipeOnly = swipeOnly; }
   bool IsSwipeOnly() const { return m_swipeOnly; }
-  // What the HUD draws so far: the fade, then the achievement popup at (0, 0).
-  void Draw() {
-    DrawFade();
-    if (!m_hidden) m_achievementPopup.Draw(0, 0);
+  // Back to play at once (shown unless hidden with the lock).
+  void EndSlide() {
+    m_cinematicState = kCinematicOff;
+    m_cinematicTime = 0;
+    Show(false);
   }
+  // The cinematic states' timeline (part of Update).
+  void UpdateCinematic(int32_t dtMs);
+  // The letterbox bars of states 1 to 3.
+  void DrawCinematicBars();
+  // What the HUD draws so far: the bars, a shown quick-time prompt, the fade, then the
+  // achievement popup at (0, 0).
+  void Draw();
 
   // Fade modes: 1 from the maximum down to clear, then none; 2 from clear up to the maximum,
   // where it stays; 3 from opaque down to 1 - maximum, where it stays.
@@ -146,6 +176,7 @@ class GamePlayUI {
   int32_t m_cinematicState = 0;
   int32_t m_cinematicTime = 0;
   bool m_unskippable = false;
+  bool m_fatalitySign = false;
   bool m_interactHighlight = false;
   int32_t m_highlightTime = 0;
   bool m_swipeOnly = false;

@@ -4,9 +4,11 @@
 //   banks 40 to 46  combo icons, gauges, the menu's title panel, a menu frame and the main
 //                   menu's buttons;
 //   bank 48         the language buttons (normal and pressed look of each of the eight);
-//   bank 50         the splash (animation 19, a wipe over the title), the button glow (frame 20)
-//                   and the loading bar (frames 138 background, 139 fill);
-//   bank 52         the tap prompt (frame 20);
+//   bank 50         the splash (animation 19, a wipe over the title), the button glow (frame 20),
+//                   the finishing-move icon (51), the chord's success flash (137), its miss
+//                   (animation 38) and the loading bar (frames 138 background, 139 fill);
+//   bank 52         the tap prompt (frame 20) and the quick-time prompts (time bar, tap
+//                   meters, chord buttons);
 //   banks 84 to 90  the menu level's loading images (86 and 90 for Korean), 90 and up at 960 x 640;
 //   banks 2n, 2n+90 level n's loading image, n = 1..16, at 480 x 320 and 960 x 640.
 // A bank is its sprite data at an even entry and its image (a PVR) at the next one.
@@ -310,19 +312,41 @@ bool Splash(std::vector<std::string>* e, std::string* error) {
   c.Frame(0, 64, 204, 14, 1, kGold);
   c.Gradient(0, 80, 200, 10, Rgba{255, 210, 90, 255}, Rgba{220, 90, 20, 255});
   c.Disc(344, 24, 23, Rgba{255, 240, 170, 255}, true);
+  // The finishing-move icon: a red diamond in a gold ring.
+  c.Disc(396, 20, 19, Rgba{40, 0, 0, 200}, false);
+  c.Ring(396, 20, 19, 3, kGold);
+  for (int dy = -12; dy <= 12; ++dy) c.Fill(396 - (12 - std::abs(dy)), 20 + dy, 2 * (12 - std::abs(dy)) + 1, 1, Rgba{230, 30, 30, 255});
+  c.Disc(444, 24, 23, kWhite, true);
+  // The miss: a red cross fading over three frames.
+  for (int k = 0; k < 3; ++k) {
+    const Rgba red{255, 40, 40, static_cast<uint8_t>(255 - k * 80)};
+    for (int t = 4; t < 28; ++t) {
+      c.Fill(210 + k * 36 + t, 64 + t, 3, 3, red);
+      c.Fill(210 + k * 36 + 28 - t, 64 + t, 3, 3, red);
+    }
+  }
   SpriteWriter s;
   for (int k = 0; k < 10; ++k)
     s.modules.push_back(SpriteModuleDesc{0, 0, 0, static_cast<uint16_t>((k + 1) * tw / 10), th});
   s.modules.push_back(SpriteModuleDesc{0, 0, 64, 204, 14});    // 10 bar background
   s.modules.push_back(SpriteModuleDesc{0, 0, 80, 200, 10});    // 11 bar fill
   s.modules.push_back(SpriteModuleDesc{0, 320, 0, 48, 48});    // 12 glow
-  s.frames.resize(140);
+  s.modules.push_back(SpriteModuleDesc{0, 376, 0, 40, 40});    // 13 finishing-move icon
+  s.modules.push_back(SpriteModuleDesc{0, 420, 0, 48, 48});    // 14 success flash
+  for (uint16_t k = 0; k < 3; ++k) s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(210 + k * 36), 64, 32, 32});
+  s.frames.resize(143);
   for (int k = 0; k < 10; ++k) s.frames[static_cast<size_t>(k)] = ModuleFrame(static_cast<uint16_t>(k), -tw / 2, -th / 2, s.modules[k]);
   s.frames[10] = ModuleFrame(9, -tw / 2, -th / 2, s.modules[9]);
   s.frames[20] = ModuleFrame(12, -24, -24, s.modules[12]);
   s.frames[138] = ModuleFrame(10, 138, 290, s.modules[10]);
   s.frames[139] = ModuleFrame(11, 140, 292, s.modules[11]);
-  s.anims.assign(20, OneFrameAnim(10, 1));
+  s.frames[51] = ModuleFrame(13, -20, -20, s.modules[13]);
+  s.frames[137] = ModuleFrame(14, -24, -24, s.modules[14]);
+  for (int k = 0; k < 3; ++k) s.frames[static_cast<size_t>(140 + k)] = ModuleFrame(static_cast<uint16_t>(15 + k), -16, -16, s.modules[static_cast<size_t>(15 + k)]);
+  s.anims.assign(39, OneFrameAnim(10, 1));
+  SpriteAnimDesc miss;
+  for (int k = 0; k < 3; ++k) miss.frames.push_back(SpriteAnimFrameDesc{static_cast<uint8_t>(140 + k), 3, 0, 0, 0});
+  s.anims[38] = miss;
   SpriteAnimDesc wipe;
   for (int k = 0; k < 10; ++k) wipe.frames.push_back(SpriteAnimFrameDesc{static_cast<uint8_t>(k), 3, 0, 0, 0});
   wipe.frames.push_back(SpriteAnimFrameDesc{10, 30, 0, 0, 0});
@@ -330,16 +354,66 @@ bool Splash(std::vector<std::string>* e, std::string* error) {
   return PutBank(e, 50, s, c, 18, error);
 }
 
-// Bank 52: the tap prompt (frame 20), centred on its point.
+// Bank 52: the tap prompt (frame 20), centred on its point, and the quick-time prompts: the
+// time bar (frame 5 with its fill, frame 4, drawn at the bar's marker and clipped to its
+// rectangle 1), the tap meters' bars (27 upward, 28 downward; rectangles 0 and 1 the markers'
+// travel), markers (30 to 33; rectangle 0 the tap zone about the marker), overlays (34, 35) and
+// marker animations 0 to 3, and the chord: button (74, rectangle 0 its zone), ring (75) and the
+// six button places as the markers of frame 80 (L1, L2, L3 on the left, R1, R2, R3 on the right).
 bool TapPrompt(std::vector<std::string>* e, std::string* error) {
-  Canvas c(64, 64);
+  Canvas c(256, 256);
   c.Ring(32, 32, 30, 3, Rgba{255, 220, 120, 200});
   c.Ring(32, 32, 21, 3, Rgba{255, 220, 120, 255});
   c.Disc(32, 32, 9, kWhite, false);
+  c.Gradient(64, 0, 24, 160, Rgba{255, 200, 80, 200}, Rgba{120, 40, 10, 200});
+  c.Frame(64, 0, 24, 160, 2, kGold);
+  c.Fill(96, 0, 40, 16, kGold);
+  c.Frame(96, 0, 40, 16, 2, kWhite);
+  c.Fill(96, 16, 40, 16, Rgba{255, 255, 255, 230});
+  c.Frame(96, 16, 40, 16, 2, kGold);
+  c.Frame(96, 32, 40, 16, 3, Rgba{255, 255, 255, 160});
+  c.Disc(104, 56, 7, Rgba{255, 255, 200, 255}, true);
+  c.Disc(168, 24, 23, Rgba{40, 70, 140, 230}, false);
+  c.Ring(168, 24, 23, 3, kGold);
+  c.Ring(168, 72, 18, 3, kWhite);
+  c.Fill(0, 200, 204, 14, Rgba{10, 10, 20, 230});
+  c.Frame(0, 200, 204, 14, 1, kGold);
+  c.Gradient(0, 216, 196, 8, Rgba{120, 230, 255, 255}, Rgba{20, 110, 200, 255});
   SpriteWriter s;
-  s.modules.push_back(SpriteModuleDesc{0, 0, 0, 64, 64});
-  s.frames.resize(21);
+  s.modules = {{0, 0, 0, 64, 64},     {0, 64, 0, 24, 160},  {0, 96, 0, 40, 16},   {0, 96, 16, 40, 16},
+               {0, 96, 32, 40, 16},   {0, 96, 48, 16, 16},  {0, 144, 0, 48, 48},  {0, 144, 48, 48, 48},
+               {0, 0, 200, 204, 14},  {0, 0, 216, 196, 8},  {0xFD, 0, 0, 0, 0}};
+  s.frames.resize(81);
   s.frames[20] = ModuleFrame(0, -32, -32, s.modules[0]);
+  // The time bar across the top, its fill two pixels in.
+  s.frames[4] = ModuleFrame(9, 0, 0, s.modules[9]);
+  s.frames[5] = ModuleFrame(8, 138, 8, s.modules[8]);
+  s.frames[5].parts.push_back(SpritePartDesc{10, 140, 11, 0});
+  s.frames[5].rects.push_back(SpriteRectDesc{140, 11, 196, 8});
+  // The meter at the right edge; both markers travel its height.
+  for (int f : {27, 28}) {
+    s.frames[static_cast<size_t>(f)] = ModuleFrame(1, 440, 70, s.modules[1]);
+    s.frames[static_cast<size_t>(f)].rects.push_back(SpriteRectDesc{440, 70, 24, 160});
+  }
+  for (int f = 30; f <= 35; ++f) {
+    const uint16_t module = f >= 34 ? 4 : (f % 2 == 0 ? 2 : 3);
+    SpriteFrameDesc frame;
+    frame.parts.push_back(SpritePartDesc{module, 432, -8, 0});
+    frame.rects.push_back(SpriteRectDesc{408, -30, 72, 60});
+    s.frames[static_cast<size_t>(f)] = frame;
+  }
+  s.frames[74] = ModuleFrame(6, -24, -24, s.modules[6]);
+  s.frames[75] = ModuleFrame(7, -24, -24, s.modules[7]);
+  static const int16_t kPlaces[6][2] = {{60, 110}, {60, 180}, {60, 250}, {420, 110}, {420, 180}, {420, 250}};
+  for (const auto& place : kPlaces) s.frames[80].parts.push_back(SpritePartDesc{10, place[0], place[1], 0});
+  s.frames[21] = ModuleFrame(5, 436, -8, s.modules[5]);
+  s.frames[22] = ModuleFrame(5, 452, -8, s.modules[5]);
+  for (int a = 0; a < 4; ++a) {
+    SpriteAnimDesc glint;
+    glint.frames.push_back(SpriteAnimFrameDesc{21, 4, 0, 0, 0});
+    glint.frames.push_back(SpriteAnimFrameDesc{22, 4, 0, 0, 0});
+    s.anims.push_back(glint);
+  }
   return PutBank(e, 52, s, c, 18, error);
 }
 
