@@ -160,8 +160,10 @@ class ScriptedBossTest : public BossTest {
   void SetUp() override {
     characters_test::PackedModelsTest::SetUp();
     bake::ModelRecord body;
-    body.nodes = {Node("Bone", -1, 0), Node("Dummy_ProjectileTarget", 0, 2), Node("Dummy_Damage01", 0, 3),
-                  Node("FinalPosition_Dummy", 0, 1)};
+    // The animations move "Bone" only: the root above it keeps the placement, as in a baked
+    // character, so a model whose pose is applied at once (the hero's) stays where it was put.
+    body.nodes = {Node("Root", -1, 0), Node("Bone", 0, 0), Node("Dummy_ProjectileTarget", 1, 2),
+                  Node("Dummy_Damage01", 1, 3), Node("FinalPosition_Dummy", 1, 1)};
     bake::ModelRecord tail;
     tail.nodes = {Node("Bone", -1, 0), Node("Position_Dummy", 0, 1), Node("Dummy_Ride", 0, 3)};
     bake::PackWriter models;
@@ -188,7 +190,7 @@ class ScriptedBossTest : public BossTest {
   static bake::NodeRecord Node(const char* name, int parent, float z) {
     bake::NodeRecord node;
     node.name = name;
-    node.dummy = parent >= 0;
+    node.dummy = std::string(name).find("Dummy") != std::string::npos;
     node.parentIndex = parent;
     node.position[2] = z;
     return node;
