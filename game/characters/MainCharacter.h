@@ -103,6 +103,7 @@ class MainCharacter : public Character {
   void UpdateFlight(int32_t dtMs);
   void SetInputAxis(int32_t mode, bool force);
   void SetFlyParams(const FlyParams& params, float sideLimit, float upLimit, float sidePercent, float upPercent);
+  const FlyParams& GetFlyParams() const { return m_fly; }
   void PauseForCinematic();
   // The best auto-aim candidate for the state: a character, or (characters not wanted) a
   // destructible marked "autoTarget"; null when none.

@@ -20,6 +20,7 @@
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
 #include "game/script/BossBindings.h"
+#include "game/script/HeroBindings.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -260,8 +261,8 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"WasHit", &NotBuilt<46>}, {"SpawnImpact", &NotBuilt<47>}, {"StartMinigame", &StartMinigame},
     {"StartMinigameEx", &StartMinigameEx}, {"GetMinigamePercent", &GetMinigamePercent},
     {"DecreaseMinigameSteps", &DecreaseMinigameSteps}, {"FinishMinigame", &FinishMinigame},
-    {"IsMinigameLost", &IsMinigameLost}, {"StartClawPath", &NotBuilt<54>}, {"StartFatalRide", &NotBuilt<55>},
-    {"KillMCMount", &NotBuilt<56>}, {"StartRidePath", &NotBuilt<57>}, {"HideWeapons", &NotBuilt<58>},
+    {"IsMinigameLost", &IsMinigameLost}, {"StartClawPath", &StartClawPath}, {"StartFatalRide", &NotBuilt<55>},
+    {"KillMCMount", &KillMCMount}, {"StartRidePath", &NotBuilt<57>}, {"HideWeapons", &NotBuilt<58>},
     {"ShowWeapons", &NotBuilt<59>}, {"SpawnNPC", &NotBuilt<60>}, {"AddWart", &NotBuilt<61>},
     {"ClearAllWarts", &NotBuilt<62>}, {"StartCameraShake", &NotBuilt<63>}, {"GetCPSpawnCount", &NotBuilt<64>},
     {"SetCameraSource", &NotBuilt<65>}, {"SetCameraTarget", &NotBuilt<66>}, {"PauseAI", &NotBuilt<67>},
@@ -273,13 +274,13 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"DisableSounds", &NotBuilt<83>}, {"EnableSounds", &NotBuilt<84>}, {"EnableBGMusic", &SwitchBGMusic<true>},
     {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &NotBuilt<87>}, {"StopSoundEntity", &NotBuilt<88>},
     {"AttachToPath", &NotBuilt<89>}, {"DettachFromPath", &NotBuilt<90>}, {"SetStateInPath", &NotBuilt<91>},
-    {"SetMCFlyParams", &NotBuilt<92>}, {"ExecuteAttack", &NotBuilt<93>}, {"ShowTutorial", &NotBuilt<94>},
-    {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &NotBuilt<96>}, {"IsMcRiding", &NotBuilt<97>},
+    {"SetMCFlyParams", &SetMCFlyParams}, {"ExecuteAttack", &ExecuteAttack}, {"ShowTutorial", &NotBuilt<94>},
+    {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &SetSpecialEnabled}, {"IsMcRiding", &IsMcRiding},
     {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &NotBuilt<100>},
-    {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &NotBuilt<102>},
+    {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &StartNearestClawPath},
     {"CollossusFire", &CollossusFire}, {"LightFadeIn", &LightFade<true>}, {"LightFadeOut", &LightFade<false>},
     {"SetSeleneTitanAttack", &SetSeleneTitanAttack}, {"ShowPresentation", &NotBuilt<107>},
-    {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &NotBuilt<110>},
+    {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &Damage},
     {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &KhronosEndVulnerable},
     {"ResetMaterialAnim", &NotBuilt<113>}, {"GetEntityTimeToFinishAnim", &NotBuilt<114>},
     {"ShowCurrAndMaxWave", &NotBuilt<115>}, {"SetWaterDamage", &NotBuilt<116>},
