@@ -173,6 +173,7 @@ void Npc::ApplyDefinition(CharacterDef* def) {
   m_team = 1;
   ChooseBrain();
   if (m_brain) m_brain->Reset();
+  m_movement.m_stepDistance = kStepDistance;
   m_movement.SetSeparationEnabled(true);
   m_target = g_hero;
   m_fatality.Init(this);

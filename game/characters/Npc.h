@@ -29,6 +29,8 @@ struct NpcOrbDrop {
 class Npc : public Character {
  public:
   static constexpr int32_t kRecordType = 88;
+  // The movement controller's step tuning for NPCs (the hero uses 0.03).
+  static constexpr float kStepDistance = 0.05f;
   // State labels the NPC takes by itself.
   static constexpr int32_t kLabelAlive = 1;
   static constexpr int32_t kLabelWartSpawned = 7;
