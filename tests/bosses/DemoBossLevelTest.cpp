@@ -4,8 +4,6 @@
 // against the hero standing in its reach).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "core/PackArchive.h"
@@ -19,49 +17,11 @@
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "support/ModelPacks.h"
-#include "support/TempDir.h"
+#include "tests/bosses/DemoBossFixture.h"
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace bosses_test {
 namespace {
-
-// The demo bundle, baked once; empty when the baker failed.
-const std::string& BakedBundle() {
-  static const std::string dir = [] {
-    const std::string out = ss_test::TempDir("bosses_bundle") + "/bundle";
-    const std::string cmd =
-        std::string(SS_BINARY_DIR) + "/bake demo '" + SS_SOURCE_DIR + "/assets/demo' '" + out + "' >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
-  }();
-  return dir;
-}
-
-class DemoBossLevel : public gameplay_test::GameplayTest {
- protected:
-  void SetUp() override {
-    GameplayTest::SetUp();
-    ASSERT_FALSE(BakedBundle().empty()) << "bake demo failed";
-    SetPrintSink([](const char*, bool) {});
-    std::filesystem::copy(BakedBundle(), m_bundle, std::filesystem::copy_options::recursive |
-                                                         std::filesystem::copy_options::overwrite_existing);
-    TextureLibrary::SetNoLoad(true);
-    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
-  }
-  void TearDown() override {
-    GameplayTest::TearDown();
-    AnimationCache::Clear();
-    AnimationCache::SetPack(nullptr);
-    ModelCache::Clear();
-    ModelCache::Reset();
-    ModelCache::SetPack(nullptr);
-    MeshRegistry::Clear();
-    TextureLibrary::SetNoLoad(false);
-    SetPrintSink(nullptr);
-  }
-  PackArchive m_models;
-  PackArchive m_anims;
-};
 
 TEST_F(DemoBossLevel, BothBossesRunTheirPhasesInTheRunningLevel) {
   GameplayState* state = LoadAndPlay(2);

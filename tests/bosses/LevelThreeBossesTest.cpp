@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -20,73 +18,19 @@
 #include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
-#include "states/StatesFixture.h"
 #include "support/ModelPacks.h"
+#include "tests/bosses/DemoBossFixture.h"
 #include "tests/gameplay/GameplayFixture.h"
-#include "tools/bake/writers/AnimWriter.h"
-#include "tools/bake/writers/ModelWriter.h"
-#include "tools/bake/writers/SkinnedCharacterWriter.h"
 
 namespace bosses_test {
 namespace {
 
-std::string ReadSource(const std::string& path) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-const char* const kAnimNames[] = {"arm_wave",  "char_attack1", "char_attack2", "char_attack3", "char_block",
-                                  "char_death", "char_fall",   "char_hurt",    "char_idle",    "char_jump",
-                                  "char_land",  "char_ledge",  "char_run",     "char_walk"};
-
-class DemoLevelThreeBosses : public gameplay_test::GameplayTest {
+class DemoLevelThreeBosses : public DemoBossLevel {
  protected:
-  void SetUp() override {
-    GameplayTest::SetUp();
-    SetPrintSink([](const char*, bool) {});
-    bake::ModelSource source;
-    std::string error;
-    ASSERT_TRUE(bake::ParseModelSource(ReadSource("assets/demo/models/models.txt"), &source, &error)) << error;
-    bake::PackWriter models;
-    for (const auto& model : source.models) models.Add(model.first, bake::BuildModel(model.second));
-    bake::CharacterShape hero, grunt;
-    models.Add("arm_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedArm("arm_skin")));
-    models.Add("hero_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(hero)));
-    models.Add("grunt_skinned", bake::BuildSkinnedModel(bake::MakeSkinnedCharacter(grunt)));
-    ASSERT_TRUE(models.WriteTo(m_bundle + "/models"));
-    bake::PackWriter anims;
-    for (const char* name : kAnimNames) {
-      bake::AnimRecord record;
-      ASSERT_TRUE(bake::ParseAnimSource(ReadSource(std::string("assets/demo/anims/") + name + ".anim"), &record, &error))
-          << name << ": " << error;
-      anims.Add(name, bake::BuildAnimation(record));
-    }
-    ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
-    std::ofstream(m_bundle + "/states_game", std::ios::binary)
-        << states_test::Compile(ReadSource("assets/demo/states/states.txt"));
-    TextureLibrary::SetNoLoad(true);
-    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
-    WriteLevels({{3, gameplay_test::DemoSource(3)}});
-  }
-  void TearDown() override {
-    GameplayTest::TearDown();
-    AnimationCache::Clear();
-    AnimationCache::SetPack(nullptr);
-    ModelCache::Clear();
-    ModelCache::Reset();
-    ModelCache::SetPack(nullptr);
-    MeshRegistry::Clear();
-    TextureLibrary::SetNoLoad(false);
-    SetPrintSink(nullptr);
-  }
   static int32_t Label(Character* c) {
     const CharacterStateInfo* state = c->GetCurrentStateInfo();
     return state ? state->stateLabel : -1;
   }
-  PackArchive m_models;
-  PackArchive m_anims;
 };
 
 TEST_F(DemoLevelThreeBosses, BothBossesFightInTheRunningLevel) {
