@@ -147,7 +147,7 @@ class FatalityTest : public npcs_test::NpcTest {
   }
   npcs_test::ProbeNpc* Victim(const Vector3& at) {
     auto npc = std::make_unique<npcs_test::ProbeNpc>();
-    npc->ModelObject::Load(nullptr);
+    npc->LoadWithLibrary(nullptr, &m_library);
     npc->ApplyDefinition(&m_def);
     if (AnimatedModel* model = npc->GetModelInstance().GetModel()) model->UpdateDummyOffsets();
     npc->GetOwnStateMachine().Init(npc.get(), &m_library, 8);

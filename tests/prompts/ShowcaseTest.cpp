@@ -70,7 +70,8 @@ TEST_F(ShowcaseTest, AnUpgradeRunsItsFiveStatesThenCompletesTheSetAndRefills) {
   OrbMgr* orbs = OrbMgr::Get();
   EXPECT_EQ(orbs->GetCounter(OrbMgr::kHealthGems), 3);
   EXPECT_EQ(orbs->GetCounter(OrbMgr::kMaxHealthBonus), 10) << "the third gem completes the set";
-  EXPECT_FLOAT_EQ(m_hero.m_health, 100.0f);
+  EXPECT_FLOAT_EQ(m_hero.GetMaxHealth(), 110.0f) << "the bonus raises the hero's maximum";
+  EXPECT_FLOAT_EQ(m_hero.m_health, 110.0f) << "a full refill to the raised maximum";
   EXPECT_NE(GamePlayUI::GetInstance()->GetCinematicState(), GamePlayUI::kCinematicOn) << "cinematic mode ends";
   EXPECT_EQ(m_showcase.Update(40), 0);
   EXPECT_EQ(orbs->GetCounter(OrbMgr::kHealthGems), 3) << "given once";
