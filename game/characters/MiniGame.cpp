@@ -224,7 +224,7 @@ void MiniGame::UpdateChord(int32_t dtMs) {
       // One player serves every button: it moves once per step.
       if (!effectAdvanced) m_effectPlayer->Update(dtMs);
       effectAdvanced = true;
-      if (m_effectPlayer->IsFinished()) m_missEffect[i] = 0;
+      if (!IsEffectPlaying()) m_missEffect[i] = 0;
     }
     if (m_required[i] && m_chordButtons[i]) {
       m_chordButtons[i]->Update(dtMs, TouchButton::kGlowOn);

@@ -73,7 +73,8 @@ class MiniGame {
   void ClearChord(bool completed);
   // Whether a required button's press began in the last update.
   bool WasChordPressed() const;
-  bool IsChordEffectFinished() const { return !m_effectPlayer || m_effectPlayer->IsFinished(); }
+  // A bank without the miss animation plays nothing, so its miss is over at once.
+  bool IsChordEffectFinished() const { return !IsEffectPlaying(); }
   // The button the HUD offers as its control 5; null when the type has none.
   TouchButton* GetPromptButton() const;
   // Lowers the tap counter (types 0, 1) or the step counter (types 2, 3) by n, not below 0.
@@ -111,6 +112,9 @@ class MiniGame {
 
  private:
   static bool InRange(int32_t i) { return i >= 0 && i < kChordButtons; }
+  bool IsEffectPlaying() const {
+    return m_effectPlayer && m_effectPlayer->GetAnimation() >= 0 && !m_effectPlayer->IsFinished();
+  }
   void StartTapMeter(int32_t tapsNeeded, bool downward);
   void UpdateTapMeter(int32_t dtMs);
   void UpdateChord(int32_t dtMs);

@@ -1,6 +1,7 @@
 // The scripted bosses' world: the boss body (with its damage and final-position dummies), a tail
 // model with its grip and ride dummies, eight animations of known lengths, the boss record's full
-// key layout with paths, and a hero with a machine of its own standing in for the level's hero.
+// key layout with paths, a hero with a machine of its own standing in for the level's hero, and
+// the prompt's effect bank.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/Path.h"
+#include "prompts/PromptFixture.h"
 #include "tests/bosses/BossFixture.h"
 
 namespace bosses_test {
@@ -174,7 +176,10 @@ class ScriptedBossTest : public BossTest {
     anims.Add("Long", anim_test::MovingJoint({0, 1000}, {0, 0, 0, 0, 0, 0}));
     for (int i = 3; i <= 8; ++i) anims.Add("A" + std::to_string(i), anim_test::MovingJoint({0, 200}, {0, 0, 0, 0, 0, 0}));
     InstallPacks(models, anims);
-    MiniGame::Get()->Init();
+    // Bank 50 with its miss animation, so a missed chord plays for a known time.
+    m_effectBank = prompts_test::LoadBank(prompts_test::EffectBank());
+    ASSERT_NE(m_effectBank, nullptr);
+    MiniGame::Get()->Init(nullptr, m_effectBank.get(), nullptr);
   }
   void TearDown() override {
     g_hero = nullptr;
@@ -183,6 +188,7 @@ class ScriptedBossTest : public BossTest {
     // The effect models go back to the model cache before the packs close.
     DinamicModelMgr::Destroy();
     MiniGame::Destroy();
+    m_effectBank.reset();
     CameraMgr::DestroyInstance();
     GamePlayUI::DestroyInstance();
     BossTest::TearDown();
@@ -239,6 +245,7 @@ class ScriptedBossTest : public BossTest {
   }
 
   std::unique_ptr<MainCharacter> m_hero;
+  std::unique_ptr<Sprite> m_effectBank;
 };
 
 }  // namespace bosses_test

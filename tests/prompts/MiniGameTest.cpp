@@ -156,6 +156,25 @@ TEST_F(MiniGameTest, AMissedChordPlaysTheMissOnTheRequiredButtonsOnly) {
   EXPECT_TRUE(m_game.IsChordEffectFinished());
 }
 
+TEST_F(MiniGameTest, AMissWithoutTheMissAnimationIsOverAtOnce) {
+  // A boss waiting on the miss effect would otherwise wait for ever.
+  struct Case {
+    const char* what;
+    Sprite* bank;
+  };
+  for (const Case& c : {Case{"no bank", nullptr}, Case{"a bank without animation 38", m_prompt.get()}}) {
+    MiniGame game;
+    game.Init(&m_touches, c.bank, m_prompt.get());
+    game.Start(4, 1, 0.0f, 0, nullptr, 0);
+    game.SetChord(0x1, false);
+    game.ClearChord(false);
+    EXPECT_TRUE(game.IsChordEffectFinished()) << c.what;
+    game.Update(40);
+    EXPECT_FALSE(game.IsMissPlaying(0)) << c.what;
+    EXPECT_TRUE(game.IsChordEffectFinished()) << c.what;
+  }
+}
+
 TEST_F(MiniGameTest, StepCountersGoDownButNotBelowZero) {
   m_game.Start(0, 10, 0.0f, 0, nullptr, 0);
   for (int i = 0; i < 3; ++i) Tap();
