@@ -226,7 +226,9 @@ void MainCharacter::Update(int32_t dtMs) {
   }
 
   ApplyRequestedWeaponSet();
-  if (m_stunTime <= 0) ModelObject::Update(dtMs);
+  // The character step has advanced the animation already: a second advance would run every
+  // state twice as fast and skip half of its event windows.
+  if (m_stunTime <= 0) UpdateAroundModel(dtMs);
 }
 
 void MainCharacter::UpdateFallTimer(int32_t dtMs) {

@@ -91,6 +91,11 @@ void ModelObject::ResetEffects() {
 }
 
 void ModelObject::Update(int32_t dtMs) {
+  UpdateAroundModel(dtMs);
+  if (m_model.GetModel() && m_model.IsDrawable()) m_model.Update(dtMs);
+}
+
+void ModelObject::UpdateAroundModel(int32_t dtMs) {
   if (m_moveMode != kMoveNone) AdvanceMove(dtMs);
   PlacementBlock* placement = m_placement;
   if (m_model.m_placementDrivesModel && placement &&
@@ -104,7 +109,6 @@ void ModelObject::Update(int32_t dtMs) {
   }
   if (m_dummyEmittersActive) UpdateDummyEmitters();
   if (m_effectsActive) UpdateEffects();
-  if (m_model.GetModel() && m_model.IsDrawable()) m_model.Update(dtMs);
 }
 
 void ModelObject::StartMove(const Vector3& from, const Vector3& to, int32_t durationMs, int32_t accelerationPercent,

@@ -99,6 +99,8 @@ class ModelObject : public LevelObject {
   void UpdateEffects();
   void UpdateDummyEmitters();
   void AdvanceMove(int32_t dtMs);
+  // The step without the model instance's own update: moves, placement, emitters and effects.
+  void UpdateAroundModel(int32_t dtMs);
 
   ModelInstance m_model;
   PlacementBlock* m_placement = nullptr;  // owned

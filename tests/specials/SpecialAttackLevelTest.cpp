@@ -21,6 +21,7 @@
 #include "game/characters/Npc.h"
 #include "game/characters/SpecialAttack.h"
 #include "game/characters/SpecialAttackKinds.h"
+#include "game/characters/SpecialAttackShared.h"
 #include "game/application/LevelLists.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
@@ -206,12 +207,22 @@ TEST_F(SpecialsInDemoLevel, ABeamWhoseEndsCoincideIsSkipped) {
   electric->m_beamSlots[1] = ImpactDef::Spawn(electric->m_impact, Vector3(), Quaternion(), true);
   ModelInstance* beam = models->GetModel(electric->m_beamSlots[1]);
   ASSERT_NE(beam, nullptr);
-  // The same model, so the same bounds, at the same place.
+  // The same model in the same pose and facing, so the same bounds, at the same place.
   Vector3 at;
   grunts[0]->GetCharacterPosition(at);
   grunts[1]->GetModelInstance().SetPosition(at);
-  grunts[0]->GetModelInstance().GetModel()->PrepareRender();
-  grunts[1]->GetModelInstance().GetModel()->PrepareRender();
+  Quaternion facing;
+  grunts[0]->GetRotation(facing);
+  grunts[1]->GetModelInstance().SetRotation(facing);
+  AnimatedModel* first = grunts[0]->GetModelInstance().GetModel();
+  AnimatedModel* second = grunts[1]->GetModelInstance().GetModel();
+  ASSERT_EQ(first->GetAnimation(), second->GetAnimation());
+  second->SetTime(first->m_time);
+  first->ApplyAnimation(true);
+  second->ApplyAnimation(true);
+  first->PrepareRender();
+  second->PrepareRender();
+  ASSERT_EQ(special_attacks::BoundsCentre(*grunts[0]), special_attacks::BoundsCentre(*grunts[1]));
   for (int i = 0; i < 12; ++i) {
     electric->UpdateBeams();
     EXPECT_FALSE(beam->IsVisible());
