@@ -17,11 +17,13 @@
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "support/ModelPacks.h"
-#include "tests/bosses/DemoBossFixture.h"
+#include "tests/gameplay/DemoLevelFixture.h"
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace bosses_test {
 namespace {
+
+using DemoBossLevel = gameplay_test::DemoLevelTest;
 
 TEST_F(DemoBossLevel, BothBossesRunTheirPhasesInTheRunningLevel) {
   GameplayState* state = LoadAndPlay(2);

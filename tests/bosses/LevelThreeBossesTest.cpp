@@ -19,13 +19,13 @@
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "support/ModelPacks.h"
-#include "tests/bosses/DemoBossFixture.h"
+#include "tests/gameplay/DemoLevelFixture.h"
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace bosses_test {
 namespace {
 
-class DemoLevelThreeBosses : public DemoBossLevel {
+class DemoLevelThreeBosses : public gameplay_test::DemoLevelTest {
  protected:
   static int32_t Label(Character* c) {
     const CharacterStateInfo* state = c->GetCurrentStateInfo();

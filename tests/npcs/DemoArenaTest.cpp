@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -25,10 +22,10 @@
 #include "scene/AnimatedModel.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
+#include "tests/gameplay/DemoLevelFixture.h"
 #include "tests/gameplay/GameplayFixture.h"
 #include "scene/AnimationCache.h"
 #include "support/ModelPacks.h"
-#include "support/DemoBundle.h"
 
 namespace npcs_test {
 namespace {
@@ -36,36 +33,7 @@ namespace {
 constexpr int32_t kLaserTurretType = 209;
 constexpr int32_t kCheckpointType = 144;
 
-class DemoArena : public gameplay_test::GameplayTest {
- protected:
-  void SetUp() override {
-    GameplayTest::SetUp();
-    SetPrintSink([](const char*, bool) {});
-    ASSERT_FALSE(ss_test::DemoBundle().empty()) << "bake demo failed";
-    for (const char* name : {"models", "anims", "states_game"}) {
-      std::ifstream in(ss_test::DemoBundle() + "/" + name, std::ios::binary);
-      std::ofstream out(m_bundle + "/" + name, std::ios::binary);
-      out << in.rdbuf();
-      ASSERT_TRUE(in.good() && out.good()) << name;
-    }
-    TextureLibrary::SetNoLoad(true);
-    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
-    WriteLevels({{1, gameplay_test::DemoSource(1)}});
-  }
-  void TearDown() override {
-    GameplayTest::TearDown();
-    ModelCache::Clear();
-    ModelCache::Reset();
-    ModelCache::SetPack(nullptr);
-    AnimationCache::Clear();
-    AnimationCache::SetPack(nullptr);
-    MeshRegistry::Clear();
-    TextureLibrary::SetNoLoad(false);
-    SetPrintSink(nullptr);
-  }
-  PackArchive m_models;
-  PackArchive m_anims;
-};
+using DemoArena = gameplay_test::DemoLevelTest;
 
 TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
   GameplayState* state = LoadAndPlay(1);

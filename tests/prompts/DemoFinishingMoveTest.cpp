@@ -5,15 +5,13 @@
 // dealt lands in one hit.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
@@ -25,64 +23,15 @@
 #include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
-#include "states/StatesFixture.h"
 #include "support/ModelPacks.h"
+#include "tests/gameplay/DemoLevelFixture.h"
 #include "tests/gameplay/GameplayFixture.h"
-#include "tools/bake/writers/AnimWriter.h"
-#include "tools/bake/writers/PackWriter.h"
 
 namespace prompts_test {
 namespace {
 
-using gameplay_test::RepoSource;
 
-class DemoFinishingMove : public gameplay_test::GameplayTest {
- protected:
-  void SetUp() override {
-    GameplayTest::SetUp();
-    SetPrintSink([](const char*, bool) {});
-    std::string error;
-    bake::PackWriter models;
-    ASSERT_TRUE(gameplay_test::BuildDemoModels(&models, &error)) << error;
-    ASSERT_TRUE(models.WriteTo(m_bundle + "/models"));
-    // The animations in name order, as the baker packs them.
-    std::vector<std::string> names;
-    const std::string folder = std::string(SS_SOURCE_DIR) + "/assets/demo/anims";
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".anim") == 0) names.push_back(name);
-      }
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    bake::PackWriter anims;
-    for (const std::string& name : names) {
-      bake::AnimRecord record;
-      ASSERT_TRUE(bake::ParseAnimSource(RepoSource("assets/demo/anims/" + name), &record, &error)) << error;
-      anims.Add(name.substr(0, name.size() - 5), bake::BuildAnimation(record));
-    }
-    ASSERT_TRUE(anims.WriteTo(m_bundle + "/anims"));
-    std::ofstream(m_bundle + "/states_game", std::ios::binary)
-        << states_test::Compile(RepoSource("assets/demo/states/states.txt"));
-    ASSERT_TRUE(InstallModelPacks(m_models, m_anims));
-    TextureLibrary::SetNoLoad(true);
-    WriteLevels({{1, RepoSource("assets/demo/levels/level1.txt")}});
-  }
-  void TearDown() override {
-    GameplayTest::TearDown();
-    ModelCache::Clear();
-    ModelCache::Reset();
-    ModelCache::SetPack(nullptr);
-    AnimationCache::Clear();
-    AnimationCache::SetPack(nullptr);
-    MeshRegistry::Clear();
-    TextureLibrary::SetNoLoad(false);
-    SetPrintSink(nullptr);
-  }
-  PackArchive m_models;
-  PackArchive m_anims;
-};
+using DemoFinishingMove = gameplay_test::DemoLevelTest;
 
 TEST_F(DemoFinishingMove, AChosenGruntIsFinishedAndTakesTheHeldBackDamageOnce) {
   GameplayState* state = LoadAndPlay(1);

@@ -1,6 +1,6 @@
-// Test fixture: the demo bundle as `bake demo` makes it, copied into the test's bundle folder,
-// with the demo's model and animation packs installed, for boss levels run through the gameplay
-// state.
+// Test fixture: the demo bundle as `bake demo` makes it (models, animations, state machines,
+// levels...), copied into the test's bundle folder, with the model and animation packs installed,
+// for the demo's levels run through the gameplay state.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "support/ModelPacks.h"
 #include "tests/gameplay/GameplayFixture.h"
 
-namespace bosses_test {
+namespace gameplay_test {
 
-class DemoBossLevel : public gameplay_test::GameplayTest {
+class DemoLevelTest : public GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
@@ -44,4 +44,4 @@ class DemoBossLevel : public gameplay_test::GameplayTest {
   PackArchive m_anims;
 };
 
-}  // namespace bosses_test
+}  // namespace gameplay_test
