@@ -216,7 +216,10 @@ TEST_F(SpecialsInDemoLevel, ABeamWhoseEndsCoincideIsSkipped) {
   grunts[1]->GetModelInstance().SetRotation(facing);
   AnimatedModel* first = grunts[0]->GetModelInstance().GetModel();
   AnimatedModel* second = grunts[1]->GetModelInstance().GetModel();
-  ASSERT_EQ(first->GetAnimation(), second->GetAnimation());
+  // Either grunt may be in any state by now: both play the first one's animation, unfaded.
+  Animation* animation = first->GetAnimation();
+  ASSERT_NE(animation, nullptr);
+  for (AnimatedModel* model : {first, second}) model->SetAnimation(animation, 0, true);
   second->SetTime(first->m_time);
   first->ApplyAnimation(true);
   second->ApplyAnimation(true);
