@@ -7,6 +7,7 @@
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
+#include "core/Random.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/AIBehaviours.h"
@@ -68,6 +69,7 @@ TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
 // The arena's grunts walk up to the hero and club him: their attacks reach him through their
 // weapons' swings and the hit computation, and his health falls.
 TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
+  Random::Seed(11);  // where the grunts land and what they choose, the same in every run
   GameplayState* state = LoadAndPlay(1);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(g_hero, nullptr);
