@@ -124,18 +124,6 @@ void Character::SetRotation(const Quaternion& rotation) {
   m_motion.SetFacing(&rotation);
 }
 
-Vector3 Character::OwnerGetPosition() const {
-  Vector3 position;
-  GetCharacterPosition(position);
-  return position;
-}
-
-Quaternion Character::OwnerGetRotation() const {
-  Quaternion rotation;
-  GetRotation(rotation);
-  return rotation;
-}
-
 void Character::OnLanded() {
   const bool changed = SendStateEvent(0);
   const CharacterStateInfo* state = GetCurrentStateInfo();
@@ -219,7 +207,7 @@ Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v) {
 }  // namespace
 
 Character::Character() {
-  m_model.SetOwner(this);
+  m_model.SetHooks(this);
   m_weaponSets.SetOwner(this);
   m_hitBy.Init(kHitBits);
 }
@@ -235,7 +223,7 @@ Character::~Character() {
     if (parasite.source) parasite.source->ForgetHost(this);
   }
   // The model instance outlives this part of the object.
-  m_model.SetOwner(nullptr);
+  m_model.SetHooks(nullptr);
 }
 
 SlotBitset& Character::HitBitPool() { return ::GetHitBitPool(); }

@@ -39,7 +39,7 @@ struct CharacterStateInfo {
   float yawDelta = 0.0f;
 };
 
-class Character : public ModelObject, private ModelInstanceOwner {
+class Character : public ModelObject, private ModelHooks {
  public:
   Character();
   ~Character() override;
@@ -447,9 +447,24 @@ class Character : public ModelObject, private ModelInstanceOwner {
 
  private:
   // The model instance's calls answered by the character.
-  void OwnerSetVisible(bool visible) override { SetVisible(visible); }
-  void OwnerSetRotation(const Quaternion& rotation) override { SetRotation(rotation); }
-  void OwnerResetRootMotion() override { ResetRootMotion(); }
-  Vector3 OwnerGetPosition() const override;
-  Quaternion OwnerGetRotation() const override;
+  bool OnModelVisible(bool visible) override {
+    SetVisible(visible);
+    return true;
+  }
+  bool OnModelRotation(const Quaternion& rotation) override {
+    SetRotation(rotation);
+    return true;
+  }
+  bool OnModelResetRootMotion() override {
+    ResetRootMotion();
+    return true;
+  }
+  bool OnModelGetPosition(Vector3& out) const override {
+    GetCharacterPosition(out);
+    return true;
+  }
+  bool OnModelGetRotation(Quaternion& out) const override {
+    GetRotation(out);
+    return true;
+  }
 };

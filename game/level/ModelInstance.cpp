@@ -99,17 +99,17 @@ void ModelInstance::ApplyShown() {
   m_model->SetActive(shown);
 }
 
-class ModelInstance::OwnerCall {
+class ModelInstance::HookCall {
  public:
-  explicit OwnerCall(const ModelInstance& instance) : m_instance(instance) {
-    m_taken = instance.m_owner && !instance.m_inOwnerCall;
-    if (m_taken) instance.m_inOwnerCall = true;
+  explicit HookCall(const ModelInstance& instance) : m_instance(instance) {
+    m_taken = instance.m_hooks && !instance.m_inHook;
+    if (m_taken) instance.m_inHook = true;
   }
-  ~OwnerCall() {
-    if (m_taken) m_instance.m_inOwnerCall = false;
+  ~HookCall() {
+    if (m_taken) m_instance.m_inHook = false;
   }
-  OwnerCall(const OwnerCall&) = delete;
-  OwnerCall& operator=(const OwnerCall&) = delete;
+  HookCall(const HookCall&) = delete;
+  HookCall& operator=(const HookCall&) = delete;
   explicit operator bool() const { return m_taken; }
 
  private:
@@ -122,15 +122,8 @@ void ModelInstance::SetVisible(bool visible) {
     m_redirect->SetEmitterVisible(visible);
     return;
   }
-  if (OwnerCall call{*this}) {
-    m_owner->OwnerSetVisible(visible);
-    return;
-  }
-  if (m_hooks && !m_inHook) {
-    m_inHook = true;
-    const bool done = m_hooks->OnModelVisible(visible);
-    m_inHook = false;
-    if (done) return;
+  if (HookCall call{*this}) {
+    if (m_hooks->OnModelVisible(visible)) return;
   }
   SetVisibleFlag(visible);
 }
@@ -163,11 +156,8 @@ void ModelInstance::SetPosition(const Vector3& position) {
     m_redirect->SetEmitterPosition(position);
     return;
   }
-  if (m_hooks && !m_inHook) {
-    m_inHook = true;
-    const bool done = m_hooks->OnModelPosition(position);
-    m_inHook = false;
-    if (done) return;
+  if (HookCall call{*this}) {
+    if (m_hooks->OnModelPosition(position)) return;
   }
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);
@@ -185,15 +175,8 @@ void ModelInstance::SetRotation(const Quaternion& rotation) {
     m_redirect->SetEmitterRotation(rotation);
     return;
   }
-  if (OwnerCall call{*this}) {
-    m_owner->OwnerSetRotation(rotation);
-    return;
-  }
-  if (m_hooks && !m_inHook) {
-    m_inHook = true;
-    const bool done = m_hooks->OnModelRotation(rotation);
-    m_inHook = false;
-    if (done) return;
+  if (HookCall call{*this}) {
+    if (m_hooks->OnModelRotation(rotation)) return;
   }
   SetRootRotation(rotation);
 }
@@ -206,7 +189,10 @@ void ModelInstance::SetRootRotation(const Quaternion& rotation) {
 
 Vector3 ModelInstance::GetPosition() const {
   if (m_redirect) return m_redirect->GetEmitterPosition();
-  if (OwnerCall call{*this}) return m_owner->OwnerGetPosition();
+  if (HookCall call{*this}) {
+    Vector3 position;
+    if (m_hooks->OnModelGetPosition(position)) return position;
+  }
   return GetRootPosition();
 }
 
@@ -217,7 +203,10 @@ Vector3 ModelInstance::GetRootPosition() const {
 
 Quaternion ModelInstance::GetRotation() const {
   if (m_redirect) return m_redirect->GetEmitterRotation();
-  if (OwnerCall call{*this}) return m_owner->OwnerGetRotation();
+  if (HookCall call{*this}) {
+    Quaternion rotation;
+    if (m_hooks->OnModelGetRotation(rotation)) return rotation;
+  }
   return GetRootRotation();
 }
 
@@ -227,7 +216,7 @@ Quaternion ModelInstance::GetRootRotation() const {
 }
 
 void ModelInstance::ResetRootMotion() {
-  if (OwnerCall call{*this}) m_owner->OwnerResetRootMotion();
+  if (HookCall call{*this}) m_hooks->OnModelResetRootMotion();
 }
 
 void ModelInstance::PlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) {

@@ -36,25 +36,11 @@ class ModelRedirect {
   ~ModelRedirect() = default;
 };
 
-// The object a model instance belongs to may take over its visibility and rotation setters, its
-// root-motion reset and its position and rotation queries (a character answers for its mount
-// while it rides and turns its facing with its model). The owner itself reaches the model
-// through the Root forms and SetVisibleFlag.
-class ModelInstanceOwner {
- public:
-  virtual void OwnerSetVisible(bool visible) = 0;
-  virtual void OwnerSetRotation(const Quaternion& rotation) = 0;
-  virtual void OwnerResetRootMotion() = 0;
-  virtual Vector3 OwnerGetPosition() const = 0;
-  virtual Quaternion OwnerGetRotation() const = 0;
-
- protected:
-  ~ModelInstanceOwner() = default;
-};
-
-// An object that takes over its component's visibility, position or rotation calls (its model
-// interface) to keep its own parts with the model: a hook returns true when it has made the call
-// itself (reaching the model's own form through the component, which it calls back plainly).
+// The object a model instance belongs to may take over its model interface: the visibility,
+// position and rotation setters, the root-motion reset and the position and rotation queries. A
+// hook returns true when it has answered the call itself (a character answers for its mount while
+// it rides and turns its facing with its model; an orb or turret keeps its parts with the model).
+// While a hook runs, its own calls on the instance reach the model.
 class ModelHooks {
  public:
   virtual bool OnModelVisible(bool visible) {
@@ -67,6 +53,15 @@ class ModelHooks {
   }
   virtual bool OnModelRotation(const Quaternion& rotation) {
     (void)rotation;
+    return false;
+  }
+  virtual bool OnModelResetRootMotion() { return false; }
+  virtual bool OnModelGetPosition(Vector3& out) const {
+    (void)out;
+    return false;
+  }
+  virtual bool OnModelGetRotation(Quaternion& out) const {
+    (void)out;
     return false;
   }
 
@@ -225,8 +220,6 @@ class ModelInstance {
   // From now on the transform, visibility and cell-mask calls go to the target (not owned).
   void SetRedirect(ModelRedirect* target) { m_redirect = target; }
   ModelRedirect* GetRedirect() const { return m_redirect; }
-  // From now on the owner answers the calls it takes over (not owned; null gives them back).
-  void SetOwner(ModelInstanceOwner* owner) { m_owner = owner; }
   // The owner's hooks (not owned); null: none.
   void SetHooks(ModelHooks* hooks) { m_hooks = hooks; }
   // The component's own flags, whatever the redirect (the redirect's setters use them).
@@ -251,13 +244,11 @@ class ModelInstance {
 
   AnimatedModel* m_model = nullptr;
   ModelRedirect* m_redirect = nullptr;  // not owned
-  ModelInstanceOwner* m_owner = nullptr;  // not owned
-  // Set while the owner answers: its calls back into the instance reach the model.
-  mutable bool m_inOwnerCall = false;
-  // Whether a call goes to the owner; the guard then stays set until the call returns.
-  class OwnerCall;
-  ModelHooks* m_hooks = nullptr;        // not owned
-  bool m_inHook = false;                // a hook's own call reaches the model's form
+  ModelHooks* m_hooks = nullptr;  // not owned
+  // Set while a hook runs: its own calls on the instance reach the model.
+  mutable bool m_inHook = false;
+  // Whether a call goes to the hooks; the guard then stays set until the call returns.
+  class HookCall;
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
   std::vector<int32_t> m_nodeMaterialIds;

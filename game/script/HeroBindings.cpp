@@ -3,6 +3,8 @@
 
 #include <lua.hpp>
 
+#include "core/Platform.h"
+
 #include "game/application/GameplayState.h"
 #include "game/characters/ClawPathMover.h"
 #include "game/characters/MainCharacter.h"
@@ -12,7 +14,12 @@
 
 namespace {
 
-Character* CharacterArgument(lua_State* L, int arg) { return dynamic_cast<Character*>(GetScriptEntity(L, arg)); }
+// The character the argument names; a script naming anything else is told so in the log.
+Character* CharacterArgument(lua_State* L, int arg, const char* function) {
+  Character* character = dynamic_cast<Character*>(GetScriptEntity(L, arg));
+  if (!character) Log("script: %s: argument %d names no character; the call does nothing", function, arg);
+  return character;
+}
 
 // Scripts pass flags as booleans or as numbers (0 is false).
 bool FlagArgument(lua_State* L, int arg) {
@@ -29,7 +36,7 @@ float Percent(int32_t value) { return value >= 1 && value <= 100 ? static_cast<f
 }  // namespace
 
 int Damage(lua_State* L) {
-  Character* character = CharacterArgument(L, 1);
+  Character* character = CharacterArgument(L, 1, "Damage");
   const float amount = NumberArgument(L, 2);
   lua_settop(L, 0);
   if (character) character->TakeHit(nullptr, amount, true);
@@ -37,7 +44,7 @@ int Damage(lua_State* L) {
 }
 
 int ExecuteAttack(lua_State* L) {
-  Character* character = CharacterArgument(L, 1);
+  Character* character = CharacterArgument(L, 1, "ExecuteAttack");
   const int32_t label = IntArgument(L, 2);
   lua_settop(L, 0);
   if (character) character->GetWeaponSets().ExecuteAttack(label);
@@ -45,18 +52,19 @@ int ExecuteAttack(lua_State* L) {
 }
 
 int StartClawPath(lua_State* L) {
-  Character* character = CharacterArgument(L, 1);
+  Character* character = CharacterArgument(L, 1, "StartClawPath");
   LevelObject* clawPoint = GetScriptEntity(L, 2);
   Path* path = dynamic_cast<Path*>(GetScriptEntity(L, 3));
   const int32_t clawTime = IntArgument(L, 4);
   lua_settop(L, 0);
   ClawPathMover* mover = character ? character->GetClawPathMover() : nullptr;
   if (mover && clawPoint && path && path->GetCurve()) mover->Start(clawPoint, path->GetCurve(), clawTime);
+  else if (character) Log("script: StartClawPath: no claw mover, claw point or path; the call does nothing");
   return 0;
 }
 
 int StartNearestClawPath(lua_State* L) {
-  Character* character = CharacterArgument(L, 1);
+  Character* character = CharacterArgument(L, 1, "StartNearestClawPath");
   lua_settop(L, 0);
   ClawPathMover* mover = character ? character->GetClawPathMover() : nullptr;
   if (!mover) return 0;

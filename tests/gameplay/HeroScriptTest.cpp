@@ -5,6 +5,10 @@
 
 #include <lua.hpp>
 
+#include <string>
+#include <vector>
+
+#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/characters/MainCharacter.h"
 #include "game/level/PlacementBlock.h"
@@ -25,8 +29,15 @@ TEST_F(GameplayTest, TheLevelScriptOrdersTheHero) {
   lua_State* L = host.GetState();
   const int hero = 85 * 16 + 1;  // the hero's record as a script entity
   const float health = g_hero->m_health;
+  static std::vector<std::string> printed;
+  printed.clear();
+  SetPrintSink([](const char* text, bool) { printed.push_back(text); });
+  // The settings record (1) is no character: that call does nothing and says so.
   ASSERT_TRUE(host.RunString(("Damage(" + std::to_string(hero) + ", 10) Damage(1 * 16 + 1, 10)").c_str()));
+  SetPrintSink(nullptr);
   EXPECT_FLOAT_EQ(g_hero->m_health, health - 10.0f);
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_NE(printed[0].find("Damage: argument 1 names no character"), std::string::npos) << printed[0];
 
   ASSERT_TRUE(host.RunString("SetMCFlyParams(5, 1, 2, 3, 30.7, 20, 4, 6, 1, 7, 8, 900, 0, 50)"));
   const MainCharacter::FlyParams& fly = g_hero->GetFlyParams();

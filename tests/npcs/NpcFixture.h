@@ -32,6 +32,18 @@
 
 namespace npcs_test {
 
+// A dummy node under the model's root (node 0) at (x, y, z).
+inline bake::NodeRecord DummyNode(const char* name, float x, float y, float z) {
+  bake::NodeRecord n;
+  n.name = name;
+  n.dummy = true;
+  n.parentIndex = 0;
+  n.position[0] = x;
+  n.position[1] = y;
+  n.position[2] = z;
+  return n;
+}
+
 // Record layouts of the NPC definitions and the gameplay data's difficulty rows.
 inline const char* kDefinitionClasses = R"(
 struct 1005 DifficultyRow
@@ -173,23 +185,13 @@ class NpcTest : public movement_test::MovementRig {
 
   static std::string HostModel() {
     bake::ModelRecord record;
-    auto node = [&record](const char* name, float x, float y, float z) {
-      bake::NodeRecord n;
-      n.name = name;
-      n.dummy = true;
-      n.parentIndex = 0;
-      n.position[0] = x;
-      n.position[1] = y;
-      n.position[2] = z;
-      record.nodes.push_back(n);
-    };
     bake::NodeRecord root;
     root.name = "Root";
     record.nodes.push_back(root);
-    node("DummyWart_1", 0.5f, 0.0f, 1.5f);
-    node("DummyWart_2", -0.5f, 0.0f, 1.5f);
-    node("Dummy_Parasite1", 2.0f, 0.0f, 1.0f);
-    node("Dummy_Parasite2", -2.0f, 0.0f, 1.0f);
+    record.nodes.push_back(DummyNode("DummyWart_1", 0.5f, 0.0f, 1.5f));
+    record.nodes.push_back(DummyNode("DummyWart_2", -0.5f, 0.0f, 1.5f));
+    record.nodes.push_back(DummyNode("Dummy_Parasite1", 2.0f, 0.0f, 1.0f));
+    record.nodes.push_back(DummyNode("Dummy_Parasite2", -2.0f, 0.0f, 1.0f));
     return bake::BuildModel(record);
   }
 

@@ -129,20 +129,10 @@ class FatalityTest : public npcs_test::NpcTest {
     bake::NodeRecord root;
     root.name = "Root";
     record.nodes.push_back(root);
-    auto dummy = [&record](const char* name, float x, float y, float z) {
-      bake::NodeRecord n;
-      n.name = name;
-      n.dummy = true;
-      n.parentIndex = 0;
-      n.position[0] = x;
-      n.position[1] = y;
-      n.position[2] = z;
-      record.nodes.push_back(n);
-    };
-    dummy("Position_Dummy", 0, 0, 0);
-    dummy("FinalPosition_Dummy", 0, 0, 0);
-    dummy("Dummy_Fatality", 0, -1.5f, 0);
-    dummy("Dummy_CamFatality", 1, 2, 1.5f);
+    record.nodes.push_back(npcs_test::DummyNode("Position_Dummy", 0, 0, 0));
+    record.nodes.push_back(npcs_test::DummyNode("FinalPosition_Dummy", 0, 0, 0));
+    record.nodes.push_back(npcs_test::DummyNode("Dummy_Fatality", 0, -1.5f, 0));
+    record.nodes.push_back(npcs_test::DummyNode("Dummy_CamFatality", 1, 2, 1.5f));
     return bake::BuildModel(record);
   }
   npcs_test::ProbeNpc* Victim(const Vector3& at) {
