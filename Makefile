@@ -25,9 +25,9 @@ test: deps
 	scripts/test-build $(TEST_DIR) $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-bench: build
+bench: bundle
 	cmake --build $(PLAY_DIR) -j $(JOBS) --target benchmarks
-	@for b in $(PLAY_DIR)/bench/bench_*; do $$b; done
+	@scripts/bench $(PLAY_DIR)
 
 clean:
 	rm -rf $(PLAY_DIR) $(TEST_DIR)

@@ -3,15 +3,15 @@
 // ray casts (ground probes straight down and slanted wall rays) and body overlaps (a
 // character-sized box against the mesh, exact triangle tests on both sides; the world's sphere
 // query tests bounding spheres only, so the exact overlap uses the body box the movement code
-// uses). Counters: "ratio" is our time over Bullet's (below 1: ours is faster), and the hit
+// uses). Counters: "ratio" is our thread CPU time over Bullet's (below 1: ours is faster), and the hit
 // counts of both, which should agree.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "ThreadClock.h"
 #include "core/Random.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionMesh.h"
@@ -19,6 +19,7 @@
 
 #ifdef SS_HAVE_BULLET
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #endif
 
 namespace {
@@ -220,6 +221,8 @@ class Peer {
       const Vector3 e = r.from + r.direction * r.length;
       const btVector3 to(e.x, e.y, e.z);
       btCollisionWorld::ClosestRayResultCallback cb(from, to);
+      // Our rays hit front faces only (those facing the ray's start): ask the same of Bullet.
+      cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
       m_world.rayTest(from, to, cb);
       hits += cb.hasHit() ? 1 : 0;
       benchmark::DoNotOptimize(cb.m_hitPointWorld);
@@ -263,9 +266,9 @@ class Peer {
 
 template <typename F>
 double Seconds(F&& f, int& hits) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = bench::ThreadSeconds();
   hits = f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return bench::ThreadSeconds() - t0;
 }
 
 // Times the same query on our world and on Bullet's over the benchmark's iterations and reports

@@ -1,87 +1,85 @@
-// The demo level 1 through the gameplay state. Loading: every stage up to the tap wait, against
-// reading the same level file bytes from disk ("ratio" = load time over read time). Stepping:
-// one level step of the loaded level against the same step over a level of settings alone, whose
-// managers run with nothing to do ("ratio" = loaded step over empty step).
+// The demo level 1 of the baked demo bundle (`make bundle`) through the gameplay state, with its
+// real model, animation and state-machine packs. Loading: every stage up to the tap wait, against
+// reading the bytes that load reads (the level entry, the state machines, the model and animation
+// packs) from disk ("ratio" = load time over read time). Stepping: one 40 ms level step of the
+// loaded level ("ratio" = the step's time over the 40 ms it simulates).
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "ScratchDir.h"
+#include "core/PackArchive.h"
+#include "core/Platform.h"
+#include "core/Random.h"
+#include "game/application/GameApp.h"
 #include "game/application/GameplayState.h"
 #include "game/application/KindRegistration.h"
-#include "game/application/ObjectTable.h"
+#include "game/application/StateManager.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
-#include "game/sound/SoundDef.h"
-#include "game/sound/SoundMgr.h"
 #include "host/Paths.h"
-#include "tools/bake/writers/LevelWriter.h"
-#include "tools/bake/writers/PackWriter.h"
+#include "render/TextureLibrary.h"
+#include "scene/AnimatedModel.h"
+#include "scene/AnimationCache.h"
+#include "scene/MeshRegistry.h"
+#include "scene/ModelCache.h"
 
 namespace {
 
 constexpr int32_t kDemoLevel = 1;
-constexpr int32_t kEmptyLevel = 3;
 
-std::string DemoLevelSource() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind('/')) + "/../assets/demo/levels/level1.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
 }
 
-const char* kEmptyLevelSource = R"(
-class 25 LevelSettings
-  int MCnumWeaponSetsAvailable
-end
-object 1 LevelSettings "Settings"
-  MCnumWeaponSetsAvailable 1
-end
-)";
-
-struct LevelBundle {
-  std::string dir, levelPath, documents;
-  bool ok = false;
-  LevelBundle() {
-    char tmpl[] = "/tmp/bench_level_XXXXXX";
-    dir = mkdtemp(tmpl);
-    documents = dir + "/documents";
-    std::string demo, empty, error;
-    if (!bake::BuildLevelFromSource(DemoLevelSource(), demo, error) ||
-        !bake::BuildLevelFromSource(kEmptyLevelSource, empty, error)) {
-      std::fprintf(stderr, "bench_level: %s\n", error.c_str());
+// The baked bundle as the game reads it, a scratch Documents folder and the application object.
+struct DemoGame {
+  std::string bundle = SS_BUNDLE_DIR, error;
+  GameApp* app = nullptr;
+  PackArchive models, anims;
+  DemoGame() {
+    if (!Exists(bundle + "/tess")) {
+      error = "no demo bundle at " + bundle + ": run `make bundle` first";
       return;
     }
-    bake::PackWriter pack;
-    pack.Add("level1.btessa", demo);
-    pack.Add("level3.btessa", empty);
-    ok = pack.WriteTo(dir + "/tess");
-    levelPath = dir + "/level1.btessa";
-    std::ofstream(levelPath, std::ios::binary) << demo;
-    host::SetBundleDir(dir);
-    host::SetDocumentsDir(documents);
-  }
-  ~LevelBundle() {
-    std::remove((dir + "/tess").c_str());
-    std::remove(levelPath.c_str());
-    for (const char* name : {"savegame", "saveachievements", "statistics0"}) {
-      std::remove((documents + "/" + name).c_str());
+    const std::string documents = bench::ScratchDir("bench_level");
+    if (documents.empty()) {
+      error = "no scratch folder";
+      return;
     }
-    rmdir(documents.c_str());
-    rmdir(dir.c_str());
+    SetPrintSink([](const char*, bool) {});
+    Random::Seed(20261216);
+    host::SetBundleDir(bundle);
+    host::SetDocumentsDir(documents);
+    app = new GameApp;
+    StateManager::DestroyAll();
+    StateManager::Reset();
+    // No GL context here: textures are not uploaded, as in the level tests.
+    TextureLibrary::SetNoLoad(true);
+    if (!models.Open(InternedString("models")) || !anims.Open(InternedString("anims"))) {
+      error = "the bundle's model or animation pack does not open";
+      return;
+    }
+    ModelCache::Reset();
+    AnimatedModel::RegisterMakers();
+    ModelCache::SetPack(&models);
+    AnimationCache::SetPack(&anims);
   }
+  bool Ok() const { return error.empty(); }
 };
 
-LevelBundle& Bundle() {
-  static LevelBundle bundle;
-  return bundle;
+DemoGame& Game() {
+  static DemoGame game;
+  return game;
+}
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // A gameplay state of the level, loaded up to its tap wait.
@@ -92,34 +90,44 @@ GameplayState* LoadLevel(int32_t level) {
   return state;
 }
 
-double Seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double ReadLevelBytes() {
-  auto t0 = std::chrono::steady_clock::now();
-  FILE* f = std::fopen(Bundle().levelPath.c_str(), "rb");
-  std::vector<char> bytes;
-  char buffer[4096];
-  size_t n = 0;
-  while (f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  if (f) std::fclose(f);
-  benchmark::DoNotOptimize(bytes.data());
-  return Seconds(t0);
-}
-
 void TearDownLevel(GameplayState* state) {
   delete state;
   GamePlayUI::DestroyInstance();
   CameraMgr::DestroyInstance();
+  AnimationCache::Clear();
+  ModelCache::Clear();
+  MeshRegistry::Clear();
+  UnregisterLevelKinds();
+}
+
+// Reads whole files into memory, as a loader that did nothing but read would.
+double ReadFiles(const std::vector<std::string>& paths, size_t& bytes) {
+  auto t0 = std::chrono::steady_clock::now();
+  bytes = 0;
+  std::vector<char> data;
+  for (const std::string& path : paths) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) continue;
+    char buffer[65536];
+    size_t n = 0;
+    data.clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
+    std::fclose(f);
+    bytes += data.size();
+    benchmark::DoNotOptimize(data.data());
+  }
+  return Seconds(t0);
 }
 
 void BM_LoadDemoLevelVsReadingItsBytes(benchmark::State& state) {
-  if (!Bundle().ok) {
-    state.SkipWithError("the demo level did not build");
+  if (!Game().Ok()) {
+    state.SkipWithError(Game().error.c_str());
     return;
   }
+  const std::string& b = Game().bundle;
+  const std::vector<std::string> files = {b + "/tess", b + "/states_game", b + "/models", b + "/anims"};
   double load = 0, read = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     GameplayState* level = LoadLevel(kDemoLevel);
@@ -127,25 +135,18 @@ void BM_LoadDemoLevelVsReadingItsBytes(benchmark::State& state) {
     state.PauseTiming();
     TearDownLevel(level);
     state.ResumeTiming();
-    read += ReadLevelBytes();
+    read += ReadFiles(files, bytes);
   }
+  state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["ratio"] = read > 0 ? load / read : 0;
 }
 BENCHMARK(BM_LoadDemoLevelVsReadingItsBytes)->Unit(benchmark::kMillisecond);
 
-double TimeSteps(GameplayState* level, int steps) {
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < steps; ++i) level->UpdatePlaying(40);
-  return Seconds(t0);
-}
-
-void BM_LevelStepVsEmptyManagers(benchmark::State& state) {
-  if (!Bundle().ok) {
-    state.SkipWithError("the demo level did not build");
+void BM_LevelStep(benchmark::State& state) {
+  if (!Game().Ok()) {
+    state.SkipWithError(Game().error.c_str());
     return;
   }
-  // One level at a time (the level lists are global): the loaded level's steps are the timed
-  // loop, then the empty level runs as many steps for the comparison.
   GameplayState* level = LoadLevel(kDemoLevel);
   level->SetSubState(GameplayState::kSubPlaying);
   int64_t steps = 0;
@@ -154,14 +155,10 @@ void BM_LevelStepVsEmptyManagers(benchmark::State& state) {
     level->UpdatePlaying(40);
     ++steps;
   }
-  const double loaded = Seconds(t0);
+  const double seconds = Seconds(t0);
   TearDownLevel(level);
-  GameplayState* bare = LoadLevel(kEmptyLevel);
-  bare->SetSubState(GameplayState::kSubPlaying);
-  const double empty = TimeSteps(bare, static_cast<int>(steps));
-  TearDownLevel(bare);
-  state.counters["ratio"] = empty > 0 ? loaded / empty : 0;
+  state.counters["ratio"] = steps > 0 ? seconds / (0.040 * static_cast<double>(steps)) : 0;
 }
-BENCHMARK(BM_LevelStepVsEmptyManagers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
@@ -60,9 +61,8 @@ class Level {
     if (!m_collision.AddModel(m_levelModel.get(), 0, nullptr, Vector3(), Quaternion(), Vector3(1, 1, 1))) return false;
     m_collision.Build();
 
-    char folder[] = "/tmp/bench_movement_XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    m_folder = folder;
+    m_folder = bench::ScratchDir("bench_movement");
+    if (m_folder.empty()) return false;
     host::SetBundleDir(m_folder);
     bake::ModelRecord body;
     bake::NodeRecord root;
@@ -105,7 +105,6 @@ class Level {
     ModelCache::Reset();
     ModelCache::SetPack(nullptr);
     MeshRegistry::Clear();
-    if (!m_folder.empty()) std::system(("rm -rf '" + m_folder + "'").c_str());
   }
 
   void Step() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
@@ -168,9 +169,8 @@ class Arena {
     world->AddCollider(m_floor.get());
     world->Build();
 
-    char folder[] = "/tmp/bench_npcs_XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    m_folder = folder;
+    m_folder = bench::ScratchDir("bench_npcs");
+    if (m_folder.empty()) return false;
     host::SetBundleDir(m_folder);
     bake::ModelRecord body;
     bake::NodeRecord root;
@@ -239,7 +239,6 @@ class Arena {
     ModelCache::Reset();
     ModelCache::SetPack(nullptr);
     MeshRegistry::Clear();
-    if (!m_folder.empty()) std::system(("rm -rf '" + m_folder + "'").c_str());
   }
 
   void Step() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "core/PackArchive.h"
 #include "host/Paths.h"
 #include "tools/bake/writers/PackWriter.h"
@@ -22,8 +23,7 @@ struct BigPack {
   std::string dir, path;
   std::vector<std::pair<long, size_t>> spans;  // file offset and size of each entry
   BigPack() {
-    char tmpl[] = "/tmp/bench_pack_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = bench::ScratchDir("bench_pack");
     path = dir + "/big";
     bake::PackWriter writer;
     for (int i = 0; i < kEntries; ++i) writer.Add("entry" + std::to_string(i), std::string(kEntrySize, static_cast<char>(i)));
@@ -37,10 +37,6 @@ struct BigPack {
       spans.emplace_back(offset, static_cast<size_t>(pack.GetEntrySize(i)));
       offset += pack.GetEntrySize(i);
     }
-  }
-  ~BigPack() {
-    unlink(path.c_str());
-    rmdir(dir.c_str());
   }
 };
 

@@ -2,13 +2,13 @@
 // and drawn through the pool, against a bare loop over a flat array that does the same flight
 // integration and writes the same camera-facing quads. The driver is a stand-in that takes the
 // batches and draws nothing, so both sides measure only their own work. Counter "ratio": pool
-// time over bare-loop time per frame (1 would be no overhead).
+// time over bare-loop time per frame (1 would be no overhead), both in thread CPU time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "ThreadClock.h"
 #include "core/Platform.h"
 #include "core/Random.h"
 #include "game/level/ParticleMgr.h"
@@ -94,9 +94,7 @@ void Launch(Vector3& position, Vector3& velocity) {
   velocity = Vector3(Random::NextSigned(), Random::NextSigned(), 3);
 }
 
-double Seconds(const std::chrono::steady_clock::time_point& t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double Seconds(double t0) { return bench::ThreadSeconds() - t0; }
 
 void BM_ThousandParticlesAgainstABareLoop(benchmark::State& state) {
   if (!g_platform) g_platform = new Platform;
@@ -134,12 +132,12 @@ void BM_ThousandParticlesAgainstABareLoop(benchmark::State& state) {
         flat[static_cast<size_t>(i)].velocity = pool->At(i).velocity;
       }
     }
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = bench::ThreadSeconds();
     pool->Update(kFrameMs);
     pool->Draw(nullptr, view);
     poolTime += Seconds(t0);
 
-    t0 = std::chrono::steady_clock::now();
+    t0 = bench::ThreadSeconds();
     const float dt = kFrameMs * 0.001f;
     for (size_t i = 0; i < flat.size(); ++i) {
       Flat& f = flat[i];

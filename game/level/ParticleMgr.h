@@ -83,8 +83,6 @@ class ParticleMgr {
   void DrawBatches(RenderDriver* driver, const ParticleView& view);
   // Writes the batch's quads from the start of the vertex arrays and draws them.
   void DrawBatch(RenderDriver* driver, int32_t batch, const ParticleView& view);
-  // Writes one particle's quad at vertex `first`; false when it is behind the camera.
-  bool WriteQuad(const Particle& p, const ParticleView& view, int32_t first);
 
   Particle m_pool[kPoolSize];
   int32_t m_freeCache[kCacheSize] = {};

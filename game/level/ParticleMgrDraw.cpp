@@ -1,5 +1,6 @@
 // Drawing the particle pool: the batch objects made with the pool, gathering live particles by
 // material id, and each batch's camera-facing, ground-lying or fixed quads.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,59 @@ Vector3 TurnAbout(const Vector3& v, const Vector3& n, float angle) {
 }
 
 uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+
+// Writes one particle's quad at the arrays' starts; false when it is behind the camera.
+bool WriteQuad(const Particle& p, const ParticleView& view, float* positions, float* uv, uint32_t* colours) {
+  if (!p.currentKey) return false;
+  Vector3 n = Normalised(view.position - p.position);
+  if (n.Dot(view.forward) > 0.0f) return false;
+  const float h = p.currentKey->size * p.sizeScale * 0.5f;
+  float alpha = p.currentKey->alpha;
+  Vector3 a, b;
+  if (p.life < 1) {
+    const Vector3& g = p.groundNormal;
+    a = Vector3(g.z, 0.0f, -g.x);
+    b = Vector3(g.x * g.y, -g.x * g.x - g.z * g.z, g.z * g.y);
+    alpha = p.groundTimeTotal > 0
+                ? alpha * static_cast<float>(p.groundTimeLeft) / static_cast<float>(p.groundTimeTotal)
+                : 0.0f;
+  } else {
+    if (p.faceCamera) {
+      a = view.right.Cross(n).Cross(n);
+      b = n.Cross(view.right);
+    } else {
+      a = Vector3(1.0f, 0.0f, 0.0f);
+      b = Vector3(0.0f, 0.0f, 1.0f);
+      n = Vector3(0.0f, 1.0f, 0.0f);
+    }
+    if (p.useDirectionalAngle) {
+      const Vector3 m = p.position - p.history[2];
+      a = Normalised(a * a.Dot(m) + b * b.Dot(m));
+      b = n.Cross(a);
+    }
+    if (p.angle != 0.0f) {
+      a = TurnAbout(a, n, p.angle);
+      b = TurnAbout(b, n, p.angle);
+    }
+  }
+  const int32_t level = alpha > 0.0f ? static_cast<int32_t>(alpha) : 0;
+  const uint32_t byte = static_cast<uint32_t>(level > 255 ? 255 : level);
+  const uint32_t colour = p.modulateAlpha ? Rgba(255, 255, 255, byte) : Rgba(byte, byte, byte, 255);
+  ParticleTextureKey rect;
+  if (p.currentTextureKey) rect = *p.currentTextureKey;
+  const Vector3 sum = (a + b) * h, difference = (a - b) * h;
+  const Vector3 corners[4] = {p.position - sum, p.position + difference, p.position - difference, p.position + sum};
+  const float uvs[8] = {rect.u + rect.w, rect.v + rect.h, rect.u, rect.v + rect.h,
+                        rect.u + rect.w, rect.v,          rect.u, rect.v};
+  for (int32_t k = 0; k < 4; ++k) {
+    positions[k * 3] = corners[k].x;
+    positions[k * 3 + 1] = corners[k].y;
+    positions[k * 3 + 2] = corners[k].z;
+    colours[k] = colour;
+  }
+  std::copy(uvs, uvs + 8, uv);
+  return true;
+}
 
 }  // namespace
 
@@ -168,8 +222,12 @@ void ParticleMgr::DrawBatches(RenderDriver* driver, const ParticleView& view) {
 
 void ParticleMgr::DrawBatch(RenderDriver* driver, int32_t batch, const ParticleView& view) {
   int32_t written = 0;
+  float* positions = m_positions.data();
+  float* uvs = m_uvs.data();
+  uint32_t* colours = m_colors.data();
   for (uint16_t index : m_batchLists[batch]) {
-    if (WriteQuad(m_pool[index], view, written * 4)) ++written;
+    const size_t first = static_cast<size_t>(written) * 4;
+    if (WriteQuad(m_pool[index], view, positions + first * 3, uvs + first * 2, colours + first)) ++written;
   }
   if (written < 1) return;
   VertexData* data = m_vertexData[batch];
@@ -185,58 +243,4 @@ void ParticleMgr::DrawBatch(RenderDriver* driver, int32_t batch, const ParticleV
   driver->Flush();
   ++m_batchesDrawn;
   m_quadsDrawn += written;
-}
-
-bool ParticleMgr::WriteQuad(const Particle& p, const ParticleView& view, int32_t first) {
-  if (!p.currentKey) return false;
-  Vector3 n = Normalised(view.position - p.position);
-  if (n.Dot(view.forward) > 0.0f) return false;
-  const float h = p.currentKey->size * p.sizeScale * 0.5f;
-  float alpha = p.currentKey->alpha;
-  Vector3 a, b;
-  if (p.life < 1) {
-    const Vector3& g = p.groundNormal;
-    a = Vector3(g.z, 0.0f, -g.x);
-    b = Vector3(g.x * g.y, -g.x * g.x - g.z * g.z, g.z * g.y);
-    alpha = p.groundTimeTotal > 0
-                ? alpha * static_cast<float>(p.groundTimeLeft) / static_cast<float>(p.groundTimeTotal)
-                : 0.0f;
-  } else {
-    if (p.faceCamera) {
-      a = view.right.Cross(n).Cross(n);
-      b = n.Cross(view.right);
-    } else {
-      a = Vector3(1.0f, 0.0f, 0.0f);
-      b = Vector3(0.0f, 0.0f, 1.0f);
-      n = Vector3(0.0f, 1.0f, 0.0f);
-    }
-    if (p.useDirectionalAngle) {
-      const Vector3 m = p.position - p.history[2];
-      a = Normalised(a * a.Dot(m) + b * b.Dot(m));
-      b = n.Cross(a);
-    }
-    if (p.angle != 0.0f) {
-      a = TurnAbout(a, n, p.angle);
-      b = TurnAbout(b, n, p.angle);
-    }
-  }
-  const int32_t level = alpha > 0.0f ? static_cast<int32_t>(alpha) : 0;
-  const uint32_t byte = static_cast<uint32_t>(level > 255 ? 255 : level);
-  const uint32_t colour = p.modulateAlpha ? Rgba(255, 255, 255, byte) : Rgba(byte, byte, byte, 255);
-  ParticleTextureKey rect;
-  if (p.currentTextureKey) rect = *p.currentTextureKey;
-  const Vector3 corners[4] = {p.position - (a + b) * h, p.position + (a - b) * h, p.position - (a - b) * h,
-                              p.position + (a + b) * h};
-  const float uvs[8] = {rect.u + rect.w, rect.v + rect.h, rect.u, rect.v + rect.h,
-                        rect.u + rect.w, rect.v,          rect.u, rect.v};
-  for (int32_t k = 0; k < 4; ++k) {
-    const size_t v = static_cast<size_t>(first + k);
-    m_positions[v * 3] = corners[k].x;
-    m_positions[v * 3 + 1] = corners[k].y;
-    m_positions[v * 3 + 2] = corners[k].z;
-    m_uvs[v * 2] = uvs[k * 2];
-    m_uvs[v * 2 + 1] = uvs[k * 2 + 1];
-    m_colors[v] = colour;
-  }
-  return true;
 }

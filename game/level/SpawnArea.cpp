@@ -228,8 +228,10 @@ void Spawner::PrepareBatch(int32_t first) {
     const int32_t count = m_queueLength - start;
     if (m_definition->m_randomBatch && count >= 2) {
       for (int32_t j = start; j < m_queueLength; ++j) {
-        int32_t d = j;
-        while (d == j) d = Random::RangeInt(start, m_queueLength);
+        // One draw among the other entries: redrawing until different never ends on a
+        // generator that repeats itself.
+        int32_t d = Random::RangeInt(start, m_queueLength - 1);
+        if (d >= j) ++d;
         const int32_t swap = m_queue[j];
         m_queue[j] = m_queue[d];
         m_queue[d] = swap;

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "core/Platform.h"
+#include "core/Random.h"
 #include "core/Stream.h"
 #include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionGeometry.h"
 #include "game/collision/collision/CollisionMesh.h"
 #include "game/collision/collision/CollisionQuery.h"
 #include "game/level/LevelNode.h"
@@ -233,3 +235,78 @@ TEST(CollisionMesh, ATriangleDegenerateAfterScalingKeepsTheOldGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nearest front-face hit over every triangle of the mesh, as the mesh's own tests decide it,
+// without any tree: what a walk through the octree must find.
+bool BruteForceHit(const CollisionMesh& mesh, const Vector3& o, const Vector3& d, float length, Vector3& out) {
+  const Vector3 end = o + d * length;
+  float best = 999999.0f;
+  bool found = false;
+  for (const CollisionTriangle* t : mesh.GetTriangles()) {
+    Vector3 p;
+    const bool hit = d.z == -1.0f ? t->ProbeDown(o, d, end, p) : t->IntersectRay(o, d, end, p);
+    if (!hit || (p - o).LengthSquared() >= best) continue;
+    best = (p - o).LengthSquared();
+    out = p;
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
+// A bumpy ground with blocks on it, big enough for a deep tree with leaves of many triangles:
+// straight-down probes and slanted rays, some starting inside blocks, find what testing every
+// triangle finds (the same hits, the same points, edge hits within rounding).
+TEST(CollisionMeshRays, TheTreeWalkFindsWhatEveryTriangleFinds) {
+  Soup soup;
+  constexpr int kCells = 24;
+  auto ground = [](float x, float y) { return 0.4f * std::sin(x / 3.0f) * std::cos(y / 4.0f); };
+  for (int y = 0; y <= kCells; ++y)
+    for (int x = 0; x <= kCells; ++x) soup.Vertex(x * 2.5f - 30.0f, y * 2.5f - 30.0f, ground(x * 2.5f - 30.0f, y * 2.5f - 30.0f));
+  for (int y = 0; y < kCells; ++y)
+    for (int x = 0; x < kCells; ++x) {
+      const uint16_t a = static_cast<uint16_t>(y * (kCells + 1) + x);
+      soup.Quad(a, a + 1, a + kCells + 2, a + kCells + 1);
+    }
+  Random::Seed(5);
+  for (int i = 0; i < 30; ++i) {
+    const Vector3 c(Random::RangeFloat(-25, 25), Random::RangeFloat(-25, 25), 0.0f);
+    const Vector3 h(Random::RangeFloat(0.5f, 3.0f), Random::RangeFloat(0.5f, 3.0f), Random::RangeFloat(0.5f, 4.0f));
+    soup.Box(Vector3(c.x - h.x, c.y - h.y, -0.5f), Vector3(c.x + h.x, c.y + h.y, h.z));
+  }
+  auto mesh = MakeMesh(soup, "Walk", Vector3(3, -2, 1), Quaternion(0, 0, std::sin(0.2f), std::cos(0.2f)));
+  ASSERT_GT(mesh->GetTriangleTree().m_children.size(), 0u);
+
+  int hits = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Vector3 from(Random::RangeFloat(-28, 28), Random::RangeFloat(-28, 28),
+                       i % 2 ? Random::RangeFloat(0.2f, 3.0f) : 20.0f);
+    Vector3 d = i % 2 ? Vector3(Random::RangeFloat(-1, 1), Random::RangeFloat(-1, 1), Random::RangeFloat(-0.4f, 0.1f))
+                      : Vector3(0, 0, -1);
+    d.Normalize();
+    const float length = i % 2 ? Random::RangeFloat(2.0f, 30.0f) : 40.0f;
+    // In the mesh's frame for the reference, in the world for the query.
+    const Vector3 localFrom = WorldToLocal(mesh->m_position, mesh->m_rotation, from);
+    const Vector3 localDir = WorldToLocalDir(mesh->m_rotation, d);
+    Vector3 expected;
+    const bool expectHit = BruteForceHit(*mesh, localFrom, localDir, length, expected);
+    CollisionQuery q;
+    q.m_centre = from;
+    q.m_direction = d;
+    q.m_length = length;
+    q.m_stamp = static_cast<uint32_t>(i + 1);
+    Vector3 hit;
+    CollisionHitDetail detail;
+    const bool got = mesh->RayCast(q, hit, detail, 0xFFFF);
+    ASSERT_EQ(got, expectHit) << "ray " << i;
+    if (!got) continue;
+    ++hits;
+    const Vector3 localHit = WorldToLocal(mesh->m_position, mesh->m_rotation, hit);
+    EXPECT_NEAR((localHit - expected).Length(), 0.0f, 2e-3f) << "ray " << i;
+    EXPECT_EQ(detail.m_collider, mesh.get());
+  }
+  EXPECT_GT(hits, 1500);
+}

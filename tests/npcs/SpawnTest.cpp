@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/Random.h"
 #include "core/Stream.h"
 #include "game/application/ObjectTable.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -44,6 +45,7 @@ class 174 SpawnAreaDef
   int InitialLoopBatch
   int MinNpcs
   bool ArenaMode
+  bool RandomBatch
 end
 )";
 
@@ -198,6 +200,20 @@ TEST_F(SpawnTest, ArenaWavesCountInTheProfileLabelTheHudAndRewardASignEveryTwent
   ObjectTable<CollectableDef>::DestroyInstance();
   GamePlayUI::DestroyInstance();
   host::SetDocumentsDir(savedDocuments);
+}
+
+// A shuffled batch ends whatever the generator gives: never seeded (all words 0) every draw
+// is 0, which used to make the redraw-until-different loop spin for ever.
+TEST_F(SpawnTest, AShuffledBatchEndsEvenWhenTheGeneratorRepeatsItself) {
+  Load(Area(1, "  Enabled true\n  RandomBatch true\n", {{1, 1}, {1, 2}, {1, 1}}));
+  const Random::State saved = Random::GetState();
+  Random::SetState(Random::State{0, 0, 0, 0});
+  m_spawns->StartSpawnArea(0, true);
+  Step(1);
+  Random::SetState(saved);
+  Spawner* s = SpawnerOf(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetQueueLength(), 4);
 }
 
 TEST_F(SpawnTest, ALoopingAreaGoesBackToItsLoopBatchForever) {

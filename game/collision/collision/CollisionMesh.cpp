@@ -78,6 +78,8 @@ void CollisionMesh::FreeGeometry() {
   for (CollisionEdge* e : m_edges) delete e;
   m_triangles.clear();
   m_triangleStore.clear();
+  m_rayData.clear();
+  m_packed.clear();
   m_edges.clear();
   m_baseVertices.clear();
   m_vertices.clear();
@@ -206,6 +208,8 @@ bool CollisionMesh::ApplySize() {
       return std::fabs(a.x - b.x) <= kEpsilon && std::fabs(a.y - b.y) <= kEpsilon && std::fabs(a.z - b.z) <= kEpsilon;
     };
     if (same(*t->m_p0, *t->m_p1) || same(*t->m_p1, *t->m_p2) || same(*t->m_p0, *t->m_p2)) {
+      // The old trees stay, over the new vertices: rays must see what they list now.
+      PrepareRayData();
       Log("CollisionMesh: triangle %d is degenerate at size (%g %g %g); geometry left as it was", i, m_size.x, m_size.y,
           m_size.z);
       return false;
@@ -226,6 +230,45 @@ bool CollisionMesh::ApplySize() {
   FindEdges();
   BuildTrees();
   return true;
+}
+
+void CollisionMesh::PrepareRayData() {
+  m_rayData.resize(m_triangleStore.size());
+  for (size_t i = 0; i < m_triangleStore.size(); ++i) {
+    const CollisionTriangle& t = m_triangleStore[i];
+    TriangleRayData& r = m_rayData[i];
+    r.p0 = *t.m_p0;
+    r.p1 = *t.m_p1;
+    r.p2 = *t.m_p2;
+    r.e1 = *t.m_p1 - *t.m_p0;
+    r.e2 = *t.m_p2 - *t.m_p0;
+    r.normal = *t.m_normal;
+    r.planeDistance = r.normal.Dot(r.p0);
+    r.e11 = r.e1.Dot(r.e1);
+    r.e12 = r.e1.Dot(r.e2);
+    r.e22 = r.e2.Dot(r.e2);
+    r.det = r.e11 * r.e22 - r.e12 * r.e12;
+  }
+  m_packed.clear();
+  PackLeaves(m_triangleRoot);
+}
+
+void CollisionMesh::PackLeaves(TriangleOctree& node) {
+  node.m_packedFirst = -1;
+  for (TriangleOctree* child : node.m_children) PackLeaves(*child);
+  if (!node.m_items || !node.m_children.empty()) return;
+  node.m_packedFirst = static_cast<int32_t>(m_packed.size());
+  for (const CollisionTriangle* t : *node.m_items) {
+    PackedTriangle p;
+    Vector3 lo, hi;
+    t->GetBounds(lo, hi);
+    const float low[4] = {lo.x, lo.y, lo.z, 0.0f}, high[4] = {hi.x, hi.y, hi.z, 0.0f};
+    std::copy(low, low + 4, p.lo);
+    std::copy(high, high + 4, p.hi);
+    p.flags = t->m_flags;
+    p.index = static_cast<int32_t>(t - m_triangleStore.data());
+    m_packed.push_back(p);
+  }
 }
 
 void CollisionMesh::Update() {
@@ -249,6 +292,7 @@ void CollisionMesh::BuildTrees() {
   m_edgeRoot.Clear();
   EdgeOctree::ComputeRootBounds(m_edgeRoot, edges);
   m_edgeRoot.Build(edges, m_edgeRoot.IsBig());
+  PrepareRayData();
 }
 
 void CollisionMesh::SetGameMaterials(const IdList* ids) { m_gameMaterials = ids; }

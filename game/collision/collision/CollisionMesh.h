@@ -79,8 +79,12 @@ class CollisionMesh : public Collider {
   void AddSubMesh(const float* positions, int32_t vertexCount, const uint16_t* indices, int32_t triangleCount,
                   uint32_t flags, const float* matrix);
   int32_t Weld(const Vector3& p);
-  bool RayWalk(TriangleOctree& node, CollisionQuery& query, const Vector3& origin, const Vector3& direction,
-               const Vector3& end, const Vector3& worldOrigin, Vector3& hit, CollisionHitDetail& detail, uint32_t mask);
+  struct RayWalkState;
+  // Ray data of every triangle from the current vertices and normals, and the packed copies of
+  // the triangle tree's leaves.
+  void PrepareRayData();
+  // Walks the node, which the ray crosses from `enter` to `leave` (in units along it).
+  void RayWalk(TriangleOctree& node, RayWalkState& ray, float enter, float leave);
   bool OverlapWalk(TriangleOctree& node, CollisionQuery* query, const Vector3& qmin, const Vector3& qmax,
                    const Vector3& centre, BoxCollider& box, CollisionTriangle** out, uint32_t mask);
   void ContactWalk(const EdgeOctree& node, const CollisionQuery& query, const Vector3& p, const Vector3& a,
@@ -93,6 +97,23 @@ class CollisionMesh : public Collider {
   // The triangles themselves, side by side so that a leaf's walk stays in few cache lines;
   // reserved once per build, so the pointers above stay valid.
   std::vector<CollisionTriangle> m_triangleStore;
+  // What a ray test needs of each triangle, worked out once a size update instead of once a ray:
+  // the plane, the in-plane edge products and the bounds. Indexed as m_triangleStore.
+  struct TriangleRayData {
+    Vector3 p0, p1, p2, e1, e2, normal;
+    float planeDistance = 0.0f, e11 = 0.0f, e12 = 0.0f, e22 = 0.0f, det = 0.0f;
+  };
+  std::vector<TriangleRayData> m_rayData;
+  // Each triangle-tree leaf's items side by side (from the leaf's m_packedFirst), with what
+  // turns most of them away: their flags and bounds.
+  struct alignas(16) PackedTriangle {
+    float lo[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // x, y, z and an unused lane, for four-wide tests
+    float hi[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    int32_t index = 0;
+  };
+  std::vector<PackedTriangle> m_packed;
+  void PackLeaves(TriangleOctree& node);
   std::vector<CollisionEdge*> m_edges;
   TriangleOctree m_triangleRoot;
   EdgeOctree m_edgeRoot;

@@ -53,6 +53,9 @@ class CollisionOctree {
   float m_radius = 1.7320508f;
   std::unique_ptr<std::vector<Item*>> m_items;
   std::vector<CollisionOctree*> m_children;
+  // Where the tree's owner keeps a packed copy of this leaf's items for its fastest walks
+  // (-1: none). Set after a build; the items stay the reference.
+  int32_t m_packedFirst = -1;
 };
 
 using ColliderOctree = CollisionOctree<Collider>;

@@ -75,9 +75,12 @@ bool CollisionTriangle::IntersectRay(const Vector3& origin, const Vector3& direc
 
 bool CollisionTriangle::ProbeDown(const Vector3& origin, const Vector3& direction, const Vector3& end,
                                   Vector3& out) const {
-  const Vector3& n = *m_normal;
+  return ProbeDown(*m_p0, *m_p1, *m_p2, *m_normal, origin, direction, end, out);
+}
+
+bool CollisionTriangle::ProbeDown(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& n,
+                                  const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) {
   if (n.Dot(direction) >= 0.0f || n.z <= 0.0f) return false;
-  const Vector3 &a = *m_p0, &b = *m_p1, &c = *m_p2;
   if (!SameSign2D(Cross2D(a, b, origin.x, origin.y), Cross2D(a, b, c.x, c.y))) return false;
   if (!SameSign2D(Cross2D(b, c, origin.x, origin.y), Cross2D(b, c, a.x, a.y))) return false;
   if (!SameSign2D(Cross2D(c, a, origin.x, origin.y), Cross2D(c, a, b.x, b.y))) return false;

@@ -22,6 +22,9 @@ class CollisionTriangle {
   bool IntersectRay(const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) const;
   // The cheap form for a ray straight down: upward-facing front faces, x-y projection test.
   bool ProbeDown(const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) const;
+  // The same for corners a, b, c and normal n given by value (a mesh's packed copies).
+  static bool ProbeDown(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& n, const Vector3& origin,
+                        const Vector3& direction, const Vector3& end, Vector3& out);
   // The nearest point of the perimeter; on equal distances the later edge wins.
   void ClosestPointOnEdges(const Vector3& p, Vector3& out) const;
   void GetBounds(Vector3& outMin, Vector3& outMax) const;

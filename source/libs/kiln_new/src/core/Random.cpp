@@ -63,4 +63,11 @@ float NextSigned() {
 
 State GetState() { return State{s_x, s_y, s_z, s_w}; }
 
+void SetState(const State& state) {
+  s_x = state.x;
+  s_y = state.y;
+  s_z = state.z;
+  s_w = state.w;
+}
+
 }  // namespace Random

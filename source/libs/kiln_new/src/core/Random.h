@@ -21,4 +21,6 @@ struct State {
   uint64_t x, y, z, w;
 };
 State GetState();
+// Puts the generator in a state taken by GetState (all zero: the never-seeded generator).
+void SetState(const State& state);
 }  // namespace Random
