@@ -3,7 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <mutex>
 
 #include "host/Paths.h"
 
@@ -12,31 +12,13 @@ namespace kinnet {
 int RX_DEBUG_OUT(const char* format, ...) {
   if (!format) return 0;
   char line[1024];
-  int length = 0;
-  auto put = [&](char c) {
-    if (length < static_cast<int>(sizeof line) - 1) line[length++] = c;
-  };
   va_list args;
   va_start(args, format);
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') {
-      put(*p);
-      continue;
-    }
-    ++p;
-    if (*p == 'd') {
-      char number[16];
-      std::snprintf(number, sizeof number, "%d", va_arg(args, int));
-      for (const char* q = number; *q; ++q) put(*q);
-    } else if (*p == 's') {
-      const char* text = va_arg(args, const char*);
-      for (const char* q = text; q && *q; ++q) put(*q);
-    } else if (*p == '\0') {
-      break;
-    }
-  }
+  int length = RX_API_VFORMAT(line, sizeof line, format, args);
   va_end(args);
-  line[length] = '\0';
+  // The client logs from the main, game and network threads; a sink need not be thread-safe.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
   ::RX_DEBUG_OUT("%s", line);
   return length;
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "online/arcnet/ArcnetSocket.h"
 #include "online/kinnet/KinnetRx.h"
 
 namespace kinnet {
@@ -335,9 +336,8 @@ const HostEntry* CIPhoneSocket::GetHostByName(const char* name) {
 
 int CIPhoneSocket::CreateSocket() {
   CloseSocket();
-  m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  m_socket = ArcnetBsd::OpenStream(&m_lastError);
   if (m_socket < 0) {
-    m_lastError = errno;
     RX_DEBUG_OUT("CWin32Socket::CreateSocket() error [%d] \n", m_lastError);
     m_state = kError;
     return 0;
@@ -348,9 +348,7 @@ int CIPhoneSocket::CreateSocket() {
 int CIPhoneSocket::GetLastError() { return m_lastError; }
 
 int CIPhoneSocket::SetNonBlocking() {
-  int flags = m_socket >= 0 ? fcntl(m_socket, F_GETFL, 0) : -1;
-  if (flags < 0 || fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) < 0) {
-    m_lastError = errno;
+  if (!ArcnetBsd::MakeNonBlocking(m_socket, &m_lastError)) {
     RX_DEBUG_OUT("CIPhoneSocket::SetNonBlocking() err = %d \n", m_lastError);
     CloseSocket();
     m_state = kError;
@@ -368,16 +366,11 @@ int CIPhoneSocket::Connect() {
   };
   if (m_connectPhase == 0) {
     if (!m_hostEntry || m_hostEntry->addressLength != 4) return failed();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    std::memcpy(&address.sin_addr, m_hostEntry->address, 4);
-    address.sin_port = htons(static_cast<uint16_t>(m_port));
     if (!SetNonBlocking()) {
       RX_DEBUG_OUT("CIPhoneSocket::Connect() err : can not set unblock!!!\n");
       return failed();
     }
-    if (connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
-      m_lastError = errno;
+    if (!ArcnetBsd::StartConnect(m_socket, m_hostEntry->address, m_port, &m_lastError)) {
       RX_DEBUG_OUT("CIPhoneSocket::Connect() err = %d \n", m_lastError);
       return failed();
     }
@@ -395,12 +388,7 @@ int CIPhoneSocket::Connect() {
     }
     return 0;
   }
-  int pending = 0;
-  socklen_t size = sizeof pending;
-  if (getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &pending, &size) != 0 || pending != 0) {
-    m_lastError = pending != 0 ? pending : errno;
-    return failed();
-  }
+  if (!ArcnetBsd::ConnectSucceeded(m_socket, &m_lastError)) return failed();
   m_connectPhase = 2;
   return 1;
 }
@@ -415,36 +403,20 @@ int CIPhoneSocket::CloseSocket() {
 }
 
 int CIPhoneSocket::Select(SelectFlag flag) {
-  if (m_socket < 0) return -1;
-  pollfd entry{};
-  entry.fd = m_socket;
-  entry.events = flag == kSelectRead ? POLLIN : POLLOUT;
-  int rc = poll(&entry, 1, 0);
-  if (rc < 0) m_lastError = errno;
-  return rc;
+  return ArcnetBsd::PollReady(m_socket, flag == kSelectWrite, &m_lastError);
 }
 
 int CIPhoneSocket::Send(const char* data, int length) {
-  ssize_t sent = send(m_socket, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
-  if (sent < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
-    m_lastError = errno;
-    return -1;
-  }
+  int sent = ArcnetBsd::SendSome(m_socket, data, length, &m_lastError);
   // The request carries the user's identity and save data: only the count is logged.
-  RX_DEBUG_OUT("CIPhoneSocket::Send() [time:%d]\n[%d]\n", KNTGetMSTime(), static_cast<int>(sent));
-  return static_cast<int>(sent);
+  if (sent >= 0) RX_DEBUG_OUT("CIPhoneSocket::Send() [time:%d]\n[%d]\n", KNTGetMSTime(), sent);
+  return sent;
 }
 
 int CIPhoneSocket::Recv(char* buffer, int size) {
-  ssize_t got = recv(m_socket, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
-  if (got < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return -2;
-    m_lastError = errno;
-    return -1;
-  }
-  RX_DEBUG_OUT("CWin32Socket::Recv() [time:%d]\n[%d]\n", KNTGetMSTime(), static_cast<int>(got));
-  return static_cast<int>(got);
+  int got = ArcnetBsd::RecvSome(m_socket, buffer, size, &m_lastError);
+  if (got >= 0) RX_DEBUG_OUT("CWin32Socket::Recv() [time:%d]\n[%d]\n", KNTGetMSTime(), got);
+  return got;
 }
 
 ArcnetSocket* ArcnetSocketFactory::GetSocket(const char* host, int port, ArcnetSocketObserver* observer) {

@@ -10,27 +10,9 @@
 
 namespace kinnet {
 
-char Kinnet_SSEncDec_GetCharFromKeyByIndex(int index) { return ::SSEncDec_GetCharFromKeyByIndex(index); }
-
 char* SSEncDec_String2Blob(const char* text) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text ? text : "");
-  size_t n = std::strlen(reinterpret_cast<const char*>(bytes));
-  size_t groups = (8 * n + 5) / 6;
-  char* out = new char[groups + 1]();
-  size_t length = 0;
-  unsigned int bits = 0;
-  int count = 0;
-  for (size_t i = 0; i < n; ++i) {
-    bits |= static_cast<unsigned int>(bytes[i]) << count;
-    count += 8;
-    while (count >= 6) {
-      out[length++] = Kinnet_SSEncDec_GetCharFromKeyByIndex(static_cast<int>(bits & 63u));
-      bits >>= 6;
-      count -= 6;
-    }
-  }
-  if (count > 0) out[length++] = Kinnet_SSEncDec_GetCharFromKeyByIndex(static_cast<int>(bits & 63u));
-  return out;
+  const char* t = text ? text : "";
+  return ::SSEncDec_PackGroups(reinterpret_cast<const unsigned char*>(t), static_cast<int>(std::strlen(t)), false);
 }
 
 ClientSettings ParseClientSettings(const std::string& text) {

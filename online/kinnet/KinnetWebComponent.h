@@ -6,39 +6,17 @@
 #pragma once
 #include <string>
 
+#include "online/arcnet/ArcnetComponent.h"
 #include "online/kinnet/KinnetHttp.h"
 
 namespace kinnet {
 
-class ArcnetObserver {
- public:
-  virtual void OnNetworkError() = 0;
-  virtual void OnRequestTimeout(int function) = 0;
-  // data: the reply after the success marker (not owned; valid until the next request).
-  virtual void OnRequestSuccess(int function, char* data, int length) = 0;
-  virtual void OnRequestFailure(int function, int code) = 0;
-  virtual ~ArcnetObserver() = default;
-};
+// The observer and the component base are the online library's own: the same operations.
+using ArcnetObserver = ::ArcnetObserver;
+using ArcnetComponent = ::ArcnetComponent;
 
-class ArcnetComponent {
- public:
-  ArcnetComponent() = default;
-  virtual ~ArcnetComponent() = default;
-  ArcnetComponent(const ArcnetComponent&) = delete;
-  ArcnetComponent& operator=(const ArcnetComponent&) = delete;
-  virtual void Update() = 0;
-  void RegisterObserver(ArcnetObserver* observer) { m_observer = observer; }
-  int GetGameId() const { return m_gameId; }
-
- protected:
-  ArcnetObserver* m_observer = nullptr;
-  int m_gameId = 0;
-};
-
-// The 64-character alphabet's character for 0..63 (the online library's alphabet).
-char Kinnet_SSEncDec_GetCharFromKeyByIndex(int index);
-// The text's bytes in 6-bit groups, least significant bit first: ceil(8n/6) characters and no
-// more. The caller deletes the result as an array.
+// The text's bytes in 6-bit groups of the online library's alphabet, least significant bit first:
+// ceil(8n/6) characters and no more. The caller deletes the result as an array.
 char* SSEncDec_String2Blob(const char* text);
 
 // What "KINNET_RES/oconf.bar" sets: the game id ("QID"), the service's URL ("ArcPlayURL", with

@@ -12,6 +12,15 @@ std::string KinnetFixture::KinnetOconf() {
   return "QID: 77\nArcPlayURL: http://127.0.0.1/kinnet/arcplay.php\nRXPHPVerNo: 3\nGameVer: 1.0.2\n";
 }
 
+std::string KinnetFixture::TrophyRecord(int32_t account, std::initializer_list<int> flags) {
+  std::string bytes = "_Trophy_Header_";
+  uint32_t a = static_cast<uint32_t>(account);
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((a >> (8 * i)) & 0xFF);
+  bytes += std::string(1005, '\0');
+  for (int f : flags) bytes[19 + f] = 1;
+  return bytes;
+}
+
 void KinnetFixture::SetUp() {
   OnlineFixture::SetUp();
   mkdir((m_bundle + "/KINNET_RES").c_str(), 0755);

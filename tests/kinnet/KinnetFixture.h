@@ -2,7 +2,9 @@
 // client's own "KINNET_RES/oconf.bar" pointing at loopback, and helpers that step a loopback
 // server together with the client's network passes and read requests as the service does.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ class KinnetFixture : public OnlineFixture {
   void TearDown() override;
 
   static std::string KinnetOconf();
+  // A "trophy.sav" byte by byte: header, account (little-endian int32), 1005 flag bytes.
+  static std::string TrophyRecord(int32_t account, std::initializer_list<int> flags);
   void WriteKinnetOconf(const std::string& text);
   // A new client state (the previous one is destroyed first) reading the current settings.
   KinnetManager& NewManager();

@@ -12,14 +12,6 @@
 namespace ss_test {
 namespace {
 
-std::string Record(int32_t account, std::initializer_list<int> flags) {
-  std::string bytes = "_Trophy_Header_";
-  uint32_t a = static_cast<uint32_t>(account);
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((a >> (8 * i)) & 0xFF);
-  bytes += std::string(1005, '\0');
-  for (int f : flags) bytes[19 + f] = 1;
-  return bytes;
-}
 
 struct Outcome : kinnet::ArcnetObserver {
   std::string kind;
@@ -86,7 +78,7 @@ TEST_F(NetworkTest, TrophyListBindsTheRecordAndAwardsUnlockedTrophiesInListOrder
   ASSERT_TRUE(RunUntil(&m_server, [this]() { return TextsOf("85").size() == 1 && !m_manager->GetUser()->IsActive(); }));
   EXPECT_EQ(TextsOf("86"), std::vector<std::string>{"f|86|i|77|u|u1|"});
   EXPECT_EQ(TextsOf("85"), std::vector<std::string>{"f|85|i|77|u|u1|t|7,9|"});
-  EXPECT_EQ(ReadDocument("trophy.sav"), Record(42, {0, 1}));
+  EXPECT_EQ(ReadDocument("trophy.sav"), TrophyRecord(42, {0, 1}));
   EXPECT_NE(LogText().find("[FUNCTION_AWARD_TROPHY] OK!"), std::string::npos);
   EXPECT_NE(LogText().find("[KinnetStateLogin] trophy count 3!"), std::string::npos);
 }
@@ -99,9 +91,9 @@ TEST_F(NetworkTest, AwardsOnlyWhatTheRecordHoldsForThisAccount) {
     std::vector<std::string> sent;
   };
   const Case cases[] = {
-      {Record(42, {1}), {"f|85|i|77|u|u1|t|9|"}},
-      {Record(5, {0, 1}), {}},  // bound to another account
-      {Record(42, {}), {}},
+      {TrophyRecord(42, {1}), {"f|85|i|77|u|u1|t|9|"}},
+      {TrophyRecord(5, {0, 1}), {}},  // bound to another account
+      {TrophyRecord(42, {}), {}},
   };
   for (const Case& c : cases) {
     m_texts.clear();
@@ -116,7 +108,7 @@ TEST_F(NetworkTest, AwardsOnlyWhatTheRecordHoldsForThisAccount) {
   list = KinnetManager::processTrophyList(longList.data(), static_cast<int>(longList.size()));
   EXPECT_EQ(list.size(), 1201u);  // the trailing bar gives a last, empty entry
   m_texts.clear();
-  WriteDocument("trophy.sav", Record(42, {1004}));
+  WriteDocument("trophy.sav", TrophyRecord(42, {1004}));
   m_manager->UploadTrophyData(list);
   Settle();
   EXPECT_EQ(TextsOf("85"), std::vector<std::string>{"f|85|i|77|u|u1|t|1005|"});
@@ -255,8 +247,12 @@ TEST_F(FramingTest, RepliesCompleteByTheirContentLength) {
   for (const Case& c : cases) {
     Outcome outcome = Ask(c.reply, 18001);
     EXPECT_EQ(outcome.kind, c.kind) << c.what;
-    if (c.kind == "timeout") EXPECT_EQ(outcome.function, 86) << c.what;
-    if (c.kind == "success") EXPECT_EQ(outcome.data, c.data) << c.what;
+    if (c.kind == "timeout") {
+      EXPECT_EQ(outcome.function, 86) << c.what;
+    }
+    if (c.kind == "success") {
+      EXPECT_EQ(outcome.data, c.data) << c.what;
+    }
   }
 }
 

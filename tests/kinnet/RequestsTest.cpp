@@ -78,15 +78,7 @@ TEST_F(RequestsTest, EachRequestSendsItsExactText) {
 TEST_F(RequestsTest, MissingArgumentsFailAtOnceAndSendNothing) {
   kinnet::ArcnetUser user;
   RecordingObserver observer;
-  struct KinnetRecorder : kinnet::ArcnetObserver {
-    RecordingObserver* to;
-    void OnNetworkError() override { to->OnNetworkError(); }
-    void OnRequestTimeout(int f) override { to->OnRequestTimeout(f); }
-    void OnRequestSuccess(int f, char* d, int l) override { to->OnRequestSuccess(f, d, l); }
-    void OnRequestFailure(int f, int c) override { to->OnRequestFailure(f, c); }
-  } recorder;
-  recorder.to = &observer;
-  user.RegisterObserver(&recorder);
+  user.RegisterObserver(&observer);
   int ids[] = {1};
   EXPECT_EQ(user.sendGetUserStoreData(nullptr, "1"), 0);
   EXPECT_EQ(user.sendSetUserStoreData(nullptr, "x"), 0);

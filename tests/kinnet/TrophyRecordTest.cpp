@@ -7,15 +7,6 @@
 namespace ss_test {
 namespace {
 
-// header, account (little-endian int32), 1005 flag bytes
-std::string Record(int32_t account, std::initializer_list<int> flags) {
-  std::string bytes = "_Trophy_Header_";
-  uint32_t a = static_cast<uint32_t>(account);
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((a >> (8 * i)) & 0xFF);
-  bytes += std::string(1005, '\0');
-  for (int f : flags) bytes[19 + f] = 1;
-  return bytes;
-}
 
 class TrophyRecordTest : public KinnetFixture {};
 
@@ -23,28 +14,28 @@ TEST_F(TrophyRecordTest, FirstTrophyCreatesTheRecordAndLaterOnesKeepTheRest) {
   KinnetManager& state = NewManager();
   ASSERT_EQ(ReadDocument("trophy.sav"), "<missing>");
   EXPECT_EQ(state.NotifyTrophy(3), 1);
-  EXPECT_EQ(ReadDocument("trophy.sav"), Record(-1, {3}));
+  EXPECT_EQ(ReadDocument("trophy.sav"), TrophyRecord(-1, {3}));
   EXPECT_EQ(state.NotifyTrophy(1004), 1);  // the file's last byte
   EXPECT_EQ(state.NotifyTrophy(0), 1);
   std::string record = ReadDocument("trophy.sav");
-  EXPECT_EQ(record, Record(-1, {0, 3, 1004}));
+  EXPECT_EQ(record, TrophyRecord(-1, {0, 3, 1004}));
   EXPECT_EQ(record[1023], 1);
 }
 
 TEST_F(TrophyRecordTest, NumbersOutsideTheRecordAreRefusedAndChangeNothing) {
   KinnetManager& state = NewManager();
-  WriteDocument("trophy.sav", Record(42, {7}));
+  WriteDocument("trophy.sav", TrophyRecord(42, {7}));
   for (int trophy : {1005, -1, 1 << 30}) {
     EXPECT_EQ(state.NotifyTrophy(trophy), 0) << trophy;
-    EXPECT_EQ(ReadDocument("trophy.sav"), Record(42, {7})) << trophy;
+    EXPECT_EQ(ReadDocument("trophy.sav"), TrophyRecord(42, {7})) << trophy;
   }
 }
 
 TEST_F(TrophyRecordTest, AnAccountsRecordKeepsItsNumberAndFlags) {
   KinnetManager& state = NewManager();
-  WriteDocument("trophy.sav", Record(0x01020304, {1, 19}));
+  WriteDocument("trophy.sav", TrophyRecord(0x01020304, {1, 19}));
   EXPECT_EQ(state.NotifyTrophy(2), 1);
-  EXPECT_EQ(ReadDocument("trophy.sav"), Record(0x01020304, {1, 2, 19}));
+  EXPECT_EQ(ReadDocument("trophy.sav"), TrophyRecord(0x01020304, {1, 2, 19}));
   std::vector<uint8_t> flags;
   ASSERT_TRUE(state.LoadTrophyData(0x01020304, &flags));
   ASSERT_EQ(flags.size(), 1005u);
@@ -55,10 +46,10 @@ TEST_F(TrophyRecordTest, AnAccountsRecordKeepsItsNumberAndFlags) {
 TEST_F(TrophyRecordTest, BindingKeepsTheFlagsAndReplacesTheAccount) {
   KinnetManager& state = NewManager();
   ASSERT_EQ(state.BindTrophyAccount(9), 1);  // no file yet: an empty record for account 9
-  EXPECT_EQ(ReadDocument("trophy.sav"), Record(9, {}));
+  EXPECT_EQ(ReadDocument("trophy.sav"), TrophyRecord(9, {}));
   state.NotifyTrophy(4);
   ASSERT_EQ(state.BindTrophyAccount(-559038737), 1);
-  EXPECT_EQ(ReadDocument("trophy.sav"), Record(-559038737, {4}));
+  EXPECT_EQ(ReadDocument("trophy.sav"), TrophyRecord(-559038737, {4}));
 }
 
 TEST_F(TrophyRecordTest, DamagedRecordsAreKeptAsideLoggedAndReplaced) {
@@ -66,10 +57,10 @@ TEST_F(TrophyRecordTest, DamagedRecordsAreKeptAsideLoggedAndReplaced) {
     const char* what;
     std::string bytes;
   };
-  std::string wrongHeader = Record(5, {1, 2});
+  std::string wrongHeader = TrophyRecord(5, {1, 2});
   wrongHeader[0] = '-';
-  std::string shortRecord = Record(5, {1}).substr(0, 500);
-  const Case cases[] = {{"header", wrongHeader}, {"short", shortRecord}, {"long", Record(5, {1}) + "x"},
+  std::string shortRecord = TrophyRecord(5, {1}).substr(0, 500);
+  const Case cases[] = {{"header", wrongHeader}, {"short", shortRecord}, {"long", TrophyRecord(5, {1}) + "x"},
                         {"empty", ""}};
   for (const Case& c : cases) {
     KinnetManager& state = NewManager();
@@ -77,7 +68,7 @@ TEST_F(TrophyRecordTest, DamagedRecordsAreKeptAsideLoggedAndReplaced) {
     std::vector<uint8_t> flags;
     EXPECT_FALSE(state.LoadTrophyData(5, &flags)) << c.what;
     EXPECT_EQ(state.NotifyTrophy(8), 1) << c.what;
-    EXPECT_EQ(ReadDocument("trophy.sav"), Record(-1, {8})) << c.what;
+    EXPECT_EQ(ReadDocument("trophy.sav"), TrophyRecord(-1, {8})) << c.what;
     EXPECT_EQ(ReadDocument("trophy.sav.damaged"), c.bytes) << c.what;
     EXPECT_NE(LogText().find("trophy.sav is damaged: kept as trophy.sav.damaged"), std::string::npos) << c.what;
   }
