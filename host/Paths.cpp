@@ -134,10 +134,16 @@ const std::string& DocumentsDir() {
   return s_documents;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode) {
   std::string temp = path + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
+  // A temporary file left by an earlier run keeps its old mode unless it is set again.
+  if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
   const char* p = static_cast<const char*>(data);
   size_t left = size;
   bool ok = true;

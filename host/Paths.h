@@ -26,5 +26,6 @@ bool CheckWritableDir(const std::string& dir, std::string* why);
 // Creates a folder and its parents. False on failure.
 bool MakeDirs(const std::string& dir);
 // Writes data to path atomically: a temporary file beside it, flushed to disk, renamed over.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// The file gets the given mode (0600 for secrets).
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode = 0644);
 }  // namespace host

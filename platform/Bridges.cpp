@@ -10,6 +10,7 @@
 #include "core/Platform.h"
 #include "game/application/ShellBridge.h"
 #include "online/arcnet/SendInfoInterface.h"
+#include "online/kinnet/KinnetManager.h"
 #include "platform/AppController.h"
 #include "platform/Shell.h"
 #include "host/DeviceId.h"
@@ -255,3 +256,7 @@ std::atomic<bool> s_statusBarVisible{true};
 
 void SetStatusBar(bool visible) { s_statusBarVisible = visible; }
 bool IsStatusBarVisible() { return s_statusBarVisible.load(); }
+
+void SendTrophyNotification(int trophy) {
+  if (!KinnetManager::Shared()->NotifyTrophy(trophy)) Log("shell: trophy %d not recorded", trophy);
+}

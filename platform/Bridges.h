@@ -77,3 +77,7 @@ void InstallGameBridge();
 // for whoever asks).
 void SetStatusBar(bool visible);
 bool IsStatusBarVisible();
+
+// Social client: the game reports each unlocked trophy (its trophy number) on the game thread;
+// the client records it in its trophy record, created on first use.
+void SendTrophyNotification(int trophy);
