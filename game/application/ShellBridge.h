@@ -52,6 +52,9 @@ class ShellBridge {
 
   // Clears the game's surface to an ARGB colour, for frames no render driver draws.
   virtual void ClearFrame(uint32_t argb) = 0;
+  // Draws the shell's views in the picture (a playing movie with its overlay, the banner, the
+  // entry button) over the finished frame; without a shell there are none.
+  virtual void DrawShellViews() {}
 };
 
 // The installed bridge, never null (the quiet one when none is installed).
