@@ -107,7 +107,7 @@ bool AppController::DidFinishLaunching(host::AppObject* application) {
   StartGameThread();
   // 10-11. The entry button and the freemium promotion view.
   LoadVButton();
-  Log("promotion: the freemium promotion view is not in this build");
+  LoadFreemiumView();
   // 12. A launch from a remote notification.
   if (!application->launchNotification.empty()) HandleLaunchNotification(ParsePayloadLines(application->launchNotification));
   return true;

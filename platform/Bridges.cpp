@@ -11,9 +11,13 @@
 #include "core/Platform.h"
 #include "game/application/ShellBridge.h"
 #include "online/arcnet/SendInfoInterface.h"
+#include "online/kinnet/KinnetViewController.h"
 #include "platform/AppController.h"
+#include "promotion/AdViewController.h"
+#include "promotion/FreemiumXPRViewController.h"
 #include "platform/GameThread.h"
 #include "platform/MoviePlayer.h"
+#include "platform/RemoteNotifications.h"
 #include "platform/Shell.h"
 #include "platform/ShellViews.h"
 #include "host/DeviceId.h"
@@ -56,13 +60,17 @@ std::atomic<bool> s_freemiumViewShown{false};
 std::atomic<bool> s_vButtonShown{false};
 std::atomic<bool> s_xprReturnsToGame{false};
 std::atomic<bool> s_xprOpen{false};
+std::atomic<int> s_kinnetOpenArgument{0};
 
-// Each missing service is named once, not at every call.
-void SayOnce(std::atomic<bool>& said, const char* text) {
-  if (!said.exchange(true)) Log("%s", text);
+AdViewController& Ads() {
+  static AdViewController controller;
+  return controller;
 }
-std::atomic<bool> s_saidAds{false};
-std::atomic<bool> s_saidPromotion{false};
+FreemiumXPRViewController& Freemium() {
+  static FreemiumXPRViewController controller;
+  return controller;
+}
+
 
 host::RunLoop& ViewLoop() { return GameRunLoop(); }
 
@@ -71,10 +79,6 @@ void DelayedAds();
 // A one-shot timer on the views' loop; its id.
 int StartTimer(int64_t ms, host::RunLoop::Task task) { return ViewLoop().AddTimer(ms, std::move(task)); }
 
-void AdController(const char* what) {
-  (void)what;
-  SayOnce(s_saidAds, "ads: the ad mediation is not in this build; the banner is placed and drawn empty");
-}
 
 void FlipAdsLocked() {
   if (s_banner.hidden) return;
@@ -111,8 +115,8 @@ void StartRefreshTimerLocked() {
 }
 
 void DelayAdsMainThread() {
-  AdController("hideBanner");
-  AdController("showBanner2");
+  Ads().HideBanner();
+  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
   std::lock_guard<std::mutex> lock(s_viewMutex);
   FlipAdsLocked();
   // Below the freemium view when it is up, else on top of everything: both are in the window.
@@ -163,10 +167,14 @@ void MoveVButtonLeftLocked() {
 }
 
 void FlipVButtonLocked() {
-  // The freemium view turns with the button; it is not in this build.
   const int orientation = AppController::GameOrientation();
-  if (orientation == 4) MoveVButtonRightLocked();
-  else if (orientation == 3) MoveVButtonLeftLocked();
+  if (orientation == 4) {
+    Freemium().XprLandscapeRight();
+    MoveVButtonRightLocked();
+  } else if (orientation == 3) {
+    Freemium().XprLandscapeLeft();
+    MoveVButtonLeftLocked();
+  }
 }
 
 void DelayedVButton() {
@@ -188,7 +196,7 @@ void LoadAdsState() {
   s_adCentreX = 24;
   s_adCentreY = 240;
   s_adRotationDegrees = 90;
-  AdController("showBanner");
+  Ads().ShowBanner(GetAdsGameLanguage(s_adsLanguage), "STS2", 0, 0, 1, AppController::GameOrientation());
   s_banner.hidden = true;
 }
 
@@ -199,6 +207,8 @@ void LoadVButtonState() {
   s_button.turn = kPi / 2;
   s_button.hidden = true;
 }
+
+void LoadFreemiumView() { Freemium().LoadView(); }
 
 void HideAds() {
   s_adsVisible = 0;
@@ -270,7 +280,8 @@ void FlipBannerAndButton() {
 
 void RefreshBannerOnForeground() {
   Log("hideBanner and ShowBanner2");
-  AdController("hideBanner");
+  Ads().HideBanner();
+  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
   bool reshow = false;
   {
     std::lock_guard<std::mutex> lock(s_viewMutex);
@@ -338,12 +349,36 @@ bool VButtonContains(float viewX, float viewY) {
 }
 
 void ShowXPR() {
-  if (s_xprReturnsToGame) ReturnFromOverlay();
+  const bool returns = s_xprReturnsToGame;
+  if (returns) ReturnFromOverlay();
   else PauseGame();
-  SayOnce(s_saidPromotion, "promotion: the freemium promotion view is not in this build; its button opens nothing");
+  // Closing the window gives the game back: resumed unless it was never paused.
+  Freemium().SetClosedHandler([returns] {
+    if (!returns) ResumeGame();
+  });
+  Freemium().ButtonPressed(s_adsLanguage);
+  if (AppController::GameOrientation() == 3) Freemium().XprLandscapeLeft();
+  else Freemium().XprLandscapeRight();
 }
 
-bool IsInKinnet() { return false; }
+bool IsInKinnet() { return kinnetViewController::sharedSingleton()->IsInKinnet(); }
+
+void ShowKinnet(int language) {
+  Log("ShowKinnet: language %d", language);
+  s_kinnetOpenArgument = language;
+  Log("Perform Selector on main thread");
+  host::PerformOnMainThread(
+      [] {
+        Log("StartKinnet");
+        AppController* d = AppController::SharedInstance();
+        kinnetViewController::sharedSingleton()->StartKINNET(s_kinnetOpenArgument, d ? d->GetWindow() : nullptr,
+                                                             AppController::TheApplication());
+      },
+      false);
+  Log("ShowKinnet: asked");
+}
+
+void SendTrophyNotification(int trophy) { kinnetViewController::sharedSingleton()->NotifyTrophy(trophy); }
 
 void SetXPROpenMode(bool returnsToGame) { s_xprReturnsToGame = returnsToGame; }
 bool GetXPROpenMode() { return s_xprReturnsToGame; }
@@ -430,6 +465,9 @@ class GameBridge : public ShellBridge {
   void GetDeviceToken(char* buffer, size_t size) override { ::GetDeviceToken(buffer, size); }
   void ClearFrame(uint32_t argb) override { ::ClearFrame(argb); }
   void DrawShellViews() override { ::DrawShellViews(); }
+  void RequestTwitter(int socialLanguage) override { ::RequestTwitter(socialLanguage); }
+  void ShowKinnet(int language) override { ::ShowKinnet(language); }
+  void SendTrophyNotification(int trophy) override { ::SendTrophyNotification(trophy); }
 };
 GameBridge s_gameBridge;
 }  // namespace

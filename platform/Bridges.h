@@ -49,6 +49,10 @@ void ShowXPR();
 bool VButtonContains(float viewX, float viewY);
 // True while the social client is on screen (the game thread then skips frames).
 bool IsInKinnet();
+// Opens the social client in the language (main thread, not waited for).
+void ShowKinnet(int language);
+// Tells the social client of an unlocked trophy.
+void SendTrophyNotification(int trophy);
 
 // Cross-promotion: set, opening the view later returns through GameApp::PauseIfPlaying;
 // clear, opening it pauses the game.
@@ -82,6 +86,8 @@ void SetDeviceToken(const char* token);
 // Launch steps of the delegate: the banner's first place and turn, the entry button's view.
 void LoadAdsState();
 void LoadVButtonState();
+// The freemium promotion view the entry button opens (launch step).
+void LoadFreemiumView();
 
 // What the picture draws: the banner view and the entry button, each by its centre in the
 // window's portrait points and its turn in radians.

@@ -19,6 +19,7 @@
 #include "host/audio/AudioOutput.h"
 #include "host/RunLoop.h"
 #include "online/arcnet/ArcnetSettings.h"
+#include "online/arcnet/SendInfoInterface.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
 #include "platform/GameThread.h"
@@ -130,18 +131,6 @@ std::string FillTemplate(const char* text, const std::vector<std::pair<std::stri
     if (!replaced) out += t[i++];
   }
   return out;
-}
-
-std::string CountryCode() {
-  // The locale's region: "en_GB.UTF-8" gives "GB"; none gives "US" as the platform's default.
-  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    const char* underscore = std::strchr(value, '_');
-    if (underscore && std::strlen(underscore) >= 3) return std::string(underscore + 1, 2);
-  }
-  return "US";
 }
 
 // The bundle's version text (its "version" file, first line, at most 99 bytes).
@@ -460,7 +449,7 @@ std::string StoreRedirectAddress(int deviceLanguage) {
                                        {"PUSHCTG", PushCategory()},
                                        {"VERSION", kStoreVersion},
                                        {"LANG", StoreLinkLanguageCode(deviceLanguage)},
-                                       {"COUNTRY", CountryCode()},
+                                       {"COUNTRY", ArcnetCountryCode()},
                                        {"DEVICE", host::MachineName()},
                                        {"FIRMWARE", host::SystemVersion()},
                                        {"UDIDPHONE", DeviceUdid()}});
@@ -474,7 +463,7 @@ std::string TwitterRedirectAddress(int socialLanguage, const std::string& versio
   return FillTemplate(kTwitterTemplate, {{"CURRENTGAME", "STS2"},
                                          {"VERSION", version},
                                          {"LANG", TwitterLanguageCode(socialLanguage)},
-                                         {"COUNTRY", CountryCode()},
+                                         {"COUNTRY", ArcnetCountryCode()},
                                          {"DEVICE", model},
                                          {"FIRMWARE", host::SystemVersion()},
                                          {"UDIDPHONE", DeviceUdid()}});

@@ -252,8 +252,11 @@ TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
                               kProgram + " --frames 20 --bundle " + DemoBundle() + " --documents " + dir +
                               "/docs --screenshot-every 10 " + dir + "/shots";
   ASSERT_EQ(RunCommand(command), 0) << command;
-  // Read back from the window itself, not from the game's surface.
-  // The window shows the picture at twice the logical size: the language screen's German button.
-  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000020.png", 2 * kButtonX, 2 * kButtonY)));
+  // Read back from the window itself, not from the game's surface, at twice the logical size:
+  // a window always plays the boot trailer, whose first card is dark blue.
+  const uint32_t rgb = PixelAt(dir + "/shots/frame_000020.png", 2 * 470, 2 * 10);
+  EXPECT_LT(std::abs(static_cast<int>((rgb >> 16) & 255) - 0x10), 28) << std::hex << rgb;
+  EXPECT_LT(std::abs(static_cast<int>((rgb >> 8) & 255) - 0x20), 28) << std::hex << rgb;
+  EXPECT_LT(std::abs(static_cast<int>(rgb & 255) - 0x5A), 28) << std::hex << rgb;
 }
 }  // namespace

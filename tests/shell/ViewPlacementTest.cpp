@@ -173,8 +173,8 @@ TEST_F(ViewPlacementTest, TheEntryButtonTakesItsTapAndPausesOrReturns) {
   EXPECT_TRUE(view.RouteToViews(down));
   EXPECT_TRUE(view.RouteToViews(up));
   EXPECT_TRUE(IsGamePaused()) << "menu mode off: the button pauses the game";
-  ResumeGame();
   Pass(0);
+  EXPECT_FALSE(IsGamePaused()) << "the freemium window has nothing to show: it closed and resumed the game";
   SetXPROpenMode(true);
   view.RouteToViews(down);
   view.RouteToViews(up);

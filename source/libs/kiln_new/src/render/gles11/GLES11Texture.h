@@ -50,5 +50,7 @@ class GLES11Texture : public Texture {
 
  private:
   void FailLoad();
+  // Generates the name when needed and binds the texture on unit 0 at once.
+  void BindNowForUpload();
   void WarmUp();
 };

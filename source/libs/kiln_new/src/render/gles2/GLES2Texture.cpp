@@ -158,6 +158,7 @@ uint32_t GLES2Texture::Create(const InternedString& newName, const InternedStrin
   if (glName == 0) glGenTextures(1, &glName);
   useMipmaps = 0;
   Bind(0);
+  rgbaStorage = 0;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, nullptr);
   return glName;
 }
