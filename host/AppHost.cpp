@@ -83,6 +83,7 @@ const char* RunOptionsUsage() {
          "  --frame-ms N             headless clock advance per frame (default 40)\n"
          "  --audio-out FILE         headless: write the run's sound as a WAV file\n"
          "  --level N                play level N at once instead of the main-menu level\n"
+         "  --trailer                headless: play the boot trailer (a window always does)\n"
          "  --help                   this text\n";
 }
 
@@ -99,6 +100,8 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
       *help = true;
     } else if (!std::strcmp(a, "--headless")) {
       options->headless = true;
+    } else if (!std::strcmp(a, "--trailer")) {
+      options->trailer = true;
     } else if (!std::strcmp(a, "--frames")) {
       if (!value(1)) return false;
       if (!ParseCount(argv[++i], 1, 100000000, &options->frames)) return (*error = "--frames takes a count from 1"), false;

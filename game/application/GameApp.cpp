@@ -227,6 +227,7 @@ void GameApp::RenderFrame() {
   if (driver) driver->BeginFrame();
   StateManager::Render();
   DrawCollisionDebug(driver);
+  GetShellBridge()->DrawShellViews();
   const int32_t now = host::NowMs();
   const int32_t since = Diff(now, g_tickTime);
   g_instantFrameRate = 1000 / (since > 1 ? since : 1);
