@@ -21,6 +21,7 @@
 #include "platform/Bridges.h"
 #include "platform/Shell.h"
 #include "host/AppHost.h"
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "host/Surface.h"
@@ -150,7 +151,7 @@ bool StartGame() {
     s_surface = host::CreateGameSurface(options, &error);
   }
   if (!s_surface) {
-    std::fprintf(stderr, "no OpenGL ES context (%s)\n", error.c_str());
+    host::Log("no OpenGL ES context (%s)", error.c_str());
     s_exitCode = 1;
     RequestQuit();
     return false;
