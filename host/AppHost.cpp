@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "host/Clock.h"
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
+#include "host/RunLog.h"
 #include "host/audio/AudioOutput.h"
 #include "host/audio/HeadlessAudio.h"
 #include "host/headless/TouchScript.h"
@@ -60,8 +62,7 @@ void ReportHeadlessRun() {
     line += ", no screenshots";
   if (!s_options.audioOut.empty())
     line += s_audioWritten ? ", sound recorded to " + s_options.audioOut : ", sound NOT recorded to " + s_options.audioOut;
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  Say("%s", line.c_str());
 }
 
 std::string ScreenshotPath(int frame) {
@@ -84,6 +85,7 @@ const char* RunOptionsUsage() {
          "  --audio-out FILE         headless: write the run's sound as a WAV file\n"
          "  --level N                play level N at once instead of the main-menu level\n"
          "  --trailer                headless: play the boot trailer (a window always does)\n"
+         "  --verbose                show the whole log on the terminal, not only the program's own lines\n"
          "  --help                   this text\n";
 }
 
@@ -102,6 +104,8 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
       options->headless = true;
     } else if (!std::strcmp(a, "--trailer")) {
       options->trailer = true;
+    } else if (!std::strcmp(a, "--verbose")) {
+      options->verbose = true;
     } else if (!std::strcmp(a, "--frames")) {
       if (!value(1)) return false;
       if (!ParseCount(argv[++i], 1, 100000000, &options->frames)) return (*error = "--frames takes a count from 1"), false;
@@ -178,20 +182,20 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
   if (!options.touchesFile.empty()) {
     // A script with a bad line would play other touches than the ones written: refuse it whole.
     if (!s_script.Load(options.touchesFile, &why)) {
-      std::fprintf(stderr, "stormspear: %s\n", why.c_str());
+      Log("stormspear: %s", why.c_str());
       return 2;
     }
     s_scriptActive = true;
   }
   if (options.screenshotEvery > 0 && !CheckWritableDir(options.screenshotDir, &why)) {
-    std::fprintf(stderr, "stormspear: the screenshot folder %s %s\n", options.screenshotDir.c_str(), why.c_str());
+    Log("stormspear: the screenshot folder %s %s", options.screenshotDir.c_str(), why.c_str());
     return 2;
   }
   if (!options.audioOut.empty()) {
     const size_t slash = options.audioOut.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : options.audioOut.substr(0, slash);
     if (!CheckWritableDir(folder, &why)) {
-      std::fprintf(stderr, "stormspear: the folder of --audio-out %s %s\n", options.audioOut.c_str(), why.c_str());
+      Log("stormspear: the folder of --audio-out %s %s", options.audioOut.c_str(), why.c_str());
       return 2;
     }
   }
@@ -204,12 +208,11 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
     const int scale = MainScreen().scale > 2.0f ? static_cast<int>(MainScreen().scale) : 2;
     s_window = SdlWindow::Create(scale, &error, &noDisplay);
     if (!s_window && noDisplay) {
-      std::printf("stormspear: no display (%s); running headless instead, as with --headless%s\n", error.c_str(),
-                  options.frames > 0 ? "" : " (Ctrl-C ends it)");
+      Say("stormspear: no display (%s); running headless instead, as with --headless%s", error.c_str(),
+          options.frames > 0 ? "" : " (Ctrl-C ends it)");
       s_options.headless = true;
     } else if (!s_window) {
-      std::fprintf(stderr, "stormspear: no window (%s); run with --headless where there is no display\n",
-                   error.c_str());
+      Log("stormspear: no window (%s); run with --headless where there is no display", error.c_str());
       return 1;
     }
   }
@@ -255,8 +258,8 @@ std::unique_ptr<Surface> CreateGameSurface(const SurfaceOptions& options, std::s
   auto surface = CreateHeadlessSurface(options, error);
   if (!surface) return surface;
   SetCurrentSurface(surface.get());
-  std::printf("stormspear: OpenGL ES %d.%d back end; context %s\n", surface->GlesVersion() == 1 ? 1 : 2,
-              surface->GlesVersion() == 1 ? 1 : 0, surface->Describe().c_str());
+  Say("stormspear: OpenGL ES %d.%d back end; context %s", surface->GlesVersion() == 1 ? 1 : 2,
+      surface->GlesVersion() == 1 ? 1 : 0, surface->Describe().c_str());
   return surface;
 }
 
@@ -292,8 +295,7 @@ void OnFramePresenting(Surface& surface) {
   }
   if (s_shotFailureReported) return;
   s_shotFailureReported = true;
-  std::fprintf(stderr, "cannot write %s (later screenshots that fail are not reported)\n",
-               ScreenshotPath(s_framesPresented).c_str());
+  Log("cannot write %s (later screenshots that fail are not reported)", ScreenshotPath(s_framesPresented).c_str());
 }
 
 void BeforeGameTurn() {
@@ -334,7 +336,7 @@ void EndGameAudio() {
     if (HeadlessAudio::CloseRecording())
       s_audioWritten = true;
     else
-      std::fprintf(stderr, "could not complete %s\n", s_options.audioOut.c_str());
+      Log("could not complete %s", s_options.audioOut.c_str());
   }
   s_audioRecording = false;
 }

@@ -26,6 +26,7 @@
 #include "platform/ShellViews.h"
 #include "host/AppHost.h"
 #include "host/Clock.h"
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "host/Surface.h"
@@ -175,7 +176,7 @@ bool StartGame() {
     s_surface = host::CreateGameSurface(options, &error);
   }
   if (!s_surface) {
-    std::fprintf(stderr, "no OpenGL ES context (%s)\n", error.c_str());
+    host::Log("no OpenGL ES context (%s)", error.c_str());
     s_exitCode = 1;
     RequestQuit();
     return false;
