@@ -30,7 +30,6 @@
 #include "game/level/FogMgr.h"
 #include "game/level/LaserTrigger.h"
 #include "game/level/LevelObject.h"
-#include "game/level/LevelProp.h"
 #include "game/level/LightMgr.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/ModelObject.h"
@@ -38,7 +37,6 @@
 #include "game/level/OrbMgr.h"
 #include "game/level/ParticleMgr.h"
 #include "game/level/PropMgr.h"
-#include "game/level/SoundEmitter.h"
 #include "game/level/SpatialCellMgr.h"
 #include "game/level/TrailPool.h"
 #include "game/sound/SoundDef.h"
@@ -75,16 +73,6 @@ ModelInstance* ModelOf(LevelObject* object) {
   return object && object->HasModel() ? &static_cast<ModelObject*>(object)->GetModelInstance() : nullptr;
 }
 
-// Props and sound emitters start and stop their sounds with their cell.
-void SetHiddenByCell(LevelObject* actor, ModelInstance& model, bool hidden) {
-  if (actor->GetClassId() == LevelProp::kRecordType) {
-    static_cast<LevelProp*>(actor)->SetHiddenByCell(hidden);
-  } else if (actor->GetClassId() == SoundEmitter::kRecordType) {
-    static_cast<SoundEmitter*>(actor)->SetHiddenByCell(hidden);
-  } else {
-    model.SetHiddenByCell(hidden);
-  }
-}
 
 }  // namespace
 
@@ -293,10 +281,10 @@ void GameplayState::RenderPlaying() {
       if (model->IsCellMaskStale()) model->UpdateCellMask();
       const uint32_t mask = model->GetCellMask();
       if (mask == 0 || (mask & visible) != 0) {
-        if (model->IsHiddenByCell()) SetHiddenByCell(actor, *model, false);
+        if (model->IsHiddenByCell()) model->SetHiddenByCell(false);
         actor->PrepareRender();
       } else if (!model->IsHiddenByCell()) {
-        SetHiddenByCell(actor, *model, true);
+        model->SetHiddenByCell(true);
       }
     }
   });

@@ -119,11 +119,15 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
 
 TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
-  LoadAndPlay(1);
+  GameplayState* state = LoadAndPlay(1);
   CameraMgr* cameras = CameraMgr::GetInstance();
   CameraData* start = CameraData::Find(60);
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(cameras->GetDefaultCamera(), &start->GetConfig());
+  // The level opens on its intro camera; without the opening script the default one is back.
+  EXPECT_EQ(cameras->GetCurrentCamera(), &CameraData::Find(401)->GetConfig());
+  state->GetScriptHost()->StopAll();
+  cameras->SetCamera(cameras->GetDefaultCamera(), 0, true);
   EXPECT_EQ(cameras->GetCurrentCamera(), &start->GetConfig());
   auto* focus = static_cast<CameraTarget*>(GetLevelObjectById(67));
   ASSERT_NE(focus, nullptr);

@@ -26,7 +26,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(file.GetClassCount(), 34);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 62);
+  ASSERT_EQ(file.GetObjectCount(), 66);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -41,7 +41,10 @@ TEST(LevelSource, DemoLevelReadsBack) {
   int32_t size = 0;
   EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(script.get()), static_cast<size_t>(size)),
-            "function LevelStart_OnEnter()\n  Wait(100)\n  levelStarted = 1\n  Wait(2000)\n  LightFadeOut(993, 1000)\n"
+            "function LevelStart_OnEnter()\n  SetCinematicEnabled(true, true)\n  SetCamera(6417, 0)\n"
+            "  ShowTextBox(300, 300, 0, 1, 2, -1)\n  Wait(100)\n  levelStarted = 1\n  Show(6433)\n"
+            "  MoveToClosestEntityPositionDummy(6433, 6449, 2)\n  Wait(2000)\n  HideTextBox()\n  Hide(6433)\n"
+            "  SetCinematicEnabled(false, false)\n  DefaultCamera(1000)\n  LightFadeOut(993, 1000)\n"
             "  Wait(3000)\n  LightFadeIn(993, 1000)\nend\n");
 
   // Structured values left out of the source read as empty, not as malformed.

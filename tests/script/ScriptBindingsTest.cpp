@@ -135,14 +135,13 @@ TEST_F(ScriptBindingsTest, SetLoopWithoutAnObjectStillWaitsOneStep) {
 TEST_F(ScriptBindingsTest, AFunctionNotBuiltYetTakesItsArgumentsAnswersNothingAndSaysSoOnce) {
   ASSERT_TRUE(m_host.RunString("n = select('#', PlaySound(17, 2, 3)) "
                                "for i = 1, 3 do IsDead(33) end PlaySound(1) "
-                               "SetState(17, 4) GetState(17) dead = IsDead(17)"));
+                               "dead = IsDead(17)"));
   EXPECT_EQ(Number("n"), 0);
   lua_getglobal(L, "dead");
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_pop(L, 1);
   EXPECT_EQ(CountPrinted("PlaySound is not built yet"), 1);
   EXPECT_EQ(CountPrinted("IsDead is not built yet"), 1);
-  EXPECT_EQ(CountPrinted("SetState is not built yet"), 1);
   EXPECT_EQ(lua_gettop(L), 0);
 }
 

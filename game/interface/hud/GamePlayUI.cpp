@@ -221,12 +221,28 @@ void GamePlayUI::DrawFade() {
   driver->FillRect(driver->GetViewport(), static_cast<uint32_t>(alpha) << 24);
 }
 
+namespace {
+
+// The game's text with the number in place of its first "%d": the text is data, never a format.
+std::string NumberText(int32_t textId, int32_t number) {
+  const TextTable* texts = TextTable::GetInstance();
+  const char* text = texts ? texts->GetText(textId) : nullptr;
+  std::string line = text ? text : "%d";
+  const size_t at = line.find("%d");
+  if (at != std::string::npos) line.replace(at, 2, std::to_string(number));
+  return line;
+}
+
+}  // namespace
+
 void GamePlayUI::SetWaveLabel(int32_t wave) {
   static constexpr int32_t kWaveText = 61;
-  const TextTable* texts = TextTable::GetInstance();
-  const char* text = texts ? texts->GetText(kWaveText) : nullptr;
-  m_waveLabel = text ? text : "%d";
-  // The text is data, never a format: only its first "%d" takes the number.
-  const size_t at = m_waveLabel.find("%d");
-  if (at != std::string::npos) m_waveLabel.replace(at, 2, std::to_string(wave));
+  m_waveLabel = NumberText(kWaveText, wave);
+}
+
+void GamePlayUI::ShowWaveCounter() {
+  static constexpr int32_t kLastWaveText = 62, kBestWaveText = 63;
+  if (g_arenaWaveLast < 1 && g_arenaWaveBest < 1) return;
+  m_waveCounterLines[0] = NumberText(kLastWaveText, g_arenaWaveLast);
+  m_waveCounterLines[1] = NumberText(kBestWaveText, g_arenaWaveBest);
 }

@@ -159,6 +159,10 @@ class GamePlayUI {
   // The arena's wave label: the game's text 61 with the wave number in place of its "%d".
   void SetWaveLabel(int32_t wave);
   const std::string& GetWaveLabel() const { return m_waveLabel; }
+  // The arena's last and best waves: when either is at least 1, the game's texts 62 and 63 with
+  // the numbers in place of their "%d" become the sliding panel's two lines.
+  void ShowWaveCounter();
+  const std::string& GetWaveCounterLine(int32_t line) const { return m_waveCounterLines[line == 1 ? 1 : 0]; }
   int32_t GetOrbPanelTime() const { return m_orbPanelTime; }
   int32_t GetCounterPanelTime() const { return m_counterPanelTime; }
   int32_t GetCounterValue() const { return m_counterValue; }
@@ -186,6 +190,7 @@ class GamePlayUI {
   int32_t m_rewardPanelTime = 0;
   RewardRecord m_reward;
   std::string m_waveLabel;
+  std::string m_waveCounterLines[2];
   int32_t m_fadeElapsed = 0;
   int32_t m_fadeDuration = 1;
   int32_t m_fadeMode = kFadeNone;
