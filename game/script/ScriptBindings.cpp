@@ -21,6 +21,9 @@
 #include "game/level/LevelSettings.h"
 #include "game/script/BossBindings.h"
 #include "game/script/HeroBindings.h"
+#include "game/script/LevelFlowBindings.h"
+#include "game/script/NpcBindings.h"
+#include "game/script/SoundBindings.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -104,8 +107,8 @@ int StartMinigame(lua_State* L) {
 
 // StartMinigameEx (type, taps, decay, ms, sound definition, interval).
 int StartMinigameEx(lua_State* L) {
-  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4), soundId = IntArg(L, 5),
-                interval = IntArg(L, 6);
+  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4),
+                soundId = GetScriptDefinitionId(L, 5), interval = IntArg(L, 6);
   const float decay = static_cast<float>(lua_tonumber(L, 3));
   lua_settop(L, 0);
   ObjectTable<SoundDef>* sounds = ObjectTable<SoundDef>::Get();
@@ -158,7 +161,11 @@ int FatalizeEnemy(lua_State* L) {
   LevelObject* object = GetScriptEntity(L, 1);
   const int32_t label = IntArg(L, 2), weaponSet = IntArg(L, 3);
   lua_settop(L, 0);
-  if (!object || !object->IsEnabled() || !IsCharacterClass(object->GetClassId())) return 0;
+  if (!object || !IsCharacterClass(object->GetClassId())) {
+    LogScriptRefusal("FatalizeEnemy", 1, "character");
+    return 0;
+  }
+  if (!object->IsEnabled()) return 0;
   Character* enemy = static_cast<Character*>(object);
   if (enemy->m_dead) return 0;
   FatalityMgr::SetVictim(enemy);
@@ -218,7 +225,10 @@ SeleneBoss* GetSelene(lua_State* L, int arg) {
 int SeleneTitanHit(lua_State* L) {
   SeleneBoss* boss = GetSelene(L, 1);
   lua_settop(L, 0);
-  if (!boss) return 0;
+  if (!boss) {
+    LogScriptRefusal("SeleneTitanHit", 1, "Selene boss");
+    return 0;
+  }
   lua_pushinteger(L, boss->StartTitanHit(boss->GetModelInstance().GetPosition()));
   return 1;
 }
@@ -231,6 +241,7 @@ int SetSeleneTitanAttack(lua_State* L) {
   const int32_t random = static_cast<int32_t>(lua_tointeger(L, 4));
   lua_settop(L, 0);
   if (boss) boss->SetTitanAttack(kind, delay, random);
+  else LogScriptRefusal("SetSeleneTitanAttack", 1, "Selene boss");
   return 0;
 }
 
@@ -250,42 +261,42 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"GetState", &NotBuilt<1>}, {"SetInputEnabled", &NotBuilt<17>}, {"ShowUI", &NotBuilt<18>},
     {"HideUI", &NotBuilt<19>}, {"SetCinematicEnabled", &NotBuilt<20>}, {"IsCinematicEnabled", &NotBuilt<21>},
     {"SetUnskippableCinematic", &NotBuilt<22>}, {"SetGroupClip", &NotBuilt<23>}, {"ResetClip", &NotBuilt<24>},
-    {"SetVisibility", &NotBuilt<25>}, {"AddVisibility", &NotBuilt<26>}, {"EnableAI", &NotBuilt<27>},
-    {"IsDead", &NotBuilt<28>}, {"ReleaseOrbs", &NoEffect}, {"GetWaitTime", &GetWaitTime},
+    {"SetVisibility", &NotBuilt<25>}, {"AddVisibility", &NotBuilt<26>}, {"EnableAI", &EnableAI},
+    {"IsDead", &IsDead}, {"ReleaseOrbs", &NoEffect}, {"GetWaitTime", &GetWaitTime},
     {"CheckKeyEvent", &NotBuilt<31>}, {"SetAnimPercent", &NotBuilt<32>}, {"GetAnimPercent", &NotBuilt<33>},
-    {"EnableSpawnArea", &NotBuilt<34>}, {"RunPath", &NotBuilt<35>}, {"MoveEntityToEntity", &NotBuilt<36>},
+    {"EnableSpawnArea", &EnableSpawnArea}, {"RunPath", &NotBuilt<35>}, {"MoveEntityToEntity", &NotBuilt<36>},
     {"MoveEntity", &NotBuilt<37>}, {"FaceToYaw", &NotBuilt<38>}, {"FaceToPitch", &NotBuilt<39>},
     {"FaceToRoll", &NotBuilt<40>}, {"MoveToClosestEntityPositionDummy", &NotBuilt<41>},
     {"ShowTextBox", &NotBuilt<42>}, {"HideTextBox", &NotBuilt<43>},
     {"LinkToClosestEntityPositionDummy", &NotBuilt<44>}, {"SpawnOrbs", &NotBuilt<45>},
-    {"WasHit", &NotBuilt<46>}, {"SpawnImpact", &NotBuilt<47>}, {"StartMinigame", &StartMinigame},
+    {"WasHit", &WasHit}, {"SpawnImpact", &NotBuilt<47>}, {"StartMinigame", &StartMinigame},
     {"StartMinigameEx", &StartMinigameEx}, {"GetMinigamePercent", &GetMinigamePercent},
     {"DecreaseMinigameSteps", &DecreaseMinigameSteps}, {"FinishMinigame", &FinishMinigame},
-    {"IsMinigameLost", &IsMinigameLost}, {"StartClawPath", &StartClawPath}, {"StartFatalRide", &NotBuilt<55>},
-    {"KillMCMount", &KillMCMount}, {"StartRidePath", &NotBuilt<57>}, {"HideWeapons", &NotBuilt<58>},
-    {"ShowWeapons", &NotBuilt<59>}, {"SpawnNPC", &NotBuilt<60>}, {"AddWart", &NotBuilt<61>},
-    {"ClearAllWarts", &NotBuilt<62>}, {"StartCameraShake", &NotBuilt<63>}, {"GetCPSpawnCount", &NotBuilt<64>},
-    {"SetCameraSource", &NotBuilt<65>}, {"SetCameraTarget", &NotBuilt<66>}, {"PauseAI", &NotBuilt<67>},
-    {"ResumeAI", &NotBuilt<68>}, {"StartFatalityMinigame", &StartFatalityMinigame}, {"FatalizeEnemy", &FatalizeEnemy},
-    {"SeleneTitanHit", &SeleneTitanHit}, {"ForceSphynxAttack", &NotBuilt<72>}, {"SetCameraFov", &NotBuilt<73>},
-    {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &NotBuilt<76>},
-    {"GoToArena", &NotBuilt<77>}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},
-    {"StopSound", &NotBuilt<80>}, {"StopSoundFade", &NotBuilt<81>}, {"StopAllSounds", &NotBuilt<82>},
-    {"DisableSounds", &NotBuilt<83>}, {"EnableSounds", &NotBuilt<84>}, {"EnableBGMusic", &SwitchBGMusic<true>},
-    {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &NotBuilt<87>}, {"StopSoundEntity", &NotBuilt<88>},
+    {"IsMinigameLost", &IsMinigameLost}, {"StartClawPath", &StartClawPath}, {"StartFatalRide", &StartFatalRide},
+    {"KillMCMount", &KillMCMount}, {"StartRidePath", &StartRidePath}, {"HideWeapons", &HideWeapons},
+    {"ShowWeapons", &ShowWeapons}, {"SpawnNPC", &SpawnNPC}, {"AddWart", &AddWart},
+    {"ClearAllWarts", &ClearAllWarts}, {"StartCameraShake", &NotBuilt<63>}, {"GetCPSpawnCount", &GetCPSpawnCount},
+    {"SetCameraSource", &NotBuilt<65>}, {"SetCameraTarget", &NotBuilt<66>}, {"PauseAI", &PauseAI},
+    {"ResumeAI", &ResumeAI}, {"StartFatalityMinigame", &StartFatalityMinigame}, {"FatalizeEnemy", &FatalizeEnemy},
+    {"SeleneTitanHit", &SeleneTitanHit}, {"ForceSphynxAttack", &ForceSphynxAttack}, {"SetCameraFov", &NotBuilt<73>},
+    {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &FinishLevel},
+    {"GoToArena", &GoToArena}, {"PlayPositionalSound", &PlayPositionalSound}, {"PlaySound", &PlaySound},
+    {"StopSound", &StopSound}, {"StopSoundFade", &StopSoundFade}, {"StopAllSounds", &StopAllSounds},
+    {"DisableSounds", &DisableSounds}, {"EnableSounds", &EnableSounds}, {"EnableBGMusic", &SwitchBGMusic<true>},
+    {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &PlaySoundEntity}, {"StopSoundEntity", &StopSoundEntity},
     {"AttachToPath", &NotBuilt<89>}, {"DettachFromPath", &NotBuilt<90>}, {"SetStateInPath", &NotBuilt<91>},
     {"SetMCFlyParams", &SetMCFlyParams}, {"ExecuteAttack", &ExecuteAttack}, {"ShowTutorial", &NotBuilt<94>},
     {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &SetSpecialEnabled}, {"IsMcRiding", &IsMcRiding},
-    {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &NotBuilt<100>},
-    {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &StartNearestClawPath},
+    {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &AddWeaponSet},
+    {"SetWeaponSet", &SetWeaponSet}, {"StartNearestClawPath", &StartNearestClawPath},
     {"CollossusFire", &CollossusFire}, {"LightFadeIn", &LightFade<true>}, {"LightFadeOut", &LightFade<false>},
     {"SetSeleneTitanAttack", &SetSeleneTitanAttack}, {"ShowPresentation", &NotBuilt<107>},
-    {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &Damage},
+    {"UnlockAchievement", &UnlockAchievement}, {"GetHurtCount", &GetHurtCount}, {"Damage", &Damage},
     {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &KhronosEndVulnerable},
     {"ResetMaterialAnim", &NotBuilt<113>}, {"GetEntityTimeToFinishAnim", &NotBuilt<114>},
-    {"ShowCurrAndMaxWave", &NotBuilt<115>}, {"SetWaterDamage", &NotBuilt<116>},
+    {"ShowCurrAndMaxWave", &NotBuilt<115>}, {"SetWaterDamage", &SetWaterDamage},
     {"ShowCredits", &NotBuilt<117>}, {"StartTimer", &NoEffect}, {"StopTimer", &NoEffect},
-    {"EnableGroundRotation", &NotBuilt<120>}, {"FinishArena", &NotBuilt<121>},
+    {"EnableGroundRotation", &NotBuilt<120>}, {"FinishArena", &FinishArena},
     {"EnableDestructDeco", &NotBuilt<122>}, {"RemoveAllProjectiles", &RemoveAllProjectiles},
     {"GetEntityId", &GetEntityId}, {"GetTextId", &SameId}, {"GetAnimId", &SameId},
 };
