@@ -31,6 +31,15 @@ bool FlagArgument(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
 float NumberArgument(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
 int32_t IntArgument(lua_State* L, int arg) { return static_cast<int32_t>(lua_tointeger(L, arg)); }
 
+// A number truncated toward zero, held to the range of int32_t (NaN gives 0).
+int32_t TruncatedArgument(lua_State* L, int arg) {
+  const double v = lua_tonumber(L, arg);
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 // The hero, or null with a log line naming the function.
 MainCharacter* Hero(const char* function) {
   if (!g_hero) Log("script: %s: the level has no hero; the call does nothing", function);
@@ -89,8 +98,8 @@ int SetMCFlyParams(lua_State* L) {
   params.minAcceleration = NumberArgument(L, 2);
   params.maxAcceleration = NumberArgument(L, 3);
   params.deceleration = NumberArgument(L, 4);
-  params.maxRoll = static_cast<int32_t>(NumberArgument(L, 5));
-  params.maxPitch = static_cast<int32_t>(NumberArgument(L, 6));
+  params.maxRoll = TruncatedArgument(L, 5);
+  params.maxPitch = TruncatedArgument(L, 6);
   const float sideLimit = NumberArgument(L, 7);
   const float upLimit = NumberArgument(L, 8);
   params.invertSide = FlagArgument(L, 9);

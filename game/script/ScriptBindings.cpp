@@ -327,16 +327,13 @@ int SetStateOfSet(lua_State* L) {
   return 0;
 }
 
-// 1 when "this" character's movement marks it above the ground, else 0.
+// 1 when "this" character's movement marks it as standing on ground (its last ground probe
+// found some), else 0.
 int IsAboveGround(lua_State* L) {
   LevelObject* self = GetScriptThis(L);
   lua_settop(L, 0);
-  static bool reported = false;
-  if (IsCharacter(self) && !reported) {
-    reported = true;
-    Log("script: IsAboveGround of a state-machine Set is not built yet; it answers 0");
-  }
-  lua_pushinteger(L, 0);
+  const bool grounded = IsCharacter(self) && static_cast<Character*>(self)->m_movement.IsGrounded();
+  lua_pushinteger(L, grounded ? 1 : 0);
   return 1;
 }
 

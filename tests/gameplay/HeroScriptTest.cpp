@@ -124,6 +124,22 @@ TEST_F(GameplayTest, AFlagIsFalseOnlyWhenNilOrFalse) {
   EXPECT_EQ(g_specialAttacksEnabled, 0) << "a missing flag is nil";
 }
 
+TEST_F(GameplayTest, ASetsIsAboveGroundReportsTheHerosGroundProbe) {
+  WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
+  LoadAndPlay(1);
+  ASSERT_NE(g_hero, nullptr);
+  for (int i = 0; i < 10; ++i) Step();  // the hero lands on the floor
+  ScriptHost set;
+  RegisterSetScriptBindings(&set);
+  set.SetGlobalPointer("this", static_cast<LevelObject*>(g_hero));
+  lua_State* S = set.GetState();
+  ASSERT_TRUE(set.RunString("ground = IsAboveGround()"));
+  lua_getglobal(S, "ground");
+  EXPECT_EQ(lua_tointeger(S, -1), g_hero->m_movement.IsGrounded() ? 1 : 0);
+  EXPECT_EQ(lua_tointeger(S, -1), 1) << "the hero stands on the floor";
+  lua_settop(S, 0);
+}
+
 TEST_F(GameplayTest, WeaponsAndRidesOfTheHero) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   LoadAndPlay(1);

@@ -3,44 +3,21 @@
 // sub-state instead; the arena offer; achievements, water damage and the checkpoint retry count.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <string>
 #include <vector>
 
-#include "core/Platform.h"
 #include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/SaveStream.h"
 #include "game/application/StateManager.h"
 #include "game/level/Checkpoint.h"
-#include "game/script/ScriptHost.h"
-#include "tests/gameplay/GameplayFixture.h"
+#include "tests/gameplay/LevelOneScriptFixture.h"
 
 namespace gameplay_test {
 namespace {
 
-class LevelFlowScriptTest : public GameplayTest {
- protected:
-  void SetUp() override {
-    GameplayTest::SetUp();
-    WriteLevels({{1, DemoSource(1)}, {2, DemoSource(1)}, {100, DemoSource(100)}});
-    m_state = LoadAndPlay(1);
-    ASSERT_EQ(m_state->GetSubState(), GameplayState::kSubPlaying);
-    ASSERT_NE(g_hero, nullptr);
-  }
-  void Run(const std::string& code) { ASSERT_TRUE(m_state->GetScriptHost()->RunString(code.c_str())) << code; }
-  lua_Integer Integer(const char* name) {
-    lua_State* L = m_state->GetScriptHost()->GetState();
-    lua_getglobal(L, name);
-    const lua_Integer value = lua_tointeger(L, -1);
-    lua_pop(L, 1);
-    return value;
-  }
-
-  GameplayState* m_state = nullptr;
-};
+using LevelFlowScriptTest = LevelOneScriptTest;
 
 TEST_F(LevelFlowScriptTest, FinishLevelEndsTheLevelAndTheProfileRecordsIt) {
   SaveStream::DeleteFile(GetProfileFileName(g_difficulty));
@@ -85,17 +62,11 @@ TEST_F(LevelFlowScriptTest, ACheckpointToContinueFromOrAnArenaOpensTheFinishScre
 TEST_F(LevelFlowScriptTest, AchievementsWaterDamageAndTheCheckpointRetryCount) {
   auto* def = new AchievementDef();  // the achievement list owns it
   def->id = 777;
-  static std::vector<std::string> printed;
-  printed.clear();
-  SetPrintSink([](const char* text, bool) { printed.push_back(text); });
   Run("UnlockAchievement(778 * 16 + 1) UnlockAchievement(-1) UnlockAchievement('x')");
   EXPECT_EQ(def->pending, 1);
   Run("UnlockAchievement(777 * 16 + 1)");
-  SetPrintSink(nullptr);
   EXPECT_EQ(def->pending, 0);
-  ASSERT_EQ(printed.size(), 3u);
-  for (const std::string& line : printed)
-    EXPECT_NE(line.find("UnlockAchievement: argument 1 names no achievement"), std::string::npos) << line;
+  EXPECT_EQ(CountPrinted("UnlockAchievement: argument 1 names no achievement"), 3);
 
   ASSERT_EQ(g_waterDamageFlag, 0);
   Run("SetWaterDamage()");
@@ -103,13 +74,13 @@ TEST_F(LevelFlowScriptTest, AchievementsWaterDamageAndTheCheckpointRetryCount) {
 
   g_hurtCount = 4;
   Run("hurts = GetHurtCount() retries = GetCPSpawnCount()");
-  EXPECT_EQ(Integer("hurts"), 4);
-  EXPECT_EQ(Integer("retries"), 0);
+  EXPECT_EQ(GlobalInteger("hurts"), 4);
+  EXPECT_EQ(GlobalInteger("retries"), 0);
   // Each retry puts the hero back and counts; the checkpoint restore keeps the count.
   Checkpoint::RespawnAt(-1);
   Checkpoint::RespawnAt(-1);
   Run("retries = GetCPSpawnCount()");
-  EXPECT_EQ(Integer("retries"), 2);
+  EXPECT_EQ(GlobalInteger("retries"), 2);
 }
 
 }  // namespace

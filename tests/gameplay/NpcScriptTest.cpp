@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/AISwitch.h"
@@ -19,64 +18,22 @@
 #include "game/characters/NpcBrain.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/sound/SoundDef.h"
-#include "game/script/ScriptHost.h"
-#include "tests/gameplay/GameplayFixture.h"
+#include "tests/gameplay/LevelOneScriptFixture.h"
 
 namespace gameplay_test {
 namespace {
 
-std::vector<std::string>& Printed() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-int CountPrinted(const std::string& part) {
-  int n = 0;
-  for (const std::string& line : Printed()) n += line.find(part) != std::string::npos;
-  return n;
-}
-
-// Script entities of demo level 1.
-std::string Entity(int record) { return std::to_string(record * 16 + 1); }
-std::string Group(int index) { return std::to_string(index * 16 + 2); }
+// Records of demo level 1 and its groups.
 constexpr int kHero = 85, kCrate = 30, kDoorway = 224, kSparker = 362, kGrunt = 88;
 constexpr int kCratesGroup = 0, kSparkersGroup = 2;
 
-class NpcScriptTest : public GameplayTest {
+class NpcScriptTest : public LevelOneScriptTest {
  protected:
-  void SetUp() override {
-    GameplayTest::SetUp();
-    WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
-    GameplayState* state = LoadAndPlay(1);
-    ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
-    ASSERT_NE(g_hero, nullptr);
-    m_host = state->GetScriptHost();
-    Printed().clear();
-    SetPrintSink([](const char* text, bool) { Printed().push_back(text); });
-  }
   void TearDown() override {
-    SetPrintSink(nullptr);
     SetAIEnabled(true);
-    GameplayTest::TearDown();
-  }
-  void Run(const std::string& code) { ASSERT_TRUE(m_host->RunString(code.c_str())) << code; }
-  int Type(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const int type = lua_type(L, -1);
-    lua_pop(L, 1);
-    return type;
-  }
-  bool Boolean(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const bool value = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return value;
+    LevelOneScriptTest::TearDown();
   }
   Npc* Sparker() { return static_cast<Npc*>(GetLevelObjectById(kSparker)); }
-
-  ScriptHost* m_host = nullptr;
 };
 
 TEST_F(NpcScriptTest, SpawnNpcTakesAFreePoolNpcAndNothingWhenAllFiftyAreInUse) {
@@ -134,8 +91,8 @@ TEST_F(NpcScriptTest, IsDeadAnswersForCharactersOtherObjectsAndGroups) {
   auto check = [&](const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       Run("answer = IsDead(" + c.reference + ")");
-      EXPECT_EQ(Type("answer"), LUA_TBOOLEAN) << c.what;
-      EXPECT_EQ(Boolean("answer"), c.dead) << c.what;
+      EXPECT_EQ(GlobalType("answer"), LUA_TBOOLEAN) << c.what;
+      EXPECT_EQ(GlobalBoolean("answer"), c.dead) << c.what;
     }
   };
   check({{Entity(kHero), false, "the living hero"},
@@ -163,21 +120,18 @@ bool RingHoldsSound(int32_t sound) {
 
 TEST_F(NpcScriptTest, TheLevelsStartScriptPlaysTheFanfareOnceTheSparkerIsDown) {
   constexpr int32_t kFanfare = 200;
-  EXPECT_EQ(Type("sparkerDownHurts"), LUA_TNIL);
+  EXPECT_EQ(GlobalType("sparkerDownHurts"), LUA_TNIL);
   ASSERT_FALSE(RingHoldsSound(kFanfare));
   g_hurtCount = 3;
   Run("Damage(" + Entity(kSparker) + ", 100000)");
   ASSERT_TRUE(Sparker()->m_dead);
   // The start script dims the lamp for about five seconds before it watches the sparker.
   for (int i = 0; i < 100; ++i) Step();
-  EXPECT_EQ(Type("sparkerDownHurts"), LUA_TNIL) << "still busy with the lamp";
+  EXPECT_EQ(GlobalType("sparkerDownHurts"), LUA_TNIL) << "still busy with the lamp";
   EXPECT_FALSE(RingHoldsSound(kFanfare));
   for (int i = 0; i < 50; ++i) Step();
-  ASSERT_EQ(Type("sparkerDownHurts"), LUA_TNUMBER);
-  lua_State* L = m_host->GetState();
-  lua_getglobal(L, "sparkerDownHurts");
-  const lua_Integer hurts = lua_tointeger(L, -1);
-  lua_pop(L, 1);
+  ASSERT_EQ(GlobalType("sparkerDownHurts"), LUA_TNUMBER);
+  const lua_Integer hurts = GlobalInteger("sparkerDownHurts");
   EXPECT_GE(hurts, 3);
   EXPECT_LE(hurts, g_hurtCount);
   EXPECT_TRUE(RingHoldsSound(kFanfare)) << "the fanfare played on a ring copy";
@@ -200,10 +154,10 @@ TEST_F(NpcScriptTest, TheAISwitchesWasHitAndWarts) {
   EXPECT_TRUE(IsAIEnabled());
 
   Run("hit = WasHit(" + Entity(kSparker) + ")");
-  EXPECT_EQ(Type("hit"), LUA_TBOOLEAN);
-  EXPECT_EQ(Boolean("hit"), sparker->GetStateType() == 8);
+  EXPECT_EQ(GlobalType("hit"), LUA_TBOOLEAN);
+  EXPECT_EQ(GlobalBoolean("hit"), sparker->GetStateType() == 8);
   Run("nothing = WasHit(" + Entity(kCrate) + ")");
-  EXPECT_EQ(Type("nothing"), LUA_TNIL) << "a prop is no character: no answer";
+  EXPECT_EQ(GlobalType("nothing"), LUA_TNIL) << "a prop is no character: no answer";
 
   Run("EnableAI(" + Entity(kHero) + ", true) AddWart(" + Entity(kCrate) + ") ClearAllWarts(" + Group(0) + ")");
   EXPECT_EQ(CountPrinted("EnableAI: argument 1 names no NPC"), 1);

@@ -11,27 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/Platform.h"
-#include "game/application/GameplayState.h"
 #include "game/characters/AISwitch.h"
 #include "game/sound/SoundMgr.h"
 #include "game/script/ScriptBindings.h"
-#include "game/script/ScriptHost.h"
-#include "tests/gameplay/GameplayFixture.h"
+#include "tests/gameplay/LevelOneScriptFixture.h"
 
 namespace gameplay_test {
 namespace {
-
-std::vector<std::string>& Printed() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-int CountPrinted(const std::string& part) {
-  int n = 0;
-  for (const std::string& line : Printed()) n += line.find(part) != std::string::npos;
-  return n;
-}
 
 // Good calls in demo level 1 (records: hero 85, crate 30, sparker 362, lamp 62, path 40, sound
 // definitions 19 and 501, emitter 227, spawn area 50, turret 184); the rest take (crate, 1, 1).
@@ -96,14 +82,10 @@ std::string Repeat(const std::string& argument, int n) {
   return out;
 }
 
-class ScriptApiSmokeTest : public GameplayTest {
+class ScriptApiSmokeTest : public LevelOneScriptTest {
  protected:
   void SetUp() override {
-    GameplayTest::SetUp();
-    WriteLevels({{1, DemoSource(1)}, {2, DemoSource(1)}, {100, DemoSource(100)}});
-    m_state = LoadAndPlay(1);
-    ASSERT_EQ(m_state->GetSubState(), GameplayState::kSubPlaying);
-    SetPrintSink([](const char* text, bool) { Printed().push_back(text); });
+    LevelOneScriptTest::SetUp();
     int32_t count = 0;
     const ScriptBinding* bindings = GetScriptBindings(count);
     std::set<std::string> seen;
@@ -112,18 +94,16 @@ class ScriptApiSmokeTest : public GameplayTest {
     m_names.insert(m_names.end(), kLast.begin(), kLast.end());
   }
   void TearDown() override {
-    SetPrintSink(nullptr);
     SetAIEnabled(true);
-    GameplayTest::TearDown();
+    LevelOneScriptTest::TearDown();
   }
   // Runs the call and a step of the level after it.
   void Call(const std::string& code) {
-    EXPECT_TRUE(m_state->GetScriptHost()->RunString(code.c_str())) << code;
-    EXPECT_EQ(lua_gettop(m_state->GetScriptHost()->GetState()), 0) << code;
+    EXPECT_TRUE(m_host->RunString(code.c_str())) << code;
+    EXPECT_EQ(lua_gettop(m_host->GetState()), 0) << code;
     Step();
   }
 
-  GameplayState* m_state = nullptr;
   std::vector<std::string> m_names;
 };
 
@@ -131,7 +111,7 @@ TEST_F(ScriptApiSmokeTest, EveryFunctionWithGoodArguments) {
   ASSERT_EQ(m_names.size(), 125u);
   for (const std::string& name : m_names) {
     auto good = kGoodCalls.find(name);
-    Printed().clear();
+    PrintedLines().clear();
     Call(good != kGoodCalls.end() ? good->second : name + "(30 * 16 + 1, 1, 1)");
     if (good == kGoodCalls.end()) continue;
     EXPECT_EQ(CountPrinted("is not built yet"), 0) << name;
@@ -139,7 +119,7 @@ TEST_F(ScriptApiSmokeTest, EveryFunctionWithGoodArguments) {
     if (name != "StartFatalRide" && name != "SeleneTitanHit" && name != "SetSeleneTitanAttack" &&
         name != "CollossusFire" && name != "KhronosEndVulnerable" && name != "UnlockAchievement" &&
         name != "StartClawPath" && name != "StartNearestClawPath")
-      EXPECT_EQ(CountPrinted("script: " + name + ":"), 0) << name << ": " << (Printed().empty() ? "" : Printed()[0]);
+      EXPECT_EQ(CountPrinted("script: " + name + ":"), 0) << name << ": " << (PrintedLines().empty() ? "" : PrintedLines()[0]);
   }
   // FinishArena opened the finish screen, FinishLevel waited for it, GoToArena came last.
   EXPECT_EQ(m_state->GetSubState(), GameplayState::kSubArenaMenu);
@@ -150,12 +130,12 @@ TEST_F(ScriptApiSmokeTest, EveryFunctionWithReferencesThatNameNothingAndWithWron
   const std::string nothing[] = {"9999 * 16 + 1", "-1", "99 * 16 + 2", "4294967281"};
   for (const std::string& name : m_names) {
     for (const std::string& ref : nothing) {
-      Printed().clear();
+      PrintedLines().clear();
       // "this" names nothing here: no coroutine is running.
       Call("this = nil " + name + "(" + Repeat(ref, 14) + ")");
       if (kRefusing.count(name)) EXPECT_EQ(CountPrinted("script: " + name + ":"), 1) << name << "(" << ref << ", ...)";
     }
-    Printed().clear();
+    PrintedLines().clear();
     Call("this = nil " + name + "({}, 'text', true, {}, function() end, 'x', {}, 1.5, 'y', {}, 'z', {}, true, {})");
     if (kRefusing.count(name)) EXPECT_EQ(CountPrinted("script: " + name + ":"), 1) << name << " with wrong types";
   }
