@@ -125,6 +125,10 @@ class GameplayState : public GameState {
   // the completion report is due.
   void BeginLevelEnd(int32_t nextLevel, int32_t flag);
   void UpdateLevelEnd(int32_t dtMs);
+  // Unless the arena screen is up: keeps the arena level for it, resets the input, enters the
+  // arena sub-state and pushes the arena entry screen over a dimmed HUD.
+  void GoToArena(int32_t arenaLevel);
+  int32_t GetArenaLevel() const { return m_arenaLevel; }
   void SetCinematicLoop(LevelObject* target, int32_t startMs, int32_t endMs, int32_t blendMs, int32_t count);
   // ---- Collectable showcase (sub-state 11) ----
   // Enters the showcase sub-state and starts the showcase (nothing when already in it); a skip
@@ -207,6 +211,7 @@ class GameplayState : public GameState {
   int32_t m_levelEndNext = 0;
   int32_t m_levelEndTime = 0;
   uint8_t m_reportPending = 0;
+  int32_t m_arenaLevel = -1;  // the level GoToArena offers
   // Loading image fading out after the tap, and the tap wait of stage 14.
   int32_t m_loadingImage = -1;
   int32_t m_loadingImageTime = 0;
@@ -234,6 +239,10 @@ void ClearNoDamageFlags();
 int32_t CountMainCharacterHurt();
 // The hero died: the gameplay state enters its dying sub-state (once) and the HUD goes at once.
 void BeginPlayerDeath();
+// Ends the level (the scripts' FinishLevel and FinishArena): straight to the level end towards
+// the next level, or, for an arena or a return with a checkpoint to continue from, the finish
+// screen with its choice. Nothing while that screen is up.
+void EndLevel(int32_t nextLevel, bool arena);
 void ClearCinematicLoop();
 // Every enabled level object gets three updates of ms / 3, whatever its wants-update byte.
 void FastForwardLevelObjects(int32_t ms);

@@ -54,11 +54,6 @@ int32_t TruncateToInt(float v) {
   return static_cast<int32_t>(v);
 }
 
-// The weapon sets a profile may claim: at least 1, at most the hero's sets when it has any.
-int32_t ClampWeaponSetsAvailable(int32_t n) {
-  int32_t sets = g_hero ? g_hero->GetWeaponSets().GetSetCount() : 0;
-  return Clamp(n, 1, sets > 0 ? sets : INT32_MAX);
-}
 
 // The profile's fields before the upgrade record, and after it.
 constexpr int32_t kProfileHeadSize = 9 * 4;
@@ -395,6 +390,11 @@ void SetDifficulty(int32_t difficulty, bool reload) {
 }
 
 // ---- Profile ----
+
+int32_t ClampWeaponSetsAvailable(int32_t n) {
+  int32_t sets = g_hero ? g_hero->GetWeaponSets().GetSetCount() : 0;
+  return Clamp(n, 1, sets > 0 ? sets : INT32_MAX);
+}
 
 bool SaveProfile() {
   if (!g_hero) {

@@ -65,6 +65,9 @@ void ForgetSettings();
 void SetDifficulty(int32_t difficulty, bool reload);
 
 // ---- Profile ----
+// The weapon sets a profile or a script may make available: at least 1, at most the hero's
+// sets when it has any.
+int32_t ClampWeaponSetsAvailable(int32_t n);
 // Writes "saveachievements", then the profile of the current difficulty. False (logged, no
 // profile written) without a hero, or when a file could not be written.
 bool SaveProfile();
