@@ -3,7 +3,9 @@
 // a manual clock, a bare hero, and the HUD built from layout 27.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +25,26 @@
 #include "host/Surface.h"
 #include "input/TouchFixture.h"
 #include "render/RenderDriver.h"
-#include "support/DemoBundle.h"
 #include "support/GLTestContext.h"
 
 namespace hud_test {
+
+// The demo bundle baked once for all the HUD test processes of a build (each test runs in a
+// process of its own): kept in the build folder under a lock, baked again when the baker or any
+// demo source is newer than it. Empty when the baker failed.
+inline const std::string& HudBundle() {
+  static const std::string dir = [] {
+    const std::string bin = SS_BINARY_DIR, assets = std::string(SS_SOURCE_DIR) + "/assets/demo";
+    const std::string out = bin + "/hud_test_bundle";
+    const std::string script = "[ -f '" + out + "/.done' ] && [ '" + out + "/.done' -nt '" + bin + "/bake' ] && [ -z \"$(find '" +
+                               assets + "' -newer '" + out + "/.done' -print -quit)\" ] || { rm -rf '" + out + "' && '" +
+                               bin + "/bake' demo '" + assets + "' '" + out + "' >/dev/null 2>&1 && touch '" + out + "/.done'; }";
+    const std::string cmd = "flock '" + out + ".lock' sh -c \"" + script + "\"";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+  }();
+  return dir;
+}
 
 // The hero without a level: maxima and weapon sets set by hand, the hero's record type.
 struct BareHero : MainCharacter {
@@ -37,13 +55,13 @@ class HudTest : public ::testing::Test, public input_test::TouchSim {
  protected:
   // scale: the screen scale (the buffer is 320 x 480 times it).
   void Start(int scale = 1) {
-    ASSERT_FALSE(ss_test::DemoBundle().empty()) << "bake demo failed";
+    ASSERT_FALSE(HudBundle().empty()) << "bake demo failed";
     m_scale = scale;
     m_surface = ss_test::GLTestContext::Get(2, 320 * scale, 480 * scale);
     if (!m_surface) GTEST_SKIP() << "no GLES 2 context on this machine";
     if (!std::getenv("SS_TEST_LOG")) SetPrintSink([](const char*, bool) {});
     m_oldBundle = host::BundleDir();
-    host::SetBundleDir(ss_test::DemoBundle());
+    host::SetBundleDir(HudBundle());
     SetRenderScreenScale(static_cast<float>(scale));
     if (!g_platform) g_platform = new Platform;
     m_savedDriver = g_platform->m_renderDriver;

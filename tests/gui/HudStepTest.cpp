@@ -42,7 +42,9 @@ TEST_F(HudStep, EveryControlAnswersAndSitsWhereTheLayoutPutsIt) {
   for (const Case& c : cases) {
     TouchButton* control = m_hud->GetControl(c.id);
     ASSERT_NE(control, nullptr) << c.id;
-    if (c.x >= 0) EXPECT_TRUE(control->Contains(c.x, c.y)) << c.id;
+    if (c.x >= 0) {
+      EXPECT_TRUE(control->Contains(c.x, c.y)) << c.id;
+    }
   }
   EXPECT_EQ(m_hud->GetControl(8), nullptr);
   EXPECT_EQ(m_hud->GetControl(-1), nullptr);
@@ -122,6 +124,27 @@ TEST_F(HudStep, CinematicModeStopsTheHeroAndGivesTheControlBackAfterwards) {
   EXPECT_EQ(m_hud->GetCinematicState(), GamePlayUI::kCinematicOff);
   EXPECT_TRUE(m_hero->IsInputEnabled());
   g_hero = nullptr;
+}
+
+TEST_F(HudStep, TheSkipButtonSkipsASkippableCinematicUnderAFade) {
+  if (!m_started) return;
+  struct Case {
+    bool unskippable;
+    int32_t fadeBefore;  // a fade running when the skip comes, 0 none
+    int32_t fadeAfter, duration;
+  };
+  const Case cases[] = {{false, 0, GamePlayUI::kFadeOut, 1500},
+                        {false, GamePlayUI::kFadeIn, GamePlayUI::kFadeFromOpaque, 800},
+                        {true, 0, GamePlayUI::kFadeNone, 1}};
+  for (const Case& c : cases) {
+    m_hud->StartFade(GamePlayUI::kFadeNone, 1, 1.0f);
+    m_hud->SetCinematicEnabled(true, true, c.unskippable);
+    if (c.fadeBefore) m_hud->StartFade(c.fadeBefore, 800, 0.5f);
+    Tap(430, 292);
+    EXPECT_EQ(m_hud->GetFadeMode(), c.fadeAfter) << c.unskippable << " " << c.fadeBefore;
+    EXPECT_EQ(m_hud->GetFadeDuration(), c.duration) << c.unskippable << " " << c.fadeBefore;
+    m_hud->EndSlide();
+  }
 }
 
 TEST_F(HudStep, TheSelectorWrapsAmongTheAvailableSets) {
