@@ -35,6 +35,8 @@
 #include "game/interface/hud/InputHistory.h"
 #include "game/interface/hud/TextBoxWidget.h"
 #include "game/interface/input/InputState.h"
+#include "game/interface/menus/CheatPanel.h"
+#include "game/interface/menus/CheatState.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/Sprite.h"
@@ -135,6 +137,7 @@ GameplayState::GameplayState(int32_t level, bool menuLevel, bool reloadMenuSprit
   g_isMenuLevel = menuLevel ? 1 : 0;
   m_bannerShown = 0;
   m_showcase.Init();
+  m_hint = std::make_unique<HintPopup>(App() ? App()->GetTouchManager() : nullptr);
 }
 
 int32_t GameplayState::LoadingImageBank(int32_t level, bool menuLevel, int32_t language, bool highRes) {
@@ -157,6 +160,7 @@ void GameplayState::Enter() {
   GuiManager* gui = GuiManager::GetInstance();
   gui->ClearStack();
   if (g_isMenuLevel) gui->PushScreen(0);
+  CheatState::GetInstance()->SetupTapZones(App() ? App()->GetTouchManager() : nullptr);
 
   g_hero = nullptr;
   g_levelSettings = nullptr;
@@ -325,6 +329,9 @@ GameplayState::~GameplayState() {
 void GameplayState::Update(int32_t dtMs) {
   StateManager::SetGameplayProfiling(false);
   GameApp* app = App();
+  // The cheat code tapped in the pause menu opens the cheat panel.
+  if (m_subState == kSubPause && CheatState::GetInstance()->UpdateTapCode(dtMs))
+    GuiManager::GetInstance()->PushScreen(CheatPanel::kScreenId);
   switch (m_subState) {
     case kSubLoading:
       LoadLevelStep(dtMs);
@@ -333,16 +340,24 @@ void GameplayState::Update(int32_t dtMs) {
       StateManager::SetGameplayProfiling(true);
       g_playTimeMs += dtMs;
       UpdatePlaying(dtMs);
+      // The code opens the cheat panel only from the pause menu; here it just runs.
+      CheatState::GetInstance()->UpdateTapCode(dtMs);
       break;
     case kSubDying:
     case kSubMainMenu:
       if (app) app->SetInputEnabled(false);
       UpdatePlaying(dtMs);
       if (app) app->SetInputEnabled(true);
-      if (m_subState == kSubMainMenu) GuiManager::GetInstance()->Update(dtMs);
+      if (m_subState == kSubMainMenu) {
+        GuiManager::GetInstance()->Update(dtMs);
+        CheatState::GetInstance()->UpdateTapCode(dtMs);
+      }
       break;
     case kSubLevelEnd:
       UpdateLevelEnd(dtMs);
+      break;
+    case kSubTutorial:
+      m_hint->Update(dtMs);
       break;
     case kSubShowcase:
       if (m_hud) m_hud->Update(dtMs, g_hero);
@@ -377,6 +392,15 @@ void GameplayState::Render() {
     }
     case kSubWeaponScreen:
       break;
+    case kSubTutorial: {
+      RenderPlaying();
+      RenderHud();
+      RenderDriver* driver = GetRenderDriver();
+      const bool entered = driver && driver->Begin2D();
+      m_hint->Draw();
+      if (entered) driver->End2D();
+      break;
+    }
     case kSubShowcase: {
       RenderPlaying();
       RenderHud();

@@ -4,11 +4,13 @@
 // and dispatches the in-game sub-states. The level-wide globals it owns are declared here.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/application/GameState.h"
 #include "game/characters/ComboListView.h"
 #include "game/interface/hud/CollectableShowcase.h"
+#include "game/interface/hud/HintPopup.h"
 #include "game/interface/sprites/FontSet.h"
 #include "game/interface/sprites/SpriteBar.h"
 #include "game/script/ScriptHost.h"
@@ -140,6 +142,8 @@ class GameplayState : public GameState {
   void SetPickupCinematic(bool on) { m_pickupCinematic = on; }
   bool IsPickupCinematic() const { return m_pickupCinematic; }
   CollectableShowcase& GetShowcase() { return m_showcase; }
+  // The tutorial hint, stepped and drawn in the tutorial sub-state.
+  HintPopup& GetHintPopup() { return *m_hint; }
 
   // ---- Read-outs ----
   int32_t GetLoadingStage() const { return m_loadingStage; }
@@ -224,6 +228,7 @@ class GameplayState : public GameState {
   // The level file entry was missing: the menu level is loaded instead.
   bool m_levelMissing = false;
   CollectableShowcase m_showcase;
+  std::unique_ptr<HintPopup> m_hint;
   bool m_pickupCinematic = false;
   bool m_showcaseSkip = false;
 };

@@ -560,6 +560,8 @@ bool SaveCheckpoint() {
 
 bool CommitCheckpoint() {
   g_checkpointLevel = g_currentLevel;
+  // The player sees the save happen at the corner button.
+  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->StartCheckpointEffect();
   bool ok = SaveCheckpoint();
   SaveStream copy;
   if (!copy.LoadFromFile(kCheckpointFile)) return false;

@@ -4,6 +4,7 @@
 #include "game/application/GameplayState.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
+#include "game/interface/menus/CheatPanel.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/menus/MainMenuScreen.h"
 #include "game/interface/menus/MenuScreen.h"
@@ -42,6 +43,7 @@ void GuiManager::CreateScreens(TouchManager* touches) {
   for (int32_t id : order) {
     MenuScreen* screen = nullptr;
     if (id == kMainMenu) screen = new MainMenuScreen();
+    if (id == CheatPanel::kScreenId) screen = new CheatPanel();
     if (!screen) continue;
     SetScreen(id, screen);
     screen->CreateButtons();
