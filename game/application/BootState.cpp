@@ -199,6 +199,8 @@ void BootState::RunLoadingStep(int32_t step) {
         Sprite** banks = app ? app->GetSpriteBanks() : nullptr;
         for (int32_t k = 40; k <= 52; k += 2)
           if (banks && !banks[k]) LoadSpriteBanks(pack, k, k + 2);
+        // The pause menu's and the dialogs' pieces, before the screens build their buttons.
+        if (banks && !banks[kMenuDialogBank]) LoadSpriteBanks(pack, kMenuDialogBank, kMenuDialogBank + 2);
         pack.Close();
       }
       GuiManager::GetInstance()->CreateScreens(app ? app->GetTouchManager() : nullptr);

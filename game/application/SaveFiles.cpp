@@ -2,6 +2,7 @@
 #include "game/application/SaveFiles.h"
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -84,6 +85,16 @@ bool WriteProfileRecord(SaveStream& s, int32_t orbs, int32_t weaponSet, float he
   ok = OrbMgr::Get()->SaveState(out) && ok;
   ok = WriteS32(out, g_arenaWaveLast) && ok;
   return WriteS32(out, g_arenaWaveBest) && ok;
+}
+
+// A profile that cannot be read whole keeps its bytes aside ("statisticsN.damaged") before
+// anything writes a new one in its place.
+void KeepDamagedProfile(const char* name, const char* what) {
+  const std::string kept = std::string(name) + kDamagedSuffix;
+  if (SaveStream::RenameFile(name, kept.c_str()))
+    Log("profile \"%s\": %s; kept as \"%s\"", name, what, kept.c_str());
+  else
+    Log("profile \"%s\": %s; it could not be kept aside", name, what);
 }
 
 bool WriteProfileFile(SaveStream& s) {
@@ -391,12 +402,12 @@ void LoadProfile(bool full) {
   for (int32_t word : kProfileVersion) {
     int32_t stored = 0;
     if (!ReadS32(in, stored)) {
-      Log("profile \"%s\": cut short in its version; not applied", name);
+      KeepDamagedProfile(name, "cut short in its version; not applied");
       LoadAchievements();
       return;
     }
     if (stored != word) {
-      Log("profile \"%s\": version words differ; progress reset", name);
+      KeepDamagedProfile(name, "version words differ; progress reset");
       ResetProgress(full);
       return;
     }
@@ -404,7 +415,7 @@ void LoadProfile(bool full) {
   int32_t finished = 0, orbs = 0, available = 1, weaponSet = 0, health = 0, mana = 0;
   if (!(ReadS32(in, finished) && ReadS32(in, orbs) && ReadS32(in, available) && ReadS32(in, weaponSet) &&
         ReadS32(in, health) && ReadS32(in, mana))) {
-    Log("profile \"%s\": cut short; not applied", name);
+    KeepDamagedProfile(name, "cut short; not applied");
     LoadAchievements();
     return;
   }
@@ -424,7 +435,7 @@ void LoadProfile(bool full) {
     // a file cut short.
     int32_t shortBy = rest - s.Remaining();
     if (s.Remaining() < kProfileTailSize || shortBy % WeaponSets::kSavedSetSize != 0) {
-      Log("profile \"%s\": %d bytes short; not applied", name, shortBy);
+      KeepDamagedProfile(name, "cut short in its upgrades; not applied");
       LoadAchievements();
       return;
     }

@@ -25,6 +25,8 @@ constexpr const char* kSettingsFile = "savesettings";
 // Where a cut-short, empty or unreadable "savesettings" is kept before the defaults replace it.
 constexpr const char* kDamagedSettingsFile = "savesettings.damaged";
 constexpr const char* kAchievementsFile = "saveachievements";
+// Appended to a profile's name when a damaged profile is kept aside.
+constexpr const char* kDamagedSuffix = ".damaged";
 constexpr const char* kCheckpointFile = "savegame";
 constexpr const char* kCheckpointBackupFile = "savebackup";
 // "statistics0" .. "statistics2"; the difficulty is clamped to 0 .. 2.

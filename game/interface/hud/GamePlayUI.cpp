@@ -44,6 +44,7 @@ TouchButton* GamePlayUI::GetControl(int32_t id) const {
     case kButton: return m_button.get();
     case kWeaponSetButton: return m_weaponSetButton.get();
     case kActionButton: return m_actionButton.get();
+    case kPauseButton: return m_pauseButton.get();
     default: return nullptr;
   }
 }
@@ -57,6 +58,7 @@ void GamePlayUI::Update(int32_t dtMs) {
     m_button->Update(dtMs);
     m_actionButton->Update(dtMs);
     m_weaponSetButton->Update(dtMs);
+    m_pauseButton->Update(dtMs);
   }
   RunDown(m_hitTierTime, dtMs);
   RunDown(m_orbPanelTime, dtMs);
@@ -80,6 +82,7 @@ void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana
   m_actionButton->Init(touchManager, new TouchRect(320, 250, 80, 70));
   m_button->Init(touchManager, new TouchRect(400, 250, 80, 70));
   m_weaponSetButton->Init(touchManager, new TouchRect(0, 55, 50, 50));
+  m_pauseButton->Init(touchManager, new TouchRect(kPauseZone[0], kPauseZone[1], kPauseZone[2], kPauseZone[3]));
   m_controlsFrozen = false;
   m_gaugeMode = 0;
   m_hitTierTime = 0;
@@ -173,10 +176,32 @@ bool GamePlayUI::HitTestControls(int32_t x, int32_t y) const {
 void GamePlayUI::Draw() {
   DrawCinematicBars();
   if (MiniGame::IsPromptShown()) MiniGame::Peek()->Draw();
+  if (!m_hidden && m_cinematicState == kCinematicOff) DrawPauseControl();
   DrawFade();
   if (!m_hidden) m_achievementPopup.Draw(0, 0);
   // The icons drawn before the HUD set the sign for this frame only.
   m_fatalitySign = false;
+}
+
+void GamePlayUI::DrawPauseControl() {
+  RenderDriver* driver = GetRenderDriver();
+  if (!driver) return;
+  const ScreenRect view = driver->GetViewport();
+  // The HUD draws on the 480 x 320 screen; the viewport may be a scaled one.
+  const float sx = static_cast<float>(view.right - view.left) / 480.0f;
+  const float sy = static_cast<float>(view.bottom - view.top) / 320.0f;
+  auto bar = [&](int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) {
+    ScreenRect r = view;
+    r.left = view.left + static_cast<int32_t>(x * sx);
+    r.top = view.top + static_cast<int32_t>(y * sy);
+    r.right = view.left + static_cast<int32_t>((x + w) * sx);
+    r.bottom = view.top + static_cast<int32_t>((y + h) * sy);
+    driver->FillRect(r, argb);
+  };
+  const int32_t x = kPauseZone[0] + 14, y = kPauseZone[1] + 12;
+  bar(x - 4, y - 4, 30, 34, 0x80000000u);
+  bar(x + 2, y, 7, 26, 0xFFFFFFFFu);
+  bar(x + 13, y, 7, 26, 0xFFFFFFFFu);
 }
 
 void GamePlayUI::ClearPanels() {

@@ -115,6 +115,10 @@ class GamePlayUI {
   // With the flag the right-hand controls are only the swipe group (a ride on a boss's tail).
   void SetSwipeOnly(bool swipeOnly) { m_swipeOnly = swipeOnly; }
   bool IsSwipeOnly() const { return m_swipeOnly; }
+  // The HUD's slide out of view and back (the pause menu, the death, the weapon screen): out at
+  // once, and back in (shown unless hidden with the lock).
+  void SlideOutInstant() { m_hidden = true; }
+  void SlideIn() { Show(false); }
   // Back to play at once (shown unless hidden with the lock).
   void EndSlide() {
     m_cinematicState = kCinematicOff;
@@ -128,6 +132,9 @@ class GamePlayUI {
   // What the HUD draws so far: the bars, a shown quick-time prompt, the fade, then the
   // achievement popup at (0, 0).
   void Draw();
+  // The pause control in the top right corner (two bars), while the HUD shows.
+  void DrawPauseControl();
+  static constexpr int32_t kPauseZone[4] = {430, 0, 50, 50};
 
   // Fade modes: 1 from the maximum down to clear, then none; 2 from clear up to the maximum,
   // where it stays; 3 from opaque down to 1 - maximum, where it stays.
@@ -197,6 +204,7 @@ class GamePlayUI {
   std::unique_ptr<TouchButton> m_button = std::make_unique<TouchButton>();
   std::unique_ptr<TouchButton> m_actionButton = std::make_unique<TouchButton>();
   std::unique_ptr<TouchButton> m_weaponSetButton = std::make_unique<TouchButton>();
+  std::unique_ptr<TouchButton> m_pauseButton = std::make_unique<TouchButton>();
   bool m_controlsFrozen = false;
   int32_t m_gaugeMode = 0;
   int32_t m_weaponSetDisplay = 0;
