@@ -2,6 +2,8 @@
 // surface and its presentation, and the headless pacing of the game-thread turns.
 #include "host/AppHost.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,34 @@ std::atomic<int> s_framesTicked{0};
 std::unique_ptr<SdlWindow> s_window;  // main thread
 ManualClock s_headlessClock;
 TouchScript s_script;
+// Ctrl-Z (SIGTSTP) and the shell's fg (SIGCONT): the main loop turns them into the resign and the
+// return of a phone application, so the game pauses before the process stops.
+volatile sig_atomic_t s_suspendAsked = 0;
+volatile sig_atomic_t s_resumeAsked = 0;
+void OnSuspendSignal(int) { s_suspendAsked = 1; }
+void OnContinueSignal(int) { s_resumeAsked = 1; }
+void CatchSuspendSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnSuspendSignal;
+  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = OnContinueSignal;
+  sigaction(SIGCONT, &action, nullptr);
+}
+void ServeSuspendSignals(AppDelegate* delegate) {
+  if (s_suspendAsked) {
+    s_suspendAsked = 0;
+    std::printf("stormspear: suspended; the game is paused (fg resumes it)\n");
+    std::fflush(stdout);
+    delegate->WillResignActive();
+    // The game thread stops with the process; it sees the resign first when it runs again.
+    raise(SIGSTOP);
+  }
+  if (s_resumeAsked) {
+    s_resumeAsked = 0;
+    delegate->DidBecomeActive();
+  }
+}
 bool s_scriptActive = false;
 bool s_audioRecording = false;  // game thread
 bool s_audioTried = false;      // game thread: a recording that cannot open is tried once
@@ -241,9 +271,11 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
   events.focusLost = [delegate] { delegate->WillResignActive(); };
   events.focusGained = [delegate] { delegate->DidBecomeActive(); };
   events.quit = [delegate] { delegate->WillTerminate(); };
+  CatchSuspendSignals();
   while (!s_ending) {
     loop.RunOnce(s_window ? 4 : 50);
     if (s_window) s_window->PumpEvents(events);
+    ServeSuspendSignals(delegate);
   }
   loop.Stop();
   s_window.reset();

@@ -23,6 +23,7 @@
 #include "game/interface/hud/InputHistory.h"
 #include "game/interface/hud/TextBoxWidget.h"
 #include "game/interface/input/InputState.h"
+#include "game/interface/input/TouchButton.h"
 #include "game/interface/input/TouchManager.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/level/DinamicModelMgr.h"
@@ -192,8 +193,11 @@ void GameplayState::UpdatePlaying(int32_t dtMs) {
     Trace("MiniGame", scaled);
     if (MiniGame::IsPromptShown()) MiniGame::Peek()->Update(scaled);
   });
-  // The pause control (HUD control 6) opens the pause menu on its release here once the HUD's
-  // controls and the pause menu exist.
+  // The HUD's pause control, in play only: not under a loading image or a cinematic.
+  if (m_subState == kSubPlaying && m_loadingImage < 0 && m_hud && m_hud->GetCinematicState() == 0) {
+    TouchButton* pause = m_hud->GetControl(GamePlayUI::kPauseButton);
+    if (pause && (pause->GetEvents() & TouchButton::kReleased)) OpenPauseMenuHudOut();
+  }
   ProfilerMeasure(kProfPropMgr, [&] {
     Trace("PropMgr", scaled);
     PropMgr::Get()->Update(scaled);

@@ -2,6 +2,7 @@
 #include "game/application/SaveFiles.h"
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <cstring>
 #include <vector>

@@ -23,6 +23,8 @@ ScriptHost* GetCurrentScriptHost();
 // ---- File names ----
 constexpr const char* kSettingsFile = "savesettings";
 constexpr const char* kAchievementsFile = "saveachievements";
+// Appended to a profile's name when a damaged profile is kept aside.
+constexpr const char* kDamagedSuffix = ".damaged";
 constexpr const char* kCheckpointFile = "savegame";
 constexpr const char* kCheckpointBackupFile = "savebackup";
 // "statistics0" .. "statistics2"; the difficulty is clamped to 0 .. 2.

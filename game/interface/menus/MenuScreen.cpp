@@ -86,3 +86,23 @@ void MenuScreen::StandardDraw(int32_t dx, int32_t dy, bool withTexts) {
   MenuScreen::Draw(dx, dy);
   if (withTexts) GuiManager::GetInstance()->DrawLayoutTexts(m_layout, dx, dy);
 }
+
+int32_t MenuScreen::AnswerUpdate(int32_t dtMs, uint32_t firstRows, uint32_t secondRows, uint32_t* answerRows) {
+  MenuScreen::Update(dtMs);
+  GuiManager* gui = GuiManager::GetInstance();
+  switch (m_state) {
+    case kActive:
+      m_clickedRows = *answerRows = gui->GetClickedRows(m_layout, m_buttons, m_buttonCount);
+      return 0;
+    case kExit:
+      if (!m_slide.Step(dtMs)) return 0;
+      if (*answerRows & firstRows) gui->RunFirstAnswerStateChange();
+      else if (*answerRows & secondRows) gui->RunSecondAnswerStateChange();
+      return 1;
+    case kEnter:
+    case kCovered:
+      return m_slide.Step(dtMs);
+    default:
+      return 0;
+  }
+}

@@ -10,6 +10,8 @@
 //   bank 52         the tap prompt (frame 20) and the quick-time prompts (time bar, tap
 //                   meters, chord buttons);
 //   bank 60         the in-game HUD (DemoHud.cpp);
+//   bank 62         the pause menu's and the dialogs' panel, buttons and slider
+//                   (DemoMenuDialogSprites.cpp);
 //   banks 84 to 90  the menu level's loading images (86 and 90 for Korean), 90 and up at 960 x 640;
 //   banks 2n, 2n+90 level n's loading image, n = 1..16, at 480 x 320 and 960 x 640.
 // A bank is its sprite data at an even entry and its image (a PVR) at the next one.
@@ -292,12 +294,18 @@ bool LoadingImage(std::vector<std::string>* e, size_t bank, int level, bool kore
   return PutBank(e, bank, s, c, 19, error);
 }
 
+}  // namespace
+// Bank 60, the menus' and dialogs' pieces (DemoMenuDialogSprites.cpp).
+bool MenuDialogSprites(std::vector<std::string>* entries, std::string* error);
+namespace {
+
 // The whole pack; empty with a reason on failure.
 std::string BuildDemoSpritesPack(std::string* error) {
   std::vector<std::string> entries;
   bool ok = ComboIcons(&entries, error) && Gauges(&entries, error) && MenuTitle(&entries, error) &&
             MenuFrame(&entries, error) && LanguageButtons(&entries, error) && Splash(&entries, error) &&
-            TapPrompt(&entries, error) && HudBank(&entries, error);
+            TapPrompt(&entries, error) && HudBank(&entries, error) &&
+            MenuDialogSprites(&entries, error);
   ok = ok && LoadingImage(&entries, 84, 100, false, 1, error) && LoadingImage(&entries, 86, 100, true, 1, error) &&
        LoadingImage(&entries, 88, 100, false, 2, error) && LoadingImage(&entries, 90, 100, true, 2, error);
   for (int n = 1; ok && n <= 16; ++n)
