@@ -335,11 +335,15 @@ void GameplayState::Update(int32_t dtMs) {
       UpdatePlaying(dtMs);
       break;
     case kSubDying:
-    case kSubMainMenu:
       if (app) app->SetInputEnabled(false);
       UpdatePlaying(dtMs);
       if (app) app->SetInputEnabled(true);
-      if (m_subState == kSubMainMenu) GuiManager::GetInstance()->Update(dtMs);
+      break;
+    case kSubMainMenu:
+      UpdateMainMenu(dtMs);
+      break;
+    case kSubArenaMenu:
+      UpdateArenaMenu(dtMs);
       break;
     case kSubLevelEnd:
       UpdateLevelEnd(dtMs);
@@ -370,8 +374,17 @@ void GameplayState::Render() {
       RenderPlaying();
       RenderDriver* driver = GetRenderDriver();
       const bool entered = driver && driver->Begin2D();
-      GuiManager::GetInstance()->Draw();
+      RenderMenuOverlay();
       DrawLoadingImageFade();
+      if (entered) driver->End2D();
+      break;
+    }
+    case kSubArenaMenu: {
+      RenderPlaying();
+      RenderHud();
+      RenderDriver* driver = GetRenderDriver();
+      const bool entered = driver && driver->Begin2D();
+      GuiManager::GetInstance()->Draw();
       if (entered) driver->End2D();
       break;
     }

@@ -149,6 +149,10 @@ class GameplayState : public GameState {
   int32_t GetLoadingImage() const { return m_loadingImage; }
   int32_t GetLoadingImageTime() const { return m_loadingImageTime; }
   bool IsLoadingImageShown() const { return m_loadingImage >= 0; }
+  // ---- Arena question (sub-state 12, GameplayMenus.cpp) ----
+  // Keeps the arena level and asks the player on the arena entry screen (unless already asking).
+  void GoToArena(int32_t arenaLevel);
+  int32_t GetArenaLevel() const { return m_arenaLevel; }
   // The pause menu over the level (unless it is already up); HudOut also slides the HUD out.
   void OpenPauseMenu();
   void OpenPauseMenuHudOut();
@@ -178,6 +182,10 @@ class GameplayState : public GameState {
   void StartPlay();
   void UpdateCinematicLoopAndScript(int32_t scaledDt);
   void DrawSpriteBank(int32_t bank, bool halfScale);
+  // One step of the menu-level sub-state and of the arena question (GameplayMenus.cpp).
+  void UpdateMainMenu(int32_t dtMs);
+  void UpdateArenaMenu(int32_t dtMs);
+  void RenderMenuOverlay();
 
   int32_t m_bannerShown = 0;
   GamePlayUI* m_hud = nullptr;
@@ -221,6 +229,7 @@ class GameplayState : public GameState {
   CollectableShowcase m_showcase;
   bool m_pickupCinematic = false;
   bool m_showcaseSkip = false;
+  int32_t m_arenaLevel = -1;
 };
 
 // The current game state as a gameplay state; null when the current state is another kind.

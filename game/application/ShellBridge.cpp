@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "core/Platform.h"
+
 namespace {
 
 class QuietShellBridge : public ShellBridge {
@@ -42,6 +44,18 @@ QuietShellBridge s_quiet;
 std::atomic<ShellBridge*> s_bridge{nullptr};
 
 }  // namespace
+
+void ShellBridge::ShowKinnet(int languageIndex) {
+  Log("shell: no social client to open (language %d)", languageIndex);
+}
+
+void ShellBridge::StartXPROnMainThread(int languageIndex) {
+  Log("shell: no cross-promotion pages to open (language %d)", languageIndex);
+}
+
+void ShellBridge::RequestTwitter(int languageIndex) {
+  Log("shell: no Twitter page to open (language %d)", languageIndex);
+}
 
 ShellBridge* GetShellBridge() {
   ShellBridge* bridge = s_bridge.load();

@@ -52,6 +52,12 @@ class ShellBridge {
 
   // Clears the game's surface to an ARGB colour, for frames no render driver draws.
   virtual void ClearFrame(uint32_t argb) = 0;
+  // The social client's screens, the cross-promotion pages and the Twitter page, opened over the
+  // game on the main thread in the language given. A shell that has none of them says so in the
+  // log and opens nothing.
+  virtual void ShowKinnet(int languageIndex);
+  virtual void StartXPROnMainThread(int languageIndex);
+  virtual void RequestTwitter(int languageIndex);
 };
 
 // The installed bridge, never null (the quiet one when none is installed).

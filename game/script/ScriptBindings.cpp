@@ -19,6 +19,7 @@
 #include "game/characters/ProjectilePool.h"
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
+#include "game/script/ArenaBindings.h"
 #include "game/script/BossBindings.h"
 #include "game/script/HeroBindings.h"
 #include "game/characters/FatalityMgr.h"
@@ -269,7 +270,7 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"ResumeAI", &NotBuilt<68>}, {"StartFatalityMinigame", &StartFatalityMinigame}, {"FatalizeEnemy", &FatalizeEnemy},
     {"SeleneTitanHit", &SeleneTitanHit}, {"ForceSphynxAttack", &NotBuilt<72>}, {"SetCameraFov", &NotBuilt<73>},
     {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &NotBuilt<76>},
-    {"GoToArena", &NotBuilt<77>}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},
+    {"GoToArena", &GoToArena}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},
     {"StopSound", &NotBuilt<80>}, {"StopSoundFade", &NotBuilt<81>}, {"StopAllSounds", &NotBuilt<82>},
     {"DisableSounds", &NotBuilt<83>}, {"EnableSounds", &NotBuilt<84>}, {"EnableBGMusic", &SwitchBGMusic<true>},
     {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &NotBuilt<87>}, {"StopSoundEntity", &NotBuilt<88>},

@@ -4,8 +4,13 @@
 #include "game/application/GameplayState.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
+#include "game/interface/menus/ArenaEntryScreen.h"
+#include "game/interface/menus/CarouselScreen.h"
+#include "game/interface/menus/ExtrasScreen.h"
 #include "game/interface/menus/GuiManager.h"
+#include "game/interface/menus/LanguageScreen.h"
 #include "game/interface/menus/MainMenuScreen.h"
+#include "game/interface/menus/NewGameScreen.h"
 #include "game/interface/menus/MenuScreen.h"
 #include "game/interface/menus/Slider.h"
 #include "game/interface/menus/SpriteButton.h"
@@ -42,6 +47,12 @@ void GuiManager::CreateScreens(TouchManager* touches) {
   for (int32_t id : order) {
     MenuScreen* screen = nullptr;
     if (id == kMainMenu) screen = new MainMenuScreen();
+    if (id == kCarousel) screen = new CarouselScreen();
+    if (id == kLanguage) screen = new LanguageScreen();
+    if (id == kLanguageChoice) screen = new LanguageChoiceScreen();
+    if (id == kNewGame) screen = new NewGameScreen();
+    if (id == kExtras) screen = new ExtrasScreen();
+    if (id == kArenaEntry) screen = new ArenaEntryScreen();
     if (!screen) continue;
     SetScreen(id, screen);
     screen->CreateButtons();

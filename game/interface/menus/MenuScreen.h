@@ -62,6 +62,8 @@ class MenuScreen {
   // texts at the same offset.
   void StandardDraw(int32_t dx, int32_t dy, bool withTexts);
   void DeleteButtons();
+  // Deletes a button array made by GuiManager::CreateButtons and clears it and its count.
+  static void DeleteButtonArray(SpriteButton**& buttons, int32_t& count);
 
   int32_t m_state = -1;
   int32_t m_layout = 0;
