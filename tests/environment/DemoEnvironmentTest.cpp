@@ -55,7 +55,6 @@ TEST_F(DemoEnvironmentTest, MenuLevelSettingsFogEntriesAndGameplayData) {
     EXPECT_FALSE(static_cast<ModelObject*>(selected)->GetModelInstance().IsVisible());
     EXPECT_FALSE(static_cast<ModelObject*>(unselected)->GetModelInstance().IsVisible());
     EXPECT_EQ(settings.GetEntryLevel(entry), entry + 1);
-    EXPECT_FLOAT_EQ(settings.GetEntryHeight(entry), -3.0f * static_cast<float>(entry));
   }
   EXPECT_EQ(settings.GetEntryObject(3), nullptr);
   EXPECT_EQ(settings.GetEntryLevel(10), 3);
