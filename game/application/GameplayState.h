@@ -157,6 +157,10 @@ class GameplayState : public GameState {
   int32_t GetLoadingImage() const { return m_loadingImage; }
   int32_t GetLoadingImageTime() const { return m_loadingImageTime; }
   bool IsLoadingImageShown() const { return m_loadingImage >= 0; }
+  // ---- Arena question (sub-state 12, GameplayMenus.cpp) ----
+  // Keeps the arena level and asks the player on the arena entry screen (unless already asking).
+  void GoToArena(int32_t arenaLevel);
+  int32_t GetArenaLevel() const { return m_arenaLevel; }
   // The pause menu over the level (unless it is already up); HudOut also slides the HUD out.
   void OpenPauseMenu();
   void OpenPauseMenuHudOut();
@@ -264,6 +268,9 @@ class GameplayState : public GameState {
   int32_t m_practicePhase = 0;
   float m_practiceValue = 0.0f;
   int32_t m_arenaLevel = -1;
+  // The menu level's sub-state: the level behind the menus, and the main menu back when popped
+  // (GameplayMenus.cpp).
+  void UpdateMainMenu(int32_t dtMs);
 
   int32_t m_bannerShown = 0;
   GamePlayUI* m_hud = nullptr;
@@ -309,6 +316,7 @@ class GameplayState : public GameState {
   std::unique_ptr<HintPopup> m_hint;
   bool m_pickupCinematic = false;
   bool m_showcaseSkip = false;
+  int32_t m_arenaLevel = -1;
 };
 
 // The current game state as a gameplay state; null when the current state is another kind.

@@ -357,8 +357,7 @@ void GameplayState::Update(int32_t dtMs) {
       UpdateTutorial(dtMs);
       break;
     case kSubMainMenu:
-      WithInputLocked([&] { UpdatePlaying(dtMs); });
-      gui->Update(dtMs);
+      UpdateMainMenu(dtMs);
       break;
     case kSubLevelEnd:
       UpdateLevelEnd(dtMs);

@@ -60,6 +60,8 @@ class ShellBridge {
   // Opens the social client in a game language; tells it of an unlocked trophy.
   virtual void ShowKinnet(int language) { (void)language; }
   virtual void SendTrophyNotification(int trophy) { (void)trophy; }
+  // The cross-promotion pages over the game in a game language; a shell without them says so.
+  virtual void StartXPROnMainThread(int languageIndex);
 };
 
 // The installed bridge, never null (the quiet one when none is installed).

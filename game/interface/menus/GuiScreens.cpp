@@ -4,13 +4,18 @@
 #include "game/application/GameplayState.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
+#include "game/interface/menus/ArenaEntryScreen.h"
+#include "game/interface/menus/CarouselScreen.h"
 #include "game/interface/menus/CheatPanel.h"
-#include "game/interface/menus/GuiManager.h"
 #include "game/interface/menus/ConfirmScreen.h"
+#include "game/interface/menus/ExtrasScreen.h"
 #include "game/interface/menus/FinishScreen.h"
+#include "game/interface/menus/GuiManager.h"
 #include "game/interface/menus/InfoScreen.h"
+#include "game/interface/menus/LanguageScreen.h"
 #include "game/interface/menus/MainMenuScreen.h"
 #include "game/interface/menus/MessageDialog.h"
+#include "game/interface/menus/NewGameScreen.h"
 #include "game/interface/menus/OptionsScreen.h"
 #include "game/interface/menus/SettingsScreen.h"
 #include "game/interface/menus/MenuScreen.h"
@@ -57,6 +62,12 @@ void GuiManager::CreateScreens(TouchManager* touches) {
     if (id == 7) screen = new ConfirmScreen();
     if (id == 8) screen = new MessageDialog();
     if (id == 20) screen = new FinishScreen();
+    if (id == kCarousel) screen = new CarouselScreen();
+    if (id == kLanguage) screen = new LanguageScreen();
+    if (id == kLanguageChoice) screen = new LanguageChoiceScreen();
+    if (id == kNewGame) screen = new NewGameScreen();
+    if (id == kExtras) screen = new ExtrasScreen();
+    if (id == kArenaEntry) screen = new ArenaEntryScreen();
     if (!screen) continue;
     SetScreen(id, screen);
     screen->CreateButtons();

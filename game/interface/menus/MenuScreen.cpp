@@ -7,11 +7,13 @@
 
 MenuScreen::~MenuScreen() { DeleteButtons(); }
 
-void MenuScreen::DeleteButtons() {
-  for (int32_t i = 0; i < m_buttonCount; ++i) delete m_buttons[i];
-  delete[] m_buttons;
-  m_buttons = nullptr;
-  m_buttonCount = 0;
+void MenuScreen::DeleteButtons() { DeleteButtonArray(m_buttons, m_buttonCount); }
+
+void MenuScreen::DeleteButtonArray(SpriteButton**& buttons, int32_t& count) {
+  for (int32_t i = 0; i < count; ++i) delete buttons[i];
+  delete[] buttons;
+  buttons = nullptr;
+  count = 0;
 }
 
 void MenuScreen::CreateButtons() {

@@ -67,6 +67,8 @@ class MenuScreen {
   // slide's result.
   int32_t AnswerUpdate(int32_t dtMs, uint32_t firstRows, uint32_t secondRows, uint32_t* answerRows);
   void DeleteButtons();
+  // Deletes a button array made by GuiManager::CreateButtons and clears it and its count.
+  static void DeleteButtonArray(SpriteButton**& buttons, int32_t& count);
 
   int32_t m_state = -1;
   int32_t m_layout = 0;

@@ -93,29 +93,54 @@ bool MenuTitle(std::vector<std::string>* e, std::string* error) {
   return PutBank(e, 44, s, c, 18, error);
 }
 
-// Bank 46: a menu panel frame (frame 0) and the main menu's buttons: button i's normal look is
-// frame 1 + 2i played by animation 2i, its pressed look frame 2 + 2i by animation 2i + 1.
+// Bank 46: the menu screens' frames and buttons. Frame 0 is a panel; then each button kind in its
+// normal and pressed look (frames 1 + 2k and 2 + 2k, played by animations 2k and 2k + 1): 0 wide
+// (120 x 36), 1 left arrow, 2 right arrow, 3 minus, 4 plus (36 x 36 each), 5 medium (100 x 28).
+// The buttons carry no lettering: their labels are texts of the layouts, in the player's language.
+// Frame 13 is the carousel's "can be played" badge, 14 its "not completed yet" badge, 15 the title
+// plate of the menu screens (240 x 40).
 bool MenuFrame(std::vector<std::string>* e, std::string* error) {
-  static const char* const kLabels[4] = {"NEW GAME", "LEVELS", "EXTRAS", "CONTINUE"};
-  const int w = 120, h = 36;
-  Canvas c(256, 256);
+  struct Kind {
+    int x, y, w, h;
+    const char* mark;
+  };
+  static const Kind kKinds[6] = {{0, 64, 120, 36, ""},   {0, 104, 36, 36, "<"},  {80, 104, 36, 36, ">"},
+                                 {160, 104, 36, 36, "-"}, {240, 104, 36, 36, "+"}, {0, 144, 100, 28, ""}};
+  Canvas c(512, 256);
   c.Gradient(0, 0, 128, 64, Rgba{30, 40, 80, 200}, Rgba{10, 10, 30, 200});
   c.Frame(0, 0, 128, 64, 2, Rgba{200, 160, 60, 255});
   SpriteWriter s;
   s.modules.push_back(SpriteModuleDesc{0, 0, 0, 128, 64});
   s.frames.push_back(ModuleFrame(0, 0, 0, s.modules[0]));
-  for (int i = 0; i < 4; ++i) {
+  auto add = [&](int x, int y, int w, int h) {
+    s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
+                                         static_cast<uint16_t>(h)});
+    s.frames.push_back(ModuleFrame(static_cast<uint16_t>(s.modules.size() - 1), 0, 0, s.modules.back()));
+  };
+  for (const Kind& k : kKinds) {
     for (int pressed = 0; pressed < 2; ++pressed) {
-      const int x = pressed * 128, y = 64 + i * 40;
-      if (pressed) c.Gradient(x, y, w, h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
-      else c.Gradient(x, y, w, h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
-      c.Frame(x, y, w, h, 2, pressed ? kWhite : kGold);
-      c.TextCentred(x + w / 2, y + 11, kLabels[i], 2, pressed ? kNight : kWhite);
-      s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(x), static_cast<uint16_t>(y), w, h});
-      s.frames.push_back(ModuleFrame(static_cast<uint16_t>(s.modules.size() - 1), 0, 0, s.modules.back()));
+      const int x = k.x + pressed * (k.w > 40 ? 128 : 40), y = k.y;
+      if (pressed) c.Gradient(x, y, k.w, k.h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
+      else c.Gradient(x, y, k.w, k.h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
+      c.Frame(x, y, k.w, k.h, 2, pressed ? kWhite : kGold);
+      if (*k.mark) c.TextCentred(x + k.w / 2, y + 4, k.mark, 3, pressed ? kNight : kWhite);
+      add(x, y, k.w, k.h);
       s.anims.push_back(OneFrameAnim(static_cast<uint8_t>(s.frames.size() - 1), 1));
     }
   }
+  // The badges: a green disc with a play mark, a grey one with a bar.
+  c.Disc(20, 196, 19, Rgba{40, 150, 60, 255}, false);
+  c.Ring(20, 196, 19, 2, kWhite);
+  for (int row = 0; row < 20; ++row) c.Fill(14, 186 + row, row < 10 ? row : 20 - row, 1, kWhite);
+  add(0, 176, 40, 40);
+  c.Disc(68, 196, 19, Rgba{90, 90, 100, 255}, false);
+  c.Ring(68, 196, 19, 2, kGold);
+  c.Fill(56, 193, 24, 6, kWhite);
+  add(48, 176, 40, 40);
+  // The title plate.
+  c.Gradient(128, 176, 240, 40, Rgba{50, 70, 130, 220}, Rgba{10, 12, 30, 220});
+  c.Frame(128, 176, 240, 40, 2, kGold);
+  add(128, 176, 240, 40);
   return PutBank(e, 46, s, c, 18, error);
 }
 
