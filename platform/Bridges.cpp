@@ -379,7 +379,6 @@ void ShowKinnet(int language) {
   Log("ShowKinnet: asked");
 }
 
-void SendTrophyNotification(int trophy) { kinnetViewController::sharedSingleton()->NotifyTrophy(trophy); }
 
 void SetXPROpenMode(bool returnsToGame) { s_xprReturnsToGame = returnsToGame; }
 bool GetXPROpenMode() { return s_xprReturnsToGame; }

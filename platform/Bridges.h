@@ -51,8 +51,6 @@ bool VButtonContains(float viewX, float viewY);
 bool IsInKinnet();
 // Opens the social client in the language (main thread, not waited for).
 void ShowKinnet(int language);
-// Tells the social client of an unlocked trophy.
-void SendTrophyNotification(int trophy);
 
 // Cross-promotion: set, opening the view later returns through GameApp::PauseIfPlaying;
 // clear, opening it pauses the game.

@@ -157,10 +157,6 @@ class GameplayState : public GameState {
   int32_t GetLoadingImage() const { return m_loadingImage; }
   int32_t GetLoadingImageTime() const { return m_loadingImageTime; }
   bool IsLoadingImageShown() const { return m_loadingImage >= 0; }
-  // ---- Arena question (sub-state 12, GameplayMenus.cpp) ----
-  // Keeps the arena level and asks the player on the arena entry screen (unless already asking).
-  void GoToArena(int32_t arenaLevel);
-  int32_t GetArenaLevel() const { return m_arenaLevel; }
   // The pause menu over the level (unless it is already up); HudOut also slides the HUD out.
   void OpenPauseMenu();
   void OpenPauseMenuHudOut();
@@ -188,9 +184,6 @@ class GameplayState : public GameState {
   void OpenWeaponScreen();
   bool IsWeaponScreenOpen() const { return m_subState == kSubWeaponScreen; }
   void ShowCredits();
-  // The arena screen for that arena level (its confirm commits the checkpoint and ends the level).
-  void GoToArena(int32_t arenaLevel);
-  int32_t GetArenaLevel() const { return m_arenaLevel; }
   // A tutorial pause: the level slows to a stop over the duration, then waits for the gestures
   // (kind 1 held, 6 right, 7 left, 8 up, 9 down, other any) on up to two HUD controls (-1 none).
   void ShowTutorial(int32_t textId, int32_t durationMs, bool fade, int32_t control1, int32_t gesture1,
@@ -300,7 +293,6 @@ class GameplayState : public GameState {
   int32_t m_levelEndNext = 0;
   int32_t m_levelEndTime = 0;
   uint8_t m_reportPending = 0;
-  int32_t m_arenaLevel = -1;  // the level GoToArena offers
   // Loading image fading out after the tap, and the tap wait of stage 14.
   int32_t m_loadingImage = -1;
   int32_t m_loadingImageTime = 0;
@@ -316,7 +308,6 @@ class GameplayState : public GameState {
   std::unique_ptr<HintPopup> m_hint;
   bool m_pickupCinematic = false;
   bool m_showcaseSkip = false;
-  int32_t m_arenaLevel = -1;
 };
 
 // The current game state as a gameplay state; null when the current state is another kind.

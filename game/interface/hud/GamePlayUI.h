@@ -280,10 +280,6 @@ class GamePlayUI {
   std::string m_panelText2;
   SpriteAnimPlayer* m_checkpointEffect = nullptr;  // owned
   bool m_checkpointPlaying = false;
-  int32_t m_fadeElapsed = 0;
-  int32_t m_fadeDuration = 1;
-  int32_t m_fadeMode = kFadeNone;
-  float m_fadeMaxAlpha = 1.0f;
   AchievementPopup m_achievementPopup;
   SlidingTextPanel m_slidingPanel;
   int32_t m_targetIcon = 0;
