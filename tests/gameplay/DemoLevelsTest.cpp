@@ -60,9 +60,9 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
   // template, its light, two materials, the hero, the floor box, two wall boxes with their two
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
-  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue and
-  // the sparker; the arena gate.
-  EXPECT_EQ(LevelObjectList.size(), 33u);
+  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue,
+  // the sparker, the opening cinematic's eye, camera, banner and dock, and the arena gate.
+  EXPECT_EQ(LevelObjectList.size(), 37u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);

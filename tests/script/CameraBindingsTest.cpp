@@ -23,19 +23,16 @@
 #include "game/level/LevelProp.h"
 #include "game/script/ScriptHost.h"
 #include "scene/Camera.h"
-#include "tests/gameplay/DemoLevelFixture.h"
+#include "tests/script/DemoScriptFixture.h"
 
 namespace gameplay_test {
 namespace {
 
-class CameraBindingsTest : public DemoLevelTest {
+class CameraBindingsTest : public DemoScriptTest {
  protected:
   void SetUp() override {
-    DemoLevelTest::SetUp();
-    WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
-    m_state = LoadAndPlay(1);
-    ASSERT_EQ(m_state->GetSubState(), GameplayState::kSubPlaying);
-    m_host = m_state->GetScriptHost();
+    DemoScriptTest::SetUp();
+    if (HasFatalFailure()) return;
     m_hud = GamePlayUI::PeekInstance();
     ASSERT_NE(m_hud, nullptr);
     m_cameras = CameraMgr::GetInstance();
@@ -48,38 +45,13 @@ class CameraBindingsTest : public DemoLevelTest {
     if (g_scriptTextBox) g_scriptTextBox->Clear();
     m_cameras->SetCamera(m_cameras->GetDefaultCamera(), 0, true);
   }
-  void Run(const std::string& lua) {
-    ASSERT_TRUE(m_host->RunString(("hero = 85 * 16 + 1 crateA = 30 * 16 + 1 intro = 401 * 16 + 1 focus = 67 * 16 + 1 "
-                                   "start = 60 * 16 + 1 nothing = 9999 * 16 + 1 settings = 1 * 16 + 1 " +
-                                   lua)
-                                      .c_str()))
-        << lua;
-  }
-  double Number(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const double value = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return value;
-  }
-  int Type(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const int type = lua_type(L, -1);
-    lua_pop(L, 1);
-    return type;
-  }
-  bool Flag(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const bool value = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return value;
+  // Runs the Lua with the level's entities named first.
+  void RunNamed(const std::string& lua) {
+    Run("hero = 85 * 16 + 1 crateA = 30 * 16 + 1 intro = 401 * 16 + 1 focus = 67 * 16 + 1 start = 60 * 16 + 1 "
+        "nothing = 9999 * 16 + 1 settings = 1 * 16 + 1 " + lua);
   }
   CameraConfig* Config(int32_t id) { return &CameraData::Find(id)->GetConfig(); }
 
-  GameplayState* m_state = nullptr;
-  ScriptHost* m_host = nullptr;
   GamePlayUI* m_hud = nullptr;
   CameraMgr* m_cameras = nullptr;
 };
@@ -114,35 +86,35 @@ TEST_F(CameraBindingsTest, CutsBlendsOverridesFieldOfViewAndShakes) {
   Quiet();
   CameraController* controller = m_cameras->GetController();
   CameraConfig* standard = Config(60);
-  Run("SetCamera(intro, 500)");
+  RunNamed("SetCamera(intro, 500)");
   EXPECT_EQ(m_cameras->GetCurrentCamera(), Config(401));
   EXPECT_EQ(m_cameras->GetPreviousCamera(), standard);
   EXPECT_EQ(controller->GetBlendDuration(), 500.0f);
   EXPECT_EQ(controller->GetBlendElapsed(), 0.0f);
   Step();
   EXPECT_TRUE(controller->IsBlending());
-  Run("SetPreviousCamera(0)");
+  RunNamed("SetPreviousCamera(0)");
   EXPECT_EQ(m_cameras->GetCurrentCamera(), standard);
-  Run("SetCamera(crateA, 0) SetCamera(nothing, 0)");
+  RunNamed("SetCamera(crateA, 0) SetCamera(nothing, 0)");
   EXPECT_EQ(m_cameras->GetCurrentCamera(), standard) << "only camera data switch";
 
-  Run("SaveCamera() SetCamera(intro, 0) RestoreCamera(250)");
+  RunNamed("SaveCamera() SetCamera(intro, 0) RestoreCamera(250)");
   EXPECT_EQ(m_cameras->GetCurrentCamera(), m_cameras->GetSavedCamera());
   EXPECT_EQ(controller->GetBlendDuration(), 250.0f);
-  Run("SetCamera(intro, 0) DefaultCamera(0)");
+  RunNamed("SetCamera(intro, 0) DefaultCamera(0)");
   EXPECT_EQ(m_cameras->GetCurrentCamera(), standard);
   EXPECT_FALSE(controller->IsBlending()) << "a cut";
 
   // Overrides: a camera target only; for the look-at target nothing named clears it.
   auto* focus = static_cast<CameraTarget*>(GetLevelObjectById(67));
-  Run("SetCameraSource(focus, 300) SetCameraTarget(focus, 0)");
+  RunNamed("SetCameraSource(focus, 300) SetCameraTarget(focus, 0)");
   EXPECT_EQ(standard->m_sourceOverride, focus);
   EXPECT_EQ(standard->m_typeOverride, 0) << "an area camera becomes a position-dummy camera";
   EXPECT_EQ(standard->m_targetOverride, focus);
-  Run("SetCameraSource(crateA, 0) SetCameraSource(nothing, 0) SetCameraTarget(crateA, 0)");
+  RunNamed("SetCameraSource(crateA, 0) SetCameraSource(nothing, 0) SetCameraTarget(crateA, 0)");
   EXPECT_EQ(standard->m_sourceOverride, focus);
   EXPECT_EQ(standard->m_targetOverride, focus);
-  Run("SetCameraTarget(nothing, 0)");
+  RunNamed("SetCameraTarget(nothing, 0)");
   EXPECT_EQ(standard->m_targetOverride, nullptr);
 
   // The field of view in degrees, kept and given back (on a scene camera of the test's: the
@@ -150,16 +122,16 @@ TEST_F(CameraBindingsTest, CutsBlendsOverridesFieldOfViewAndShakes) {
   Camera sceneCamera;
   Camera* camera = &sceneCamera;
   m_cameras->SetEngineCamera(camera);
-  Run("SetCameraFov(30) SaveCameraFov() SetCameraFov(90)");
+  RunNamed("SetCameraFov(30) SaveCameraFov() SetCameraFov(90)");
   EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 90.0f * 0.017453292f);
-  Run("RestoreCameraFov()");
+  RunNamed("RestoreCameraFov()");
   EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 30.0f * 0.017453292f);
 
   // The level's "Rumble" shake moves the camera; an id naming no shake does nothing.
-  Run("StartCameraShake(9999 * 16 + 1)");
+  RunNamed("StartCameraShake(9999 * 16 + 1)");
   Step();
   EXPECT_EQ(controller->GetShakeOffset(), 0.0f);
-  Run("StartCameraShake(66 * 16 + 1)");
+  RunNamed("StartCameraShake(66 * 16 + 1)");
   Step();
   EXPECT_NE(controller->GetShakeOffset(), 0.0f);
   m_cameras->SetEngineCamera(nullptr);
@@ -167,7 +139,7 @@ TEST_F(CameraBindingsTest, CutsBlendsOverridesFieldOfViewAndShakes) {
 
 TEST_F(CameraBindingsTest, ASkippedCinematicStopsAtItsEnd) {
   Quiet();
-  Run("function Cinematic() on = SetCinematicEnabled(true, false) lit = IsCinematicEnabled() Wait(5000) "
+  RunNamed("function Cinematic() on = SetCinematicEnabled(true, false) lit = IsCinematicEnabled() Wait(5000) "
       "ShowTextBox(300, 200, 0, 1, 1, -1) off = SetCinematicEnabled(false, false) Wait(1000) after = 1 "
       "Wait(100000) never = 1 end");
   m_host->StartCoroutine(m_host->GetFunctionRef("Cinematic"));
@@ -189,15 +161,15 @@ TEST_F(CameraBindingsTest, ASkippedCinematicStopsAtItsEnd) {
   m_host->Update(40);
   EXPECT_EQ(Number("after"), 1);
   EXPECT_EQ(Type("never"), LUA_TNIL);
-  Run("done = IsCinematicEnabled()");
+  RunNamed("done = IsCinematicEnabled()");
   EXPECT_TRUE(Flag("done")) << "the bars still slide in";
   for (int i = 0; i < 30; ++i) m_hud->UpdateCinematic(40);
-  Run("done = IsCinematicEnabled()");
+  RunNamed("done = IsCinematicEnabled()");
   EXPECT_FALSE(Flag("done"));
 
   // An unskippable cinematic's end does not stop a skip.
   m_host->StopAll();
-  Run("at = SetUnskippableCinematic(true, true) function Unskippable() Wait(100) SetUnskippableCinematic(false, false) "
+  RunNamed("at = SetUnskippableCinematic(true, true) function Unskippable() Wait(100) SetUnskippableCinematic(false, false) "
       "Wait(100) through = 1 end");
   EXPECT_EQ(Number("at"), 0) << "switched on at once";
   EXPECT_TRUE(m_hud->IsUnskippable());
@@ -209,7 +181,7 @@ TEST_F(CameraBindingsTest, ASkippedCinematicStopsAtItsEnd) {
 
 TEST_F(CameraBindingsTest, LoopsInputHudAndTheTextBox) {
   Quiet();
-  Run("looped = SetCinematicLoop(crateA, 100, 600, 50, 3) none = SetCinematicLoop(nothing, 100, 600, 50, 3) "
+  RunNamed("looped = SetCinematicLoop(crateA, 100, 600, 50, 3) none = SetCinematicLoop(nothing, 100, 600, 50, 3) "
       "flat = SetCinematicLoop(settings, 100, 600, 50, 3)");
   EXPECT_EQ(Number("looped"), 1500);
   EXPECT_EQ(g_cinematicLoopTarget, GetLevelObjectById(30));
@@ -218,36 +190,36 @@ TEST_F(CameraBindingsTest, LoopsInputHudAndTheTextBox) {
   ClearCinematicLoop();
 
   InputState* input = m_app->GetInputState();
-  Run("SetInputEnabled(false)");
+  RunNamed("SetInputEnabled(false)");
   EXPECT_TRUE(input->IsLocked());
-  Run("SetInputEnabled(1)");
+  RunNamed("SetInputEnabled(1)");
   EXPECT_FALSE(input->IsLocked());
 
-  Run("HideUI()");
+  RunNamed("HideUI()");
   EXPECT_FALSE(m_hud->IsVisible());
-  Run("ShowUI()");
+  RunNamed("ShowUI()");
   EXPECT_TRUE(m_hud->IsVisible());
   m_hud->Hide(true);
-  Run("ShowUI()");
+  RunNamed("ShowUI()");
   EXPECT_FALSE(m_hud->IsVisible()) << "hidden with the lock, it stays hidden";
   m_hud->Show(true);
 
-  Run("k0 = CheckKeyEvent(0, 255) k3 = CheckKeyEvent(3, 255)");
+  RunNamed("k0 = CheckKeyEvent(0, 255) k3 = CheckKeyEvent(3, 255)");
   EXPECT_EQ(Type("k0"), LUA_TBOOLEAN);
   EXPECT_FALSE(Flag("k0")) << "no touch this step";
   EXPECT_FALSE(Flag("k3"));
 
-  Run("ShowCurrAndMaxWave()");
+  RunNamed("ShowCurrAndMaxWave()");
   EXPECT_TRUE(m_hud->GetWaveCounterLine(0).empty()) << "no wave fought yet";
   g_arenaWaveLast = 2;
   g_arenaWaveBest = 5;
-  Run("ShowCurrAndMaxWave()");
+  RunNamed("ShowCurrAndMaxWave()");
   EXPECT_NE(m_hud->GetWaveCounterLine(0).find('2'), std::string::npos);
   EXPECT_NE(m_hud->GetWaveCounterLine(1).find('5'), std::string::npos);
 
   // The level's text box, in the script's font and height, until hidden (its time and its
   // pixels: ScriptTextBoxDrawTest).
-  Run("ShowTextBox(300, 200, 0, 1, 2, -1)");
+  RunNamed("ShowTextBox(300, 200, 0, 1, 2, -1)");
   ASSERT_TRUE(g_scriptTextBox->IsVisible());
   int32_t x, y, w, h;
   g_scriptTextBox->GetBox(&x, &y, &w, &h);
@@ -257,7 +229,7 @@ TEST_F(CameraBindingsTest, LoopsInputHudAndTheTextBox) {
   EXPECT_GT(y, 320 / 2) << "at the bottom";
   for (int i = 0; i < 50; ++i) Step();
   EXPECT_TRUE(g_scriptTextBox->IsVisible());
-  Run("HideTextBox()");
+  RunNamed("HideTextBox()");
   EXPECT_FALSE(g_scriptTextBox->IsVisible());
 }
 

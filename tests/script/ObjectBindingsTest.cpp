@@ -29,19 +29,16 @@
 #include "game/script/ScriptBindings.h"
 #include "game/script/ScriptHost.h"
 #include "scene/AnimatedModel.h"
-#include "tests/gameplay/DemoLevelFixture.h"
+#include "tests/script/DemoScriptFixture.h"
 
 namespace gameplay_test {
 namespace {
 
-class ObjectBindingsTest : public DemoLevelTest {
+class ObjectBindingsTest : public DemoScriptTest {
  protected:
   void SetUp() override {
-    DemoLevelTest::SetUp();
-    WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
-    m_state = LoadAndPlay(1);
-    ASSERT_EQ(m_state->GetSubState(), GameplayState::kSubPlaying);
-    m_host = m_state->GetScriptHost();
+    DemoScriptTest::SetUp();
+    if (HasFatalFailure()) return;
     // The level's own opening script is stopped: these tests drive the objects themselves.
     m_host->StopAll();
     Printed().clear();
@@ -49,41 +46,11 @@ class ObjectBindingsTest : public DemoLevelTest {
   }
   void TearDown() override {
     SetPrintSink([](const char*, bool) {});
-    DemoLevelTest::TearDown();
+    DemoScriptTest::TearDown();
   }
   static std::vector<std::string>& Printed() {
     static std::vector<std::string> lines;
     return lines;
-  }
-  void Run(const std::string& lua) { ASSERT_TRUE(m_host->RunString(lua.c_str())) << lua; }
-  double Number(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const double value = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return value;
-  }
-  int Type(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const int type = lua_type(L, -1);
-    lua_pop(L, 1);
-    return type;
-  }
-  bool Flag(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const bool value = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return value;
-  }
-  std::string Text(const char* name) {
-    lua_State* L = m_host->GetState();
-    lua_getglobal(L, name);
-    const char* text = lua_tostring(L, -1);
-    std::string value = text ? text : "(nil)";
-    lua_pop(L, 1);
-    return value;
   }
   int CountPrinted(const std::string& text) {
     int n = 0;
@@ -94,9 +61,6 @@ class ObjectBindingsTest : public DemoLevelTest {
   T* Object(int32_t id) {
     return static_cast<T*>(GetLevelObjectById(id));
   }
-
-  GameplayState* m_state = nullptr;
-  ScriptHost* m_host = nullptr;
 };
 
 // Entities of demo level 1 as scripts name them: (record id << 4) | 1; groups (index << 4) | 2.
