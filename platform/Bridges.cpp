@@ -204,6 +204,7 @@ void LoadAdsState() {
 void LoadVButtonState() {
   std::lock_guard<std::mutex> lock(s_viewMutex);
   s_button = Button{};
+  s_vButtonShown = false;
   s_button.loaded = true;
   s_button.turn = kPi / 2;
   s_button.hidden = true;

@@ -110,8 +110,8 @@ void SetMoviesEnabled(bool enabled) { s_moviesEnabled = enabled; }
 bool AreMoviesEnabled() { return s_moviesEnabled; }
 
 namespace {
-// Guards the current movie between the game thread's polling and its release; the spec's
-// suspension lock below guards only the suspended flag.
+// Guards the current movie between the game thread's polling and its release; the suspension
+// lock below guards only the suspended flag.
 std::mutex s_playerMutex;
 std::unique_ptr<MoviePlayer> s_currentMovie;
 std::mutex s_movieMutex;
@@ -178,7 +178,7 @@ void SuspendMovie() {
   {
     std::lock_guard<std::mutex> lock(s_playerMutex);
     if (!s_currentMovie || !s_currentMovie->IsPlaying()) return;
-    std::printf("SuspendMovie_5\n");
+    Log("SuspendMovie_5");
     s_movieSuspended = true;
     s_currentMovie->MovieSubtitlesReset();
     s_currentMovie->StopMovie();

@@ -12,7 +12,7 @@
 
 namespace {
 using movie_test::SmallMovie;
-using movie_test::SmallSpec;
+using movie_test::SmallPlan;
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,7 +66,7 @@ TEST(MovieDecoderTest, PlaysThePicturesTheSoundAndTheSubtitlesAtTheirTimes) {
     EXPECT_TRUE(Near(At(movie, 5, 5), m.card)) << m.ms << " " << std::hex << At(movie, 5, 5);
     // The shape is where the writer drew it at the picture's time.
     int x = 0, y = 0;
-    bake::TrailerShapeCentre(SmallSpec(), static_cast<int>(movie.PicturePtsMs()), &x, &y);
+    bake::TrailerShapeCentre(SmallPlan(), static_cast<int>(movie.PicturePtsMs()), &x, &y);
     EXPECT_TRUE(Near(At(movie, x, y), bake::kTrailerShapeRgb, 40)) << m.ms << " " << std::hex << At(movie, x, y);
     EXPECT_EQ(movie.SubtitleAt(m.ms), m.subtitle) << m.ms;
   }

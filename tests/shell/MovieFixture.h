@@ -9,12 +9,12 @@
 
 namespace movie_test {
 
-inline bake::TrailerSpec SmallSpec() {
-  bake::TrailerSpec spec;
-  spec.durationMs = 3000;
-  spec.cards = {{0, "ONE", 0x2040C0}, {1500, "TWO", 0xC02020}};
-  spec.subtitles = {{200, 1200, "First line"}, {1600, 2600, "Second line"}};
-  return spec;
+inline bake::TrailerPlan SmallPlan() {
+  bake::TrailerPlan plan;
+  plan.durationMs = 3000;
+  plan.cards = {{0, "ONE", 0x2040C0}, {1500, "TWO", 0xC02020}};
+  plan.subtitles = {{200, 1200, "First line"}, {1600, 2600, "Second line"}};
+  return plan;
 }
 
 // The folder holding "small.m4v"; empty when it could not be written.
@@ -22,7 +22,7 @@ inline const std::string& MovieFolder() {
   static const std::string dir = [] {
     const std::string folder = ss_test::TempDir("movies");
     std::string error;
-    return bake::WriteTrailer(folder + "/small.m4v", SmallSpec(), &error) ? folder : std::string();
+    return bake::WriteTrailer(folder + "/small.m4v", SmallPlan(), &error) ? folder : std::string();
   }();
   return dir;
 }

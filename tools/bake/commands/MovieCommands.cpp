@@ -18,19 +18,19 @@ namespace bake {
 namespace {
 
 int Trailer(const Args& args) {
-  TrailerSpec spec = DemoTrailerSpec();
+  TrailerPlan plan = DemoTrailerPlan();
   if (args.size() == 4) {
     // A smaller movie of the same making (fixtures, fuzz seeds).
-    spec.durationMs = std::atoi(args[1].c_str()) * 1000;
-    spec.width = std::atoi(args[2].c_str());
-    spec.height = std::atoi(args[3].c_str());
-    spec.titlePixels = spec.height / 10 > 6 ? spec.height / 10 : 6;
+    plan.durationMs = std::atoi(args[1].c_str()) * 1000;
+    plan.width = std::atoi(args[2].c_str());
+    plan.height = std::atoi(args[3].c_str());
+    plan.titlePixels = plan.height / 10 > 6 ? plan.height / 10 : 6;
   } else if (args.size() != 1) {
     std::fprintf(stderr, "usage: bake trailer OUT [SECONDS WIDTH HEIGHT]\n");
     return 2;
   }
   std::string error;
-  if (!WriteTrailer(args[0], spec, &error)) {
+  if (!WriteTrailer(args[0], plan, &error)) {
     std::fprintf(stderr, "bake trailer: %s\n", error.c_str());
     return 1;
   }
@@ -72,7 +72,7 @@ int DumpMovie(const Args& args) {
 // A lettered button picture as an RGBA8888 PVR file.
 bool WriteButton(const std::string& path, int texW, int texH, int w, int h, const char* text, uint32_t fill,
                  int pixels) {
-  const std::string rgba = LetteredButton(texW, texH, w, h, text, fill, TrailerSpec().typeface, pixels);
+  const std::string rgba = LetteredButton(texW, texH, w, h, text, fill, TrailerPlan().typeface, pixels);
   PvrWriter pvr(18, static_cast<uint32_t>(texW), static_cast<uint32_t>(texH));
   std::string error;
   if (rgba.empty() || !pvr.AddSurfaceRGBA(rgba, false, &error) || !pvr.WriteTo(path)) {
@@ -85,7 +85,7 @@ bool WriteButton(const std::string& path, int texW, int texH, int w, int h, cons
 bool DemoTrailer(const std::string& assets, const std::string& bundle) {
   (void)assets;  // made here, from nothing but a typeface
   std::string error;
-  if (!WriteTrailer(bundle + "/StS_trailer.m4v", DemoTrailerSpec(), &error)) {
+  if (!WriteTrailer(bundle + "/StS_trailer.m4v", DemoTrailerPlan(), &error)) {
     std::fprintf(stderr, "bake demo: the trailer: %s\n", error.c_str());
     return false;
   }

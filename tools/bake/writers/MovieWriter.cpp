@@ -50,11 +50,13 @@ struct Canvas {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
   void Fill(uint32_t colour) {
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-      rgb[i] = static_cast<uint8_t>(colour >> 16);
-      rgb[i + 1] = static_cast<uint8_t>(colour >> 8);
-      rgb[i + 2] = static_cast<uint8_t>(colour);
-    }
+    if (rgb.size() < 3) return;
+    rgb[0] = static_cast<uint8_t>(colour >> 16);
+    rgb[1] = static_cast<uint8_t>(colour >> 8);
+    rgb[2] = static_cast<uint8_t>(colour);
+    // Doubling copies of the first pixel: a handful of memcpy calls, not a loop per byte.
+    for (size_t filled = 3; filled < rgb.size(); filled *= 2)
+      std::memcpy(&rgb[filled], rgb.data(), std::min(filled, rgb.size() - filled));
   }
   void Blend(int x, int y, uint32_t colour, int alpha) {
     if (x < 0 || y < 0 || x >= width || y >= height || alpha <= 0) return;
@@ -89,9 +91,9 @@ bool DrawTitle(FT_Face face, Canvas& canvas, const std::string& text, int baseli
   return true;
 }
 
-const TrailerCard* CardAt(const TrailerSpec& spec, int ms) {
+const TrailerCard* CardAt(const TrailerPlan& plan, int ms) {
   const TrailerCard* card = nullptr;
-  for (const TrailerCard& c : spec.cards)
+  for (const TrailerCard& c : plan.cards)
     if (c.startMs <= ms) card = &c;
   return card;
 }
@@ -180,31 +182,31 @@ std::string LetteredButton(int texW, int texH, int w, int h, const std::string& 
   return rgba;
 }
 
-TrailerSpec DemoTrailerSpec() {
-  TrailerSpec spec;
-  spec.cards = {{0, "STORMSPEAR 2", 0x10205A}, {4000, "Steel against the storm", 0x5A1010}, {8000, "Tap to skip", 0x104A20}};
-  spec.subtitles = {{500, 3500, "Long ago, the storm came down."},
+TrailerPlan DemoTrailerPlan() {
+  TrailerPlan plan;
+  plan.cards = {{0, "STORMSPEAR 2", 0x10205A}, {4000, "Steel against the storm", 0x5A1010}, {8000, "Tap to skip", 0x104A20}};
+  plan.subtitles = {{500, 3500, "Long ago, the storm came down."},
                     {4500, 7500, "Only one spear stood against it."},
                     {8500, 11500, "Its bearer rises again."}};
-  return spec;
+  return plan;
 }
 
-void TrailerShapeCentre(const TrailerSpec& spec, int ms, int* x, int* y) {
+void TrailerShapeCentre(const TrailerPlan& plan, int ms, int* x, int* y) {
   // Left to right over each card's time, bobbing up and down.
   const double t = (ms % 4000) / 4000.0;
-  *x = kTrailerShapeRadius + static_cast<int>(t * (spec.width - 2 * kTrailerShapeRadius));
-  *y = spec.height * 3 / 4 + static_cast<int>(std::lround(20.0 * std::sin(t * 6.283185307 * 2)));
+  *x = kTrailerShapeRadius + static_cast<int>(t * (plan.width - 2 * kTrailerShapeRadius));
+  *y = plan.height * 3 / 4 + static_cast<int>(std::lround(20.0 * std::sin(t * 6.283185307 * 2)));
 }
 
-bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string* error) {
+bool WriteTrailer(const std::string& path, const TrailerPlan& plan, std::string* error) {
   std::string scratch;
   if (!error) error = &scratch;
-  if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps < 1 || spec.durationMs < 1)
+  if (plan.width < 16 || plan.height < 16 || plan.width % 2 || plan.height % 2 || plan.fps < 1 || plan.durationMs < 1)
     return (*error = "bad picture size, rate or duration"), false;
   FreeTypeFace ft;
-  if (FT_Init_FreeType(&ft.library) || FT_New_Face(ft.library, spec.typeface.c_str(), 0, &ft.face) ||
-      FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(spec.titlePixels)))
-    return (*error = "cannot open the typeface " + spec.typeface), false;
+  if (FT_Init_FreeType(&ft.library) || FT_New_Face(ft.library, plan.typeface.c_str(), 0, &ft.face) ||
+      FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(plan.titlePixels)))
+    return (*error = "cannot open the typeface " + plan.typeface), false;
 
   av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are not the baker's to print
   Muxer m;
@@ -217,12 +219,12 @@ bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string*
   const AVCodec* vc = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!vc) return (*error = "no MPEG-4 encoder"), false;
   m.video = avcodec_alloc_context3(vc);
-  m.video->width = spec.width;
-  m.video->height = spec.height;
-  m.video->time_base = AVRational{1, spec.fps};
-  m.video->framerate = AVRational{spec.fps, 1};
+  m.video->width = plan.width;
+  m.video->height = plan.height;
+  m.video->time_base = AVRational{1, plan.fps};
+  m.video->framerate = AVRational{plan.fps, 1};
   m.video->pix_fmt = AV_PIX_FMT_YUV420P;
-  m.video->gop_size = spec.fps;
+  m.video->gop_size = plan.fps;
   m.video->max_b_frames = 0;
   m.video->thread_count = 1;
   m.video->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
@@ -234,15 +236,15 @@ bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string*
   m.videoStream->time_base = m.video->time_base;
   m.videoStream->avg_frame_rate = m.video->framerate;
 
-  if (spec.toneHz > 0) {
+  if (plan.toneHz > 0) {
     const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!ac) return (*error = "no AAC encoder"), false;
     m.audio = avcodec_alloc_context3(ac);
     m.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    m.audio->sample_rate = spec.sampleRate;
+    m.audio->sample_rate = plan.sampleRate;
     av_channel_layout_default(&m.audio->ch_layout, 2);
     m.audio->bit_rate = 96000;
-    m.audio->time_base = AVRational{1, spec.sampleRate};
+    m.audio->time_base = AVRational{1, plan.sampleRate};
     m.audio->thread_count = 1;
     m.audio->flags |= AV_CODEC_FLAG_BITEXACT;
     if (globalHeader) m.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -252,7 +254,7 @@ bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string*
     m.audioStream->time_base = m.audio->time_base;
   }
 
-  if (!spec.subtitles.empty()) {
+  if (!plan.subtitles.empty()) {
     const AVCodec* tc = avcodec_find_encoder(AV_CODEC_ID_MOV_TEXT);
     if (!tc) return (*error = "no MP4 timed-text encoder"), false;
     m.text = avcodec_alloc_context3(tc);
@@ -261,8 +263,8 @@ bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string*
     m.text->subtitle_header = static_cast<uint8_t*>(av_mallocz(headerSize + 1));
     std::memcpy(m.text->subtitle_header, kAssHeader, headerSize);
     m.text->subtitle_header_size = static_cast<int>(headerSize);
-    m.text->width = spec.width;
-    m.text->height = spec.height;
+    m.text->width = plan.width;
+    m.text->height = plan.height;
     if ((r = avcodec_open2(m.text, tc, nullptr)) < 0) return (*error = "timed-text encoder: " + AvError(r)), false;
     m.textStream = avformat_new_stream(m.format, nullptr);
     avcodec_parameters_from_context(m.textStream->codecpar, m.text);
@@ -277,10 +279,10 @@ bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string*
   m.packet = av_packet_alloc();
   m.frame = av_frame_alloc();
   m.frame->format = AV_PIX_FMT_YUV420P;
-  m.frame->width = spec.width;
-  m.frame->height = spec.height;
+  m.frame->width = plan.width;
+  m.frame->height = plan.height;
   if (av_frame_get_buffer(m.frame, 0) < 0) return (*error = "out of memory"), false;
-  m.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+  m.sws = sws_getContext(plan.width, plan.height, AV_PIX_FMT_RGB24, plan.width, plan.height, AV_PIX_FMT_YUV420P,
                          SWS_BILINEAR | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!m.sws) return (*error = "no colour conversion"), false;
   if (m.audio) {
@@ -293,44 +295,51 @@ bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string*
   }
 
   Canvas canvas;
-  canvas.width = spec.width;
-  canvas.height = spec.height;
-  canvas.rgb.resize(static_cast<size_t>(spec.width) * spec.height * 3);
-  const int frameCount = static_cast<int>(static_cast<int64_t>(spec.durationMs) * spec.fps / 1000);
-  const int64_t totalSamples = static_cast<int64_t>(spec.durationMs) * spec.sampleRate / 1000;
+  canvas.width = plan.width;
+  canvas.height = plan.height;
+  canvas.rgb.resize(static_cast<size_t>(plan.width) * plan.height * 3);
+  Canvas lettered = canvas;
+  const TrailerCard* letteredCard = nullptr;
+  const int frameCount = static_cast<int>(static_cast<int64_t>(plan.durationMs) * plan.fps / 1000);
+  const int64_t totalSamples = static_cast<int64_t>(plan.durationMs) * plan.sampleRate / 1000;
   int64_t samplesWritten = 0;
   size_t nextSubtitle = 0;
   for (int n = 0; n < frameCount; ++n) {
-    const int ms = static_cast<int>(static_cast<int64_t>(n) * 1000 / spec.fps);
-    const TrailerCard* card = CardAt(spec, ms);
-    canvas.Fill(card ? card->rgb : 0);
-    if (card && !DrawTitle(ft.face, canvas, card->title, spec.height * 2 / 5, 0xFFFFFF))
-      return (*error = "cannot letter \"" + card->title + "\""), false;
+    const int ms = static_cast<int>(static_cast<int64_t>(n) * 1000 / plan.fps);
+    const TrailerCard* card = CardAt(plan, ms);
+    // Each card is lettered once; its frames start from a copy.
+    if (card != letteredCard || !letteredCard) {
+      lettered.Fill(card ? card->rgb : 0);
+      if (card && !DrawTitle(ft.face, lettered, card->title, plan.height * 2 / 5, 0xFFFFFF))
+        return (*error = "cannot letter \"" + card->title + "\""), false;
+      letteredCard = card;
+    }
+    canvas.rgb = lettered.rgb;
     int cx = 0, cy = 0;
-    TrailerShapeCentre(spec, ms, &cx, &cy);
+    TrailerShapeCentre(plan, ms, &cx, &cy);
     for (int y = -kTrailerShapeRadius; y <= kTrailerShapeRadius; ++y)
       for (int x = -kTrailerShapeRadius; x <= kTrailerShapeRadius; ++x)
         if (x * x + y * y <= kTrailerShapeRadius * kTrailerShapeRadius) canvas.Blend(cx + x, cy + y, kTrailerShapeRgb, 255);
 
     if (av_frame_make_writable(m.frame) < 0) return (*error = "out of memory"), false;
     const uint8_t* src[1] = {canvas.rgb.data()};
-    const int srcStride[1] = {spec.width * 3};
-    sws_scale(m.sws, src, srcStride, 0, spec.height, m.frame->data, m.frame->linesize);
+    const int srcStride[1] = {plan.width * 3};
+    sws_scale(m.sws, src, srcStride, 0, plan.height, m.frame->data, m.frame->linesize);
     m.frame->pts = n;
     if ((r = avcodec_send_frame(m.video, m.frame)) < 0) return (*error = "MPEG-4 encoder: " + AvError(r)), false;
     if (!Drain(m, m.video, m.videoStream, error)) return false;
 
     // The tone up to the end of this picture, with short fades at both ends.
-    const int64_t soundEnd = std::min<int64_t>(totalSamples, static_cast<int64_t>(n + 1) * spec.sampleRate / spec.fps);
+    const int64_t soundEnd = std::min<int64_t>(totalSamples, static_cast<int64_t>(n + 1) * plan.sampleRate / plan.fps);
     while (m.audio && samplesWritten + m.sound->nb_samples <= soundEnd) {
       if (av_frame_make_writable(m.sound) < 0) return (*error = "out of memory"), false;
-      const int fade = spec.sampleRate / 20;
+      const int fade = plan.sampleRate / 20;
       for (int i = 0; i < m.sound->nb_samples; ++i) {
         const int64_t s = samplesWritten + i;
         double gain = 0.3;
         if (s < fade) gain *= static_cast<double>(s) / fade;
         if (totalSamples - s < fade) gain *= static_cast<double>(totalSamples - s) / fade;
-        const float v = static_cast<float>(gain * std::sin(6.283185307179586 * spec.toneHz * s / spec.sampleRate));
+        const float v = static_cast<float>(gain * std::sin(6.283185307179586 * plan.toneHz * s / plan.sampleRate));
         reinterpret_cast<float*>(m.sound->data[0])[i] = v;
         reinterpret_cast<float*>(m.sound->data[1])[i] = v;
       }
@@ -340,8 +349,8 @@ bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string*
       if (!Drain(m, m.audio, m.audioStream, error)) return false;
     }
 
-    while (m.text && nextSubtitle < spec.subtitles.size() && spec.subtitles[nextSubtitle].startMs <= ms) {
-      const TrailerSubtitle& line = spec.subtitles[nextSubtitle++];
+    while (m.text && nextSubtitle < plan.subtitles.size() && plan.subtitles[nextSubtitle].startMs <= ms) {
+      const TrailerSubtitle& line = plan.subtitles[nextSubtitle++];
       const std::string ass = "0,0,Default,,0,0,0,," + line.text;
       AVSubtitleRect rect = {};
       rect.type = SUBTITLE_ASS;

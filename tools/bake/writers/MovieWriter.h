@@ -20,7 +20,7 @@ struct TrailerSubtitle {
   std::string text;
 };
 
-struct TrailerSpec {
+struct TrailerPlan {
   int width = 480;
   int height = 320;
   int fps = 25;
@@ -34,15 +34,15 @@ struct TrailerSpec {
 };
 
 // The demo bundle's trailer: three cards, a tone and three subtitle lines over 12 seconds.
-TrailerSpec DemoTrailerSpec();
+TrailerPlan DemoTrailerPlan();
 
 // Writes the movie; false with the reason (the encoder's words where it gave some).
-bool WriteTrailer(const std::string& path, const TrailerSpec& spec, std::string* error);
+bool WriteTrailer(const std::string& path, const TrailerPlan& plan, std::string* error);
 
 // The colour of the shape and of the lettering, and where the shape is at a time (its centre),
 // so tests can find them in decoded frames.
 constexpr uint32_t kTrailerShapeRgb = 0xF0D020;
-void TrailerShapeCentre(const TrailerSpec& spec, int ms, int* x, int* y);
+void TrailerShapeCentre(const TrailerPlan& plan, int ms, int* x, int* y);
 constexpr int kTrailerShapeRadius = 22;
 
 // A button picture as RGBA8888 in a texW x texH storage: a w x h rounded plate of the fill
