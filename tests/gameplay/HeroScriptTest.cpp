@@ -124,7 +124,7 @@ TEST_F(GameplayTest, AFlagIsFalseOnlyWhenNilOrFalse) {
   EXPECT_EQ(g_specialAttacksEnabled, 0) << "a missing flag is nil";
 }
 
-TEST_F(GameplayTest, ASetsIsAboveGroundReportsTheHerosGroundProbe) {
+TEST_F(GameplayTest, ASetsIsAboveGroundAnswersWhetherTheHeroIsOffTheGround) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   LoadAndPlay(1);
   ASSERT_NE(g_hero, nullptr);
@@ -133,10 +133,10 @@ TEST_F(GameplayTest, ASetsIsAboveGroundReportsTheHerosGroundProbe) {
   RegisterSetScriptBindings(&set);
   set.SetGlobalPointer("this", static_cast<LevelObject*>(g_hero));
   lua_State* S = set.GetState();
-  ASSERT_TRUE(set.RunString("ground = IsAboveGround()"));
-  lua_getglobal(S, "ground");
-  EXPECT_EQ(lua_tointeger(S, -1), g_hero->m_movement.IsGrounded() ? 1 : 0);
-  EXPECT_EQ(lua_tointeger(S, -1), 1) << "the hero stands on the floor";
+  ASSERT_TRUE(set.RunString("above = IsAboveGround()"));
+  lua_getglobal(S, "above");
+  EXPECT_EQ(lua_tointeger(S, -1), g_hero->m_movement.IsGrounded() ? 0 : 1);
+  EXPECT_EQ(lua_tointeger(S, -1), 0) << "the hero stands on the floor";
   lua_settop(S, 0);
 }
 

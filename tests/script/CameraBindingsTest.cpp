@@ -210,12 +210,12 @@ TEST_F(CameraBindingsTest, LoopsInputHudAndTheTextBox) {
   EXPECT_FALSE(Flag("k3"));
 
   RunNamed("ShowCurrAndMaxWave()");
-  EXPECT_TRUE(m_hud->GetWaveCounterLine(0).empty()) << "no wave fought yet";
-  g_arenaWaveLast = 2;
+  EXPECT_TRUE(m_hud->GetWaveLabel().empty()) << "no wave fought yet";
+  g_arenaWaveCurrent = 2;
   g_arenaWaveBest = 5;
   RunNamed("ShowCurrAndMaxWave()");
-  EXPECT_NE(m_hud->GetWaveCounterLine(0).find('2'), std::string::npos);
-  EXPECT_NE(m_hud->GetWaveCounterLine(1).find('5'), std::string::npos);
+  EXPECT_NE(m_hud->GetWaveLabel().find('2'), std::string::npos);
+  EXPECT_NE(m_hud->GetWaveLabel2().find('5'), std::string::npos);
 
   // The level's text box, in the script's font and height, until hidden (its time and its
   // pixels: ScriptTextBoxDrawTest).
