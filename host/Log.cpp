@@ -1,10 +1,8 @@
-// The host layer's log line: a warning for the person at the terminal, in the run's log too.
+// The host layer's log line on standard error.
 #include "host/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
-
-#include "host/RunLog.h"
 
 namespace host {
 
@@ -14,7 +12,7 @@ void Log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  SayError(buffer);
+  std::fprintf(stderr, "%s\n", buffer);
 }
 
 }  // namespace host

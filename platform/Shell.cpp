@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/EngineHooks.h"
-#include "game/application/Achievements.h"
 #include "platform/Bridges.h"
 #include "host/AppHost.h"
 #include "host/Paths.h"
@@ -29,5 +28,4 @@ void ClearFrame(uint32_t argb) {
 void InstallShellHooks() {
   EngineHooks::SetPresentFrame(&PresentRenderbuffer);
   InstallGameBridge();
-  SetTrophyReporter(&SendTrophyNotification);
 }

@@ -3,8 +3,6 @@
 
 #include <atomic>
 
-#include "core/Platform.h"
-
 namespace {
 
 class QuietShellBridge : public ShellBridge {
@@ -44,10 +42,6 @@ QuietShellBridge s_quiet;
 std::atomic<ShellBridge*> s_bridge{nullptr};
 
 }  // namespace
-
-void ShellBridge::StartXPROnMainThread(int languageIndex) {
-  Log("shell: no cross-promotion pages to open (language %d)", languageIndex);
-}
 
 ShellBridge* GetShellBridge() {
   ShellBridge* bridge = s_bridge.load();

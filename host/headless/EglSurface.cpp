@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/Surface.h"
-#include "host/Log.h"
 
 namespace host {
 namespace {
@@ -71,7 +70,7 @@ class EglSurface : public Surface {
  private:
   bool Fail(std::string* error, const char* what) {
     if (error) *error = what;
-    Log("headless surface: %s (EGL error 0x%04X)", what, eglGetError());
+    std::fprintf(stderr, "headless surface: %s (EGL error 0x%04X)\n", what, eglGetError());
     return false;
   }
 
