@@ -1,5 +1,7 @@
 # The README's two commands. Both install what is missing first.
-#   make play   build (release), bake the demo bundle, run the game (window or headless)
+#   make play   build (release), bake the demo bundle, run the game (window or headless); quiet:
+#               the build shows only warnings and errors, the game only its own lines
+#   JOBS=N      compile jobs (default: one per core)
 #   make test   build (Debug, ASan + UBSan; clang when present, with the fuzz targets), run ctest
 JOBS ?= $(shell nproc)
 PLAY_DIR := build
@@ -11,15 +13,17 @@ PLAY_ARGS ?=
 deps:
 	@scripts/install-deps
 
+# The play build says only what went wrong (compiler warnings and errors), not each step.
 build: deps
-	cmake -S . -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSS_TESTS=OFF >/dev/null
-	cmake --build $(PLAY_DIR) -j $(JOBS)
+	@echo "build: $(PLAY_DIR) ($(JOBS) jobs; JOBS=N for fewer)"
+	@cmake -S . -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSS_TESTS=OFF -DCMAKE_RULE_MESSAGES=OFF >/dev/null
+	@cmake --build $(PLAY_DIR) -j $(JOBS) -- --no-print-directory -s
 
 bundle: build
-	$(PLAY_DIR)/bake demo assets/demo $(PLAY_DIR)/bundle
+	@$(PLAY_DIR)/bake demo assets/demo $(PLAY_DIR)/bundle >/dev/null
 
 play: bundle
-	scripts/play $(PLAY_DIR) $(PLAY_ARGS)
+	@scripts/play $(PLAY_DIR) $(PLAY_ARGS)
 
 test: deps
 	scripts/test-build $(TEST_DIR) $(JOBS)

@@ -26,6 +26,8 @@ struct RunOptions {
   std::string screenshotDir;
   std::string audioOut;  // headless: the run's sound as a WAV file
   int startLevel = 0;    // 0: the boot enters the main-menu level; N: level N is played at once
+  bool trailer = false;  // headless: play the boot trailer (windowed runs always do)
+  bool verbose = false;  // the whole log on the terminal too (host/RunLog.h)
 };
 
 // Parses the command line. Returns false with a message in *error for a bad option; *help is

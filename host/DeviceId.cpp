@@ -3,12 +3,14 @@
 #include "host/DeviceId.h"
 
 #include <sys/random.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "host/Paths.h"
+#include "host/Log.h"
 
 namespace host {
 namespace {
@@ -59,10 +61,12 @@ std::string InstallId() {
   if (!s_id.empty()) return s_id;
   std::string path = DocumentsDir() + "/" + kFileName;
   s_id = ReadStored(path);
+  struct stat info {};
+  if (s_id.empty() && lstat(path.c_str(), &info) == 0) KeepDamagedFile(path, "holds no device identifier");
   if (s_id.empty()) {
     s_id = MakeNew();
     if (!s_id.empty() && !WriteFileAtomic(path, s_id.data(), s_id.size())) {
-      std::fprintf(stderr, "cannot store the device identifier in %s\n", path.c_str());
+      Log("cannot store the device identifier in %s", path.c_str());
     }
   }
   return s_id;

@@ -1,8 +1,10 @@
-// The host layer's log line on standard error.
+// The host layer's log line: a warning for the person at the terminal, in the run's log too.
 #include "host/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
+
+#include "host/RunLog.h"
 
 namespace host {
 
@@ -12,7 +14,7 @@ void Log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  std::fprintf(stderr, "%s\n", buffer);
+  SayError(buffer);
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // The host layer's own complaints (a device that cannot open, a file that cannot be written):
-// one line each on standard error. The host layer stands below the engine and cannot use its log.
+// one line each on standard error, where the person at the terminal sees it (host/RunLog.h).
+// The host layer stands below the engine and cannot use its log.
 #pragma once
 
 namespace host {

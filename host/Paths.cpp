@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/Log.h"
+
 namespace host {
 namespace {
 std::string s_bundle;
@@ -128,16 +130,22 @@ const std::string& DocumentsDir() {
     s_documentsReady = MakeDirs(s_documents);
     if (!s_documentsReady && !s_documentsReported) {
       s_documentsReported = true;
-      std::fprintf(stderr, "cannot create Documents folder %s: %s\n", s_documents.c_str(), std::strerror(errno));
+      Log("cannot create Documents folder %s: %s", s_documents.c_str(), std::strerror(errno));
     }
   }
   return s_documents;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode) {
   std::string temp = path + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
+  // A temporary file left by an earlier run keeps its old mode unless it is set again.
+  if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
   const char* p = static_cast<const char*>(data);
   size_t left = size;
   bool ok = true;
@@ -168,4 +176,36 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   }
   return true;
 }
+
+bool KeepDamagedFile(const std::string& path, const char* what) {
+  const std::string kept = path + ".damaged";
+  struct stat info {};
+  bool ok = false;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+      char buffer[65536];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+      ok = !std::ferror(file);
+      std::fclose(file);
+    }
+    ok = ok && WriteFileAtomic(kept, bytes.data(), bytes.size());
+  } else {
+    // A folder (or anything else) in a save's place would make every later save fail.
+    struct stat old {};
+    if (lstat(kept.c_str(), &old) == 0) {
+      if (S_ISDIR(old.st_mode))
+        rmdir(kept.c_str());
+      else
+        unlink(kept.c_str());
+    }
+    ok = std::rename(path.c_str(), kept.c_str()) == 0;
+  }
+  if (ok)
+    Log("saves: %s %s; kept as %s", path.c_str(), what, kept.c_str());
+  else
+    Log("saves: %s %s; it could not be kept as %s (%s)", path.c_str(), what, kept.c_str(), std::strerror(errno));
+  return ok;
+}
+
 }  // namespace host

@@ -26,5 +26,11 @@ bool CheckWritableDir(const std::string& dir, std::string* why);
 // Creates a folder and its parents. False on failure.
 bool MakeDirs(const std::string& dir);
 // Writes data to path atomically: a temporary file beside it, flushed to disk, renamed over.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// The file gets the given mode (0600 for secrets).
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode = 0644);
+// A saved file found damaged (cut short, of another version, empty, unreadable, a folder in its
+// place) is kept as PATH.damaged before the game replaces it: a file's bytes are copied there,
+// anything else is moved there. Says so once, on the terminal and in the log, with what is
+// wrong (`what`: "is cut short", ...). False when nothing could be kept.
+bool KeepDamagedFile(const std::string& path, const char* what);
 }  // namespace host

@@ -73,7 +73,7 @@ class AppObject {
   bool statusBarHidden = false;
   int statusBarOrientation = 1;  // 1 portrait, 3 and 4 the two landscapes
   int remoteNotificationTypes = 0;
-  std::string launchNotification;  // payload of a remote notification that launched it
+  std::string launchNotification;  // payload ("key=value" lines) of a notification that launched it
 };
 
 // The main screen.

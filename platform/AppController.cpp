@@ -11,7 +11,10 @@
 #include "platform/Bridges.h"
 #include "platform/EAGLView.h"
 #include "platform/GameThread.h"
+#include "platform/MoviePlayer.h"
+#include "platform/RemoteNotifications.h"
 #include "host/AppHost.h"
+#include "host/RunLoop.h"
 
 namespace {
 std::atomic<AppController*> s_sharedDelegate{nullptr};
@@ -77,8 +80,11 @@ bool AppController::DidFinishLaunching(host::AppObject* application) {
   // 1. Remote notifications (badge, sound, alert) on systems from 3.0.
   if (v >= 30) {
     application->remoteNotificationTypes = 7;
-    Log("notifications: no push service in this build; registration is kept, no token arrives");
+    Log("notifications: no push service reaches this platform; no device token will arrive");
   }
+  // Players see the boot trailer; a headless run only when asked (--trailer), so scripted
+  // runs keep their timings.
+  SetMoviesEnabled(!host::CurrentRunOptions().headless || host::CurrentRunOptions().trailer);
   // 2-3. The banner container and the ads; the game starts unpaused.
   m_adContainer = std::make_unique<host::View>(host::Rect{0, 0, 320, 50});
   m_adContainer->SetHidden(true);
@@ -101,10 +107,9 @@ bool AppController::DidFinishLaunching(host::AppObject* application) {
   StartGameThread();
   // 10-11. The entry button and the freemium promotion view.
   LoadVButton();
-  Log("promotion: the freemium promotion view is not in this build");
+  LoadFreemiumView();
   // 12. A launch from a remote notification.
-  if (!application->launchNotification.empty())
-    Log("notifications: the launch payload is not acted on in this build");
+  if (!application->launchNotification.empty()) HandleLaunchNotification(ParsePayloadLines(application->launchNotification));
   return true;
 }
 
@@ -122,14 +127,14 @@ void AppController::InitDisplay() {
   m_glView->AddSubview(m_adContainer.get());
 }
 
-void AppController::LoadAds() {
-  Log("ads: the ad mediation is not in this build; no banner is loaded");
-}
+void AppController::LoadAds() { LoadAdsState(); }
 
 void AppController::LoadVButton() {
-  m_vButton = std::make_unique<host::View>(host::Rect{0, 0, 48, 48});
+  m_vButton = std::make_unique<host::View>(host::Rect{260, 420, 55, 55});
+  m_vButton->SetTransform(1.5707964f);
   m_vButton->SetHidden(true);
   if (m_glView) m_glView->AddSubview(m_vButton.get());
+  LoadVButtonState();
 }
 
 void AppController::WillResignActive() {
@@ -148,12 +153,8 @@ void AppController::DidEnterBackground() {
 
 void AppController::WillEnterForeground() {
   if (s_multitaskingSupported) s_inBackground = false;
-  // The banner is refreshed where it is.
-  if (AreAdsVisible()) {
-    int x = 0, y = 0;
-    GetBannerPosition(&x, &y);
-    ReshowAds(x, y);
-  }
+  // The banner is a view of the picture: the game thread refreshes it.
+  host::PerformOn(GameRunLoop(), [] { RefreshBannerOnForeground(); }, false);
 }
 
 void AppController::WillTerminate() { RequestQuit(); }

@@ -2,6 +2,7 @@
 #include "platform/Bridges.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,169 +11,388 @@
 #include "core/Platform.h"
 #include "game/application/ShellBridge.h"
 #include "online/arcnet/SendInfoInterface.h"
+#include "online/kinnet/KinnetManager.h"
+#include "online/kinnet/KinnetViewController.h"
 #include "platform/AppController.h"
+#include "promotion/AdViewController.h"
+#include "promotion/FreemiumXPRViewController.h"
+#include "platform/GameThread.h"
+#include "platform/MoviePlayer.h"
+#include "platform/RemoteNotifications.h"
 #include "platform/Shell.h"
+#include "platform/ShellViews.h"
 #include "host/DeviceId.h"
 #include "host/Locale.h"
 #include "host/RunLoop.h"
 
 namespace {
-std::atomic<bool> s_adsVisible{false};
-std::atomic<int> s_bannerX{0};
-std::atomic<int> s_bannerY{0};
+constexpr float kPi = 3.14159265358979f;
+
+// The banner: the ad controller's view, which is also the container and sharedAdView.
+struct Banner {
+  bool loaded = false;       // adsLoaded
+  bool sharedView = false;   // sharedAdView still known
+  bool inWindow = false;     // added to the window (drawn)
+  bool hidden = true;
+  float centreX = 0, centreY = 0;
+  float turn = 0;
+  int adsTimer = 0;
+  int adsTimer2 = 0;
+};
+struct Button {
+  bool loaded = false;
+  bool hidden = true;
+  float turn = 0;
+  float tx = 0, ty = 0;  // translation after the turn
+  int timer = 0;
+};
+
+std::mutex s_viewMutex;  // the views' state: game thread, plus tests and the main thread's reads
+Banner s_banner;
+Button s_button;
+std::atomic<int> s_adsVisible{0};
+std::atomic<int> s_adCentreX{24};
+std::atomic<int> s_adCentreY{240};
+std::atomic<int> s_adRotationDegrees{90};
+std::atomic<bool> s_adRefreshEnabled{false};
+std::atomic<bool> s_delayedAdsShown{false};
 std::atomic<int> s_adsLanguage{0};
-std::atomic<bool> s_vButtonHidden{true};
+std::atomic<bool> s_freemiumViewShown{false};
+std::atomic<bool> s_vButtonShown{false};
 std::atomic<bool> s_xprReturnsToGame{false};
 std::atomic<bool> s_xprOpen{false};
+std::atomic<int> s_kinnetOpenArgument{0};
 
-// Each missing service is named once, not at every call.
-void SayOnce(std::atomic<bool>& said, const char* text) {
-  if (!said.exchange(true)) Log("%s", text);
+AdViewController& Ads() {
+  static AdViewController controller;
+  return controller;
 }
-std::atomic<bool> s_saidAds{false};
-std::atomic<bool> s_saidButton{false};
+FreemiumXPRViewController& Freemium() {
+  static FreemiumXPRViewController controller;
+  return controller;
+}
 
-void ApplyBanner() {
-  host::PerformOnMainThread(
-      [] {
-        AppController* d = AppController::SharedInstance();
-        if (!d || !d->AdContainer()) return;
-        host::View* banner = d->AdContainer();
-        host::Rect frame = banner->Frame();
-        frame.x = static_cast<float>(s_bannerX.load());
-        frame.y = static_cast<float>(s_bannerY.load());
-        banner->SetFrame(frame);
-        banner->SetHidden(!s_adsVisible.load());
-      },
-      false);
+
+host::RunLoop& ViewLoop() { return GameRunLoop(); }
+
+void DelayedAds();
+
+// A one-shot timer on the views' loop; its id.
+int StartTimer(int64_t ms, host::RunLoop::Task task) { return ViewLoop().AddTimer(ms, std::move(task)); }
+
+
+void FlipAdsLocked() {
+  if (s_banner.hidden) return;
+  const float cx = static_cast<float>(s_adCentreX.load()), cy = static_cast<float>(s_adCentreY.load());
+  if (AppController::GameOrientation() == 4) {
+    s_banner.centreX = 320 - cx;
+    s_banner.centreY = 480 - cy;
+    s_banner.turn = 3 * kPi / 2;
+  } else {
+    s_banner.centreX = cx;
+    s_banner.centreY = cy;
+    s_banner.turn = static_cast<float>(s_adRotationDegrees.load()) * kPi / 180;
+  }
+}
+
+void FlipAds2Locked() {
+  if (!s_banner.sharedView || s_banner.hidden) return;
+  const float cx = static_cast<float>(s_adCentreX.load()), cy = static_cast<float>(s_adCentreY.load());
+  if (AppController::GameOrientation() == 4) {
+    s_banner.centreX = cx;
+    s_banner.centreY = cy;
+    s_banner.turn = -3 * kPi / 2;
+  } else {
+    s_banner.centreX = 320 - cx;
+    s_banner.centreY = 480 - cy;
+    s_banner.turn = -static_cast<float>(s_adRotationDegrees.load()) * kPi / 180;
+  }
+}
+
+// The 0.1 s timer of a refresh or a hide, then the delayed banner step.
+void StartRefreshTimerLocked() {
+  if (s_banner.adsTimer) ViewLoop().CancelTimer(s_banner.adsTimer);
+  s_banner.adsTimer = StartTimer(100, [] { DelayedAds(); });
+}
+
+void DelayAdsMainThread() {
+  Ads().HideBanner();
+  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  FlipAdsLocked();
+  // Below the freemium view when it is up, else on top of everything: both are in the window.
+  s_banner.inWindow = true;
+  if (s_banner.adsTimer) ViewLoop().CancelTimer(s_banner.adsTimer);
+  s_banner.adsTimer = 0;
+  FlipAdsLocked();
+}
+
+void DelayedAds() {
+  DelayAdsMainThread();
+  s_delayedAdsShown = true;
+}
+
+void ReshowAdsDelay() {
+  Log("Inside reshow ads");
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  s_banner.hidden = false;
+  FlipAdsLocked();
+}
+
+void RefreshAds() {
+  if (!s_adRefreshEnabled) return;
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  s_banner.hidden = true;
+  StartRefreshTimerLocked();
+}
+
+void HideAdsView() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  if (s_banner.hidden) return;
+  s_banner.hidden = true;
+  StartRefreshTimerLocked();
+}
+
+void MoveVButtonRightLocked() {
+  s_button.turn = 3 * kPi / 2;
+  s_button.tx = 420;
+  s_button.ty = -260;
+  Log("RIGHT!");
+}
+
+void MoveVButtonLeftLocked() {
+  s_button.turn = kPi / 2;
+  s_button.tx = 0;
+  s_button.ty = 0;
+  Log("LEFT!");
+}
+
+void FlipVButtonLocked() {
+  const int orientation = AppController::GameOrientation();
+  if (orientation == 4) {
+    Freemium().XprLandscapeRight();
+    MoveVButtonRightLocked();
+  } else if (orientation == 3) {
+    Freemium().XprLandscapeLeft();
+    MoveVButtonLeftLocked();
+  }
+}
+
+void DelayedVButton() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  FlipVButtonLocked();
+  s_button.hidden = !s_vButtonShown.load();
+  s_button.timer = 0;
 }
 }  // namespace
 
+void LoadAdsState() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  s_banner = Banner{};
+  s_banner.loaded = true;
+  s_banner.sharedView = true;
+  s_adsVisible = 0;
+  s_adRefreshEnabled = false;
+  s_delayedAdsShown = false;
+  s_adCentreX = 24;
+  s_adCentreY = 240;
+  s_adRotationDegrees = 90;
+  Ads().ShowBanner(GetAdsGameLanguage(s_adsLanguage), "STS2", 0, 0, 1, AppController::GameOrientation());
+  s_banner.hidden = true;
+}
+
+void LoadVButtonState() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  s_button = Button{};
+  s_vButtonShown = false;
+  s_button.loaded = true;
+  s_button.turn = kPi / 2;
+  s_button.hidden = true;
+}
+
+void LoadFreemiumView() { Freemium().LoadView(); }
+
 void HideAds() {
-  s_adsVisible = false;
-  SayOnce(s_saidAds, "ads: no ad networks in this build; the banner place is kept, nothing is shown");
-  ApplyBanner();
+  s_adsVisible = 0;
+  HideAdsView();
 }
 
 void ReshowAds(int x, int y) {
-  s_bannerX = x;
-  s_bannerY = y;
-  s_adsVisible = true;
-  SayOnce(s_saidAds, "ads: no ad networks in this build; the banner place is kept, nothing is shown");
-  ApplyBanner();
+  s_adsVisible = 1;
+  s_adCentreX = x;
+  s_adCentreY = y;
+  // Performed on the views' thread: the game thread itself.
+  ReshowAdsDelay();
 }
 
-bool AreAdsVisible() { return s_adsVisible; }
+bool AreAdsVisible() { return s_adsVisible != 0; }
 void GetBannerPosition(int* x, int* y) {
-  if (x) *x = s_bannerX;
-  if (y) *y = s_bannerY;
+  if (x) *x = s_adCentreX;
+  if (y) *y = s_adCentreY;
 }
-void SetAdsLanguage(int languageIndex) { s_adsLanguage = languageIndex; }
+
+void SetAdsLanguage(int languageIndex) {
+  s_adsLanguage = languageIndex;
+  RefreshAds();
+}
 int GetAdsLanguage() { return s_adsLanguage; }
 
+int GetAdsGameLanguage(int gameLanguage) {
+  switch (gameLanguage) {
+    case 3: return 4;
+    case 4: return 3;
+    case 6: return 8;
+    default: return gameLanguage;
+  }
+}
+
+void ShowDelayAds() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  if (s_banner.adsTimer2) ViewLoop().CancelTimer(s_banner.adsTimer2);
+  s_banner.hidden = false;
+  s_banner.adsTimer2 = StartTimer(7400, [] {
+    {
+      std::lock_guard<std::mutex> inner(s_viewMutex);
+      s_banner.adsTimer2 = 0;
+    }
+    DelayedAds();
+  });
+}
+
+bool DelayedAdsShown() { return s_delayedAdsShown; }
+
+void FlipAds() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  FlipAdsLocked();
+}
+
+void FlipAds2() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  FlipAds2Locked();
+}
+
+void SetFreemiumViewShown(bool shown) { s_freemiumViewShown = shown; }
+
 void FlipBannerAndButton() {
-  // The banner and the button follow the game's landscape orientation.
-  AppController* d = AppController::SharedInstance();
-  if (!d) return;
-  const float turn = AppController::GameOrientation() == 4 ? -1.5707964f : 1.5707964f;
-  if (d->AdContainer()) d->AdContainer()->SetTransform(turn);
-  if (d->VButton()) d->VButton()->SetTransform(turn);
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  if (s_banner.loaded) FlipAdsLocked();
+  if (s_banner.sharedView) FlipAds2Locked();
+  FlipVButtonLocked();
+}
+
+void RefreshBannerOnForeground() {
+  Log("hideBanner and ShowBanner2");
+  Ads().HideBanner();
+  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
+  bool reshow = false;
+  {
+    std::lock_guard<std::mutex> lock(s_viewMutex);
+    reshow = s_adsVisible && s_banner.adsTimer == 0;
+  }
+  if (reshow) {
+    Log("ads is visible so reshow");
+    ReshowAdsDelay();
+  }
+}
+
+BannerView GetBannerView() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  BannerView v;
+  v.shown = s_banner.inWindow && !s_banner.hidden;
+  v.hidden = s_banner.hidden;
+  v.centreX = s_banner.centreX;
+  v.centreY = s_banner.centreY;
+  v.turn = s_banner.turn;
+  v.belowFreemium = s_freemiumViewShown;
+  return v;
 }
 
 void ShowVButton() {
-  s_vButtonHidden = false;
-  SayOnce(s_saidButton, "social: the social client is not in this build; its entry button is a plain view");
-  host::PerformOnMainThread(
-      [] {
-        if (AppController* d = AppController::SharedInstance())
-          if (d->VButton()) d->VButton()->SetHidden(s_vButtonHidden.load());
-      },
-      false);
+  if (s_vButtonShown.exchange(true)) return;
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  s_button.timer = StartTimer(0, [] { DelayedVButton(); });
 }
 
 void HideVButton() {
-  s_vButtonHidden = true;
-  host::PerformOnMainThread(
-      [] {
-        if (AppController* d = AppController::SharedInstance())
-          if (d->VButton()) d->VButton()->SetHidden(s_vButtonHidden.load());
-      },
-      false);
+  Log("hide the entry button");
+  if (!s_vButtonShown.exchange(false)) return;
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  s_button.timer = StartTimer(0, [] { DelayedVButton(); });
 }
 
-bool IsVButtonHidden() { return s_vButtonHidden; }
-bool IsInKinnet() { return false; }
+bool IsVButtonHidden() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  return s_button.hidden;
+}
+
+void GetVButtonTranslation(float* x, float* y) {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  if (x) *x = s_button.tx;
+  if (y) *y = s_button.ty;
+}
+
+ButtonView GetVButtonView() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  ButtonView v;
+  v.shown = s_button.loaded && !s_button.hidden;
+  // The frame (260, 420, 55, 55) turned about its centre, then moved by the translation in
+  // the turned frame.
+  const float c = std::cos(s_button.turn), s = std::sin(s_button.turn);
+  v.centreX = 260 + 27.5f + c * s_button.tx - s * s_button.ty;
+  v.centreY = 420 + 27.5f + s * s_button.tx + c * s_button.ty;
+  v.turn = s_button.turn;
+  return v;
+}
+
+bool VButtonContains(float viewX, float viewY) {
+  const ButtonView v = GetVButtonView();
+  return v.shown && viewX >= v.centreX - 27.5f && viewX < v.centreX + 27.5f && viewY >= v.centreY - 27.5f &&
+         viewY < v.centreY + 27.5f;
+}
+
+void ShowXPR() {
+  const bool returns = s_xprReturnsToGame;
+  if (returns) ReturnFromOverlay();
+  else PauseGame();
+  // Closing the window gives the game back: resumed unless it was never paused.
+  Freemium().SetClosedHandler([returns] {
+    if (!returns) ResumeGame();
+  });
+  Freemium().ButtonPressed(s_adsLanguage);
+  if (AppController::GameOrientation() == 3) Freemium().XprLandscapeLeft();
+  else Freemium().XprLandscapeRight();
+}
+
+bool IsInKinnet() { return kinnetViewController::sharedSingleton()->IsInKinnet(); }
+
+void ShowKinnet(int language) {
+  Log("ShowKinnet: language %d", language);
+  s_kinnetOpenArgument = language;
+  Log("Perform Selector on main thread");
+  host::PerformOnMainThread(
+      [] {
+        Log("StartKinnet");
+        AppController* d = AppController::SharedInstance();
+        kinnetViewController::sharedSingleton()->StartKINNET(s_kinnetOpenArgument, d ? d->GetWindow() : nullptr,
+                                                             AppController::TheApplication());
+      },
+      false);
+  Log("ShowKinnet: asked");
+}
+
 
 void SetXPROpenMode(bool returnsToGame) { s_xprReturnsToGame = returnsToGame; }
 bool GetXPROpenMode() { return s_xprReturnsToGame; }
 bool IsXPROpen() { return s_xprOpen; }
 
-namespace {
-// The intro movie's player; its state is guarded by one mutex (suspending only tries it).
-struct MoviePlayer {
-  bool exists = false;
-  bool loading = false;
-  bool playing = false;
-  bool suspended = false;
-};
-std::mutex s_movieMutex;
-MoviePlayer s_movie;
-std::atomic<bool> s_saidMovie{false};
-std::atomic<bool> s_adRefresh{false};
-}  // namespace
-
-bool IsMovieActive() {
-  std::lock_guard<std::mutex> lock(s_movieMutex);
-  return s_movie.exists;
+void ReleaseSharedAdView() {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  // The shared view is the banner itself: out of the window until the delayed step adds it.
+  s_banner.sharedView = false;
+  s_banner.inWindow = false;
 }
-
-void SuspendMovie() {
-  std::unique_lock<std::mutex> lock(s_movieMutex, std::try_to_lock);
-  if (!lock.owns_lock() || !s_movie.playing) return;
-  s_movie.suspended = true;
-  s_movie.playing = false;
-}
-
-void ResumeMovieAfterSuspend() {
-  std::lock_guard<std::mutex> lock(s_movieMutex);
-  if (!s_movie.suspended) return;
-  s_movie.suspended = false;
-  // Without frames a restarted movie ends at once, as it did the first time.
-}
-
-void LoadMovieOnMainThread() {
-  std::lock_guard<std::mutex> lock(s_movieMutex);
-  s_movie = MoviePlayer{};
-  s_movie.exists = true;
-  // No decoder: the movie has no frames to load.
-  s_movie.loading = false;
-  SayOnce(s_saidMovie, "movie: no video decoder in this build; the intro movie has no frames");
-}
-
-void StartMovieOnMainThread() {
-  std::lock_guard<std::mutex> lock(s_movieMutex);
-  // A movie without frames ends in the same instant it starts.
-  s_movie.playing = false;
-}
-
-void StopMovieOnMainThread() {
-  std::lock_guard<std::mutex> lock(s_movieMutex);
-  s_movie = MoviePlayer{};
-}
-
-bool IsMovieLoading() {
-  std::lock_guard<std::mutex> lock(s_movieMutex);
-  return !s_movie.exists || s_movie.loading;
-}
-
-bool IsMoviePlaying() {
-  std::lock_guard<std::mutex> lock(s_movieMutex);
-  return s_movie.exists && s_movie.playing;
-}
-
-void ReleaseSharedAdView() { SayOnce(s_saidAds, "ads: no ad network in this build; the banner is a plain view"); }
-void EnableAdRefresh() { s_adRefresh = true; }
-bool IsAdRefreshEnabled() { return s_adRefresh; }
+void EnableAdRefresh() { s_adRefreshEnabled = true; }
+bool IsAdRefreshEnabled() { return s_adRefreshEnabled; }
 
 void SendGameInfo(int languageIndex) {
   host::PerformOnMainThread([languageIndex] { sendInfoInterface::XPRSendGameInfo(languageIndex, nullptr); }, false);
@@ -183,17 +403,19 @@ void GetSystemLanguage(char* buffer) {
   std::snprintf(buffer, 10, "%s", host::PreferredLanguage().c_str());
 }
 
-int GetDeviceLanguage() {
-  const std::string lang = host::PreferredLanguage();
+int DeviceLanguageOf(const char* preferredLanguage) {
   static const struct {
-    const char* prefix;
+    const char* code;
     int number;
   } kLanguages[] = {{"fr", 1}, {"de", 2}, {"es", 3}, {"it", 4}, {"ja", 5},
-                    {"pt", 6}, {"zh", 7}, {"ko", 8}, {"ru", 9}};
+                    {"br", 6}, {"zh", 7}, {"ko", 8}, {"ru", 9}};
+  if (!preferredLanguage) return 0;
   for (const auto& l : kLanguages)
-    if (lang.compare(0, 2, l.prefix) == 0) return l.number;
+    if (!std::strcmp(preferredLanguage, l.code)) return l.number;
   return 0;
 }
+
+int GetDeviceLanguage() { return DeviceLanguageOf(host::PreferredLanguage().c_str()); }
 
 void GetDeviceUDID(char* buffer) {
   if (!buffer) return;
@@ -243,6 +465,10 @@ class GameBridge : public ShellBridge {
   void GetDeviceUDID(char* buffer) override { ::GetDeviceUDID(buffer); }
   void GetDeviceToken(char* buffer, size_t size) override { ::GetDeviceToken(buffer, size); }
   void ClearFrame(uint32_t argb) override { ::ClearFrame(argb); }
+  void DrawShellViews() override { ::DrawShellViews(); }
+  void RequestTwitter(int socialLanguage) override { ::RequestTwitter(socialLanguage); }
+  void ShowKinnet(int language) override { ::ShowKinnet(language); }
+  void SendTrophyNotification(int trophy) override { ::SendTrophyNotification(trophy); }
 };
 GameBridge s_gameBridge;
 }  // namespace
@@ -255,3 +481,7 @@ std::atomic<bool> s_statusBarVisible{true};
 
 void SetStatusBar(bool visible) { s_statusBarVisible = visible; }
 bool IsStatusBarVisible() { return s_statusBarVisible.load(); }
+
+void SendTrophyNotification(int trophy) {
+  if (!KinnetManager::Shared()->NotifyTrophy(trophy)) Log("shell: trophy %d not recorded", trophy);
+}

@@ -1,30 +1,56 @@
-// The game's bridges to the delegate's services: the ad banner, the social client's entry
-// button, the cross-promotion view, movies and the languages of the device. The game reaches
-// them through the ShellBridge it declares (game/application/ShellBridge.h), which the shell
-// installs at start; the shell calls them directly. The services
-// behind the ads, the promotion, the social client and the movies are not in this build yet:
-// each bridge keeps the state it is asked to keep, moves the plain views it owns, and says
-// once in the log what it could not do.
+// The game's bridges to the delegate's services: the ad banner, the entry button, the
+// cross-promotion view, movies (platform/MoviePlayer.h) and the languages of the device. The
+// game reaches them through the ShellBridge it declares (game/application/ShellBridge.h),
+// which the shell installs at start; the shell calls them directly. What fills the banner and
+// what the entry button opens belong to the promotion and ad services; until those exist the
+// views are placed and drawn, and the log says once what they could not open.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// Ads: the banner's visible flag and place; shown and hidden on the main thread.
+// Ads: the banner is one view (the ad controller's, filled by the ad mediation) placed by its
+// centre in the window's portrait points and turned by quarter turns to the landscape picture.
+// Its timers run on the game thread's loop, like every view of the picture.
 void HideAds();
+// Shows the banner centred at (x, y).
 void ReshowAds(int x, int y);
+// The game's wish, and the centre it gave.
 bool AreAdsVisible();
 void GetBannerPosition(int* x, int* y);
 void SetAdsLanguage(int languageIndex);
 int GetAdsLanguage();
-// The delegate's turn of the banners and the entry button after a rotation (main thread).
+// The ad controller's language index of a game language index.
+int GetAdsGameLanguage(int gameLanguage);
+// Shows the banner now and runs the delayed banner step 7.4 s later (movie start).
+void ShowDelayAds();
+// The delayed banner step has run at least once.
+bool DelayedAdsShown();
+// The two placements of the banner for the game's orientation (nothing while it is hidden).
+void FlipAds();
+void FlipAds2();
+// The freemium promotion view is on screen: the banner goes below it.
+void SetFreemiumViewShown(bool shown);
+// The delegate's placement of the banners and the entry button after a rotation (game thread).
 void FlipBannerAndButton();
+// The return to the foreground: the banner is refreshed and shown again when the game wants it.
+void RefreshBannerOnForeground();
 
-// The social client's entry button.
+// The entry button of the freemium promotion: shown and hidden through a 0-second timer, so
+// the last request before it fires wins; turned for the game's orientation.
 void ShowVButton();
 void HideVButton();
 bool IsVButtonHidden();
+// The button's extra translation (after its turn), in portrait points.
+void GetVButtonTranslation(float* x, float* y);
+// The button's target: pauses the game (or returns from the overlay in menu mode) and opens
+// the freemium promotion.
+void ShowXPR();
+// True when the touch (portrait view points) lands on the shown entry button.
+bool VButtonContains(float viewX, float viewY);
 // True while the social client is on screen (the game thread then skips frames).
 bool IsInKinnet();
+// Opens the social client in the language (main thread, not waited for).
+void ShowKinnet(int language);
 
 // Cross-promotion: set, opening the view later returns through GameApp::PauseIfPlaying;
 // clear, opening it pauses the game.
@@ -32,23 +58,6 @@ void SetXPROpenMode(bool returnsToGame);
 bool GetXPROpenMode();
 // True while the promotion page view is open (touches then go to it, not to the game).
 bool IsXPROpen();
-
-// Movies: the intro movie's player. There is no video decoder in this build: a loaded movie
-// has no frames, so it loads at once and ends as soon as it starts.
-// True while a movie player exists (from its load to its stop).
-bool IsMovieActive();
-// A playing movie is marked suspended, stopped and released; nothing while its lock is held.
-void SuspendMovie();
-// Restarts a movie that SuspendMovie stopped.
-void ResumeMovieAfterSuspend();
-// Load, start or stop the intro movie (waits until done).
-void LoadMovieOnMainThread();
-void StartMovieOnMainThread();
-void StopMovieOnMainThread();
-// True while the current movie loads, and when there is none.
-bool IsMovieLoading();
-// True while it plays; false when there is none.
-bool IsMoviePlaying();
 
 // The ad layer: releases the shared ad view; lets the ad layer refresh its banners.
 void ReleaseSharedAdView();
@@ -60,15 +69,41 @@ void SendGameInfo(int languageIndex);
 // The platform's first preferred language ("en", "fr", "zh-Hans", ...) into a 10-byte buffer,
 // cut to 9 characters.
 void GetSystemLanguage(char* buffer);
-// The device language as a number: 1 fr, 2 de, 3 es, 4 it, 5 ja, 6 br, 7 zh, 8 ko, 9 ru,
-// 0 any other.
+// The device language as a number, by exact comparison of the first preferred language: 1 "fr",
+// 2 "de", 3 "es", 4 "it", 5 "ja", 6 "br", 7 "zh", 8 "ko", 9 "ru", 0 anything else ("zh-Hans"
+// and "pt" included).
 int GetDeviceLanguage();
+int DeviceLanguageOf(const char* preferredLanguage);
 // The install's device identifier into a 256-byte buffer (empty when none could be made).
 void GetDeviceUDID(char* buffer);
 // The push device token text kept from the notification registration, into a buffer of size
 // bytes; empty before one arrives (no push service in this build).
 void GetDeviceToken(char* buffer, size_t size);
 void SetDeviceToken(const char* token);
+
+// Launch steps of the delegate: the banner's first place and turn, the entry button's view.
+void LoadAdsState();
+void LoadVButtonState();
+// The freemium promotion view the entry button opens (launch step).
+void LoadFreemiumView();
+
+// What the picture draws: the banner view and the entry button, each by its centre in the
+// window's portrait points and its turn in radians.
+struct BannerView {
+  bool shown = false;  // in the window and not hidden
+  bool hidden = true;
+  float centreX = 0, centreY = 0, turn = 0;
+  bool belowFreemium = false;
+};
+BannerView GetBannerView();
+struct ButtonView {
+  bool shown = false;
+  float centreX = 0, centreY = 0, turn = 0;
+};
+ButtonView GetVButtonView();
+constexpr float kBannerWidth = 320.0f;
+constexpr float kBannerHeight = 50.0f;
+constexpr float kVButtonSize = 55.0f;
 
 // Installs the shell's implementation of the game's ShellBridge, which forwards to the
 // functions above and to ClearFrame (platform/Shell.h).
@@ -77,3 +112,7 @@ void InstallGameBridge();
 // for whoever asks).
 void SetStatusBar(bool visible);
 bool IsStatusBarVisible();
+
+// Social client: the game reports each unlocked trophy (its trophy number) on the game thread;
+// the client records it in its trophy record, created on first use.
+void SendTrophyNotification(int trophy);

@@ -5,6 +5,8 @@
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
 #include "platform/GameThread.h"
+#include "platform/MoviePlayer.h"
+#include "host/RunLoop.h"
 
 EAGLView::EAGLView(const host::Rect& frame) : host::View(frame) {
   SetContentScaleFactor(host::MainScreen().scale);
@@ -26,17 +28,44 @@ void EAGLView::MapToLandscape(float viewX, float viewY, int orientation, int* x,
   }
 }
 
+namespace {
+// The entry button's touch, from its beginning on the button to its end.
+uint32_t s_buttonTouch = 0;
+bool s_buttonTracking = false;
+}  // namespace
+
+bool EAGLView::RouteToViews(const std::vector<host::Touch>& touches) {
+  // The movie's overlay lies over everything while it is up; its work is the game thread's.
+  if (IsMovieOverlayShown()) {
+    host::PerformOn(GameRunLoop(), [touches] { DeliverMovieTouches(touches); }, false);
+    return true;
+  }
+  if (touches.size() != 1) return false;
+  const host::Touch& t = touches[0];
+  if (t.phase == host::TouchPhase::kBegan && VButtonContains(t.viewX, t.viewY)) {
+    s_buttonTracking = true;
+    s_buttonTouch = t.id;
+    return true;
+  }
+  if (!s_buttonTracking || t.id != s_buttonTouch) return false;
+  if (t.phase == host::TouchPhase::kEnded || t.phase == host::TouchPhase::kCancelled) {
+    s_buttonTracking = false;
+    if (t.phase == host::TouchPhase::kEnded && VButtonContains(t.viewX, t.viewY)) ShowXPR();
+  }
+  return true;
+}
+
 void EAGLView::TouchesBegan(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen()) TouchesChanged(touches);
+  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 void EAGLView::TouchesMoved(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen()) TouchesChanged(touches);
+  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 void EAGLView::TouchesEnded(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen()) TouchesChanged(touches);
+  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 void EAGLView::TouchesCancelled(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen()) TouchesChanged(touches);
+  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 
 void EAGLView::TouchesChanged(const std::vector<host::Touch>& touches) {

@@ -16,6 +16,9 @@ class EAGLView : public host::View, public host::TouchTarget {
   void TouchesMoved(const std::vector<host::Touch>& touches) override;
   void TouchesEnded(const std::vector<host::Touch>& touches) override;
   void TouchesCancelled(const std::vector<host::Touch>& touches) override;
+  // Touches the views over the game take: the movie's overlay while it is up, the entry button
+  // under the finger. True when they are taken (the game does not see them).
+  bool RouteToViews(const std::vector<host::Touch>& touches);
   // Delivers each touch to the game by its phase.
   void TouchesChanged(const std::vector<host::Touch>& touches);
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/Kernel.h"
@@ -19,8 +20,13 @@
 #include "scene/MeshRegistry.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
+#include "platform/MoviePlayer.h"
+#include "platform/RemoteNotifications.h"
 #include "platform/Shell.h"
+#include "platform/ShellViews.h"
 #include "host/AppHost.h"
+#include "host/Clock.h"
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "host/Surface.h"
@@ -43,6 +49,21 @@ char s_resourceFolder[1024] = "";
 // True when the guard was free and is now held.
 bool TakeGuard(std::atomic<bool>& guard) { return !guard.exchange(true); }
 
+// The game's clock for the game thread's timers (the views' fades and delays), unwrapped to
+// 64 bits: headless runs move it by the frame time, so the timers fire on the same frames.
+int64_t GameClockMs() {
+  static std::mutex mutex;
+  static bool started = false;
+  static int32_t last = 0;
+  static int64_t total = 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  const int32_t now = host::NowMs();
+  if (started) total += static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(last));
+  started = true;
+  last = now;
+  return total;
+}
+
 // Runs on the game thread at its next turn.
 void HandToGame(host::RunLoop::Task task) { GameRunLoop().Post(std::move(task)); }
 
@@ -55,6 +76,8 @@ void GameThreadMain() {
   // states hold (models, textures, sounds) while the engine that made them still stands.
   StateManager::DestroyAll();
   MeshRegistry::PurgeUnused();
+  StopMovie();
+  ReleaseShellViewPictures();
   host::EndGameAudio();
   s_quitRequested = 1;
   GameRunLoop().Stop();
@@ -87,6 +110,7 @@ void StartGameThread() {
   s_quitRequested = 0;
   s_exitCode = 0;
   GameRunLoop().Restart();
+  GameRunLoop().SetClock(&GameClockMs);
   // std::thread reports failure by exception; no code here throws, so a thread that cannot be
   // made ends the process as the platform's thread creation did.
   s_gameThread = std::thread(GameThreadMain);
@@ -100,6 +124,8 @@ void RunGameThreadTurn() {
   bool ticked = false;
   if (!s_gameStarted) {
     if (!AppController::InBackground()) StartGame();
+  } else if (ServePendingTwitter()) {
+    // The game asked for the Twitter page: served in this turn instead of a tick.
   } else if (IsXPROpen()) {
     // The promotion page view is shown: the game waits (closing it is the promotion's work).
   } else if (!IsInKinnet()) {
@@ -150,7 +176,7 @@ bool StartGame() {
     s_surface = host::CreateGameSurface(options, &error);
   }
   if (!s_surface) {
-    std::fprintf(stderr, "no OpenGL ES context (%s)\n", error.c_str());
+    host::Log("no OpenGL ES context (%s)", error.c_str());
     s_exitCode = 1;
     RequestQuit();
     return false;
@@ -231,6 +257,7 @@ void OnDeviceRotated(int deviceOrientation) {
       host::PerformOnMainThread([deviceOrientation] { AppController::SetStatusBarOrientation(deviceOrientation); },
                                 false);
     }
-    host::PerformOnMainThread([] { FlipBannerAndButton(); }, false);
+    // The banner and the button are views of the picture: placed here, drawn by this thread.
+    FlipBannerAndButton();
   });
 }

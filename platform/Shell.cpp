@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/EngineHooks.h"
+#include "game/application/Achievements.h"
 #include "platform/Bridges.h"
 #include "host/AppHost.h"
 #include "host/Paths.h"
@@ -28,4 +29,5 @@ void ClearFrame(uint32_t argb) {
 void InstallShellHooks() {
   EngineHooks::SetPresentFrame(&PresentRenderbuffer);
   InstallGameBridge();
+  SetTrophyReporter(&SendTrophyNotification);
 }

@@ -163,15 +163,13 @@ bool WriteAchievementProgress(SaveStream& out) {
 }
 
 bool ReadAchievementProgress(SaveStream& in) {
+  // A file cut short applies what it holds whole; the rest stays as it is.
   Stream& s = in.GetStream();
-  int32_t masks[4] = {};
-  for (int32_t& mask : masks) {
-    if (!ReadS32(s, mask)) {
-      Log("achievements: completion masks cut short; not applied");
-      return false;
-    }
+  for (uint32_t& mask : s_masks) {
+    int32_t value = 0;
+    if (!ReadS32(s, value)) return false;
+    mask = static_cast<uint32_t>(value);
   }
-  for (int i = 0; i < 4; ++i) s_masks[i] = static_cast<uint32_t>(masks[i]);
   for (AchievementDef* def : s_list) {
     if (!def) continue;
     if (in.Remaining() < 5) return false;  // fewer definitions saved than registered

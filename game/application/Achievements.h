@@ -78,8 +78,9 @@ void UnlockAchievementById(int32_t id);
 
 // The four masks, then each definition's pending byte and progress.
 bool WriteAchievementProgress(SaveStream& out);
-// Reads the masks (all four or none) and then one pair per registered definition until the data
-// ends; a definition without a whole pair in the file keeps its values.
+// Reads the masks and then one pair per registered definition until the data ends; a mask or a
+// definition without its whole value in the file keeps its value. False when the data ended
+// before the last definition.
 bool ReadAchievementProgress(SaveStream& in);
 
 // ---- Event checks ----

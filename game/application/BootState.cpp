@@ -8,6 +8,7 @@
 #include "core/Platform.h"
 #include "core/Random.h"
 #include "game/application/DebugMenu.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/application/GameApp.h"
 #include "game/application/GameplayState.h"
 #include "game/application/SaveFiles.h"
@@ -199,6 +200,9 @@ void BootState::RunLoadingStep(int32_t step) {
         Sprite** banks = app ? app->GetSpriteBanks() : nullptr;
         for (int32_t k = 40; k <= 52; k += 2)
           if (banks && !banks[k]) LoadSpriteBanks(pack, k, k + 2);
+        if (banks && !banks[GamePlayUI::kHudBank]) LoadSpriteBanks(pack, GamePlayUI::kHudBank, GamePlayUI::kHudBank + 2);
+        // The pause menu's and the dialogs' pieces, before the screens build their buttons.
+        if (banks && !banks[kMenuDialogBank]) LoadSpriteBanks(pack, kMenuDialogBank, kMenuDialogBank + 2);
         pack.Close();
       }
       GuiManager::GetInstance()->CreateScreens(app ? app->GetTouchManager() : nullptr);

@@ -23,6 +23,7 @@ class BootState : public GameState {
   static constexpr int32_t kLanguageButtonCount = 8;
   static constexpr int32_t kLanguageBank = 48;
   static constexpr int32_t kSplashBank = 50;
+  static constexpr int32_t kMenuDialogBank = 62;
   static constexpr int32_t kSplashAnimation = 19;
   static constexpr int32_t kHandOverStep = 81;
   static constexpr int32_t kMenuLevel = 100;

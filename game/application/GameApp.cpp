@@ -63,9 +63,11 @@ int32_t Diff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uin
 
 RenderDriver* Driver() { return g_platform ? g_platform->m_renderDriver : nullptr; }
 
-// The device-information sequence's banners go to standard output as they are, no newline.
+// The device-information sequence's banners go to standard output, each on a line of its own
+// (without the newline they glued onto the next line of the log).
 void PrintBanner(const char* text) {
   std::fputs(text, stdout);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 const char* const kBannerCase1 = "!!!!!!!!!!!! SendAppleUserInfo case 1!!!!!!!!!!!!!!!!!!";
@@ -126,6 +128,9 @@ void GameApp::Init() {
     Log("application: the bundle has no \"version\" file");
   }
   size_t len = std::strlen(version);
+  // The baker ends the text with a line end: a file without one is empty or cut short.
+  if (file.IsOpen() && (len == 0 || version[len - 1] != '\n'))
+    Log("application: the bundle's \"version\" file is %s", len == 0 ? "empty" : "cut short (no line end)");
   while (len > 0 && (version[len - 1] == '\n' || version[len - 1] == '\r')) version[--len] = '\0';
   delete[] m_versionText;
   m_versionText = new char[len + 1];
@@ -227,6 +232,7 @@ void GameApp::RenderFrame() {
   if (driver) driver->BeginFrame();
   StateManager::Render();
   DrawCollisionDebug(driver);
+  GetShellBridge()->DrawShellViews();
   const int32_t now = host::NowMs();
   const int32_t since = Diff(now, g_tickTime);
   g_instantFrameRate = 1000 / (since > 1 ? since : 1);

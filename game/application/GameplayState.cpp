@@ -35,6 +35,8 @@
 #include "game/interface/hud/InputHistory.h"
 #include "game/interface/hud/TextBoxWidget.h"
 #include "game/interface/input/InputState.h"
+#include "game/interface/menus/CheatPanel.h"
+#include "game/interface/menus/CheatState.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/Sprite.h"
@@ -135,6 +137,7 @@ GameplayState::GameplayState(int32_t level, bool menuLevel, bool reloadMenuSprit
   g_isMenuLevel = menuLevel ? 1 : 0;
   m_bannerShown = 0;
   m_showcase.Init();
+  m_hint = std::make_unique<HintPopup>(App() ? App()->GetTouchManager() : nullptr);
 }
 
 int32_t GameplayState::LoadingImageBank(int32_t level, bool menuLevel, int32_t language, bool highRes) {
@@ -157,6 +160,7 @@ void GameplayState::Enter() {
   GuiManager* gui = GuiManager::GetInstance();
   gui->ClearStack();
   if (g_isMenuLevel) gui->PushScreen(0);
+  CheatState::GetInstance()->SetupTapZones(App() ? App()->GetTouchManager() : nullptr);
 
   g_hero = nullptr;
   g_levelSettings = nullptr;
@@ -322,86 +326,6 @@ GameplayState::~GameplayState() {
   m_showcase.Release();
 }
 
-void GameplayState::Update(int32_t dtMs) {
-  StateManager::SetGameplayProfiling(false);
-  GameApp* app = App();
-  switch (m_subState) {
-    case kSubLoading:
-      LoadLevelStep(dtMs);
-      break;
-    case kSubPlaying:
-      StateManager::SetGameplayProfiling(true);
-      g_playTimeMs += dtMs;
-      UpdatePlaying(dtMs);
-      break;
-    case kSubDying:
-    case kSubMainMenu:
-      if (app) app->SetInputEnabled(false);
-      UpdatePlaying(dtMs);
-      if (app) app->SetInputEnabled(true);
-      if (m_subState == kSubMainMenu) GuiManager::GetInstance()->Update(dtMs);
-      break;
-    case kSubLevelEnd:
-      UpdateLevelEnd(dtMs);
-      break;
-    case kSubShowcase:
-      if (m_hud) m_hud->Update(dtMs, g_hero);
-      if (m_showcase.Update(dtMs) == 0) {
-        if (g_levelSettings) g_levelSettings->ResumeMusic(0.5f);
-        SetSubState(kSubPlaying);
-      } else if (m_showcase.WantsWeaponScreen()) {
-        // The weapon screen arrives with the menus; until then play resumes.
-        SetSubState(kSubPlaying);
-      }
-      break;
-    default:
-      // The menus, dialogs and presentations of the other sub-states arrive with the GUI
-      // framework; until then the level holds still in them.
-      break;
-  }
-}
-
-void GameplayState::Render() {
-  switch (m_subState) {
-    case kSubLoading:
-      RenderLoading();
-      break;
-    case kSubMainMenu: {
-      RenderPlaying();
-      RenderDriver* driver = GetRenderDriver();
-      const bool entered = driver && driver->Begin2D();
-      GuiManager::GetInstance()->Draw();
-      DrawLoadingImageFade();
-      if (entered) driver->End2D();
-      break;
-    }
-    case kSubWeaponScreen:
-      break;
-    case kSubShowcase: {
-      RenderPlaying();
-      RenderHud();
-      RenderDriver* driver = GetRenderDriver();
-      const bool entered = driver && driver->Begin2D();
-      m_showcase.Draw(0, 0);
-      if (entered) driver->End2D();
-      break;
-    }
-    default:
-      RenderPlaying();
-      RenderHud();
-      break;
-  }
-}
-
-void GameplayState::BeginLevelEnd(int32_t nextLevel, int32_t flag) {
-  SetSubState(kSubLevelEnd);
-  m_levelEndNext = nextLevel;
-  m_levelEndTime = 0;
-  m_reportPending = (flag != 0 || nextLevel < 0) ? 1 : 0;
-  g_startWeaponSetFlag = m_reportPending;
-  for (int32_t bit = 0; bit < g_currentLevel && bit < 32; ++bit) g_unlockedLevels |= 1u << bit;
-}
-
 void GameplayState::UpdateLevelEnd(int32_t dtMs) {
   UpdatePlaying(dtMs);
   m_levelEndTime += dtMs;
@@ -410,7 +334,7 @@ void GameplayState::UpdateLevelEnd(int32_t dtMs) {
   if (m_reportPending) {
     CheckLevelAchievements(g_currentLevel, g_difficulty, g_playTimeMs, g_noDamageFlag != 0,
                            g_noLaserDamageFlag != 0, g_waterDamageFlag, g_npcCount);
-    SaveProfile();
+    if (!SaveProfile()) Log("level end: level %d's progress was not written to the profile", g_currentLevel);
     m_reportPending = 0;
     return;
   }
@@ -486,13 +410,6 @@ void ClearNoDamageFlags() {
 int32_t CountMainCharacterHurt() {
   g_noDamageFlag = 0;
   return ++g_hurtCount;
-}
-
-void BeginPlayerDeath() {
-  GameplayState* state = GetCurrentGameplayState();
-  if (!state || state->GetSubState() == GameplayState::kSubDying) return;
-  state->SetSubState(GameplayState::kSubDying);
-  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->Hide(false);
 }
 
 void ClearCinematicLoop() { g_cinematicLoopTarget = nullptr; }

@@ -4,11 +4,13 @@
 // and dispatches the in-game sub-states. The level-wide globals it owns are declared here.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/application/GameState.h"
 #include "game/characters/ComboListView.h"
 #include "game/interface/hud/CollectableShowcase.h"
+#include "game/interface/hud/HintPopup.h"
 #include "game/interface/sprites/FontSet.h"
 #include "game/interface/sprites/SpriteBar.h"
 #include "game/script/ScriptHost.h"
@@ -122,9 +124,13 @@ class GameplayState : public GameState {
 
   // ---- In-game sub-states used by the level end ----
   // Starts the level end: the next level (-1 the menu level, or the checkpoint), and whether
-  // the completion report is due.
+  // the completion report is due. The hero's control goes off and the HUD fades to black.
   void BeginLevelEnd(int32_t nextLevel, int32_t flag);
   void UpdateLevelEnd(int32_t dtMs);
+  // Unless the arena screen is up: keeps the arena level for it, resets the input, enters the
+  // arena sub-state and pushes the arena entry screen over a dimmed HUD.
+  void GoToArena(int32_t arenaLevel);
+  int32_t GetArenaLevel() const { return m_arenaLevel; }
   void SetCinematicLoop(LevelObject* target, int32_t startMs, int32_t endMs, int32_t blendMs, int32_t count);
   // ---- Collectable showcase (sub-state 11) ----
   // Enters the showcase sub-state and starts the showcase (nothing when already in it); a skip
@@ -136,6 +142,8 @@ class GameplayState : public GameState {
   void SetPickupCinematic(bool on) { m_pickupCinematic = on; }
   bool IsPickupCinematic() const { return m_pickupCinematic; }
   CollectableShowcase& GetShowcase() { return m_showcase; }
+  // The tutorial hint, stepped and drawn in the tutorial sub-state.
+  HintPopup& GetHintPopup() { return *m_hint; }
 
   // ---- Read-outs ----
   int32_t GetLoadingStage() const { return m_loadingStage; }
@@ -152,6 +160,48 @@ class GameplayState : public GameState {
   // The pause menu over the level (unless it is already up); HudOut also slides the HUD out.
   void OpenPauseMenu();
   void OpenPauseMenuHudOut();
+
+  // ---- In-game sub-states (GameplaySubStates.cpp) ----
+  // Screens the sub-states push.
+  enum ScreenId : int32_t {
+    kPauseScreen = 3,
+    kCheatScreen = 5,
+    kConfirmScreen = 7,
+    kWeaponScreen = 9,
+    kCreditsScreen = 18,
+    kArenaScreen = 19,
+    kFinishScreen = 20,
+  };
+  // The dying hero's retry dialog: the first answer revives, the second goes to the menu level.
+  static constexpr int32_t kRetryAnswer = 1;
+  static constexpr int32_t kMenuAnswer = 0;
+  static constexpr int32_t kMenuFadeMs = 500;
+  static constexpr float kMenuFadeAlpha = 0.8f;
+  static constexpr int32_t kTutorialDefaultMs = 2000;
+  // Back to play from a menu sub-state: fade out, re-equip the hero's weapons.
+  void Resume();
+  // The weapon screen over the level, the HUD slid out.
+  void OpenWeaponScreen();
+  bool IsWeaponScreenOpen() const { return m_subState == kSubWeaponScreen; }
+  void ShowCredits();
+  // A tutorial pause: the level slows to a stop over the duration, then waits for the gestures
+  // (kind 1 held, 6 right, 7 left, 8 up, 9 down, other any) on up to two HUD controls (-1 none).
+  void ShowTutorial(int32_t textId, int32_t durationMs, bool fade, int32_t control1, int32_t gesture1,
+                    int32_t control2, int32_t gesture2, int32_t hintKind);
+  void HideTutorial();
+  bool IsTutorialInputDone(int32_t dtMs);
+  // The combo practice of the menu level (sub-state 10) and its hint's phases.
+  void EnterPractice();
+  void LeavePractice();
+  void StartPracticeHint();
+  int32_t GetPracticePhase() const { return m_practicePhase; }
+  float GetPracticeValue() const { return m_practiceValue; }
+  void DimMenuBackground();
+  void UndimMenuBackground();
+  uint8_t GetDeathMenu() const { return m_deathMenu; }
+  int32_t GetTutorialElapsed() const { return m_tutorial.elapsed; }
+  int32_t GetTutorialDuration() const { return m_tutorial.duration; }
+  bool IsTutorialSettling() const { return m_tutorial.settle != 0; }
   Material* GetBloodMaterial() const { return m_bloodMaterial; }
   StateMachineLibrary* GetStateMachineLibrary() const { return m_library; }
   // The practice screen's moves list: its displayed row, paging and row count.
@@ -160,6 +210,8 @@ class GameplayState : public GameState {
   void PrevComboRow() { m_comboList.PrevRow(); }
   void NextComboRow() { m_comboList.NextRow(); }
   int32_t GetComboRowCount() const { return m_comboList.GetRowCount(); }
+  // The practice screen's weapon set: the hero takes it and the moves list is rebuilt from it.
+  void SelectComboWeaponSet(int32_t set);
   const std::vector<LevelObject*>& GetUpdateOrder() const { return m_updateOrder; }
   bool GetReloadMenuSprites() const { return m_reloadMenuSprites; }
   bool IsContinue() const { return m_continue; }
@@ -178,6 +230,40 @@ class GameplayState : public GameState {
   void StartPlay();
   void UpdateCinematicLoopAndScript(int32_t scaledDt);
   void DrawSpriteBank(int32_t bank, bool halfScale);
+  // Sub-state steps and draws (GameplaySubStates.cpp).
+  void UpdatePause(int32_t dtMs);
+  void UpdateDying(int32_t dtMs);
+  void UpdateDeathScreen(int32_t dtMs);
+  void UpdateTutorial(int32_t dtMs);
+  void UpdatePractice(int32_t dtMs);
+  void UpdateCredits(int32_t dtMs);
+  void RenderDeath();
+  void RenderDeathScreen();
+  void RenderTutorial();
+  void RenderPractice();
+  void RenderMenuOverlay();
+  // The GUI screens in a 2D pass.
+  void DrawGuiPass();
+  // The hero alone over what was drawn: its model and weapons, then the blood particles.
+  void DrawHeroOnTop();
+
+  struct TutorialRecord {
+    int32_t textId = -1;
+    int32_t duration = kTutorialDefaultMs;
+    int32_t elapsed = 0;
+    int32_t controls[2] = {-1, -1};
+    int32_t gestures[2] = {0, 0};
+    int32_t hintKind = 0;
+    uint8_t settle = 0;
+  };
+  TutorialRecord m_tutorial;
+  uint8_t m_deathMenu = 0;
+  int32_t m_practicePhase = 0;
+  float m_practiceValue = 0.0f;
+  int32_t m_arenaLevel = -1;
+  // The menu level's sub-state: the level behind the menus, and the main menu back when popped
+  // (GameplayMenus.cpp).
+  void UpdateMainMenu(int32_t dtMs);
 
   int32_t m_bannerShown = 0;
   GamePlayUI* m_hud = nullptr;
@@ -219,6 +305,7 @@ class GameplayState : public GameState {
   // The level file entry was missing: the menu level is loaded instead.
   bool m_levelMissing = false;
   CollectableShowcase m_showcase;
+  std::unique_ptr<HintPopup> m_hint;
   bool m_pickupCinematic = false;
   bool m_showcaseSkip = false;
 };
@@ -234,6 +321,12 @@ void ClearNoDamageFlags();
 int32_t CountMainCharacterHurt();
 // The hero died: the gameplay state enters its dying sub-state (once) and the HUD goes at once.
 void BeginPlayerDeath();
+// Ends the level (the scripts' FinishLevel and FinishArena): straight to the level end towards
+// the next level, or, for an arena or a return with a checkpoint to continue from, the finish
+// screen with its choice. Nothing while that screen is up.
+void EndLevel(int32_t nextLevel, bool arena);
+// Enter the input state's reset: every touch slot released and the keys cleared.
+void ResetGameInput();
 void ClearCinematicLoop();
 // Every enabled level object gets three updates of ms / 3, whatever its wants-update byte.
 void FastForwardLevelObjects(int32_t ms);

@@ -23,6 +23,7 @@
 #include "game/interface/hud/InputHistory.h"
 #include "game/interface/hud/TextBoxWidget.h"
 #include "game/interface/input/InputState.h"
+#include "game/interface/input/TouchButton.h"
 #include "game/interface/input/TouchManager.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/level/DinamicModelMgr.h"
@@ -30,7 +31,6 @@
 #include "game/level/FogMgr.h"
 #include "game/level/LaserTrigger.h"
 #include "game/level/LevelObject.h"
-#include "game/level/LevelProp.h"
 #include "game/level/LightMgr.h"
 #include "game/level/MaterialMgr.h"
 #include "game/level/ModelObject.h"
@@ -38,7 +38,6 @@
 #include "game/level/OrbMgr.h"
 #include "game/level/ParticleMgr.h"
 #include "game/level/PropMgr.h"
-#include "game/level/SoundEmitter.h"
 #include "game/level/SpatialCellMgr.h"
 #include "game/level/TrailPool.h"
 #include "game/sound/SoundDef.h"
@@ -75,16 +74,6 @@ ModelInstance* ModelOf(LevelObject* object) {
   return object && object->HasModel() ? &static_cast<ModelObject*>(object)->GetModelInstance() : nullptr;
 }
 
-// Props and sound emitters start and stop their sounds with their cell.
-void SetHiddenByCell(LevelObject* actor, ModelInstance& model, bool hidden) {
-  if (actor->GetClassId() == LevelProp::kRecordType) {
-    static_cast<LevelProp*>(actor)->SetHiddenByCell(hidden);
-  } else if (actor->GetClassId() == SoundEmitter::kRecordType) {
-    static_cast<SoundEmitter*>(actor)->SetHiddenByCell(hidden);
-  } else {
-    model.SetHiddenByCell(hidden);
-  }
-}
 
 }  // namespace
 
@@ -204,8 +193,11 @@ void GameplayState::UpdatePlaying(int32_t dtMs) {
     Trace("MiniGame", scaled);
     if (MiniGame::IsPromptShown()) MiniGame::Peek()->Update(scaled);
   });
-  // The pause control (HUD control 6) opens the pause menu on its release here once the HUD's
-  // controls and the pause menu exist.
+  // The HUD's pause control, in play only: not under a loading image or a cinematic.
+  if (m_subState == kSubPlaying && m_loadingImage < 0 && m_hud && m_hud->GetCinematicState() == 0) {
+    TouchButton* pause = m_hud->GetControl(GamePlayUI::kPauseButton);
+    if (pause && (pause->GetEvents() & TouchButton::kReleased)) OpenPauseMenuHudOut();
+  }
   ProfilerMeasure(kProfPropMgr, [&] {
     Trace("PropMgr", scaled);
     PropMgr::Get()->Update(scaled);
@@ -293,10 +285,10 @@ void GameplayState::RenderPlaying() {
       if (model->IsCellMaskStale()) model->UpdateCellMask();
       const uint32_t mask = model->GetCellMask();
       if (mask == 0 || (mask & visible) != 0) {
-        if (model->IsHiddenByCell()) SetHiddenByCell(actor, *model, false);
+        if (model->IsHiddenByCell()) model->SetHiddenByCell(false);
         actor->PrepareRender();
       } else if (!model->IsHiddenByCell()) {
-        SetHiddenByCell(actor, *model, true);
+        model->SetHiddenByCell(true);
       }
     }
   });

@@ -2,6 +2,7 @@
 #include "game/application/SaveFiles.h"
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,12 @@ namespace {
 constexpr int32_t kProfileVersion[3] = {0, 1, 4};
 constexpr int32_t kMaxLanguage = 7;
 
+// What is wrong with a save file that did not load, or loaded and then came up short.
+const char* DamageOf(const SaveStream& s) {
+  if (!s.WasMissing() && s.Size() == 0 && !s.Loaded()) return "is unreadable or not a file";
+  return s.Size() == 0 ? "is empty" : "is cut short";
+}
+
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 float ClampVolume(float v) {
@@ -48,15 +55,28 @@ int32_t TruncateToInt(float v) {
   return static_cast<int32_t>(v);
 }
 
-// The weapon sets a profile may claim: at least 1, at most the hero's sets when it has any.
-int32_t ClampWeaponSetsAvailable(int32_t n) {
-  int32_t sets = g_hero ? g_hero->GetWeaponSets().GetSetCount() : 0;
-  return Clamp(n, 1, sets > 0 ? sets : INT32_MAX);
-}
 
 // The profile's fields before the upgrade record, and after it.
 constexpr int32_t kProfileHeadSize = 9 * 4;
 constexpr int32_t kProfileTailSize = OrbMgr::kSavedSize + 8;
+
+// The largest n' <= n at which a profile of upgradeBytes of weapon upgrades ends a whole value:
+// the head, the upgrades, the orb counters and the arena counts are int32s, the picked-up flags
+// bytes, the signs pairs of an int32 and a byte.
+int32_t ProfileFieldBoundary(int32_t n, int32_t upgradeBytes) {
+  const int32_t tail = kProfileHeadSize + upgradeBytes;
+  if (n <= tail) return n - n % 4;
+  const int32_t counters = OrbMgr::kCounterCount * 4, flags = counters + OrbMgr::kPickedUpCount;
+  const int32_t signs = flags + OrbMgr::kSignCount * 5;
+  const int32_t o = n - tail;
+  if (o <= counters) return n - o % 4;
+  if (o <= flags) return n;
+  if (o <= signs) {
+    const int32_t inPair = (o - flags) % 5;
+    return inPair == 4 ? n : n - inPair;
+  }
+  return n - (o - signs) % 4;
+}
 
 // The upgrade record of setCount sets with empty slots and no orbs.
 bool WriteEmptyUpgrades(Stream& out, int32_t setCount) {
@@ -228,9 +248,14 @@ bool RestoreSavedState() {
 
   SaveStream file;
   CheckpointHeader h;
-  if (!file.LoadFromFile(kCheckpointFile)) return false;
-  if (!ReadCheckpointHeader(file.GetStream(), h) || !IsExistingLevel(h.level)) {
+  if (!file.LoadFromFile(kCheckpointFile)) {
+    if (!file.WasMissing()) SaveStream::KeepDamaged(kCheckpointFile, DamageOf(file));
+    return false;
+  }
+  const bool whole = ReadCheckpointHeader(file.GetStream(), h);
+  if (!whole || !IsExistingLevel(h.level)) {
     Log("checkpoint: \"%s\" is cut short or names no level (%d); ignored", kCheckpointFile, h.level);
+    SaveStream::KeepDamaged(kCheckpointFile, whole ? "names no level" : DamageOf(file));
     return false;
   }
   if (h.level != g_currentLevel) return false;
@@ -244,6 +269,7 @@ bool RestoreSavedState() {
   WriteCheckpointBody(snapshot);
   if (!ReadCheckpointBody(file, &h)) {
     Log("checkpoint: \"%s\" is cut short or corrupt; the level state is kept", kCheckpointFile);
+    SaveStream::KeepDamaged(kCheckpointFile, "is cut short or corrupt");
     snapshot.StartReading();
     ReadCheckpointBody(snapshot, nullptr);
     return false;
@@ -319,31 +345,27 @@ void ResetSettings(int32_t systemLanguage) {
 int LoadSettings(int32_t systemLanguage) {
   s_settingsKnown = true;
   SaveStream s;
-  GameSettings read;
-  int32_t version = 0;
   Stream& in = s.GetStream();
-  const bool exists = SaveStream::FileExists(kSettingsFile);
-  const bool loaded = exists && s.LoadFromFile(kSettingsFile);
-  bool ok = loaded && ReadS32(in, version);
-  if (ok && version != GameSettings::kVersion) {
-    Log("settings: version %d, not %d; defaults", version, GameSettings::kVersion);
-    ok = false;
-  } else {
-    ok = ok && ReadU8(in, read.autoRotate) && ReadF32(in, read.musicVolume) && ReadF32(in, read.effectsVolume) &&
-         ReadS32(in, read.language) && ReadU8(in, read.option) && ReadS32(in, read.difficulty);
-    if (exists && !ok) {
-      // The player's choices are lost from this file; the bytes stay for whoever looks into it.
-      const char* what = !loaded ? "unreadable" : s.Size() == 0 ? "empty" : "cut short";
-      if (SaveStream::RenameFile(kSettingsFile, kDamagedSettingsFile))
-        Log("settings: \"%s\" is %s; kept as \"%s\", defaults used", kSettingsFile, what, kDamagedSettingsFile);
-      else
-        Log("settings: \"%s\" is %s; defaults used", kSettingsFile, what);
-    }
-  }
-  if (!ok) {
+  int32_t version = 0;
+  if (!s.LoadFromFile(kSettingsFile) || !ReadS32(in, version)) {
+    if (!s.WasMissing()) SaveStream::KeepDamaged(kSettingsFile, DamageOf(s));
     ResetSettings(systemLanguage);
     return 0;
   }
+  if (version != GameSettings::kVersion) {
+    Log("settings: version %d, not %d; defaults", version, GameSettings::kVersion);
+    SaveStream::KeepDamaged(kSettingsFile, "is of another version");
+    ResetSettings(systemLanguage);
+    return 0;
+  }
+  // A file cut short keeps what it holds; the values after the cut are the defaults.
+  GameSettings read;
+  read.language = systemLanguage >= 0 && systemLanguage <= kMaxLanguage ? systemLanguage : -1;
+  read.difficulty = g_difficulty;
+  const bool whole = ReadU8(in, read.autoRotate) && ReadF32(in, read.musicVolume) &&
+                     ReadF32(in, read.effectsVolume) && ReadS32(in, read.language) && ReadU8(in, read.option) &&
+                     ReadS32(in, read.difficulty);
+  if (!whole) SaveStream::KeepDamaged(kSettingsFile, "is cut short");
   read.musicVolume = ClampVolume(read.musicVolume);
   read.effectsVolume = ClampVolume(read.effectsVolume);
   read.language = Clamp(read.language, -1, kMaxLanguage);
@@ -353,6 +375,10 @@ int LoadSettings(int32_t systemLanguage) {
   SoundMgr* sound = SoundMgr::GetInstance();
   sound->SetGroupVolume(1, read.musicVolume);
   sound->SetGroupVolume(2, read.effectsVolume);
+  if (!whole) {
+    SaveSettings();
+    return 0;
+  }
   return 1;
 }
 
@@ -365,6 +391,11 @@ void SetDifficulty(int32_t difficulty, bool reload) {
 }
 
 // ---- Profile ----
+
+int32_t ClampWeaponSetsAvailable(int32_t n) {
+  int32_t sets = g_hero ? g_hero->GetWeaponSets().GetSetCount() : 0;
+  return Clamp(n, 1, sets > 0 ? sets : INT32_MAX);
+}
 
 bool SaveProfile() {
   if (!g_hero) {
@@ -379,69 +410,91 @@ bool SaveProfile() {
 }
 
 // full: the stored count of weapon sets replaces the current one (a new session); otherwise
-// the larger of the two stays (a later level never takes sets away).
+// the larger of the two stays (a later level never takes sets away). A file cut short applies
+// the values it holds whole; the values after the cut stay as they are.
 void LoadProfile(bool full) {
   const char* name = GetProfileFileName(g_difficulty);
   SaveStream s;
   if (!s.LoadFromFile(name)) {
+    if (!s.WasMissing()) SaveStream::KeepDamaged(name, DamageOf(s));
     LoadAchievements();
     return;
   }
-  Stream& in = s.GetStream();
   for (int32_t word : kProfileVersion) {
     int32_t stored = 0;
-    if (!ReadS32(in, stored)) {
-      Log("profile \"%s\": cut short in its version; not applied", name);
+    if (!ReadS32(s.GetStream(), stored)) {
+      SaveStream::KeepDamaged(name, DamageOf(s));
       LoadAchievements();
       return;
     }
     if (stored != word) {
       Log("profile \"%s\": version words differ; progress reset", name);
+      SaveStream::KeepDamaged(name, "is of another version");
       ResetProgress(full);
       return;
     }
   }
-  int32_t finished = 0, orbs = 0, available = 1, weaponSet = 0, health = 0, mana = 0;
-  if (!(ReadS32(in, finished) && ReadS32(in, orbs) && ReadS32(in, available) && ReadS32(in, weaponSet) &&
-        ReadS32(in, health) && ReadS32(in, mana))) {
-    Log("profile \"%s\": cut short; not applied", name);
-    LoadAchievements();
-    return;
+  // Without a hero the upgrade record's length is unknown; only what precedes it applies.
+  const int32_t upgradeBytes = g_hero ? g_hero->GetWeaponSets().GetSavedSize() : 0;
+  const int32_t wholeSize = kProfileHeadSize + (g_hero ? upgradeBytes + kProfileTailSize : 0);
+  int32_t storedSets = g_hero ? g_hero->GetWeaponSets().GetSetCount() : 0;
+  int32_t known = s.Size();  // the file's bytes that hold whole values
+  bool cut = false;
+  if (s.Size() < wholeSize) {
+    // A record of fewer sets is whole for a hero of fewer sets (a new game written before any
+    // hero existed holds none): those sets load, the others start empty. Any other length is
+    // a file cut short.
+    const int32_t shortBy = wholeSize - s.Size();
+    if (g_hero && s.Size() >= kProfileHeadSize + kProfileTailSize && shortBy % WeaponSets::kSavedSetSize == 0) {
+      storedSets -= shortBy / WeaponSets::kSavedSetSize;
+      Log("profile \"%s\": upgrades of %d of the hero's %d weapon sets; the others start empty", name, storedSets,
+          g_hero->GetWeaponSets().GetSetCount());
+    } else {
+      cut = true;
+      known = ProfileFieldBoundary(s.Size(), upgradeBytes);
+      Log("profile \"%s\": %d bytes short; the %d bytes of whole values before the cut are applied", name, shortBy,
+          known);
+      SaveStream::KeepDamaged(name, "is cut short");
+    }
   }
+  // A file cut short is read laid over the current values, so what it lacks stays as it is.
+  SaveStream record;
+  if (cut) {
+    SaveStream current;
+    WriteProfileRecord(current, g_hero ? g_hero->GetOrbs() : 0, g_hero ? g_hero->GetWeaponSet() : 0,
+                       g_hero ? g_hero->m_health : 0.0f, g_hero ? g_hero->m_mana : 0.0f, 0);
+    std::vector<uint8_t> bytes(current.Data(), current.Data() + current.Tell());
+    std::memcpy(bytes.data(), s.Data(), static_cast<size_t>(std::min<int32_t>(known, current.Tell())));
+    record.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  } else {
+    record.Write(s.Data(), s.Size());
+  }
+  record.StartReading();
+  record.Seek(static_cast<int32_t>(sizeof kProfileVersion));
+  Stream& in = record.GetStream();
+  int32_t finished = 0, orbs = 0, available = 1, weaponSet = 0, health = 0, mana = 0;
+  ReadS32(in, finished);
+  ReadS32(in, orbs);
+  ReadS32(in, available);
+  ReadS32(in, weaponSet);
+  ReadS32(in, health);
+  ReadS32(in, mana);
+  g_unlockedLevels = static_cast<uint32_t>(finished);
+  g_weaponSetsAvailable = ClampWeaponSetsAvailable(full ? available : std::max(available, g_weaponSetsAvailable));
   if (!g_hero) {
-    // Without a hero the upgrade record's length is unknown; only what precedes it applies.
-    g_unlockedLevels = static_cast<uint32_t>(finished);
-    g_weaponSetsAvailable = ClampWeaponSetsAvailable(full ? available : std::max(available, g_weaponSetsAvailable));
     LoadAchievements();
     return;
   }
   WeaponSets& sets = g_hero->GetWeaponSets();
-  int32_t rest = sets.GetSavedSize() + kProfileTailSize;
-  int32_t storedSets = sets.GetSetCount();
-  if (s.Remaining() < rest) {
-    // A record of fewer sets is whole for a hero of fewer sets (a new game written before any
-    // hero existed holds none): those sets load, the others start empty. Any other length is
-    // a file cut short.
-    int32_t shortBy = rest - s.Remaining();
-    if (s.Remaining() < kProfileTailSize || shortBy % WeaponSets::kSavedSetSize != 0) {
-      Log("profile \"%s\": %d bytes short; not applied", name, shortBy);
-      LoadAchievements();
-      return;
-    }
-    storedSets -= shortBy / WeaponSets::kSavedSetSize;
-    Log("profile \"%s\": upgrades of %d of the hero's %d weapon sets; the others start empty", name, storedSets,
-        sets.GetSetCount());
-  }
-  g_unlockedLevels = static_cast<uint32_t>(finished);
-  g_weaponSetsAvailable = ClampWeaponSetsAvailable(full ? available : std::max(available, g_weaponSetsAvailable));
   g_hero->SetWeaponSet(Clamp(weaponSet, 0, g_weaponSetsAvailable - 1));
   g_hero->SetOrbs(orbs);
   LoadUpgradeRecord(in, sets, storedSets);
   OrbMgr::Get()->LoadState(in);
   ReadS32(in, g_arenaWaveLast);
   ReadS32(in, g_arenaWaveBest);
-  g_hero->m_mana = std::fmin(static_cast<float>(mana), g_hero->GetMaxMana());
-  g_hero->m_health = std::fmin(static_cast<float>(health), g_hero->GetMaxHealth());
+  // Stored as whole numbers: taken only when the file holds them.
+  if (known >= 8 * 4) g_hero->m_health = std::fmin(static_cast<float>(health), g_hero->GetMaxHealth());
+  if (known >= 9 * 4) g_hero->m_mana = std::fmin(static_cast<float>(mana), g_hero->GetMaxMana());
   LoadAchievements();
 }
 
@@ -475,8 +528,11 @@ bool SaveAchievements() {
 
 bool LoadAchievements() {
   SaveStream s;
-  if (!s.LoadFromFile(kAchievementsFile)) return false;
-  ReadAchievementProgress(s);
+  if (!s.LoadFromFile(kAchievementsFile)) {
+    if (!s.WasMissing()) SaveStream::KeepDamaged(kAchievementsFile, DamageOf(s));
+    return false;
+  }
+  if (!ReadAchievementProgress(s)) SaveStream::KeepDamaged(kAchievementsFile, DamageOf(s));
   return true;
 }
 
@@ -505,6 +561,8 @@ bool SaveCheckpoint() {
 
 bool CommitCheckpoint() {
   g_checkpointLevel = g_currentLevel;
+  // The player sees the save happen at the corner button.
+  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->StartCheckpointEffect();
   bool ok = SaveCheckpoint();
   SaveStream copy;
   if (!copy.LoadFromFile(kCheckpointFile)) return false;

@@ -22,9 +22,9 @@ ScriptHost* GetCurrentScriptHost();
 
 // ---- File names ----
 constexpr const char* kSettingsFile = "savesettings";
-// Where a cut-short, empty or unreadable "savesettings" is kept before the defaults replace it.
-constexpr const char* kDamagedSettingsFile = "savesettings.damaged";
 constexpr const char* kAchievementsFile = "saveachievements";
+// Appended to a profile's name when a damaged profile is kept aside.
+constexpr const char* kDamagedSuffix = ".damaged";
 constexpr const char* kCheckpointFile = "savegame";
 constexpr const char* kCheckpointBackupFile = "savebackup";
 // "statistics0" .. "statistics2"; the difficulty is clamped to 0 .. 2.
@@ -55,8 +55,9 @@ bool SaveSettings();
 void ResetSettings(int32_t systemLanguage);
 // 1 when "savesettings" was read: every value is clamped (difficulty 0..2, language -1..7,
 // volumes 0..1 with NaN as 1.0), the difficulty set without reload and both volumes applied.
-// 0 when it is missing, of another version or truncated: ResetSettings; a truncated, empty or
-// unreadable file is logged and first renamed to kDamagedSettingsFile.
+// 0 when it is missing, of another version, empty or unreadable: ResetSettings; 0 too when it
+// is cut short: what it holds is applied, the defaults after the cut, and the whole is saved.
+// A damaged file is first kept as "savesettings.damaged".
 int LoadSettings(int32_t systemLanguage);
 // Back to the start of a run: the settings count as not read, so SaveSettings refuses to write
 // until LoadSettings or ResetSettings ran (a quit before then must not replace the file).
@@ -66,6 +67,9 @@ void ForgetSettings();
 void SetDifficulty(int32_t difficulty, bool reload);
 
 // ---- Profile ----
+// The weapon sets a profile or a script may make available: at least 1, at most the hero's
+// sets when it has any.
+int32_t ClampWeaponSetsAvailable(int32_t n);
 // Writes "saveachievements", then the profile of the current difficulty. False (logged, no
 // profile written) without a hero, or when a file could not be written.
 bool SaveProfile();

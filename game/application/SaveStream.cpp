@@ -1,6 +1,8 @@
 // The save stream: a memory stream with a chunk stack, loaded from and saved to Documents files.
 #include "game/application/SaveStream.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -137,7 +139,17 @@ bool SaveStream::SaveToFile(const char* name) {
 
 bool SaveStream::LoadFromFile(const char* name) {
   m_chunks.clear();
+  m_missing = true;
+  m_loaded = false;
   if (!name) return false;
+  const std::string path = host::DocumentsDir() + "/" + name;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  m_missing = false;
+  if (!S_ISREG(info.st_mode)) {
+    Log("save: \"%s\" is not a file; not read", name);
+    return false;
+  }
   FileStream file;
   if (!file.Open(InternedString(name), FileStream::kDocuments | FileStream::kRead)) return false;
   int32_t size = file.GetSize();
@@ -156,7 +168,12 @@ bool SaveStream::LoadFromFile(const char* name) {
     m_stream.Open(MemoryStream::kModeRead, 0, nullptr);
     return false;
   }
+  m_loaded = true;
   return true;
+}
+
+void SaveStream::KeepDamaged(const char* name, const char* what) {
+  if (name) host::KeepDamagedFile(host::DocumentsDir() + "/" + name, what);
 }
 
 bool SaveStream::FileExists(const char* name) {

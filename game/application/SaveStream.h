@@ -56,6 +56,14 @@ class SaveStream {
   // Reads the whole Documents file and switches to read mode at position 0. False when the file
   // cannot be opened or read whole or is larger than kMaxFileSize (the stream is then empty).
   bool LoadFromFile(const char* name);
+  // After a failed LoadFromFile: true when there was no file (a normal state), false when
+  // something is there that cannot be read whole (a folder, unreadable, too large): damage.
+  bool WasMissing() const { return m_missing; }
+  // Whether the last LoadFromFile read its file whole.
+  bool Loaded() const { return m_loaded; }
+  // A damaged save file is kept as "<name>.damaged" before anything replaces it, and said once
+  // (`what`: "is cut short", ...).
+  static void KeepDamaged(const char* name, const char* what);
   static bool FileExists(const char* name);
   // Deletes the Documents file when it exists; false when it did not or cannot be removed.
   static bool DeleteFile(const char* name);
@@ -78,4 +86,6 @@ class SaveStream {
   std::vector<int32_t> m_chunks;
   MemoryStream m_stream;
   bool m_reading = false;
+  bool m_missing = false;
+  bool m_loaded = false;
 };

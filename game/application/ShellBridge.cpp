@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "core/Platform.h"
+
 namespace {
 
 class QuietShellBridge : public ShellBridge {
@@ -42,6 +44,10 @@ QuietShellBridge s_quiet;
 std::atomic<ShellBridge*> s_bridge{nullptr};
 
 }  // namespace
+
+void ShellBridge::StartXPROnMainThread(int languageIndex) {
+  Log("shell: no cross-promotion pages to open (language %d)", languageIndex);
+}
 
 ShellBridge* GetShellBridge() {
   ShellBridge* bridge = s_bridge.load();

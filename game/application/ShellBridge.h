@@ -52,6 +52,16 @@ class ShellBridge {
 
   // Clears the game's surface to an ARGB colour, for frames no render driver draws.
   virtual void ClearFrame(uint32_t argb) = 0;
+  // Draws the shell's views in the picture (a playing movie with its overlay, the banner, the
+  // entry button) over the finished frame; without a shell there are none.
+  virtual void DrawShellViews() {}
+  // The Twitter page (through the redirect server) in a social-client language index.
+  virtual void RequestTwitter(int socialLanguage) { (void)socialLanguage; }
+  // Opens the social client in a game language; tells it of an unlocked trophy.
+  virtual void ShowKinnet(int language) { (void)language; }
+  virtual void SendTrophyNotification(int trophy) { (void)trophy; }
+  // The cross-promotion pages over the game in a game language; a shell without them says so.
+  virtual void StartXPROnMainThread(int languageIndex);
 };
 
 // The installed bridge, never null (the quiet one when none is installed).

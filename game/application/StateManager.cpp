@@ -1,9 +1,13 @@
 // State manager globals: the current and pending state, the history ring and the step order.
 #include "game/application/StateManager.h"
 
+#include <cstdio>
+
 #include "game/application/GameState.h"
 #include "game/application/ProfilerTimings.h"
+#include "game/interface/sprites/FontSet.h"
 #include "game/sound/SoundMgr.h"
+#include "render/RenderDriver.h"
 
 namespace {
 GameState* s_current = nullptr;
@@ -87,6 +91,16 @@ void Update(int32_t dtMs) {
 void Render() {
   if (!s_current) return;
   s_current->Render();
+  if (!s_slowMotion) return;
+  // Slow motion is a debug switch: say so on screen, lest a tester take it for the game.
+  FontSet* fonts = FontSet::GetInstance();
+  RenderDriver* driver = GetRenderDriver();
+  if (!fonts || !driver) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "frameTime pgt %d", kSlowMotionPercent);
+  const bool entered = driver->Begin2D();
+  fonts->DrawString(text, 4, 316, FontSet::kBottom, 4, 0, false, true);
+  if (entered) driver->End2D();
 }
 
 void DestroyAll() {

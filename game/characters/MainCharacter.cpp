@@ -307,7 +307,6 @@ bool MainCharacter::LoadState(Stream& in) {
   // A checkpoint keeps what the hero has now, not what it had when the checkpoint was written.
   m_health = static_cast<float>(static_cast<int32_t>(health));
   m_mana = static_cast<float>(static_cast<int32_t>(mana));
-  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SetWeaponSetDisplay(Character::GetWeaponSet());
   SetStateByLabel(1, kStateLabelTable);
   return true;
 }

@@ -104,7 +104,15 @@ class MainCharacter : public Character {
   void SetInputAxis(int32_t mode, bool force);
   void SetFlyParams(const FlyParams& params, float sideLimit, float upLimit, float sidePercent, float upPercent);
   const FlyParams& GetFlyParams() const { return m_fly; }
-  void PauseForCinematic();
+  // False stops the hero's looping state sound and the effects on its dummies (a cinematic
+  // takes the stage); true lets them play again from the next state on.
+  void SetActive(bool active);
+  bool IsActive() const { return m_active; }
+  // Takes the controls away: no input, no movement left over, the claw's pull stopped, and the
+  // idle state unless the hero rides, hangs or faces a target.
+  void StopControl();
+  // Gives them back with no movement left over.
+  void RestoreControl();
   // The best auto-aim candidate for the state: a character, or (characters not wanted) a
   // destructible marked "autoTarget"; null when none.
   LevelObject* FindAttackTarget(CharacterState* state, bool charactersWanted);
@@ -194,6 +202,7 @@ class MainCharacter : public Character {
   bool m_spearEmittersOn = false;
   bool m_stickRearmed = true;
   bool m_inputEnabled = true;
+  bool m_active = true;
   int32_t m_orbs = 0;
   int32_t m_hitChainCount = 0;
   int32_t m_hitChainTimer = 0;

@@ -201,13 +201,31 @@ void MainCharacter::SetInputAxis(int32_t mode, bool force) {
   if (mode == 1 && m_cameraMgr) m_storedCameraYaw = m_cameraMgr->GetCameraYaw();
 }
 
-void MainCharacter::PauseForCinematic() {
+void MainCharacter::StopControl() {
   m_inputEnabled = false;
   m_motion.ClearAxisSpeeds();
   m_motion.m_worldVelocity = Vector3();
   if (m_clawPathMover) m_clawPathMover->Stop();
-  if (m_movement.GetMode() == MovementController::kModeGround && !m_dead && !m_mount)
+  if (m_movement.GetMode() == MovementController::kModeGround && !m_dead && !m_mount && !m_target)
     SetStateByLabel(1, kStateLabelTable);
+}
+
+void MainCharacter::RestoreControl() {
+  m_inputEnabled = true;
+  m_motion.ClearAxisSpeeds();
+  m_motion.m_worldVelocity = Vector3();
+}
+
+void MainCharacter::SetActive(bool active) {
+  m_active = active;
+  if (active) return;
+  CharacterState* state = GetStateMachine() ? GetStateMachine()->GetState(-1) : nullptr;
+  if (state && state->m_soundSlot >= 0) {
+    if (SoundMgr* sound = SoundMgr::GetInstance()) sound->Stop(state->m_soundSlot, 0.0f);
+    state->m_soundSlot = -1;
+  }
+  for (size_t i = 0; i < m_dummyEmitters.size(); ++i)
+    if (m_dummyEmitters[i] >= 0) SetDummyEmitter(static_cast<int32_t>(i), -1);
 }
 
 // ---- Targets ----

@@ -142,6 +142,7 @@ void ManticoreBoss::UpdateTailGrab() {
 
 void ManticoreBoss::EnterRide() {
   MainCharacter* hero = g_hero;
+  if (hero) hero->SetActive(false);
   SetSwipeOnly(true);
   SetTailVisible(true);
   m_model.SetPosition(LastSample(PathCurveOf(m_paths[1])));
@@ -251,6 +252,7 @@ void ManticoreBoss::UpdatePull() {
 // ---- Phases 8 and 9: the fall and the win ----
 
 void ManticoreBoss::EnterFall() {
+  if (g_hero) g_hero->SetActive(true);
   SetSwipeOnly(false);
   if (g_hero) g_hero->m_movementSuspended = false;
   RunScript(kScriptFail);
@@ -260,6 +262,7 @@ void ManticoreBoss::EnterFall() {
 void ManticoreBoss::EnterWin() {
   MainCharacter* hero = g_hero;
   if (hero) {
+    hero->SetActive(true);
     hero->m_movementSuspended = false;
     hero->GetModelInstance().SetPosition(Vector3(0.0f, 0.0f, 0.0f));
     hero->SetStateByLabel(kHeroLabelWin, kStateLabelTable);

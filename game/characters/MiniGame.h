@@ -109,6 +109,8 @@ class MiniGame {
   int32_t GetButtonX(int32_t i) const { return InRange(i) ? m_buttonX[i] : 0; }
   int32_t GetButtonY(int32_t i) const { return InRange(i) ? m_buttonY[i] : 0; }
   int32_t GetWarningSlot() const { return m_warningSlot; }
+  // The sound definition the tap meter plays as it fills (none for most prompts).
+  SoundDef* GetProgressSound() const { return m_progressSound; }
 
  private:
   static bool InRange(int32_t i) { return i >= 0 && i < kChordButtons; }

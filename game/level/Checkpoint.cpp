@@ -74,6 +74,7 @@ void Checkpoint::Update(int32_t dtMs) {
     return;
   }
   s_currentId = m_id;
+  s_retryCount = 0;
   SetEnabled(false);
   if (!SaveCheckpoint()) Log("checkpoint: %d reached but the checkpoint file was not written", m_id);
 }
@@ -96,6 +97,7 @@ void Checkpoint::RegisterLevelKind() {
 void Checkpoint::ClearList() {
   s_list.clear();
   s_currentId = -1;
+  s_retryCount = 0;
 }
 
 Checkpoint* Checkpoint::Find(int32_t id) {
@@ -135,6 +137,7 @@ bool Checkpoint::RespawnAt(int32_t id) {
   if (!checkpoint) {
     Log("checkpoint: no checkpoint %d to respawn at", id);
     if (restore) {
+      ++s_retryCount;
       NPCSpawnMgr::Get()->StopAllSpawners(1);
       RestoreCheckpoint();
     }
@@ -147,6 +150,7 @@ bool Checkpoint::RespawnAt(int32_t id) {
 
 void Checkpoint::Respawn(Checkpoint* checkpoint, bool restore) {
   if (!checkpoint) return;
+  ++s_retryCount;
   const Vector3& point = checkpoint->m_placement.m_position;
   // Only a hero with a model can be put anywhere.
   if (ModelObject* hero = dynamic_cast<ModelObject*>(static_cast<LevelObject*>(g_hero))) {

@@ -80,6 +80,9 @@ class Checkpoint : public SwitchableObject {
   // The checkpoint id of the last accepted respawn, -1 before one.
   static int32_t GetPendingRespawn() { return s_pendingRespawn; }
   static void ClearPendingRespawn() { s_pendingRespawn = -1; }
+  // How often the hero has been put back at the present checkpoint (or at the level's start
+  // before one is reached); 0 again when a new checkpoint is reached or a level starts.
+  static int32_t GetRetryCount() { return s_retryCount; }
 
  private:
   void FireEnter();
@@ -96,4 +99,5 @@ class Checkpoint : public SwitchableObject {
   static inline int32_t s_currentId = -1;
   static inline int32_t s_lastPegasusId = 0;
   static inline int32_t s_pendingRespawn = -1;
+  static inline int32_t s_retryCount = 0;
 };

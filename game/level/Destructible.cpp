@@ -189,7 +189,7 @@ void Destructible::SetState(int32_t state) {
   m_state = state;
   switch (state) {
     case kIdle:
-      m_model.SetVisible(true);
+      m_model.SetVisibleFlag(true);
       if (m_modelBlock && m_modelBlock->m_animationId > 0)
         m_model.PlayAnimation(m_modelBlock->m_animationId, true, false, kBlendMs);
       m_destroyedModel.SetVisible(false);
@@ -199,7 +199,7 @@ void Destructible::SetState(int32_t state) {
       break;
     case kDestroyed: {
       if (m_hideOriginal) {
-        m_model.SetVisible(false);
+        m_model.SetVisibleFlag(false);
         m_destroyedModel.SetVisible(true);
       }
       m_destroyedModel.SetPosition(ObjectPosition());
@@ -216,7 +216,7 @@ void Destructible::SetState(int32_t state) {
       break;
     }
     case kRemoved:
-      if (m_hideOriginal) m_model.SetVisible(false);
+      if (m_hideOriginal) m_model.SetVisibleFlag(false);
       m_destroyedModel.SetVisible(false);
       DeactivateCollider();
       break;
@@ -265,17 +265,17 @@ void Destructible::PrepareRender() {
 void Destructible::SetVisible(bool visible) {
   if (m_state == kDestroyed) {
     m_destroyedModel.SetVisible(visible);
-    m_model.SetVisible(false);
+    m_model.SetVisibleFlag(false);
   } else if (m_state == kRemoved) {
-    m_model.SetVisible(false);
+    m_model.SetVisibleFlag(false);
   } else {
-    m_model.SetVisible(visible);
+    m_model.SetVisibleFlag(visible);
   }
   m_wantsUpdate = true;
 }
 
 void Destructible::SetPosition(const Vector3& position) {
-  m_model.SetPosition(position);
+  LevelProp::SetPosition(position);
   if (m_collider && GetParent()) {
     m_collider->SetPosition(position);
     m_collider->RemoveFromStaticTree();
@@ -284,7 +284,7 @@ void Destructible::SetPosition(const Vector3& position) {
 }
 
 void Destructible::SetRotation(const Quaternion& rotation) {
-  m_model.SetRotation(rotation);
+  LevelProp::SetRotation(rotation);
   if (m_collider && GetParent()) {
     m_collider->SetRotation(rotation);
     m_collider->RemoveFromStaticTree();

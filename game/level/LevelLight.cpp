@@ -59,6 +59,7 @@ void LightDef::Load(const LevelNode& record) {
 
 LevelLight::LevelLight() : m_light(new (std::nothrow) DynamicLight()) {
   m_ownsModelBlock = false;
+  m_model.SetHooks(this);
   if (!m_light) {
     Log("light object: out of memory for its light");
     return;
@@ -68,6 +69,7 @@ LevelLight::LevelLight() : m_light(new (std::nothrow) DynamicLight()) {
 }
 
 LevelLight::~LevelLight() {
+  m_model.SetHooks(nullptr);
   if (m_managerIndex < 0) {
     delete m_light;
   } else if (LightMgr* manager = LightMgr::Peek()) {
@@ -156,7 +158,7 @@ Quaternion LevelLight::GetLightRotation() const {
 }
 
 void LevelLight::StartFade(bool on, int32_t timeMs) {
-  m_model.SetVisible(true);
+  m_model.SetVisibleFlag(true);
   LevelObject::SetEnabled(true);
   if (m_light) m_light->SwitchWithTime(on && !m_model.IsHiddenByCell(), timeMs);
 }
@@ -176,12 +178,12 @@ void LevelLight::SetEnabled(bool enabled) {
 }
 
 void LevelLight::SetVisible(bool visible) {
-  m_model.SetVisible(visible);
+  m_model.SetVisibleFlag(visible);
   ApplyShiningRule();
 }
 
 void LevelLight::SetHiddenByCell(bool hidden) {
-  m_model.SetHiddenByCell(hidden);
+  m_model.SetHiddenByCellFlag(hidden);
   ApplyShiningRule();
 }
 

@@ -30,7 +30,9 @@ class LightDef final : public DefinitionBlock {
   LightParams m_params;
 };
 
-class LevelLight : public ModelObject {
+// Its model instance answers through the light: showing, cell hiding, moves and the position
+// and rotation queries are the light's.
+class LevelLight : public ModelObject, private ModelHooks {
  public:
   static constexpr int32_t kRecordType = 54;
 
@@ -71,6 +73,30 @@ class LevelLight : public ModelObject {
 
  private:
   void ApplyShiningRule();
+  bool OnModelVisible(bool visible) override {
+    SetVisible(visible);
+    return true;
+  }
+  bool OnModelHiddenByCell(bool hidden) override {
+    SetHiddenByCell(hidden);
+    return true;
+  }
+  bool OnModelPosition(const Vector3& position) override {
+    SetPosition(position);
+    return true;
+  }
+  bool OnModelRotation(const Quaternion& rotation) override {
+    SetRotation(rotation);
+    return true;
+  }
+  bool OnModelGetPosition(Vector3& out) const override {
+    out = GetLightPosition();
+    return true;
+  }
+  bool OnModelGetRotation(Quaternion& out) const override {
+    out = GetLightRotation();
+    return true;
+  }
 
   bool m_isTemplate = false;
   LightDef* m_def = nullptr;        // owned

@@ -36,7 +36,10 @@ float SquaredDiagonal(const Vector3& lo, const Vector3& hi) { return (hi - lo).L
 
 }  // namespace
 
-LevelProp::~LevelProp() { m_defaultSound.Stop(0.0f); }
+LevelProp::~LevelProp() {
+  m_defaultSound.Stop(0.0f);
+  m_model.SetHooks(nullptr);
+}
 
 void LevelProp::RegisterLevelKind() {
   LevelObjectFactory::RegisterKind(kRecordType, 0, [](LevelNode& record, LevelFactoryContext&) -> LevelObject* {
@@ -186,7 +189,7 @@ void LevelProp::PrepareRender() {
 void LevelProp::PlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) {
   if (!m_supported) return;
   if (m_cinematic && !m_model.IsVisible()) SetVisible(true);
-  m_model.PlayAnimation(animationId, loop, restart, crossFadeMs);
+  m_model.PlayOwnAnimation(animationId, loop, restart, crossFadeMs);
   AnimatedModel* model = m_model.GetModel();
   if (m_updateOnUpdate || !model || !model->GetAnimation()) return;
   m_smallAnimation = false;
@@ -198,9 +201,9 @@ void LevelProp::PlayAnimation(int32_t animationId, bool loop, bool restart, int3
   }
 }
 
-void LevelProp::SetPosition(const Vector3& position) { m_model.SetPosition(position); }
+void LevelProp::SetPosition(const Vector3& position) { m_model.SetRootPosition(position); }
 
-void LevelProp::SetRotation(const Quaternion& rotation) { m_model.SetRotation(rotation); }
+void LevelProp::SetRotation(const Quaternion& rotation) { m_model.SetRootRotation(rotation); }
 
 void LevelProp::AddAttachedObject(PlacementBlock* placement) {
   if (m_cinematic && placement) m_attachedPlacements.push_back(placement);
@@ -209,7 +212,7 @@ void LevelProp::AddAttachedObject(PlacementBlock* placement) {
 void LevelProp::SetVisible(bool visible) {
   if (visible && !m_supported) return;
   const bool wasVisible = m_model.IsVisible();
-  m_model.SetVisible(visible);
+  m_model.SetVisibleFlag(visible);
   if (m_cinematic && visible && !wasVisible) {
     SetupModel(true, true);
     for (PlacementBlock* placement : m_attachedPlacements) placement->SetBindingEnabled(true);
@@ -231,7 +234,7 @@ void LevelProp::SetVisible(bool visible) {
 }
 
 void LevelProp::SetHiddenByCell(bool hidden) {
-  m_model.SetHiddenByCell(hidden);
+  m_model.SetHiddenByCellFlag(hidden);
   if (!m_hasSound) return;
   if (hidden) {
     m_defaultSound.Stop(0.0f);
@@ -242,7 +245,7 @@ void LevelProp::SetHiddenByCell(bool hidden) {
 
 bool LevelProp::ClearChanges() {
   m_animatedChanged = false;
-  if (m_placement) {
+  if (m_placement && !m_model.GetModel()) {
     m_animatedPosition = m_placement->m_position;
     m_animatedRotation = m_placement->m_rotation;
   } else {
@@ -269,7 +272,7 @@ bool LevelProp::SetProperty(PropertyAnimationTrack& track, const void* value) {
 
 bool LevelProp::ApplyChanges() {
   if (!m_animatedChanged) return true;
-  const Vector3 current = m_placement ? m_placement->m_position : m_model.GetPosition();
+  const Vector3 current = m_placement && !m_model.GetModel() ? m_placement->m_position : m_model.GetPosition();
   m_accumulatedMovement += (m_animatedPosition - current).LengthSquared();
   if (m_placement) {
     m_placement->m_position = m_animatedPosition;

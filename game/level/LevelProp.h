@@ -15,11 +15,13 @@
 
 class Animation;
 
-class LevelProp : public ModelObject, public PropertyAnimationTarget {
+// Its model instance answers through the prop: showing, cell hiding, animation starts and moves
+// from outside (scripts, groups, cells, placements) reach the operations below.
+class LevelProp : public ModelObject, public PropertyAnimationTarget, private ModelHooks {
  public:
   static constexpr int32_t kRecordType = 61;
 
-  LevelProp() = default;
+  LevelProp() { m_model.SetHooks(this); }
   ~LevelProp() override;
 
   static void RegisterLevelKind();
@@ -58,7 +60,9 @@ class LevelProp : public ModelObject, public PropertyAnimationTarget {
   // The centre of the engine model's bounds plus the model's position.
   Vector3 GetSoundPoint() const;
 
-  // The property-animation target: "Position/Position" and "Position/Rotation".
+  // The property-animation target: "Position/Position" and "Position/Rotation". Clearing starts
+  // from where the model stands (a scripted move is kept), or from the placement before the
+  // model is loaded.
   bool ClearChanges() override;
   bool SetProperty(PropertyAnimationTrack& track, const void* value) override;
   bool ApplyChanges() override;
@@ -74,6 +78,27 @@ class LevelProp : public ModelObject, public PropertyAnimationTarget {
   bool m_destructible = false;
 
  private:
+  bool OnModelVisible(bool visible) override {
+    SetVisible(visible);
+    return true;
+  }
+  bool OnModelHiddenByCell(bool hidden) override {
+    SetHiddenByCell(hidden);
+    return true;
+  }
+  bool OnModelPlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) override {
+    PlayAnimation(animationId, loop, restart, crossFadeMs);
+    return true;
+  }
+  bool OnModelPosition(const Vector3& position) override {
+    SetPosition(position);
+    return true;
+  }
+  bool OnModelRotation(const Quaternion& rotation) override {
+    SetRotation(rotation);
+    return true;
+  }
+
   std::vector<PlacementBlock*> m_attachedPlacements;  // not owned
   SoundDef m_defaultSound;
   Animation* m_interactionAnimations[2] = {nullptr, nullptr};

@@ -31,9 +31,10 @@ class MaterialMgr {
   void ResetMaterialAnim(int32_t id);
   void Update(int32_t dtMs);
   int32_t GetStartedCount() const { return m_started; }
+  // The first material with that id; null for a negative or unknown id.
+  MaterialDef* Find(int32_t id) const;
 
  private:
-  MaterialDef* Find(int32_t id) const;
 
   std::vector<MaterialDef*> m_materials;  // owned through the level object list
   int32_t m_started = 0;

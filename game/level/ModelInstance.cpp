@@ -138,6 +138,9 @@ void ModelInstance::SetHiddenByCell(bool hidden) {
     m_redirect->SetEmitterHidden(hidden);
     return;
   }
+  if (HookCall call{*this}) {
+    if (m_hooks->OnModelHiddenByCell(hidden)) return;
+  }
   SetHiddenByCellFlag(hidden);
 }
 
@@ -159,6 +162,10 @@ void ModelInstance::SetPosition(const Vector3& position) {
   if (HookCall call{*this}) {
     if (m_hooks->OnModelPosition(position)) return;
   }
+  SetRootPosition(position);
+}
+
+void ModelInstance::SetRootPosition(const Vector3& position) {
   if (!m_model) return;
   SceneNode* root = m_model->GetNode(0);
   if (!root) return;
@@ -220,6 +227,13 @@ void ModelInstance::ResetRootMotion() {
 }
 
 void ModelInstance::PlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) {
+  if (HookCall call{*this}) {
+    if (m_hooks->OnModelPlayAnimation(animationId, loop, restart, crossFadeMs)) return;
+  }
+  PlayOwnAnimation(animationId, loop, restart, crossFadeMs);
+}
+
+void ModelInstance::PlayOwnAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) {
   if (animationId < 1) {
     m_animation = nullptr;
     m_animationId = -1;

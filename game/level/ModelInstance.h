@@ -36,8 +36,9 @@ class ModelRedirect {
   ~ModelRedirect() = default;
 };
 
-// The object a model instance belongs to may take over its model interface: the visibility,
-// position and rotation setters, the root-motion reset and the position and rotation queries. A
+// The object a model instance belongs to may take over its model interface: the visibility and
+// cell-hiding setters, the animation start, the position and rotation setters, the root-motion
+// reset and the position and rotation queries. A
 // hook returns true when it has answered the call itself (a character answers for its mount while
 // it rides and turns its facing with its model; an orb or turret keeps its parts with the model).
 // While a hook runs, its own calls on the instance reach the model.
@@ -45,6 +46,17 @@ class ModelHooks {
  public:
   virtual bool OnModelVisible(bool visible) {
     (void)visible;
+    return false;
+  }
+  virtual bool OnModelHiddenByCell(bool hidden) {
+    (void)hidden;
+    return false;
+  }
+  virtual bool OnModelPlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs) {
+    (void)animationId;
+    (void)loop;
+    (void)restart;
+    (void)crossFadeMs;
     return false;
   }
   virtual bool OnModelPosition(const Vector3& position) {
@@ -94,12 +106,16 @@ class ModelInstance {
   // restarting the running one fades over at least 100 ms. An index the cache cannot provide
   // leaves the animation null and the id unchanged.
   virtual void PlayAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs);
+  // The same on the model itself, whatever the owner's hooks (the owner's own start).
+  void PlayOwnAnimation(int32_t animationId, bool loop, bool restart, int32_t crossFadeMs);
   virtual void SetVisible(bool visible);
   virtual void SetHiddenByCell(bool hidden);
   virtual void SetDrawEnabled(bool enabled);
   // Moves the root node unless every axis is within 5e-5 of where it is.
   virtual void SetPosition(const Vector3& position);
   virtual void SetRotation(const Quaternion& rotation);
+  // The root node itself, whatever the redirect and the owner's hooks (the owner's own moves).
+  void SetRootPosition(const Vector3& position);
   virtual void OnAnimationStarted() {}
   // The root node's position and rotation; origin and identity without a model.
   virtual Vector3 GetPosition() const;

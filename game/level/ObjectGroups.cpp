@@ -7,7 +7,6 @@
 #include "game/application/LevelLists.h"
 #include "game/characters/Character.h"
 #include "game/level/LevelDataFile.h"
-#include "game/level/LevelLight.h"
 #include "game/level/ModelObject.h"
 
 namespace {
@@ -40,10 +39,8 @@ bool ObjectGroup::AreAllNpcsDead() const {
 
 void ObjectGroup::SetVisible(bool visible) {
   for (LevelObject* member : m_members) {
-    if (!member || !member->HasModel()) continue;
-    // A light's model instance only decides whether its light shines.
-    if (member->GetClassId() == LevelLight::kRecordType) static_cast<LevelLight*>(member)->SetVisible(visible);
-    else static_cast<ModelObject*>(member)->GetModelInstance().SetVisible(visible);
+    // Lights, props and sound emitters answer through their model instance's hooks.
+    if (member && member->HasModel()) static_cast<ModelObject*>(member)->GetModelInstance().SetVisible(visible);
   }
 }
 

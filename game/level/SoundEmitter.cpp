@@ -80,7 +80,7 @@ void SoundEmitter::GetPosition(float (&out)[3]) const {
 }
 
 void SoundEmitter::SetVisible(bool visible) {
-  m_model.SetVisible(visible);
+  m_model.SetVisibleFlag(visible);
   if (!visible) {
     m_sound.Stop(0.0f);
   } else {
@@ -90,7 +90,7 @@ void SoundEmitter::SetVisible(bool visible) {
 
 void SoundEmitter::SetHiddenByCell(bool hidden) {
   const bool wasHidden = m_model.IsHiddenByCell();
-  m_model.SetHiddenByCell(hidden);
+  m_model.SetHiddenByCellFlag(hidden);
   if (hidden) {
     m_sound.Stop(0.0f);
   } else if (wasHidden && m_model.IsVisible() && m_enabled) {

@@ -9,12 +9,14 @@
 #include "game/level/ModelObject.h"
 #include "game/sound/SoundDef.h"
 
-class SoundEmitter : public ModelObject {
+// Its model instance answers through the emitter: showing, cell hiding, moves and the position
+// and rotation queries are the sound's.
+class SoundEmitter : public ModelObject, private ModelHooks {
  public:
   static constexpr int32_t kRecordType = 90;
 
-  SoundEmitter() = default;
-  ~SoundEmitter() override = default;
+  SoundEmitter() { m_model.SetHooks(this); }
+  ~SoundEmitter() override { m_model.SetHooks(nullptr); }
 
   static void RegisterLevelKind();
 
@@ -50,6 +52,30 @@ class SoundEmitter : public ModelObject {
 
  private:
   void Resume();
+  bool OnModelVisible(bool visible) override {
+    SetVisible(visible);
+    return true;
+  }
+  bool OnModelHiddenByCell(bool hidden) override {
+    SetHiddenByCell(hidden);
+    return true;
+  }
+  bool OnModelPosition(const Vector3& position) override {
+    SetPosition(position);
+    return true;
+  }
+  bool OnModelRotation(const Quaternion& rotation) override {
+    SetRotation(rotation);
+    return true;
+  }
+  bool OnModelGetPosition(Vector3& out) const override {
+    out = m_soundPosition;
+    return true;
+  }
+  bool OnModelGetRotation(Quaternion& out) const override {
+    out = Quaternion();
+    return true;
+  }
 
   int32_t m_soundId = 0;
   SoundDef m_sound;

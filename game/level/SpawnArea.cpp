@@ -239,7 +239,7 @@ void Spawner::PrepareBatch(int32_t first) {
     }
   }
   if (m_definition->m_arenaMode) {
-    if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SetWaveLabel(s_arenaWaves + 1);
+    if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->ShowCounterMessage(s_arenaWaves + 1);
   }
 }
 

@@ -5,15 +5,13 @@
 
 #include "game/characters/ColossusBoss.h"
 #include "game/characters/InvulnerableBoss.h"
+#include "game/level/LaserTurret.h"
 #include "game/script/ScriptEntity.h"
 
 namespace {
 
-// Scripts pass flags as booleans or as numbers (0 is false).
-bool FlagArgument(lua_State* L, int arg) {
-  if (lua_type(L, arg) == LUA_TNUMBER) return lua_tonumber(L, arg) != 0;
-  return lua_toboolean(L, arg) != 0;
-}
+// Only nil and false are false: the number 0 is true, as everywhere in Lua.
+bool FlagArgument(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
 
 }  // namespace
 
@@ -24,6 +22,7 @@ int CollossusFire(lua_State* L) {
   const bool recover = FlagArgument(L, 2 + ColossusBoss::kCells);
   lua_settop(L, 0);
   if (boss) boss->StartFire(cells, recover);
+  else LogScriptRefusal("CollossusFire", 1, "Colossus boss");
   return 0;
 }
 
@@ -31,5 +30,15 @@ int KhronosEndVulnerable(lua_State* L) {
   InvulnerableBoss* boss = InvulnerableBoss::FromObject(GetScriptEntity(L, 1));
   lua_settop(L, 0);
   if (boss) boss->SetState(InvulnerableBoss::kMove);
+  else LogScriptRefusal("KhronosEndVulnerable", 1, "invulnerable boss");
+  return 0;
+}
+
+int ForceSphynxAttack(lua_State* L) {
+  LevelObject* object = GetScriptEntity(L, 1);
+  const int32_t time = static_cast<int32_t>(lua_tointeger(L, 2));
+  lua_settop(L, 0);
+  if (object && object->GetClassId() == LaserTurret::kRecordType) static_cast<LaserTurret*>(object)->ForceAttack(time);
+  else LogScriptRefusal("ForceSphynxAttack", 1, "laser turret");
   return 0;
 }

@@ -1,5 +1,6 @@
-// The level script's boss orders: the Colossus's volley and the end of the invulnerable boss's
-// vulnerable phase. An entity that names no such boss makes the call do nothing.
+// The level script's boss and trap orders: the Colossus's volley, the end of the invulnerable
+// boss's vulnerable phase and a laser turret's forced attack. An entity that names no such
+// object makes the call do nothing and say so.
 #pragma once
 
 struct lua_State;
@@ -8,3 +9,5 @@ struct lua_State;
 int CollossusFire(lua_State* L);
 // KhronosEndVulnerable (boss): the boss moves to its point and then approaches again.
 int KhronosEndVulnerable(lua_State* L);
+// ForceSphynxAttack (laser turret, ms): the turret attacks for that long.
+int ForceSphynxAttack(lua_State* L);

@@ -1,6 +1,6 @@
 // The level script's orders to the hero and to characters: damage, attacks, claw moves, the
-// hero's flight parameters, its mount and the special-attack switch. An entity that names no
-// character makes the call do nothing.
+// hero's flight parameters, weapons, rides and mount, and the special-attack switch. An entity
+// that names no character (or a level without a hero) makes the call do nothing and say so.
 #pragma once
 
 struct lua_State;
@@ -21,3 +21,14 @@ int KillMCMount(lua_State* L);
 int IsMcRiding(lua_State* L);
 // SetSpecialEnabled (flag): the game-wide switch of the hero's special attacks.
 int SetSpecialEnabled(lua_State* L);
+// HideWeapons () / ShowWeapons (): the hero's state labels 22 / 23.
+int HideWeapons(lua_State* L);
+int ShowWeapons(lua_State* L);
+// AddWeaponSet (n): at least n + 1 weapon sets available, never more than the hero has.
+int AddWeaponSet(lua_State* L);
+// SetWeaponSet (n): the hero takes set n, or the last available one when n is not available.
+int SetWeaponSet(lua_State* L);
+// StartFatalRide (label, ride value): the hero mounts the present finishing-move victim.
+int StartFatalRide(lua_State* L);
+// StartRidePath (mount, label, ride value, path object or nothing, speed, ramp time ms).
+int StartRidePath(lua_State* L);

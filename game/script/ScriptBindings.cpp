@@ -20,7 +20,12 @@
 #include "game/level/LevelObject.h"
 #include "game/level/LevelSettings.h"
 #include "game/script/BossBindings.h"
+#include "game/script/CameraBindings.h"
 #include "game/script/HeroBindings.h"
+#include "game/script/ObjectBindings.h"
+#include "game/script/LevelFlowBindings.h"
+#include "game/script/NpcBindings.h"
+#include "game/script/SoundBindings.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
 #include "game/interface/hud/GamePlayUI.h"
@@ -72,16 +77,6 @@ int SwitchBGMusic(lua_State* L) {
   return 0;
 }
 
-// LightFadeIn / LightFadeOut (light, ms); other objects are ignored.
-template <bool kOn>
-int LightFade(lua_State* L) {
-  LevelObject* object = GetScriptEntity(L, 1);
-  const int32_t time = static_cast<int32_t>(lua_tointeger(L, 2));
-  lua_settop(L, 0);
-  if (object && object->GetClassId() == LevelLight::kRecordType) static_cast<LevelLight*>(object)->StartFade(kOn, time);
-  return 0;
-}
-
 int RemoveAllProjectiles(lua_State* L) {
   lua_settop(L, 0);
   if (ProjectilePool* pool = ProjectilePool::Peek()) pool->RemoveAll();
@@ -104,8 +99,8 @@ int StartMinigame(lua_State* L) {
 
 // StartMinigameEx (type, taps, decay, ms, sound definition, interval).
 int StartMinigameEx(lua_State* L) {
-  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4), soundId = IntArg(L, 5),
-                interval = IntArg(L, 6);
+  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4),
+                soundId = GetScriptDefinitionId(L, 5), interval = IntArg(L, 6);
   const float decay = static_cast<float>(lua_tonumber(L, 3));
   lua_settop(L, 0);
   ObjectTable<SoundDef>* sounds = ObjectTable<SoundDef>::Get();
@@ -158,7 +153,11 @@ int FatalizeEnemy(lua_State* L) {
   LevelObject* object = GetScriptEntity(L, 1);
   const int32_t label = IntArg(L, 2), weaponSet = IntArg(L, 3);
   lua_settop(L, 0);
-  if (!object || !object->IsEnabled() || !IsCharacterClass(object->GetClassId())) return 0;
+  if (!object || !IsCharacterClass(object->GetClassId())) {
+    LogScriptRefusal("FatalizeEnemy", 1, "character");
+    return 0;
+  }
+  if (!object->IsEnabled()) return 0;
   Character* enemy = static_cast<Character*>(object);
   if (enemy->m_dead) return 0;
   FatalityMgr::SetVictim(enemy);
@@ -178,35 +177,6 @@ int GetEntityId(lua_State* L) {
   return 1;
 }
 
-// Enable / Disable an entity.
-template <bool kEnable>
-int SwitchEnabled(lua_State* L) {
-  LevelObject* object = GetScriptEntity(L, 1);
-  lua_settop(L, 0);
-  if (object) object->SetEnabled(kEnable);
-  return 0;
-}
-
-// Show / Hide an entity with a model (a character with its weapons and props), or a group.
-template <bool kShow>
-int SwitchVisible(lua_State* L) {
-  LevelObject* object = GetScriptEntity(L, 1);
-  const int32_t group = object ? -1 : GetScriptGroup(L, 1);
-  lua_settop(L, 0);
-  if (object && object->HasModel()) {
-    const int32_t type = object->GetClassId();
-    // Record types 86, 88 and 215 are made as characters by the factory.
-    if (type == 86 || type == 88 || type == Boss::kRecordType)
-      static_cast<Character*>(object)->SetVisible(kShow);
-    else
-      static_cast<ModelObject*>(object)->GetModelInstance().SetVisible(kShow);
-  } else if (group >= 0) {
-    ObjectGroups* groups = ObjectGroups::Get();
-    if (ObjectGroup* g = groups ? groups->GetGroup(group) : nullptr) g->SetVisible(kShow);
-  }
-  return 0;
-}
-
 // The Selene boss an argument names; null for any other object.
 SeleneBoss* GetSelene(lua_State* L, int arg) {
   LevelObject* object = GetScriptEntity(L, arg);
@@ -218,7 +188,10 @@ SeleneBoss* GetSelene(lua_State* L, int arg) {
 int SeleneTitanHit(lua_State* L) {
   SeleneBoss* boss = GetSelene(L, 1);
   lua_settop(L, 0);
-  if (!boss) return 0;
+  if (!boss) {
+    LogScriptRefusal("SeleneTitanHit", 1, "Selene boss");
+    return 0;
+  }
   lua_pushinteger(L, boss->StartTitanHit(boss->GetModelInstance().GetPosition()));
   return 1;
 }
@@ -231,6 +204,7 @@ int SetSeleneTitanAttack(lua_State* L) {
   const int32_t random = static_cast<int32_t>(lua_tointeger(L, 4));
   lua_settop(L, 0);
   if (boss) boss->SetTitanAttack(kind, delay, random);
+  else LogScriptRefusal("SetSeleneTitanAttack", 1, "Selene boss");
   return 0;
 }
 
@@ -242,51 +216,62 @@ int SameId(lua_State* L) {
 }
 
 const ScriptBinding kBindings[kRegistrationCount] = {
-    {"SetState", &NotBuilt<0>}, {"GetState", &NotBuilt<1>}, {"Enable", &SwitchEnabled<true>},
-    {"Disable", &SwitchEnabled<false>}, {"IsEnabled", &NotBuilt<4>}, {"Show", &SwitchVisible<true>}, {"Hide", &SwitchVisible<false>},
-    {"IsVisible", &NotBuilt<7>}, {"PlayAnim", &NotBuilt<8>}, {"PlayInverseAnim", &NotBuilt<9>},
-    {"SetCamera", &NotBuilt<10>}, {"DefaultCamera", &NotBuilt<11>}, {"SetPreviousCamera", &NotBuilt<12>},
-    {"SaveCamera", &NotBuilt<13>}, {"RestoreCamera", &NotBuilt<14>}, {"SetState", &NotBuilt<0>},
-    {"GetState", &NotBuilt<1>}, {"SetInputEnabled", &NotBuilt<17>}, {"ShowUI", &NotBuilt<18>},
-    {"HideUI", &NotBuilt<19>}, {"SetCinematicEnabled", &NotBuilt<20>}, {"IsCinematicEnabled", &NotBuilt<21>},
-    {"SetUnskippableCinematic", &NotBuilt<22>}, {"SetGroupClip", &NotBuilt<23>}, {"ResetClip", &NotBuilt<24>},
-    {"SetVisibility", &NotBuilt<25>}, {"AddVisibility", &NotBuilt<26>}, {"EnableAI", &NotBuilt<27>},
-    {"IsDead", &NotBuilt<28>}, {"ReleaseOrbs", &NoEffect}, {"GetWaitTime", &GetWaitTime},
-    {"CheckKeyEvent", &NotBuilt<31>}, {"SetAnimPercent", &NotBuilt<32>}, {"GetAnimPercent", &NotBuilt<33>},
-    {"EnableSpawnArea", &NotBuilt<34>}, {"RunPath", &NotBuilt<35>}, {"MoveEntityToEntity", &NotBuilt<36>},
-    {"MoveEntity", &NotBuilt<37>}, {"FaceToYaw", &NotBuilt<38>}, {"FaceToPitch", &NotBuilt<39>},
-    {"FaceToRoll", &NotBuilt<40>}, {"MoveToClosestEntityPositionDummy", &NotBuilt<41>},
-    {"ShowTextBox", &NotBuilt<42>}, {"HideTextBox", &NotBuilt<43>},
-    {"LinkToClosestEntityPositionDummy", &NotBuilt<44>}, {"SpawnOrbs", &NotBuilt<45>},
-    {"WasHit", &NotBuilt<46>}, {"SpawnImpact", &NotBuilt<47>}, {"StartMinigame", &StartMinigame},
-    {"StartMinigameEx", &StartMinigameEx}, {"GetMinigamePercent", &GetMinigamePercent},
-    {"DecreaseMinigameSteps", &DecreaseMinigameSteps}, {"FinishMinigame", &FinishMinigame},
-    {"IsMinigameLost", &IsMinigameLost}, {"StartClawPath", &StartClawPath}, {"StartFatalRide", &NotBuilt<55>},
-    {"KillMCMount", &KillMCMount}, {"StartRidePath", &NotBuilt<57>}, {"HideWeapons", &NotBuilt<58>},
-    {"ShowWeapons", &NotBuilt<59>}, {"SpawnNPC", &NotBuilt<60>}, {"AddWart", &NotBuilt<61>},
-    {"ClearAllWarts", &NotBuilt<62>}, {"StartCameraShake", &NotBuilt<63>}, {"GetCPSpawnCount", &NotBuilt<64>},
-    {"SetCameraSource", &NotBuilt<65>}, {"SetCameraTarget", &NotBuilt<66>}, {"PauseAI", &NotBuilt<67>},
-    {"ResumeAI", &NotBuilt<68>}, {"StartFatalityMinigame", &StartFatalityMinigame}, {"FatalizeEnemy", &FatalizeEnemy},
-    {"SeleneTitanHit", &SeleneTitanHit}, {"ForceSphynxAttack", &NotBuilt<72>}, {"SetCameraFov", &NotBuilt<73>},
-    {"SaveCameraFov", &NotBuilt<74>}, {"RestoreCameraFov", &NotBuilt<75>}, {"FinishLevel", &NotBuilt<76>},
-    {"GoToArena", &NotBuilt<77>}, {"PlayPositionalSound", &NotBuilt<78>}, {"PlaySound", &NotBuilt<79>},
-    {"StopSound", &NotBuilt<80>}, {"StopSoundFade", &NotBuilt<81>}, {"StopAllSounds", &NotBuilt<82>},
-    {"DisableSounds", &NotBuilt<83>}, {"EnableSounds", &NotBuilt<84>}, {"EnableBGMusic", &SwitchBGMusic<true>},
-    {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &NotBuilt<87>}, {"StopSoundEntity", &NotBuilt<88>},
-    {"AttachToPath", &NotBuilt<89>}, {"DettachFromPath", &NotBuilt<90>}, {"SetStateInPath", &NotBuilt<91>},
+    {"SetState", &script_objects::SetState}, {"GetState", &script_objects::GetState},
+    {"Enable", &script_objects::Enable}, {"Disable", &script_objects::Disable},
+    {"IsEnabled", &script_objects::IsEnabled}, {"Show", &script_objects::Show}, {"Hide", &script_objects::Hide},
+    {"IsVisible", &script_objects::IsVisible}, {"PlayAnim", &script_objects::PlayAnim},
+    {"PlayInverseAnim", &script_objects::PlayInverseAnim}, {"SetCamera", &script_camera::SetCamera},
+    {"DefaultCamera", &script_camera::DefaultCamera}, {"SetPreviousCamera", &script_camera::SetPreviousCamera},
+    {"SaveCamera", &script_camera::SaveCamera}, {"RestoreCamera", &script_camera::RestoreCamera},
+    {"SetState", &script_objects::SetState}, {"GetState", &script_objects::GetState},
+    {"SetInputEnabled", &script_camera::SetInputEnabled}, {"ShowUI", &script_camera::ShowUI},
+    {"HideUI", &script_camera::HideUI}, {"SetCinematicEnabled", &script_camera::SetCinematicEnabled},
+    {"IsCinematicEnabled", &script_camera::IsCinematicEnabled},
+    {"SetUnskippableCinematic", &script_camera::SetUnskippableCinematic},
+    {"SetGroupClip", &script_objects::SetGroupClip}, {"ResetClip", &script_objects::ResetClip},
+    {"SetVisibility", &script_objects::SetVisibility}, {"AddVisibility", &script_objects::AddVisibility},
+    {"EnableAI", &EnableAI}, {"IsDead", &IsDead}, {"ReleaseOrbs", &NoEffect}, {"GetWaitTime", &GetWaitTime},
+    {"CheckKeyEvent", &script_camera::CheckKeyEvent}, {"SetAnimPercent", &script_objects::SetAnimPercent},
+    {"GetAnimPercent", &script_objects::GetAnimPercent}, {"EnableSpawnArea", &EnableSpawnArea},
+    {"RunPath", &script_objects::RunPath}, {"MoveEntityToEntity", &script_objects::MoveEntityToEntity},
+    {"MoveEntity", &script_objects::MoveEntity}, {"FaceToYaw", &script_objects::FaceToYaw},
+    {"FaceToPitch", &script_objects::FaceToPitch}, {"FaceToRoll", &script_objects::FaceToRoll},
+    {"MoveToClosestEntityPositionDummy", &script_objects::MoveToClosestEntityPositionDummy},
+    {"ShowTextBox", &script_camera::ShowTextBox}, {"HideTextBox", &script_camera::HideTextBox},
+    {"LinkToClosestEntityPositionDummy", &script_objects::LinkToClosestEntityPositionDummy},
+    {"SpawnOrbs", &script_objects::SpawnOrbs}, {"WasHit", &WasHit}, {"SpawnImpact", &script_objects::SpawnImpact},
+    {"StartMinigame", &StartMinigame}, {"StartMinigameEx", &StartMinigameEx},
+    {"GetMinigamePercent", &GetMinigamePercent}, {"DecreaseMinigameSteps", &DecreaseMinigameSteps},
+    {"FinishMinigame", &FinishMinigame}, {"IsMinigameLost", &IsMinigameLost}, {"StartClawPath", &StartClawPath},
+    {"StartFatalRide", &StartFatalRide}, {"KillMCMount", &KillMCMount}, {"StartRidePath", &StartRidePath},
+    {"HideWeapons", &HideWeapons}, {"ShowWeapons", &ShowWeapons}, {"SpawnNPC", &SpawnNPC}, {"AddWart", &AddWart},
+    {"ClearAllWarts", &ClearAllWarts}, {"StartCameraShake", &script_camera::StartCameraShake},
+    {"GetCPSpawnCount", &GetCPSpawnCount}, {"SetCameraSource", &script_camera::SetCameraSource},
+    {"SetCameraTarget", &script_camera::SetCameraTarget}, {"PauseAI", &PauseAI}, {"ResumeAI", &ResumeAI},
+    {"StartFatalityMinigame", &StartFatalityMinigame}, {"FatalizeEnemy", &FatalizeEnemy},
+    {"SeleneTitanHit", &SeleneTitanHit}, {"ForceSphynxAttack", &ForceSphynxAttack},
+    {"SetCameraFov", &script_camera::SetCameraFov}, {"SaveCameraFov", &script_camera::SaveCameraFov},
+    {"RestoreCameraFov", &script_camera::RestoreCameraFov}, {"FinishLevel", &FinishLevel}, {"GoToArena", &GoToArena},
+    {"PlayPositionalSound", &PlayPositionalSound}, {"PlaySound", &PlaySound}, {"StopSound", &StopSound},
+    {"StopSoundFade", &StopSoundFade}, {"StopAllSounds", &StopAllSounds}, {"DisableSounds", &DisableSounds},
+    {"EnableSounds", &EnableSounds}, {"EnableBGMusic", &SwitchBGMusic<true>},
+    {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &PlaySoundEntity},
+    {"StopSoundEntity", &StopSoundEntity}, {"AttachToPath", &script_objects::AttachToPath},
+    {"DettachFromPath", &script_objects::DettachFromPath}, {"SetStateInPath", &script_objects::SetStateInPath},
     {"SetMCFlyParams", &SetMCFlyParams}, {"ExecuteAttack", &ExecuteAttack}, {"ShowTutorial", &NotBuilt<94>},
     {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &SetSpecialEnabled}, {"IsMcRiding", &IsMcRiding},
-    {"PauseAnim", &NotBuilt<98>}, {"ResumeAnim", &NotBuilt<99>}, {"AddWeaponSet", &NotBuilt<100>},
-    {"SetWeaponSet", &NotBuilt<101>}, {"StartNearestClawPath", &StartNearestClawPath},
-    {"CollossusFire", &CollossusFire}, {"LightFadeIn", &LightFade<true>}, {"LightFadeOut", &LightFade<false>},
-    {"SetSeleneTitanAttack", &SetSeleneTitanAttack}, {"ShowPresentation", &NotBuilt<107>},
-    {"UnlockAchievement", &NotBuilt<108>}, {"GetHurtCount", &NotBuilt<109>}, {"Damage", &Damage},
-    {"SetCinematicLoop", &NotBuilt<111>}, {"KhronosEndVulnerable", &KhronosEndVulnerable},
-    {"ResetMaterialAnim", &NotBuilt<113>}, {"GetEntityTimeToFinishAnim", &NotBuilt<114>},
-    {"ShowCurrAndMaxWave", &NotBuilt<115>}, {"SetWaterDamage", &NotBuilt<116>},
+    {"PauseAnim", &script_objects::PauseAnim}, {"ResumeAnim", &script_objects::ResumeAnim},
+    {"AddWeaponSet", &AddWeaponSet}, {"SetWeaponSet", &SetWeaponSet}, {"StartNearestClawPath", &StartNearestClawPath},
+    {"CollossusFire", &CollossusFire}, {"LightFadeIn", &script_objects::LightFadeIn},
+    {"LightFadeOut", &script_objects::LightFadeOut}, {"SetSeleneTitanAttack", &SetSeleneTitanAttack},
+    {"ShowPresentation", &NotBuilt<107>}, {"UnlockAchievement", &UnlockAchievement}, {"GetHurtCount", &GetHurtCount},
+    {"Damage", &Damage}, {"SetCinematicLoop", &script_camera::SetCinematicLoop},
+    {"KhronosEndVulnerable", &KhronosEndVulnerable}, {"ResetMaterialAnim", &script_objects::ResetMaterialAnim},
+    {"GetEntityTimeToFinishAnim", &script_objects::GetEntityTimeToFinishAnim},
+    {"ShowCurrAndMaxWave", &script_camera::ShowCurrAndMaxWave}, {"SetWaterDamage", &SetWaterDamage},
     {"ShowCredits", &NotBuilt<117>}, {"StartTimer", &NoEffect}, {"StopTimer", &NoEffect},
-    {"EnableGroundRotation", &NotBuilt<120>}, {"FinishArena", &NotBuilt<121>},
-    {"EnableDestructDeco", &NotBuilt<122>}, {"RemoveAllProjectiles", &RemoveAllProjectiles},
+    {"EnableGroundRotation", &script_objects::EnableGroundRotation}, {"FinishArena", &FinishArena},
+    {"EnableDestructDeco", &script_objects::EnableDestructDeco}, {"RemoveAllProjectiles", &RemoveAllProjectiles},
     {"GetEntityId", &GetEntityId}, {"GetTextId", &SameId}, {"GetAnimId", &SameId},
 };
 
@@ -316,16 +301,13 @@ int SetStateOfSet(lua_State* L) {
   return 0;
 }
 
-// 1 when "this" character's movement marks it above the ground, else 0.
+// 1 when "this" character's movement marks it as standing on ground (its last ground probe
+// found some), else 0.
 int IsAboveGround(lua_State* L) {
   LevelObject* self = GetScriptThis(L);
   lua_settop(L, 0);
-  static bool reported = false;
-  if (IsCharacter(self) && !reported) {
-    reported = true;
-    Log("script: IsAboveGround of a state-machine Set is not built yet; it answers 0");
-  }
-  lua_pushinteger(L, 0);
+  const bool above = IsCharacter(self) && !static_cast<Character*>(self)->GetMovementController().IsGrounded();
+  lua_pushinteger(L, above ? 1 : 0);
   return 1;
 }
 

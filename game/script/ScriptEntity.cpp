@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "core/Platform.h"
 #include "game/application/LevelLists.h"
 #include "game/level/ObjectGroups.h"
 
@@ -48,3 +49,7 @@ int32_t GetScriptGroup(lua_State* L, int arg) {
 }
 
 int32_t GetScriptDefinitionId(lua_State* L, int arg) { return ScriptRef::FromNumber(lua_tonumber(L, arg)).GetDefinitionId(); }
+
+void LogScriptRefusal(const char* function, int arg, const char* wanted) {
+  Log("script: %s: argument %d names no %s; the call does nothing", function, arg, wanted);
+}

@@ -37,3 +37,5 @@ int32_t GetScriptGroup(lua_State* L, int arg);
 int32_t GetScriptDefinitionId(lua_State* L, int arg);
 // The object in the global "this", or null.
 LevelObject* GetScriptThis(lua_State* L);
+// One log line for a call that does nothing because an argument names nothing it can act on.
+void LogScriptRefusal(const char* function, int arg, const char* wanted);

@@ -76,6 +76,7 @@ void PullAudioOutput::Render(int16_t* out, int frames) {
   AudioRenderCallback callback = m_running.load() ? m_callback.load() : nullptr;
   if (callback) callback(m_refCon.load(), out, frames);
   else std::memset(out, 0, static_cast<size_t>(frames) * 4);
+  MixInAudio(out, frames);
   if (m_wav) WriteFrames(out, frames);
 }
 
@@ -134,6 +135,30 @@ bool PullAudioOutput::CloseWavFile() {
   m_wav = nullptr;
   if (!ok) Log("audio: writing the sound file failed");
   return ok;
+}
+
+namespace {
+std::mutex g_mixInMutex;  // held while the source runs, so clearing it waits for the call
+AudioMixInFn g_mixIn = nullptr;
+void* g_mixInRefCon = nullptr;
+}  // namespace
+
+void SetAudioMixIn(AudioMixInFn fn, void* refCon) {
+  std::lock_guard<std::mutex> lock(g_mixInMutex);
+  g_mixIn = fn;
+  g_mixInRefCon = refCon;
+}
+
+void ClearAudioMixIn(void* refCon) {
+  std::lock_guard<std::mutex> lock(g_mixInMutex);
+  if (g_mixInRefCon != refCon) return;
+  g_mixIn = nullptr;
+  g_mixInRefCon = nullptr;
+}
+
+void MixInAudio(int16_t* out, int frames) {
+  std::lock_guard<std::mutex> lock(g_mixInMutex);
+  if (g_mixIn && out && frames > 0) g_mixIn(g_mixInRefCon, out, frames);
 }
 
 void SetPreferredIOBufferDuration(float seconds) {

@@ -82,4 +82,13 @@ double PreferredHardwareSampleRate();
 void SetSystemVersion(const std::string& version);
 std::string SystemVersion();
 
+// Sound added into every output buffer after the mixer has filled it (the movie's sound): the
+// source is called on the output's thread with stereo frames to add to. One source at a time.
+using AudioMixInFn = void (*)(void* refCon, int16_t* out, int frames);
+void SetAudioMixIn(AudioMixInFn fn, void* refCon);
+// Clears the source when it is still refCon's; returns once no call to it is running.
+void ClearAudioMixIn(void* refCon);
+// What the output units call after their render callback.
+void MixInAudio(int16_t* out, int frames);
+
 }  // namespace host

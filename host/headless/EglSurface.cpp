@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/Surface.h"
+#include "host/Log.h"
 
 namespace host {
 namespace {
@@ -70,7 +71,7 @@ class EglSurface : public Surface {
  private:
   bool Fail(std::string* error, const char* what) {
     if (error) *error = what;
-    std::fprintf(stderr, "headless surface: %s (EGL error 0x%04X)\n", what, eglGetError());
+    Log("headless surface: %s (EGL error 0x%04X)", what, eglGetError());
     return false;
   }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/RunLog.h"
+
 namespace host {
 
 struct SdlWindow::Impl {
@@ -99,7 +101,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int scale, std::string* error, bool
     return nullptr;
   }
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(w->m_impl->renderer, &info) == 0) std::printf("window: %s renderer\n", info.name);
+  if (SDL_GetRendererInfo(w->m_impl->renderer, &info) == 0) Say("window: %s renderer", info.name);
   SDL_RenderSetLogicalSize(w->m_impl->renderer, 480 * scale, 320 * scale);
   SDL_SetRenderDrawColor(w->m_impl->renderer, 0, 0, 0, 255);
   SDL_RenderClear(w->m_impl->renderer);

@@ -151,6 +151,9 @@ bool ArcnetSettings::Reload() {
   char path[1024];
   std::string text;
   bool found = GetConfigFilePath(path, sizeof path, "oconf.bar") >= 0 && ArcnetReadSmallFile(path, &text);
+  // Every line of the file ends with its line end: without one the file may be cut short.
+  if (found && !text.empty() && text.back() != '\n')
+    RX_DEBUG_OUT("oconf.bar: the last line has no line end; the file may be cut short\n");
   ArcnetSettings settings = Parse(found ? text : std::string());
   std::lock_guard<std::mutex> guard(s_lock);
   s_current = settings;

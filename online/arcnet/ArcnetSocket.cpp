@@ -253,9 +253,8 @@ ArcnetHostEntry* CIPhoneSocket::GetHostByName(const char* name) {
 
 int CIPhoneSocket::CreateSocket() {
   CloseSocket();
-  m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  m_socket = ArcnetBsd::OpenStream(&m_lastError);
   if (m_socket < 0) {
-    m_lastError = errno;
     RX_DEBUG_OUT("CWin32Socket::CreateSocket() error [%d] \n", m_lastError);
     m_state = kError;
     return 0;
@@ -266,9 +265,7 @@ int CIPhoneSocket::CreateSocket() {
 int CIPhoneSocket::GetLastError() { return m_lastError; }
 
 int CIPhoneSocket::SetNonBlocking() {
-  int flags = m_socket >= 0 ? fcntl(m_socket, F_GETFL, 0) : -1;
-  if (flags < 0 || fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) < 0) {
-    m_lastError = errno;
+  if (!ArcnetBsd::MakeNonBlocking(m_socket, &m_lastError)) {
     RX_DEBUG_OUT("CIPhoneSocket::SetNonBlocking() err = %d \n", m_lastError);
     CloseSocket();
     m_state = kError;
@@ -286,16 +283,11 @@ int CIPhoneSocket::Connect() {
   };
   if (m_connectPhase == 0) {
     if (!m_hostEntry || m_hostEntry->addressLength != 4) return failed();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    std::memcpy(&address.sin_addr, m_hostEntry->address, 4);
-    address.sin_port = htons(static_cast<uint16_t>(m_port));
     if (!SetNonBlocking()) {
       RX_DEBUG_OUT("CIPhoneSocket::Connect() err : can not set unblock!!!\n");
       return failed();
     }
-    if (connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
-      m_lastError = errno;
+    if (!ArcnetBsd::StartConnect(m_socket, m_hostEntry->address, m_port, &m_lastError)) {
       RX_DEBUG_OUT("CIPhoneSocket::Connect() err = %d \n", m_lastError);
       return failed();
     }
@@ -313,12 +305,7 @@ int CIPhoneSocket::Connect() {
     }
     return 0;
   }
-  int pending = 0;
-  socklen_t size = sizeof pending;
-  if (getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &pending, &size) != 0 || pending != 0) {
-    m_lastError = pending != 0 ? pending : errno;
-    return failed();
-  }
+  if (!ArcnetBsd::ConnectSucceeded(m_socket, &m_lastError)) return failed();
   // The socket stays non-blocking: sends and receives take what is ready and never wait.
   m_connectPhase = 2;
   return 1;
@@ -334,42 +321,92 @@ int CIPhoneSocket::CloseSocket() {
 }
 
 int CIPhoneSocket::Select(XSocketSelectFlag flag) {
-  if (m_socket < 0) return -1;
-  pollfd entry{};
-  entry.fd = m_socket;
-  if (flag == kSelectRead) {
-    entry.events = POLLIN;
-  } else if (flag == kSelectWrite) {
-    entry.events = POLLOUT;
-  } else {
-    return -1;
-  }
-  int rc = poll(&entry, 1, 0);
-  if (rc < 0) m_lastError = errno;
-  return rc;
+  if (flag != kSelectRead && flag != kSelectWrite) return -1;
+  return ArcnetBsd::PollReady(m_socket, flag == kSelectWrite, &m_lastError);
 }
 
 int CIPhoneSocket::Send(const char* data, int length) {
-  ssize_t sent = send(m_socket, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+  int sent = ArcnetBsd::SendSome(m_socket, data, length, &m_lastError);
+  // The request carries the device's identifiers: only the count is logged.
+  if (sent >= 0) RX_DEBUG_OUT("CIPhoneSocket::Send() [time:%d]\n[%d]\n", RX_API_GET_TIME(), sent);
+  return sent;
+}
+
+int CIPhoneSocket::Recv(char* buffer, int size) { return ArcnetBsd::RecvSome(m_socket, buffer, size, &m_lastError); }
+
+// ---------------------------------------------------------------------------------------------
+// ArcnetBsd
+
+namespace ArcnetBsd {
+
+int OpenStream(int* lastError) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) *lastError = errno;
+  return fd;
+}
+
+bool MakeNonBlocking(int fd, int* lastError) {
+  int flags = fd >= 0 ? fcntl(fd, F_GETFL, 0) : -1;
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+    *lastError = fd >= 0 ? errno : EBADF;
+    return false;
+  }
+  return true;
+}
+
+bool StartConnect(int fd, const unsigned char address[4], int port, int* lastError) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  std::memcpy(&peer.sin_addr, address, 4);
+  peer.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0 && errno != EINPROGRESS) {
+    *lastError = errno;
+    return false;
+  }
+  return true;
+}
+
+bool ConnectSucceeded(int fd, int* lastError) {
+  int pending = 0;
+  socklen_t size = sizeof pending;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) != 0 || pending != 0) {
+    *lastError = pending != 0 ? pending : errno;
+    return false;
+  }
+  return true;
+}
+
+int PollReady(int fd, bool write, int* lastError) {
+  if (fd < 0) return -1;
+  pollfd entry{};
+  entry.fd = fd;
+  entry.events = write ? POLLOUT : POLLIN;
+  int rc = poll(&entry, 1, 0);
+  if (rc < 0) *lastError = errno;
+  return rc;
+}
+
+int SendSome(int fd, const char* data, int length, int* lastError) {
+  ssize_t sent = send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
   if (sent < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
-    m_lastError = errno;
+    *lastError = errno;
     return -1;
   }
-  // The request carries the device's identifiers: only the count is logged.
-  RX_DEBUG_OUT("CIPhoneSocket::Send() [time:%d]\n[%d]\n", RX_API_GET_TIME(), static_cast<int>(sent));
   return static_cast<int>(sent);
 }
 
-int CIPhoneSocket::Recv(char* buffer, int size) {
-  ssize_t got = recv(m_socket, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+int RecvSome(int fd, char* buffer, int size, int* lastError) {
+  ssize_t got = recv(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
   if (got < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return -2;
-    m_lastError = errno;
+    *lastError = errno;
     return -1;
   }
   return static_cast<int>(got);
 }
+
+}  // namespace ArcnetBsd
 
 ArcnetSocket* ArcnetSocketFactory::GetSocket(const char* host, int port, ArcnetSocketObserver* observer) {
   return new CIPhoneSocket(host, port, observer);

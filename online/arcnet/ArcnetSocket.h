@@ -135,6 +135,24 @@ class ArcnetSocketFactory {
   static ArcnetSocket* GetSocket(const char* host, int port, ArcnetSocketObserver* observer);
 };
 
+// The BSD-socket steps shared by the library's transaction and the social client's: each keeps
+// its own states and logs, these only make the calls. *lastError takes errno on failure.
+namespace ArcnetBsd {
+// A new TCP socket (close-on-exec), or -1.
+int OpenStream(int* lastError);
+bool MakeNonBlocking(int fd, int* lastError);
+// Starts a non-blocking connect to address:port; false when it failed at once.
+bool StartConnect(int fd, const unsigned char address[4], int port, int* lastError);
+// A connect the socket's write readiness says has ended: true when established.
+bool ConnectSucceeded(int fd, int* lastError);
+// Zero-time poll for reading (write false) or writing: positive ready, 0 not, negative failure.
+int PollReady(int fd, bool write, int* lastError);
+// Never waits: bytes sent (0 when it would block), or -1.
+int SendSome(int fd, const char* data, int length, int* lastError);
+// Never waits: bytes received (0 when the peer closed), -2 when nothing is there yet, or -1.
+int RecvSome(int fd, char* buffer, int size, int* lastError);
+}  // namespace ArcnetBsd
+
 // The library's host cache: entries in use (at most 4; entries are never removed).
 int ArcnetHostCacheCount();
 // Whether the name is cached.

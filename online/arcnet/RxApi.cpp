@@ -203,17 +203,13 @@ int RX_API_FILE_GET_LENGTH(int handle) {
 
 int RX_API_GET_TIME(void) { return GetMSTime(); }
 
-int RX_DEBUG_OUT(const char* format, ...) {
-  static const int kSize = 81920;
-  static thread_local char buffer[kSize];
-  if (!format) return 0;
+int RX_API_VFORMAT(char* out, int size, const char* format, va_list args) {
+  if (!out || size <= 0) return 0;
   int length = 0;
   auto put = [&](char c) {
-    if (length + 1 < kSize) buffer[length++] = c;
+    if (length + 1 < size) out[length++] = c;
   };
-  va_list args;
-  va_start(args, format);
-  for (const char* f = format; *f; ++f) {
+  for (const char* f = format; f && *f; ++f) {
     if (*f != '%') {
       put(*f);
       continue;
@@ -232,8 +228,18 @@ int RX_DEBUG_OUT(const char* format, ...) {
       put(kind);
     }
   }
+  out[length] = '\0';
+  return length;
+}
+
+int RX_DEBUG_OUT(const char* format, ...) {
+  static const int kSize = 81920;
+  static thread_local char buffer[kSize];
+  if (!format) return 0;
+  va_list args;
+  va_start(args, format);
+  int length = RX_API_VFORMAT(buffer, kSize, format, args);
   va_end(args);
-  buffer[length] = '\0';
   if (s_debugSink) {
     s_debugSink(buffer);
   } else {

@@ -3,6 +3,7 @@
 // "Bounded" helpers take the destination's size and refuse (empty result, 0) what does not fit.
 // A file handle is a slot of the library's 8-entry file table plus 1; 0 means "no file".
 #pragma once
+#include <cstdarg>
 
 extern "C" {
 int RX_API_STRLEN(const char* text);
@@ -49,6 +50,8 @@ int RX_API_GET_TIME(void);
 // The library's log line: only "%d" (int) and "%s" (text, null writes nothing) are formatted;
 // '%' before any other character is dropped. Lines longer than the 81920-byte buffer are cut.
 int RX_DEBUG_OUT(const char* format, ...);
+// The log line's formatting into out (size bytes, always terminated); the length written.
+int RX_API_VFORMAT(char* out, int size, const char* format, va_list args);
 }
 
 // Writes source into destination (destinationSize bytes) with 'A'..'Z' lowered; does nothing

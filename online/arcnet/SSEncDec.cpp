@@ -7,7 +7,7 @@
 #include "online/arcnet/ArcnetSettings.h"
 
 namespace {
-char* Encode(const unsigned char* bytes, int n, const std::string& alphabet) {
+char* Encode(const unsigned char* bytes, int n, const std::string& alphabet, bool zeroGroupAfterWhole) {
   if (n < 0) return nullptr;
   int q = static_cast<int>((8LL * n) / 6);
   int capacity = q == 0 ? 1 : q + 2;
@@ -26,7 +26,7 @@ char* Encode(const unsigned char* bytes, int n, const std::string& alphabet) {
   }
   if (count > 0) out[length++] = alphabet[bits & 63u];
   // Input that ends on a group boundary carries one more group of value 0.
-  if (n > 0 && (8LL * n) % 6 == 0) out[length++] = alphabet[0];
+  if (zeroGroupAfterWhole && n > 0 && (8LL * n) % 6 == 0) out[length++] = alphabet[0];
   return out;
 }
 }  // namespace
@@ -38,7 +38,12 @@ char SSEncDec_GetCharFromKeyByIndex(int index) {
 
 char* SSEncDec_ByteArray2Blob(const unsigned char* bytes, int n) {
   if (n > 0 && !bytes) return nullptr;
-  return Encode(bytes, n, ArcnetSettings::Current().alphabet);
+  return Encode(bytes, n, ArcnetSettings::Current().alphabet, true);
+}
+
+char* SSEncDec_PackGroups(const unsigned char* bytes, int n, bool zeroGroupAfterWhole) {
+  if (n > 0 && !bytes) return nullptr;
+  return Encode(bytes, n, ArcnetSettings::Current().alphabet, zeroGroupAfterWhole);
 }
 
 char* SSEncDec_String2Blob(const char* text) {

@@ -8,5 +8,8 @@ char SSEncDec_GetCharFromKeyByIndex(int index);
 // A new text (the caller deletes it as an array): ceil(8n/6) characters, plus the value-0
 // character when n is a positive multiple of 3. Null for a negative count.
 char* SSEncDec_ByteArray2Blob(const unsigned char* bytes, int n);
+// The same groups; the value-0 character after a whole number of groups only when asked (the
+// social client's requests go without it).
+char* SSEncDec_PackGroups(const unsigned char* bytes, int n, bool zeroGroupAfterWhole);
 // SSEncDec_ByteArray2Blob over the text's bytes (an empty text for null).
 char* SSEncDec_String2Blob(const char* text);

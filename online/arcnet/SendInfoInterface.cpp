@@ -1,12 +1,15 @@
 // Building and fetching the game information report. The fetch goes through the platform's
-// URL loading (libcurl here) on a detached thread; only http and https are spoken, redirects
-// are not followed, and the address (which carries the device identifier) is never logged.
+// URL loading (libcurl here) on a detached thread, which the program stops and waits for before
+// it exits (its exit handlers clean up the TLS library the thread may be using); only http and
+// https are spoken, redirects are not followed, the reply is read up to a bound, and the address
+// (which carries the device identifier) is never logged.
 #include "online/arcnet/SendInfoInterface.h"
 
 #include <curl/curl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +31,14 @@ const char kXprVersion[] = "1.5.0";
 const char kGameVersion[] = "1.0.3a";
 const char kDateFile[] = "dateI";
 const long kFetchTimeoutSeconds = 30;
+// The reply is thrown away; a server that sends more than this is cut off.
+constexpr long kMaxReplyBytes = 64 * 1024;
 
 std::mutex s_lock;
 std::condition_variable s_idle;
 std::string s_pendingURL;
 bool s_running = false;
+std::atomic<bool> s_stopping{false};
 
 std::string WithoutBlanks(std::string text) {
   std::string out;
@@ -42,7 +48,14 @@ std::string WithoutBlanks(std::string text) {
   return out;
 }
 
-size_t DiscardReply(char*, size_t size, size_t count, void*) { return size * count; }
+size_t DiscardReply(char*, size_t size, size_t count, void* received) {
+  size_t& total = *static_cast<size_t*>(received);
+  total += size * count;
+  return total > static_cast<size_t>(kMaxReplyBytes) ? 0 : size * count;
+}
+
+// Any non-zero answer ends the transfer: the program is closing.
+int StopWhenClosing(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return s_stopping ? 1 : 0; }
 
 void Fetch(const std::string& url) {
   static std::once_flag curlReady;
@@ -57,8 +70,13 @@ void Fetch(const std::string& url) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kFetchTimeoutSeconds);
+  size_t received = 0;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardReply);
-  CURLcode rc = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE, kMaxReplyBytes);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenClosing);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  CURLcode rc = s_stopping ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
   if (rc != CURLE_OK) RX_DEBUG_OUT("game information: fetch failed (%d)\n", static_cast<int>(rc));
   curl_easy_cleanup(curl);
 }
@@ -100,8 +118,10 @@ std::string ArcnetInstallDate() {
     // Only the first line, and never more than a date's worth of text.
     stored = stored.substr(0, stored.find_first_of("\r\n"));
     if (stored.size() > 64) stored.resize(64);
-    return stored;
+    if (!stored.empty()) return stored;
   }
+  struct stat info {};
+  if (lstat(path, &info) == 0) host::KeepDamagedFile(path, "holds no install date");
   std::time_t now = std::time(nullptr);
   std::tm local{};
   char date[32] = "";
@@ -149,6 +169,7 @@ void sendInfoInterface::XPRSendGameInfo(int languageIndex, const char* /*version
     return;
   }
   std::lock_guard<std::mutex> guard(s_lock);
+  if (s_stopping) return;
   s_pendingURL = url;
   if (s_running) return;
   s_running = true;
@@ -181,4 +202,13 @@ bool sendInfoInterface::IsSending() {
 void sendInfoInterface::WaitUntilSent() {
   std::unique_lock<std::mutex> guard(s_lock);
   s_idle.wait(guard, [] { return !s_running; });
+}
+
+void sendInfoInterface::StopSending() {
+  s_stopping = true;
+  {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_pendingURL.clear();
+  }
+  WaitUntilSent();
 }

@@ -20,6 +20,9 @@ class sendInfoInterface {
   static bool IsSending();
   // Blocks until no fetch is running (shutdown, tests).
   static void WaitUntilSent();
+  // Before the program exits: ends a running fetch at once, waits for its thread, and sends
+  // nothing more.
+  static void StopSending();
 };
 
 // The install date "yyyy-MM-dd_HH:mm:ss": read from "dateI" in Documents, written there (once)

@@ -12,12 +12,15 @@
 #include "platform/GameThread.h"
 #include "host/AppHost.h"
 #include "host/Paths.h"
+#include "host/RunLog.h"
+#include "online/arcnet/SendInfoInterface.h"
 
 // Sanitizer builds: the system's D-Bus library keeps a buffer SDL cannot release, SDL keeps its
 // audio device's state (the process ends with the device open, as the game always did), and
-// Mesa's software rasteriser keeps per-context state past the context's end.
+// Mesa's software rasteriser keeps per-context state past the context's end, and OpenSSL the
+// per-thread state of the report's thread, which ends before the library's own clean-up.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:swrast_dri.so\n";
+  return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:swrast_dri.so\nleak:libcrypto.so\n";
 }
 
 namespace {
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
     std::printf("%s", host::RunOptionsUsage());
     return 0;
   }
+  // Past a file-size limit a write fails (logged, the previous save kept) as on a full disk,
+  // instead of the signal ending the game.
+  signal(SIGXFSZ, SIG_IGN);
   host::ConfigurePaths(argc, argv);
   host::SetBundleDir(Absolute(host::BundleDir()));
   host::SetDocumentsDir(Absolute(host::DocumentsDirPath()));
@@ -74,7 +80,10 @@ int main(int argc, char** argv) {
                  host::DocumentsDirPath().c_str(), why.c_str());
     return 2;
   }
-  std::printf("bundle: %s\n", host::BundleDir().c_str());
+  if (!host::StartRunLog(host::DocumentsDirPath(), options.verbose, &why))
+    std::fprintf(stderr, "stormspear: no log file (%s); the log stays on the terminal\n", why.c_str());
+  host::Say("bundle: %s; saves and the log (stormspear.log) in %s", host::BundleDir().c_str(),
+            host::DocumentsDirPath().c_str());
   CatchStopSignals();
   int code;
   {
@@ -83,5 +92,9 @@ int main(int argc, char** argv) {
     RequestQuit();
     JoinGameThread();
   }
+  // The report's thread may still be in the URL loader, whose library the exit handlers tear
+  // down under it.
+  sendInfoInterface::StopSending();
+  host::EndRunLog();
   return code;
 }

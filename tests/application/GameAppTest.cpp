@@ -152,7 +152,7 @@ TEST_F(GameAppTest, TheOnlineBannersPrintThreeTimesAroundTheirWork) {
   m_app->StepOnlineInfo();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(Count(out, "SendAppleUserInfo case 1!"), 3) << out;
-  EXPECT_EQ(Count(out, "case 1!!!!!!!!!!!!!!!!!!\n"), 0) << out;
+  EXPECT_EQ(Count(out, "case 1!!!!!!!!!!!!!!!!!!\n"), 3) << "each banner is a line of its own: " << out;
   ASSERT_EQ(g_onlineInfoState, 4);
 
   g_onlineInfoState = 2;

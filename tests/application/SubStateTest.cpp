@@ -5,6 +5,8 @@
 #include "game/application/GameState.h"
 #include "game/application/ShellBridge.h"
 #include "platform/Bridges.h"
+#include "host/RunLoop.h"
+#include "platform/GameThread.h"
 
 namespace {
 class PlainState : public GameState {
@@ -29,6 +31,8 @@ TEST(SubStateTest, PlacesBannerButtonAndPromotionMode) {
                         {5, false, -1, -1, true, false}};
   for (const Case& c : cases) {
     s.SetSubState(c.sub);
+    // The button is shown or hidden by the shell's 0-second timer on the game thread's loop.
+    GameRunLoop().RunOnce(0);
     EXPECT_EQ(s.GetSubState(), c.sub);
     EXPECT_EQ(AreAdsVisible(), c.ads) << c.sub;
     if (c.ads) {

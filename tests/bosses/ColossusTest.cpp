@@ -268,9 +268,11 @@ TEST_F(ColossusTest, TheLevelScriptOrdersTheVolley) {
   ASSERT_TRUE(m_scripts.RunString("CollossusFire(6401, 4, 5, 6, 7, 10, 0, 0, 0, 0, 0)"));
   EXPECT_EQ(m_boss->GetStateLabel(), ColossusBoss::kWindUp);
   EXPECT_EQ(m_boss->GetCellsLeft(), 4);
-  EXPECT_FALSE(m_boss->GetRecoverAfter()) << "0 is false";
-  ASSERT_TRUE(m_scripts.RunString("CollossusFire(6401, 9, 0, 0, 0, 0, 0, 0, 0, 0, true)"));
-  EXPECT_TRUE(m_boss->GetRecoverAfter());
+  EXPECT_TRUE(m_boss->GetRecoverAfter()) << "0 is true: only nil and false are false";
+  ASSERT_TRUE(m_scripts.RunString("CollossusFire(6401, 9, 0, 0, 0, 0, 0, 0, 0, 0, false)"));
+  EXPECT_FALSE(m_boss->GetRecoverAfter());
+  ASSERT_TRUE(m_scripts.RunString("CollossusFire(6401, 9, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  EXPECT_FALSE(m_boss->GetRecoverAfter()) << "a missing flag is nil";
 }
 
 }  // namespace

@@ -39,21 +39,27 @@ TEST_F(DemoEnvironmentTest, MenuLevelSettingsFogEntriesAndGameplayData) {
   LevelSettings& settings = *g_levelSettings;
   EXPECT_TRUE(settings.UsesPreset());
   EXPECT_EQ(settings.GetDefaultCamera(), CameraData::Find(2));
-  EXPECT_EQ(settings.GetMenuCamera(LevelSettings::kSelectLevelCamera), CameraData::Find(2));
+  EXPECT_EQ(settings.GetMenuCamera(LevelSettings::kSelectLevelCamera), CameraData::Find(12));
   ASSERT_NE(settings.GetTrackSound(LevelSettings::kNormalTrack), nullptr);
   EXPECT_EQ(settings.GetTrackSound(LevelSettings::kNormalTrack)->m_sound, 1);
   EXPECT_EQ(settings.GetTrackSound(LevelSettings::kCombatTrack)->m_sound, 2);
 
-  // The menu's entries: the first one's marker is hidden, the sixteenth names its level too.
-  LevelObject* entry = settings.GetEntryObject(0);
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->GetId(), 24);
-  EXPECT_FALSE(static_cast<ModelObject*>(entry)->GetModelInstance().IsVisible());
-  EXPECT_EQ(settings.GetUnselectedObject(0), entry);
-  EXPECT_EQ(settings.GetEntryObject(1), nullptr);
-  EXPECT_EQ(settings.GetEntryLevel(0), 1);
-  EXPECT_EQ(settings.GetEntryLevel(15), 1);
+  // The carousel's entries: one model per demo level, selected and unselected look, hidden until
+  // the carousel shows them; entry 11 names the level that unlocks the third difficulty.
+  for (int32_t entry = 0; entry < 3; ++entry) {
+    LevelObject* selected = settings.GetEntryObject(entry);
+    LevelObject* unselected = settings.GetUnselectedObject(entry);
+    ASSERT_NE(selected, nullptr) << entry;
+    ASSERT_NE(unselected, nullptr) << entry;
+    EXPECT_NE(selected, unselected);
+    EXPECT_FALSE(static_cast<ModelObject*>(selected)->GetModelInstance().IsVisible());
+    EXPECT_FALSE(static_cast<ModelObject*>(unselected)->GetModelInstance().IsVisible());
+    EXPECT_EQ(settings.GetEntryLevel(entry), entry + 1);
+  }
+  EXPECT_EQ(settings.GetEntryObject(3), nullptr);
+  EXPECT_EQ(settings.GetEntryLevel(10), 3);
   EXPECT_EQ(settings.GetEntryLevel(7), 0);
+  EXPECT_NE(settings.GetMenuCamera(LevelSettings::kLevelSelectedCamera), nullptr);
 
   // Fog: the settings' default and the haze volume, blended each step.
   FogMgr* fog = FogMgr::Peek();

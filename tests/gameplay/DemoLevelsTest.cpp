@@ -40,17 +40,17 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_TRUE(g_levelSettings->IsMenuLevelSettings());
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
-  // Settings, camera, its two targets, fog volume, light, floor, three models, the level-select
-  // marker, the fire and two materials.
-  EXPECT_EQ(LevelObjectList.size(), 14u);
+  // Settings, camera, its two targets, fog volume, light, floor, three models, the fire, two
+  // materials, and the carousel: six entry models, their floor, two cameras and three targets.
+  EXPECT_EQ(LevelObjectList.size(), 25u);
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   EXPECT_EQ(MaterialMgr::Peek()->GetCount(), 2);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
   for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
-  EXPECT_EQ(props, 5);
-  EXPECT_EQ(ActorList.size(), 7u) << "the light, the five props and the fire";
+  EXPECT_EQ(props, 11);
+  EXPECT_EQ(ActorList.size(), 13u) << "the light, the eleven props and the fire";
 }
 
 TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
@@ -60,9 +60,9 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // Settings, four crates, camera, its target, light, floor, fog volume, the patrol path, the fire, the torch's spark
   // template, its light, two materials, the hero, the floor box, two wall boxes with their two
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
-  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue and
-  // the sparker.
-  EXPECT_EQ(LevelObjectList.size(), 32u);
+  // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue,
+  // the sparker, the opening cinematic's eye, camera, banner and dock, and the arena gate.
+  EXPECT_EQ(LevelObjectList.size(), 37u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
@@ -86,6 +86,7 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   EXPECT_NE(dynamic_cast<Destructible*>(GetLevelObjectById(226)), nullptr);
   EXPECT_EQ(Checkpoint::Find(225), GetLevelObjectById(225));
   EXPECT_NE(dynamic_cast<PTrigger*>(GetLevelObjectById(224)), nullptr);
+  EXPECT_NE(dynamic_cast<PTrigger*>(GetLevelObjectById(650)), nullptr);
   auto* hum = dynamic_cast<SoundEmitter*>(GetLevelObjectById(227));
   ASSERT_NE(hum, nullptr);
   EXPECT_TRUE(hum->IsPlayingWanted());
@@ -119,11 +120,15 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
 
 TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
-  LoadAndPlay(1);
+  GameplayState* state = LoadAndPlay(1);
   CameraMgr* cameras = CameraMgr::GetInstance();
   CameraData* start = CameraData::Find(60);
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(cameras->GetDefaultCamera(), &start->GetConfig());
+  // The level opens on its intro camera; without the opening script the default one is back.
+  EXPECT_EQ(cameras->GetCurrentCamera(), &CameraData::Find(401)->GetConfig());
+  state->GetScriptHost()->StopAll();
+  cameras->SetCamera(cameras->GetDefaultCamera(), 0, true);
   EXPECT_EQ(cameras->GetCurrentCamera(), &start->GetConfig());
   auto* focus = static_cast<CameraTarget*>(GetLevelObjectById(67));
   ASSERT_NE(focus, nullptr);

@@ -169,6 +169,8 @@ TEST_F(GameplayTest, RenderDrawsTheWorldThenIconsHudTextBoxAndFade) {
   // Paused, the 3D pass does not advance emitters and particles.
   TraceLog().clear();
   state->SetSubState(GameplayState::kSubPause);
+  // The pause menu draws the level behind it when the GUI asks for it (as the game's screens do).
+  GuiManager::GetInstance()->SetDrawLevelUnderMenus(true);
   StateManager::Render();
   std::vector<std::string> paused(kRenderOrder.begin() + 2, kRenderOrder.end());
   EXPECT_EQ(TraceLog(), paused);

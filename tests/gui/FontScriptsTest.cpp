@@ -25,25 +25,6 @@
 namespace gui_test {
 namespace {
 
-// The demo's fonts pack, baked once for the suite.
-const std::string& DemoFontsPack() {
-  static const std::string pack = [] {
-    std::ifstream file(std::string(SS_SOURCE_DIR) + "/assets/demo/fonts/fonts.txt");
-    std::stringstream text;
-    text << file.rdbuf();
-    const bool ok = file.good();
-    bake::FontsDescription description;
-    std::string out, error;
-    if (!ok || !bake::ParseFontsDescription(text.str(), &description, &error) ||
-        !bake::BuildFontsPack(description, &out, &error)) {
-      ADD_FAILURE() << "the demo fonts: " << error;
-      return std::string();
-    }
-    return out;
-  }();
-  return pack;
-}
-
 struct ScriptLine {
   int language;
   const char* text;

@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,26 @@ inline std::string BlockFontsPack() {
     }
   }
   return bake::PackWriter::BuildIndexed(entries);
+}
+
+// The demo's fonts pack (made by the baker's writer from the real typefaces its description
+// names), baked once per program.
+inline const std::string& DemoFontsPack() {
+  static const std::string pack = [] {
+    std::ifstream file(std::string(SS_SOURCE_DIR) + "/assets/demo/fonts/fonts.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    const bool ok = file.good();
+    bake::FontsDescription description;
+    std::string out, error;
+    if (!ok || !bake::ParseFontsDescription(text.str(), &description, &error) ||
+        !bake::BuildFontsPack(description, &out, &error)) {
+      ADD_FAILURE() << "the demo fonts: " << error;
+      return std::string();
+    }
+    return out;
+  }();
+  return pack;
 }
 
 // Every test gets a fresh bundle folder; the engine's log lines are kept for assertions.

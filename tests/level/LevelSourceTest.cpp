@@ -26,7 +26,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(file.GetClassCount(), 34);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 62);
+  ASSERT_EQ(file.GetObjectCount(), 69);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -41,8 +41,13 @@ TEST(LevelSource, DemoLevelReadsBack) {
   int32_t size = 0;
   EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(script.get()), static_cast<size_t>(size)),
-            "function LevelStart_OnEnter()\n  Wait(100)\n  levelStarted = 1\n  Wait(2000)\n  LightFadeOut(993, 1000)\n"
-            "  Wait(3000)\n  LightFadeIn(993, 1000)\nend\n");
+            "function LevelStart_OnEnter()\n  SetCinematicEnabled(true, true)\n  SetCamera(6417, 0)\n"
+            "  ShowTextBox(300, 300, 0, 1, 2, -1)\n  Wait(100)\n  levelStarted = 1\n  Show(6433)\n"
+            "  MoveToClosestEntityPositionDummy(6433, 6449, 2)\n  Wait(2000)\n  HideTextBox()\n  Hide(6433)\n"
+            "  SetCinematicEnabled(false, false)\n  DefaultCamera(1000)\n  LightFadeOut(993, 1000)\n"
+            "  PlaySound(502 * 16 + 1)\n  Wait(3000)\n  StopSoundFade(502 * 16 + 1, 1500)\n  LightFadeIn(993, 1000)\n"
+            "  while not IsDead(2 * 16 + 2) do Wait(500) end\n  PlaySound(501 * 16 + 1)\n"
+            "  sparkerDownHurts = GetHurtCount()\n  AddWeaponSet(1)\nend\n");
 
   // Structured values left out of the source read as empty, not as malformed.
   const LevelNode& crateA = *file.GetObjectNode(3);
@@ -78,8 +83,9 @@ TEST(LevelSource, DemoLevelReadsBack) {
   EXPECT_TRUE(spawns.GetNode(1)->GetPropertyInt("BatchOrder", batch));
   EXPECT_EQ(batch, 2);
 
-  ASSERT_EQ(file.GetGroups().size(), 2u);
+  ASSERT_EQ(file.GetGroups().size(), 3u);
   EXPECT_EQ(file.GetGroups()[0].members, (std::vector<uint16_t>{30, 31}));
+  EXPECT_EQ(file.GetGroups()[2].members, (std::vector<uint16_t>{362}));
   EXPECT_EQ(file.GetPreload(), (std::vector<int32_t>{1}));
 }
 

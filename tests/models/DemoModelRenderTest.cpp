@@ -118,7 +118,7 @@ TEST_F(DemoModels, EveryDemoModelLoadsAndThePostHasOrderedDummies) {
   }
   ASSERT_NE(post, nullptr);
   const auto& dummies = post->GetDummies();
-  ASSERT_EQ(dummies.size(), 3u);
+  ASSERT_EQ(dummies.size(), 5u) << "two grab points, the lamp hook and two landing points";
   EXPECT_EQ(dummies[0]->baseName, InternedString("Grab_Dummy"));
   EXPECT_EQ(dummies[0]->number, 1);
   EXPECT_EQ(dummies[1]->number, 2);

@@ -8,11 +8,17 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/PackArchive.h"
+#include "support/DemoBundle.h"
 #include "core/Platform.h"
+#include "game/interface/sprites/Sprite.h"
+#include "game/interface/sprites/ResourcePack.h"
+#include "game/interface/menus/GuiManager.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/application/LevelLists.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/MainCharacter.h"
@@ -169,12 +175,29 @@ class HeroPlayedByTouch : public HeroInDemoLevel {
     std::ofstream(m_bundle + "/states_game", std::ios::binary) << states_test::Compile(demo_packs::ReadSource("assets/demo/states/states.txt"));
     ASSERT_TRUE(m_anims.Open(InternedString("anims")));
     AnimationCache::SetPack(&m_anims);
+    // The HUD places its controls from its layout and its sprite bank, as the boot loads them.
+    ASSERT_FALSE(ss_test::DemoBundle().empty());
+    for (const char* pack : {"gui", "sprites"})
+      std::filesystem::copy_file(ss_test::DemoBundle() + "/" + pack, m_bundle + "/" + pack,
+                                 std::filesystem::copy_options::overwrite_existing);
+    ASSERT_GT(GuiManager::GetInstance()->LoadLayouts(), 0);
+    ResourcePack sprites;
+    ASSERT_TRUE(sprites.Open("sprites"));
+    LoadSpritesFromPack(&sprites, m_banks, kBankCount, GamePlayUI::kHudBank, GamePlayUI::kHudBank + 2);
+    GuiManager::GetInstance()->SetSpriteBanks(m_banks, kBankCount);
   }
   void TearDown() override {
     HeroInDemoLevel::TearDown();
     AnimationCache::Clear();
     AnimationCache::SetPack(nullptr);
+    if (GuiManager* gui = GuiManager::PeekInstance()) gui->SetSpriteBanks(nullptr, 0);
+    for (Sprite*& bank : m_banks) {
+      delete bank;
+      bank = nullptr;
+    }
   }
+  static constexpr int32_t kBankCount = 150;
+  Sprite* m_banks[kBankCount] = {};
   int32_t Label() {
     const CharacterState* state = g_hero->GetStateMachine()->GetState(-1);
     return state ? state->GetStateLabel() : -1;

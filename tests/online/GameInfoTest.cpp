@@ -16,6 +16,7 @@
 namespace {
 using ss_test::LoopbackServer;
 using ss_test::OnlineFixture;
+using ss_test::ScriptedReply;
 
 class GameInfoTest : public OnlineFixture {
  protected:
@@ -95,6 +96,42 @@ TEST_F(GameInfoTest, ReportIsFetchedFromTheRedirectService) {
   EXPECT_EQ(ss_test::FormValue(server.Requests()[0].query, "lg"), "IT");
   EXPECT_EQ(ss_test::FormValue(server.Requests()[0].query, "udid"), host::InstallId());
   EXPECT_EQ(LogText().find(host::InstallId()), std::string::npos);
+}
+
+TEST_F(GameInfoTest, AReplyOfAnySizeIsCutOff) {
+  // The body is thrown away; a server promising a gigabyte, or sending one endless chunk, is cut
+  // off once the reply passes its bound (the connection stays open: without the bound the
+  // fetch would wait on it).
+  const std::string piece(16 * 1024, 'x');
+  ScriptedReply declared;
+  declared.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 999999999\r\n\r\n"};
+  ScriptedReply endless;
+  endless.pieces = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000\r\n"};
+  for (int i = 0; i < 32; ++i) {
+    declared.pieces.push_back(piece);
+    endless.pieces.push_back(piece);
+  }
+  declared.closeAfter = endless.closeAfter = false;
+  for (const ScriptedReply& reply : {declared, endless}) {
+    LoopbackServer server;
+    server.Route("/redir/iphoneloading.php", reply);
+    sendInfoInterface::XPRSendGameInfo(0, nullptr);
+    EXPECT_TRUE(ss_test::Pump(&server, [] { return !sendInfoInterface::IsSending(); }, 50000000));
+    sendInfoInterface::WaitUntilSent();
+    EXPECT_EQ(server.Requests().size(), 1u);
+  }
+}
+
+TEST_F(GameInfoTest, StoppingEndsTheFetchAndSendsNothingMore) {
+  // The program's exit: the thread is waiting on a server that never answers.
+  LoopbackServer server;
+  server.Route("/redir/iphoneloading.php", LoopbackServer::Silent());
+  sendInfoInterface::XPRSendGameInfo(0, nullptr);
+  ASSERT_TRUE(ss_test::Pump(&server, [&server] { return server.Requests().size() == 1; }, 50000000));
+  sendInfoInterface::StopSending();
+  EXPECT_FALSE(sendInfoInterface::IsSending());
+  sendInfoInterface::XPRSendGameInfo(0, nullptr);
+  EXPECT_FALSE(sendInfoInterface::IsSending());
 }
 
 TEST_F(GameInfoTest, NothingIsSentWithoutARedirectService) {

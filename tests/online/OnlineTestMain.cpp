@@ -56,3 +56,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// OpenSSL keeps the per-thread state of the report's thread, which ends before the library's own
+// clean-up at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }

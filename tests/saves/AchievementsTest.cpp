@@ -317,12 +317,16 @@ TEST_F(AchievementsTest, ProgressFileRoundTripsAndShortFilesFillTheLeadingDefini
   EXPECT_EQ(a->progress, 4);
   EXPECT_EQ(b->progress, 9);
 
-  // Masks cut short: nothing is applied.
+  EXPECT_EQ(ReadFile("saveachievements.damaged"), want.AsString().substr(0, 21)) << "kept before a save replaces it";
+
+  // Masks cut short: the whole masks in the file apply, the others and the pairs stay.
   WriteFile("saveachievements", want.AsString().substr(0, 10));
   SetCompletionMask(0, 1);
+  SetCompletionMask(3, 5);
   a->progress = 2;
   LoadAchievements();
-  EXPECT_EQ(GetCompletionMask(0), 1u);
+  EXPECT_EQ(GetCompletionMask(0), 0x8000000Fu);
+  EXPECT_EQ(GetCompletionMask(3), 5u);
   EXPECT_EQ(a->progress, 2);
 
   ResetAchievementProgress(false);

@@ -187,6 +187,7 @@ TEST_F(CheckpointTest, ACheckpointCutShortOrCorruptIsRolledBack) {
     SetStateB();
     RestoreCheckpoint();
     ExpectStateB();
+    EXPECT_EQ(ReadFile("savegame.damaged"), bytes) << "kept before the next checkpoint replaces it";
   }
 }
 

@@ -164,25 +164,54 @@ TEST_F(ProfileTest, WrongVersionWordsResetTheProgress) {
   EXPECT_EQ(profile.substr(profile.size() - 4), std::string("\x06\x00\x00\x00", 4));  // best stays
 }
 
-TEST_F(ProfileTest, ATruncatedProfileAppliesNothingAndIsKept) {
+TEST_F(ProfileTest, ACutShortProfileAppliesWhatItHoldsAndIsKept) {
+  // The level start saves the profile right after loading it (the checkpoint): whatever the
+  // cut file held whole must be in the new file, the values after the cut as they were.
   const std::string golden = GoldenProfile();
-  for (size_t cut : {size_t{0}, size_t{10}, size_t{30}, size_t{40}, golden.size() - 1}) {
-    SCOPED_TRACE(cut);
-    WriteFile("statistics0", golden.substr(0, cut));
+  struct Case {
+    const char* what;
+    size_t cut;
+    size_t whole;  // the file's bytes that hold whole values
+  };
+  const Case cases[] = {
+      {"the last 4 bytes", golden.size() - 4, golden.size() - 4},
+      {"the last byte", golden.size() - 1, golden.size() - 4},
+      {"in the upgrades", 38, 36},
+      {"in the health", 30, 28},
+      {"in the version words", 10, 0},
+      {"empty", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(Path("statistics0.damaged").c_str());
     WriteFile("savegame", "checkpoint");
     delete m_hero;
     MainCharacter& hero = MakeHero();
-    hero.SetOrbs(5);
+    g_unlockedLevels = 0;
+    g_weaponSetsAvailable = 1;
+    g_arenaWaveLast = 0;
+    g_arenaWaveBest = 6;
+    OrbMgr::Get()->ResetProgress();
     hero.m_health = 33.0f;
-    g_unlockedLevels = 1;
-    OrbMgr::Get()->SetCounter(0, 77);
+    hero.m_mana = 11.0f;
+    ASSERT_TRUE(SaveProfile());
+    const std::string before = ReadFile("statistics0");
+    WriteFile("statistics0", golden.substr(0, c.cut));
+    testing::internal::CaptureStderr();
     LoadProfile(true);
-    EXPECT_EQ(hero.GetOrbs(), 5);
-    EXPECT_EQ(hero.m_health, 33.0f);
-    EXPECT_EQ(g_unlockedLevels, 1u);
-    EXPECT_EQ(OrbMgr::Get()->GetCounter(0), 77);
-    EXPECT_EQ(ReadFile("statistics0"), golden.substr(0, cut));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(Path("statistics0.damaged")), std::string::npos) << said;
+    EXPECT_EQ(ReadFile("statistics0.damaged"), golden.substr(0, c.cut));
     EXPECT_TRUE(Exists("savegame"));
+    ASSERT_TRUE(SaveProfile());
+    EXPECT_EQ(ReadFile("statistics0"), golden.substr(0, c.whole) + before.substr(c.whole));
+    if (c.whole >= 36) {
+      EXPECT_EQ(g_unlockedLevels, 7u);
+      EXPECT_EQ(hero.GetOrbs(), 1234);
+      EXPECT_EQ(hero.m_health, 57.0f);
+    } else {
+      EXPECT_EQ(hero.m_health, 33.0f) << "unread, so unchanged";
+    }
   }
 }
 

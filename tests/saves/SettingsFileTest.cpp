@@ -2,6 +2,8 @@
 // defaults, and every value bounded on the way in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -49,39 +51,50 @@ TEST_F(SavesTest, SettingsRoundTrip) {
   EXPECT_EQ(ReadFile("savesettings"), stored);
 }
 
-// A damaged file is said so once and kept beside the new one; a file of another version is an
-// older game's, replaced as such.
-TEST_F(SavesTest, BadSettingsFilesGiveTheDefaults) {
+// A damaged file is said so once and kept beside the new one; a file cut short keeps the values
+// it holds whole, the defaults after the cut.
+TEST_F(SavesTest, DamagedSettingsFilesAreKeptAndWhatTheyHoldIsUsed) {
   const std::string good = SettingsBytes(3, 0, 0.25f, 0.5f, 5, 0, 2);
+  const std::string defaults = SettingsBytes(3, 1, 1.0f, 1.0f, 4, 1, 0);
   struct Case {
     const char* what;
     std::string bytes;
-    const char* logged;  // null: not damaged
+    const char* said;
+    std::string after;  // the settings file once loaded
   };
   const Case cases[] = {
-      {"version 2", SettingsBytes(2, 0, 0.25f, 0.5f, 5, 0, 2), nullptr},
-      {"cut after the language", good.substr(0, 13), "cut short"},
-      {"cut in the version", good.substr(0, 3), "cut short"},
-      {"empty", "", "empty"},
+      {"version 2", SettingsBytes(2, 0, 0.25f, 0.5f, 5, 0, 2), "is of another version", defaults},
+      {"cut after the volumes", good.substr(0, 13), "is cut short", SettingsBytes(3, 0, 0.25f, 0.5f, 4, 1, 0)},
+      {"cut in the difficulty", good.substr(0, 20), "is cut short", SettingsBytes(3, 0, 0.25f, 0.5f, 5, 0, 0)},
+      {"cut in the version", good.substr(0, 3), "is cut short", defaults},
+      {"empty", "", "is empty", defaults},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove(Path("savesettings.damaged").c_str());
     g_difficulty = 0;
     WriteFile("savesettings", c.bytes);
-    LogCapture log;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(LoadSettings(4), 0);
-    EXPECT_EQ(ReadFile("savesettings"), SettingsBytes(3, 1, 1.0f, 1.0f, 4, 1, 0));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile("savesettings"), c.after);
     EXPECT_EQ(g_difficulty, 0);
-    if (c.logged) {
-      EXPECT_EQ(LogCapture::Count({"\"savesettings\"", c.logged, "\"savesettings.damaged\""}), 1);
-      EXPECT_TRUE(Exists("savesettings.damaged"));
-      EXPECT_EQ(ReadFile("savesettings.damaged"), c.bytes);
-    } else {
-      EXPECT_EQ(LogCapture::Count({"version 2"}), 1);
-      EXPECT_FALSE(Exists("savesettings.damaged"));
-    }
+    EXPECT_NE(said.find(Path("savesettings") + " " + c.said + "; kept as " + Path("savesettings.damaged")),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(ReadFile("savesettings.damaged"), c.bytes);
   }
+  // A folder in its place is moved aside, so the settings can be saved again.
+  std::remove(Path("savesettings").c_str());
+  std::remove(Path("savesettings.damaged").c_str());
+  ASSERT_EQ(mkdir(Path("savesettings").c_str(), 0755), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSettings(4), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is unreadable or not a file"), std::string::npos);
+  EXPECT_EQ(ReadFile("savesettings"), defaults);
+  struct stat info {};
+  ASSERT_EQ(stat(Path("savesettings.damaged").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST_F(SavesTest, AMissingSettingsFileIsNoDamage) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "core/Platform.h"
+#include "game/application/ObjectTable.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
 #include "game/script/ScriptBindings.h"
 #include "game/script/ScriptHost.h"
+#include "game/sound/SoundDef.h"
 
 namespace {
 
@@ -133,16 +135,16 @@ TEST_F(ScriptBindingsTest, SetLoopWithoutAnObjectStillWaitsOneStep) {
 }
 
 TEST_F(ScriptBindingsTest, AFunctionNotBuiltYetTakesItsArgumentsAnswersNothingAndSaysSoOnce) {
-  ASSERT_TRUE(m_host.RunString("n = select('#', PlaySound(17, 2, 3)) "
-                               "for i = 1, 3 do IsDead(33) end PlaySound(1) "
-                               "SetState(17, 4) GetState(17) dead = IsDead(17)"));
+  ASSERT_TRUE(m_host.RunString("n = select('#', ShowCredits(17, 2, 3)) "
+                               "for i = 1, 3 do ShowTutorial(33) end ShowCredits(1) "
+                               "shown = ShowPresentation(17)"));
   EXPECT_EQ(Number("n"), 0);
-  lua_getglobal(L, "dead");
+  lua_getglobal(L, "shown");
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_pop(L, 1);
-  EXPECT_EQ(CountPrinted("PlaySound is not built yet"), 1);
-  EXPECT_EQ(CountPrinted("IsDead is not built yet"), 1);
-  EXPECT_EQ(CountPrinted("SetState is not built yet"), 1);
+  EXPECT_EQ(CountPrinted("ShowCredits is not built yet"), 1);
+  EXPECT_EQ(CountPrinted("ShowTutorial is not built yet"), 1);
+  EXPECT_EQ(CountPrinted("ShowPresentation is not built yet"), 1);
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
@@ -164,6 +166,14 @@ TEST_F(ScriptBindingsTest, ThePromptFunctionsDriveTheQuickTimePrompt) {
   // Without a chosen victim the finishing move does not start.
   ASSERT_TRUE(m_host.RunString("StartFatalityMinigame(2, 0) FatalizeEnemy(99, 2, 0)"));
   EXPECT_FALSE(FatalityMgr::IsActive());
+  // The prompt's sound is the definition the reference names by record id.
+  auto* chime = new SoundDef;
+  ASSERT_TRUE(ObjectTable<SoundDef>::GetOrCreate()->Add(chime, 7));
+  ASSERT_TRUE(m_host.RunString("StartMinigameEx(0, 4, 0, 1000, 7 * 16 + 1, 10)"));
+  EXPECT_EQ(prompt->GetProgressSound(), chime);
+  ASSERT_TRUE(m_host.RunString("StartMinigameEx(0, 4, 0, 1000, 7, 10)"));
+  EXPECT_EQ(prompt->GetProgressSound(), nullptr) << "the bare number 7 is of kind 7: no definition";
+  ObjectTable<SoundDef>::DestroyInstance();
   MiniGame::Destroy();
 }
 

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,73 @@ TEST_P(HeadlessRunTest, TapOnTheLoadingScreenShowsTheMenuLevel) {
   }
 }
 
+// The boot trailer of a run that asks for it: its cards and a subtitle line on the screenshots,
+// a tap after 8 s calls up the skip button (top left), a tap on it skips the rest, and the
+// recorded sound holds the trailer's 440 Hz tone.
+TEST_P(HeadlessRunTest, TheBootPlaysTheTrailerUntilItsSkipButtonIsTapped) {
+  const ss_test::ScopedTempDir temp("trailer");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(DemoBundle().empty());
+  std::ofstream(dir + "/touches.txt") << "2000 1 began 240 160\n2040 1 ended 240 160\n"  // too early: nothing
+                                      << "8400 2 began 240 160\n8440 2 ended 240 160\n"  // calls the button up
+                                      << "8800 3 began 40 25\n8840 3 ended 40 25\n";     // the button: skip
+  const std::string command = "env LANGUAGE=en " + kProgram + " --headless --trailer --frames 240 --gles " +
+                              std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
+                              "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir +
+                              "/shots --audio-out " + dir + "/sound.wav";
+  ASSERT_EQ(RunCommand(command), 0) << command;
+  auto near = [](uint32_t rgb, uint32_t want) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((rgb >> shift) & 255) - static_cast<int>((want >> shift) & 255)) > 28) return false;
+    return true;
+  };
+  auto shot = [&](int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/shots/frame_%06d.png", frame);
+    return dir + name;
+  };
+  // White lettering in the subtitle band at the bottom.
+  auto subtitlePixels = [&](int frame) {
+    int w = 0, h = 0, n = 0;
+    std::vector<uint8_t> rgba;
+    if (!host::ReadPng(shot(frame), &w, &h, &rgba)) return -1;
+    for (int y = 282; y < 318; ++y)
+      for (int x = 60; x < 420; ++x) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return n;
+  };
+  // The cards by their colour in the top right corner; the first and second lines of text.
+  EXPECT_TRUE(near(PixelAt(shot(50), 470, 10), 0x10205A)) << std::hex << PixelAt(shot(50), 470, 10);
+  EXPECT_GT(subtitlePixels(50), 100) << "\"Long ago, the storm came down.\" at 2 s";
+  EXPECT_TRUE(near(PixelAt(shot(150), 470, 10), 0x5A1010)) << std::hex << PixelAt(shot(150), 470, 10);
+  EXPECT_GT(subtitlePixels(150), 100);
+  EXPECT_EQ(subtitlePixels(100), 0) << "no line between 3.5 s and 4.5 s";
+  // The early tap showed nothing; the later one the button, over the third card.
+  EXPECT_TRUE(near(PixelAt(shot(55), 20, 25), 0x10205A)) << std::hex << PixelAt(shot(55), 20, 25);
+  EXPECT_TRUE(near(PixelAt(shot(215), 470, 10), 0x104A20));
+  // The button's grey plate: green no longer stands out (the card's green leads by 0x2A).
+  const uint32_t button = PixelAt(shot(215), 12, 25);
+  const int r = (button >> 16) & 255, g = (button >> 8) & 255, b = button & 255;
+  EXPECT_LT(g - std::max(r, b), 0x14) << std::hex << button;
+  EXPECT_LT(g, 0x50) << std::hex << button;
+  // Skipped: the boot goes on without the trailer.
+  EXPECT_FALSE(near(PixelAt(shot(230), 470, 10), 0x104A20)) << std::hex << PixelAt(shot(230), 470, 10);
+
+  // The tone: 440 Hz from about 0.1 s on, in the WAV's 16-bit stereo at 32000 Hz.
+  std::ifstream wav(dir + "/sound.wav", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u + 32000u * 4 * 3);
+  auto sample = [&](size_t frame) {
+    const size_t at = 44 + frame * 4;
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+  };
+  int crossings = 0;
+  for (size_t f = 32000; f < 64000; ++f) crossings += (sample(f) < 0) != (sample(f + 1) < 0);
+  EXPECT_NEAR(crossings, 880, 12);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
 
 TEST(ProgramOptionsTest, HelpAndBadOptions) {
@@ -183,8 +252,11 @@ TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
                               kProgram + " --frames 20 --bundle " + DemoBundle() + " --documents " + dir +
                               "/docs --screenshot-every 10 " + dir + "/shots";
   ASSERT_EQ(RunCommand(command), 0) << command;
-  // Read back from the window itself, not from the game's surface.
-  // The window shows the picture at twice the logical size: the language screen's German button.
-  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000020.png", 2 * kButtonX, 2 * kButtonY)));
+  // Read back from the window itself, not from the game's surface, at twice the logical size:
+  // a window always plays the boot trailer, whose first card is dark blue.
+  const uint32_t rgb = PixelAt(dir + "/shots/frame_000020.png", 2 * 470, 2 * 10);
+  EXPECT_LT(std::abs(static_cast<int>((rgb >> 16) & 255) - 0x10), 28) << std::hex << rgb;
+  EXPECT_LT(std::abs(static_cast<int>((rgb >> 8) & 255) - 0x20), 28) << std::hex << rgb;
+  EXPECT_LT(std::abs(static_cast<int>(rgb & 255) - 0x5A), 28) << std::hex << rgb;
 }
 }  // namespace

@@ -183,4 +183,58 @@ TEST_F(Destructibles, WithoutHealthTheFirstHitBreaksItAndRemovalClearsTheWay) {
   EXPECT_EQ(crate->GetCollider()->m_surfaceFlags, 0xA0u);
 }
 
+// A barrel riding on a moving cart: the cart's moves reach the barrel through its model
+// instance, and the barrel's collider goes along instead of staying where the barrel stood.
+TEST_F(Destructibles, ABarrelBoundToAMovingCartTakesItsColliderAlong) {
+  const char* source = R"(
+struct 1000 PlacementData
+  vec3 Position
+  int Bind_To_Entity
+  int AttachType
+  vec3 AttachOffset
+end
+struct 1002 ModelData
+  int Model
+end
+class 61 LevelProp
+  block Position PlacementData
+  block Model ModelData
+  bool CanBeDestructed
+  int health
+end
+object 1 LevelProp "Cart"
+  Position { id 0
+    Position 0 0 0
+  }
+  Model { id 0
+    Model 2
+  }
+end
+object 2 LevelProp "Barrel"
+  Position { id 0
+    Bind_To_Entity 1
+    AttachType 1
+    AttachOffset 0 0 2
+  }
+  Model { id 0
+    Model 1
+  }
+  CanBeDestructed true
+  health 5
+end
+)";
+  Load(source);
+  auto* cart = static_cast<LevelProp*>(GetLevelObjectById(1));
+  auto* barrel = static_cast<Destructible*>(GetLevelObjectById(2));
+  ASSERT_NE(barrel->GetCollider(), nullptr);
+  ASSERT_EQ(barrel->GetParent(), cart);
+  Step();
+  const Vector3 before = barrel->GetCollider()->m_position;
+  cart->StartMove(Vector3(0, 0, 0), Vector3(6, 0, 0), 200, 0, 0);
+  for (int i = 0; i < 8; ++i) Step();
+  EXPECT_EQ(cart->GetModelInstance().GetPosition(), Vector3(6, 0, 0));
+  EXPECT_NEAR(barrel->GetModelInstance().GetPosition().x, 6.0f, 1e-4f);
+  EXPECT_NEAR(barrel->GetCollider()->m_position.x - before.x, 6.0f, 1e-4f) << "the collider rides along";
+}
+
 }  // namespace

@@ -174,4 +174,42 @@ TEST_F(Props, ACulledAnimatedPropSkipsPoseEvaluationsByItsDistanceAndStagger) {
   ModelObject::SetStaggerSource(nullptr);
 }
 
+// A prop whose property animation only turns it keeps a position a script gave it: each step
+// of the animation starts from where the model stands, not from the placement.
+TEST_F(Props, AMovedPropWithATurningAnimationStaysWhereItWasMoved) {
+  Load(R"(
+struct 1000 PlacementData
+  vec3 Position
+end
+struct 1002 ModelData
+  int Model
+end
+class 61 LevelProp
+  block Position PlacementData
+  block Model ModelData
+  table Animation
+end
+object 1 LevelProp "Vane"
+  Position { id 0
+    Position 1 2 0
+  }
+  Model { id 0
+    Model 2
+  }
+  Animation table 1000 1 {
+    track "Position/Rotation" rot
+    key 0
+      value 0 0 0 0 0 1
+    key 1000
+      value 0 0 0 0 0.7071068 0.7071068
+  }
+end
+)");
+  LevelProp& vane = Prop(1);
+  vane.StartMove(Vector3(1, 2, 0), Vector3(5, -3, 0), 0, 0, 0);
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_EQ(vane.GetModelInstance().GetPosition(), Vector3(5, -3, 0));
+  EXPECT_GT(vane.GetModelInstance().GetRotation().z, 0.1f) << "it turns as it stands";
+}
+
 }  // namespace

@@ -167,6 +167,8 @@ void CollectableShowcase::GiveUpgrade() {
     if (mana) hero->m_mana = std::min(hero->m_mana + hero->GetMaxMana(), hero->GetMaxMana());
     else hero->m_health = std::min(hero->m_health + hero->GetMaxHealth(), hero->GetMaxHealth());
   }
+  // The gauges show the new size at once.
+  if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SnapGauges();
 }
 
 void CollectableShowcase::UpdateSign(int32_t dt) {

@@ -24,7 +24,24 @@ class GuiManager {
   enum Transition : int32_t { kNoTransition = 0, kPushing = 1, kPopping = 2 };
   enum Request : int32_t { kNoRequest = -1, kPushRequest = 1, kPopRequest = 2 };
   // Screen ids used here.
-  enum ScreenId : int32_t { kMainMenu = 0, kCarousel = 2, kNewGame = 13 };
+  enum ScreenId : int32_t {
+    kMainMenu = 0,
+    kCarousel = 2,
+    kLanguage = 11,
+    kLanguageChoice = 12,
+    kNewGame = 13,
+    kExtras = 14,
+    kArenaEntry = 19,
+  };
+  // Dialog answer actions (what RunAnswerNavigation and RunAnswerStateChange do with them).
+  enum AnswerAction : int32_t {
+    kAnswerMenuLevel = 0,
+    kAnswerClose = 1,
+    kAnswerNewGame = 2,
+    kAnswerResetProgress = 3,
+    kAnswerReloadLevel = 4,
+    kAnswerCarousel = 5,
+  };
   // The main-menu level a dialog answer can go back to.
   static constexpr int32_t kMenuLevel = 100;
 

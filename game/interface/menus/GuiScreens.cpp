@@ -4,8 +4,20 @@
 #include "game/application/GameplayState.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
+#include "game/interface/menus/ArenaEntryScreen.h"
+#include "game/interface/menus/CarouselScreen.h"
+#include "game/interface/menus/CheatPanel.h"
+#include "game/interface/menus/ConfirmScreen.h"
+#include "game/interface/menus/ExtrasScreen.h"
+#include "game/interface/menus/FinishScreen.h"
 #include "game/interface/menus/GuiManager.h"
+#include "game/interface/menus/InfoScreen.h"
+#include "game/interface/menus/LanguageScreen.h"
 #include "game/interface/menus/MainMenuScreen.h"
+#include "game/interface/menus/MessageDialog.h"
+#include "game/interface/menus/NewGameScreen.h"
+#include "game/interface/menus/OptionsScreen.h"
+#include "game/interface/menus/SettingsScreen.h"
 #include "game/interface/menus/MenuScreen.h"
 #include "game/interface/menus/Slider.h"
 #include "game/interface/menus/SpriteButton.h"
@@ -42,6 +54,20 @@ void GuiManager::CreateScreens(TouchManager* touches) {
   for (int32_t id : order) {
     MenuScreen* screen = nullptr;
     if (id == kMainMenu) screen = new MainMenuScreen();
+    if (id == CheatPanel::kScreenId) screen = new CheatPanel();
+    if (id == 1) screen = new SettingsScreen();
+    if (id == 3) screen = new OptionsScreen();
+    if (id == 4) screen = new SoundSettingsScreen();
+    if (id == 6) screen = new InfoScreen();
+    if (id == 7) screen = new ConfirmScreen();
+    if (id == 8) screen = new MessageDialog();
+    if (id == 20) screen = new FinishScreen();
+    if (id == kCarousel) screen = new CarouselScreen();
+    if (id == kLanguage) screen = new LanguageScreen();
+    if (id == kLanguageChoice) screen = new LanguageChoiceScreen();
+    if (id == kNewGame) screen = new NewGameScreen();
+    if (id == kExtras) screen = new ExtrasScreen();
+    if (id == kArenaEntry) screen = new ArenaEntryScreen();
     if (!screen) continue;
     SetScreen(id, screen);
     screen->CreateButtons();

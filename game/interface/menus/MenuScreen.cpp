@@ -7,11 +7,13 @@
 
 MenuScreen::~MenuScreen() { DeleteButtons(); }
 
-void MenuScreen::DeleteButtons() {
-  for (int32_t i = 0; i < m_buttonCount; ++i) delete m_buttons[i];
-  delete[] m_buttons;
-  m_buttons = nullptr;
-  m_buttonCount = 0;
+void MenuScreen::DeleteButtons() { DeleteButtonArray(m_buttons, m_buttonCount); }
+
+void MenuScreen::DeleteButtonArray(SpriteButton**& buttons, int32_t& count) {
+  for (int32_t i = 0; i < count; ++i) delete buttons[i];
+  delete[] buttons;
+  buttons = nullptr;
+  count = 0;
 }
 
 void MenuScreen::CreateButtons() {
@@ -85,4 +87,24 @@ void MenuScreen::StandardDraw(int32_t dx, int32_t dy, bool withTexts) {
   if (m_state == kEnter || m_state == kCovered || m_state == kExit) dx += static_cast<int32_t>(m_slide.GetOffset());
   MenuScreen::Draw(dx, dy);
   if (withTexts) GuiManager::GetInstance()->DrawLayoutTexts(m_layout, dx, dy);
+}
+
+int32_t MenuScreen::AnswerUpdate(int32_t dtMs, uint32_t firstRows, uint32_t secondRows, uint32_t* answerRows) {
+  MenuScreen::Update(dtMs);
+  GuiManager* gui = GuiManager::GetInstance();
+  switch (m_state) {
+    case kActive:
+      m_clickedRows = *answerRows = gui->GetClickedRows(m_layout, m_buttons, m_buttonCount);
+      return 0;
+    case kExit:
+      if (!m_slide.Step(dtMs)) return 0;
+      if (*answerRows & firstRows) gui->RunFirstAnswerStateChange();
+      else if (*answerRows & secondRows) gui->RunSecondAnswerStateChange();
+      return 1;
+    case kEnter:
+    case kCovered:
+      return m_slide.Step(dtMs);
+    default:
+      return 0;
+  }
 }

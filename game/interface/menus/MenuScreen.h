@@ -61,7 +61,14 @@ class MenuScreen {
   // The slide offset in states 0, 2 and 3, then the base draw and, with texts, the layout's
   // texts at the same offset.
   void StandardDraw(int32_t dx, int32_t dy, bool withTexts);
+  // The two-answer screens' update: the base update, then in state 1 the clicked rows are kept
+  // in *answerRows as well (the caller acts on them); leaving, once the slide has finished, the
+  // first or second answer's state change runs by the rows kept; entering and covered, the
+  // slide's result.
+  int32_t AnswerUpdate(int32_t dtMs, uint32_t firstRows, uint32_t secondRows, uint32_t* answerRows);
   void DeleteButtons();
+  // Deletes a button array made by GuiManager::CreateButtons and clears it and its count.
+  static void DeleteButtonArray(SpriteButton**& buttons, int32_t& count);
 
   int32_t m_state = -1;
   int32_t m_layout = 0;

@@ -69,6 +69,7 @@ class SdlAudioOutput : public AudioOutputUnit {
     SdlAudioOutput* self = static_cast<SdlAudioOutput*>(userdata);
     if (self->m_callback) self->m_callback(self->m_refCon, reinterpret_cast<int16_t*>(stream), len / 4);
     else SDL_memset(stream, 0, static_cast<size_t>(len));
+    MixInAudio(reinterpret_cast<int16_t*>(stream), len / 4);
   }
 
   SDL_AudioDeviceID m_device = 0;

@@ -128,6 +128,7 @@ void DecoderMSWav::ParseFile(StreamCursorInterface* stream) {
         node->offset = static_cast<int32_t>(after - 8);
         // A size past the end of the stream would promise samples that are not there.
         node->size = static_cast<uint32_t>(std::min<long>(size, left));
+        if (static_cast<long>(size) > left) m_header.dataCutShort = true;
         if (last) last->next = node; else m_header.dataChunks = node;
         last = node;
         ++nodes;

@@ -36,6 +36,7 @@ struct WaveChunk {
   uint32_t factSize = 0;
   uint32_t sampleCount = 0;
   DataNode* dataChunks = nullptr;
+  bool dataCutShort = false;  // a data chunk promised more bytes than the file holds
 };
 
 class DecoderMSWav : public DecoderInterface {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "TONO/Decoder.h"
+#include "TONO/DecoderMSWav.h"
 #include "core/Platform.h"
 #include "TONO/Stream.h"
 #include "TONO/TonoEngineInternal.h"
@@ -201,6 +202,11 @@ DataHandle TonoUtils::LoadDataSourceFromFile(const char* path, int decoderType, 
   if (loaded && (loaded->m_trackParams.channels <= 0 || loaded->m_trackParams.sampleRate <= 0)) {
     if (decoderType == 1) Log("tono: \"%s\" is not a WAV file the engine plays; it stays silent", path);
     else Log("tono: \"%s\" holds no sound decoder %d plays; it stays silent", path, decoderType);
+  } else if (loaded && loaded->m_trackParams.samples <= 0) {
+    Log("tono: \"%s\" holds no samples (no data chunk, or an empty one); it stays silent", path);
+  } else if (loaded && loaded->m_decoder && loaded->m_decoder->GetType() == 1 &&
+             static_cast<const DecoderMSWav*>(loaded->m_decoder)->m_header.dataCutShort) {
+    Log("tono: \"%s\" is cut short: its data chunk promises more than the file holds; what is there plays", path);
   }
   return data;
 }

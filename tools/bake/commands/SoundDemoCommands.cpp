@@ -1,5 +1,5 @@
 // The demo bundle's sounds: short generated effects at the numbers the menus, the HUD and the
-// showcase play, and a looping music track, written as 16-bit PCM WAV files named "s/s%d" in
+// showcase play, a steady drone and looping music tracks, written as 16-bit PCM WAV files named "s/s%d" in
 // the bundle, the names the sound manager loads.
 #include <cmath>
 #include <cstdint>
@@ -99,26 +99,46 @@ const MusicTrack kMusic[] = {
     {3, 0.4, {130.81, 174.61, 98.0, 146.83}, 1.2599},  // C3 F3 G2 D3
 };
 
+// A steady looping drone: a sine of whole cycles in its length, with no envelope, so that a loop
+// joins without a click and any change in loudness is the mixer's (a fade is heard as one).
+struct Drone {
+  int number = 0;
+  double hz = 220.0;  // whole cycles per second
+  double seconds = 1.0;
+  double amplitude = 0.5;
+};
+
+std::vector<int16_t> MakeDrone(const Drone& d) {
+  const int frames = static_cast<int>(d.seconds * kRate);
+  std::vector<int16_t> out(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i)
+    out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(d.amplitude * std::sin(2.0 * kPi * d.hz * i / kRate) * 32767.0));
+  return out;
+}
+
+// 5: the shrine's drone in the first level.
+const Drone kDrones[] = {{5, 220.0, 1.0, 0.5}};
+
+// Writes sound number n of the bundle's folder as a 16-bit WAV; false (said) when it cannot.
+bool WriteSound(const std::string& folder, int n, const std::vector<int16_t>& samples, int channels) {
+  const std::string path = folder + "/s" + std::to_string(n);
+  if (WriteWholeFile(path, WavPcm16(samples, channels, kRate))) return true;
+  std::fprintf(stderr, "bake demo: cannot write %s\n", path.c_str());
+  return false;
+}
+
 bool DemoSounds(const std::string&, const std::string& bundle) {
   const std::string folder = bundle + "/s";
   if (!host::MakeDirs(folder)) {
     std::fprintf(stderr, "bake demo: cannot make %s\n", folder.c_str());
     return false;
   }
-  for (const Blip& b : kBlips) {
-    const std::string path = folder + "/s" + std::to_string(b.number);
-    if (!WriteWholeFile(path, WavPcm16(MakeBlip(b), 1, kRate))) {
-      std::fprintf(stderr, "bake demo: cannot write %s\n", path.c_str());
-      return false;
-    }
-  }
-  for (const MusicTrack& track : kMusic) {
-    const std::string music = folder + "/s" + std::to_string(track.number);
-    if (!WriteWholeFile(music, WavPcm16(MakeMusic(track), 2, kRate))) {
-      std::fprintf(stderr, "bake demo: cannot write %s\n", music.c_str());
-      return false;
-    }
-  }
+  for (const Blip& b : kBlips)
+    if (!WriteSound(folder, b.number, MakeBlip(b), 1)) return false;
+  for (const Drone& d : kDrones)
+    if (!WriteSound(folder, d.number, MakeDrone(d), 1)) return false;
+  for (const MusicTrack& track : kMusic)
+    if (!WriteSound(folder, track.number, MakeMusic(track), 2)) return false;
   return true;
 }
 

@@ -1,7 +1,7 @@
 // Demo step "sprites": the "sprites" pack (and its "sprites@2x" twin) the boot and the loading
 // screen read, drawn here from shapes, gradients and lettering rasterised by FreeType from
 // DejaVu Sans Bold:
-//   banks 40 to 46  combo icons, gauges, the menu's title panel, a menu frame and the main
+//   banks 40 to 46  combo and input-history icons, gauges, the menu's title panel, a menu frame and the main
 //                   menu's buttons;
 //   bank 48         the language buttons (normal and pressed look of each of the eight);
 //   bank 50         the splash (animation 19, a wipe over the title), the button glow (frame 20),
@@ -9,6 +9,9 @@
 //                   (animation 38) and the loading bar (frames 138 background, 139 fill);
 //   bank 52         the tap prompt (frame 20) and the quick-time prompts (time bar, tap
 //                   meters, chord buttons);
+//   bank 60         the in-game HUD (DemoHud.cpp);
+//   bank 62         the pause menu's and the dialogs' panel, buttons and slider
+//                   (DemoMenuDialogSprites.cpp);
 //   banks 84 to 90  the menu level's loading images (86 and 90 for Korean), 90 and up at 960 x 640;
 //   banks 2n, 2n+90 level n's loading image, n = 1..16, at 480 x 320 and 960 x 640.
 // A bank is its sprite data at an even entry and its image (a PVR) at the next one.
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "tools/bake/Command.h"
+#include "tools/bake/commands/DemoHud.h"
+#include "tools/bake/commands/SpriteCanvas.h"
 #include "tools/bake/writers/FontWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
@@ -28,169 +33,7 @@
 namespace bake {
 namespace {
 
-struct Rgba {
-  uint8_t r = 0, g = 0, b = 0, a = 255;
-};
-
-Rgba Mix(Rgba x, Rgba y, float t) {
-  auto m = [t](uint8_t p, uint8_t q) { return static_cast<uint8_t>(std::lround(p + (q - p) * t)); };
-  return {m(x.r, y.r), m(x.g, y.g), m(x.b, y.b), m(x.a, y.a)};
-}
-
-// Printable ASCII rasterised once per size; glyph 0 is the space.
-struct LetterSet {
-  std::vector<GlyphImage> glyphs;
-};
-constexpr const char* kLetteringFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-int Glyph(unsigned char ch) { return ch > 0x20 && ch < 0x7F ? ch - 0x20 : 0; }
-
-const LetterSet* Letters(int scale) {
-  static std::deque<LetterSet> sets;  // stable addresses
-  static std::vector<int> scales;
-  for (size_t i = 0; i < scales.size(); ++i)
-    if (scales[i] == scale) return &sets[i];
-  std::vector<uint32_t> codes;
-  for (uint32_t c = 0x20; c < 0x7F; ++c) codes.push_back(c);
-  LetterSet set;
-  FontMetrics metrics;
-  int missing = 0;
-  std::string error;
-  if (!RasteriseGlyphs(kLetteringFace, 8 * scale, codes, &set.glyphs, &metrics, &missing, &error)) {
-    static bool told = false;
-    if (!told) std::fprintf(stderr, "bake sprites: %s; the pictures carry no lettering\n", error.c_str());
-    told = true;
-    return nullptr;
-  }
-  scales.push_back(scale);
-  sets.push_back(std::move(set));
-  return &sets.back();
-}
-
-// An RGBA picture with the few drawing operations the art needs.
-class Canvas {
- public:
-  Canvas(int width, int height) : m_w(width), m_h(height), m_px(static_cast<size_t>(width) * height * 4, '\0') {}
-
-  void Set(int x, int y, Rgba c) {
-    if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
-    char* p = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
-    p[0] = static_cast<char>(c.r), p[1] = static_cast<char>(c.g), p[2] = static_cast<char>(c.b), p[3] = static_cast<char>(c.a);
-  }
-  // c over the pixel with coverage v (0..255).
-  void Blend(int x, int y, Rgba c, uint8_t v) {
-    if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
-    const char* p = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
-    const Rgba under{static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]), static_cast<uint8_t>(p[2]),
-                     static_cast<uint8_t>(p[3])};
-    Rgba top = c;
-    top.a = 255;
-    Rgba out = Mix(under, top, (v / 255.0f) * (c.a / 255.0f));
-    out.a = std::max(under.a, static_cast<uint8_t>(v * c.a / 255));
-    Set(x, y, out);
-  }
-  void Fill(int x, int y, int w, int h, Rgba c) {
-    for (int j = y; j < y + h; ++j)
-      for (int i = x; i < x + w; ++i) Set(i, j, c);
-  }
-  // Top colour to bottom colour.
-  void Gradient(int x, int y, int w, int h, Rgba top, Rgba bottom) {
-    for (int j = 0; j < h; ++j) Fill(x, y + j, w, 1, Mix(top, bottom, h > 1 ? static_cast<float>(j) / (h - 1) : 0.0f));
-  }
-  void Frame(int x, int y, int w, int h, int t, Rgba c) {
-    Fill(x, y, w, t, c);
-    Fill(x, y + h - t, w, t, c);
-    Fill(x, y, t, h, c);
-    Fill(x + w - t, y, t, h, c);
-  }
-  // A disc whose alpha falls off towards its rim when soft.
-  void Disc(float cx, float cy, float radius, Rgba c, bool soft) {
-    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y)
-      for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x) {
-        const float d = std::hypot(x - cx, y - cy);
-        if (d > radius) continue;
-        Rgba p = c;
-        if (soft) p.a = static_cast<uint8_t>(c.a * (1.0f - d / radius));
-        Set(x, y, p);
-      }
-  }
-  void Ring(float cx, float cy, float radius, float width, Rgba c) {
-    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y)
-      for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x) {
-        const float d = std::hypot(x - cx, y - cy);
-        if (d <= radius && d >= radius - width) Set(x, y, c);
-      }
-  }
-  // Lettering `scale` x 8 pixels tall, with a one-pixel dark shadow.
-  static int TextWidth(const std::string& text, int scale) {
-    const LetterSet* letters = Letters(scale);
-    if (!letters) return 0;
-    int w = 0;
-    for (unsigned char ch : text) w += letters->glyphs[Glyph(ch)].width;
-    return w;
-  }
-  void Text(int x, int y, const std::string& text, int scale, Rgba c, bool shadow) {
-    if (shadow) Text(x + scale, y + scale, text, scale, Rgba{0, 0, 0, 200}, false);
-    const LetterSet* letters = Letters(scale);
-    if (!letters) return;
-    for (unsigned char ch : text) {
-      const GlyphImage& g = letters->glyphs[Glyph(ch)];
-      for (int row = 0; row < g.height; ++row)
-        for (int col = 0; col < g.width; ++col) {
-          const uint8_t v = g.coverage[static_cast<size_t>(row) * g.width + col];
-          if (v) Blend(x + col, y + row, c, v);
-        }
-      x += g.width;
-    }
-  }
-  void TextCentred(int cx, int y, const std::string& text, int scale, Rgba c) {
-    Text(cx - TextWidth(text, scale) / 2, y, text, scale, c, true);
-  }
-
-  // format 18 RGBA8888 or 19 RGB565.
-  std::string Pvr(uint32_t format, std::string* error) const {
-    PvrWriter pvr(format, static_cast<uint32_t>(m_w), static_cast<uint32_t>(m_h));
-    if (!pvr.AddSurfaceRGBA(m_px, false, error)) return std::string();
-    return pvr.Build();
-  }
-  int Width() const { return m_w; }
-  int Height() const { return m_h; }
-
- private:
-  int m_w = 0;
-  int m_h = 0;
-  std::string m_px;
-};
-
-const Rgba kGold{255, 200, 80, 255};
-const Rgba kWhite{255, 255, 255, 255};
-const Rgba kNight{16, 22, 44, 255};
-
-SpriteFrameDesc ModuleFrame(uint16_t module, int16_t x, int16_t y, const SpriteModuleDesc& m) {
-  SpriteFrameDesc f;
-  f.parts.push_back(SpritePartDesc{module, x, y, 0});
-  f.rects.push_back(SpriteRectDesc{x, y, m.width, m.height});
-  return f;
-}
-
-SpriteAnimDesc OneFrameAnim(uint8_t frame, uint8_t ticks) {
-  SpriteAnimDesc a;
-  a.frames.push_back(SpriteAnimFrameDesc{frame, ticks, 0, 0, 0});
-  return a;
-}
-
-// Stores a bank at entries k (data) and k + 1 (image).
-bool PutBank(std::vector<std::string>* entries, size_t k, const SpriteWriter& data, const Canvas& image, uint32_t format,
-             std::string* error) {
-  if (entries->size() < k + 2) entries->resize(k + 2);
-  (*entries)[k] = data.Build(error);
-  (*entries)[k + 1] = image.Pvr(format, error);
-  if ((*entries)[k].empty() || (*entries)[k + 1].empty()) {
-    if (error->empty()) *error = "bank " + std::to_string(k) + " could not be made";
-    return false;
-  }
-  return true;
-}
+using namespace art;
 
 // Bank 40: the combo list's gesture icons (tap, four swipes) in 24 x 24 cells.
 bool ComboIcons(std::vector<std::string>* e, std::string* error) {
@@ -218,6 +61,11 @@ bool ComboIcons(std::vector<std::string>* e, std::string* error) {
     s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(i * 24), 0, 24, 24});
     s.frames.push_back(ModuleFrame(static_cast<uint16_t>(i), 0, 0, s.modules.back()));
   }
+  // The input history's event icons (press 14, tap 7, held 8, up 9, down 11, sideways 13) and
+  // its cursor (10), from the same pictures.
+  s.frames.resize(15);
+  static const int kHistoryIcons[7][2] = {{7, 0}, {8, 0}, {14, 0}, {9, 1}, {11, 2}, {13, 3}, {10, 4}};
+  for (const auto& pair : kHistoryIcons) s.frames[static_cast<size_t>(pair[0])] = s.frames[static_cast<size_t>(pair[1])];
   return PutBank(e, 40, s, c, 18, error);
 }
 
@@ -245,29 +93,54 @@ bool MenuTitle(std::vector<std::string>* e, std::string* error) {
   return PutBank(e, 44, s, c, 18, error);
 }
 
-// Bank 46: a menu panel frame (frame 0) and the main menu's buttons: button i's normal look is
-// frame 1 + 2i played by animation 2i, its pressed look frame 2 + 2i by animation 2i + 1.
+// Bank 46: the menu screens' frames and buttons. Frame 0 is a panel; then each button kind in its
+// normal and pressed look (frames 1 + 2k and 2 + 2k, played by animations 2k and 2k + 1): 0 wide
+// (120 x 36), 1 left arrow, 2 right arrow, 3 minus, 4 plus (36 x 36 each), 5 medium (100 x 28).
+// The buttons carry no lettering: their labels are texts of the layouts, in the player's language.
+// Frame 13 is the carousel's "can be played" badge, 14 its "not completed yet" badge, 15 the title
+// plate of the menu screens (240 x 40).
 bool MenuFrame(std::vector<std::string>* e, std::string* error) {
-  static const char* const kLabels[4] = {"NEW GAME", "LEVELS", "EXTRAS", "CONTINUE"};
-  const int w = 120, h = 36;
-  Canvas c(256, 256);
+  struct Kind {
+    int x, y, w, h;
+    const char* mark;
+  };
+  static const Kind kKinds[6] = {{0, 64, 120, 36, ""},   {0, 104, 36, 36, "<"},  {80, 104, 36, 36, ">"},
+                                 {160, 104, 36, 36, "-"}, {240, 104, 36, 36, "+"}, {0, 144, 100, 28, ""}};
+  Canvas c(512, 256);
   c.Gradient(0, 0, 128, 64, Rgba{30, 40, 80, 200}, Rgba{10, 10, 30, 200});
   c.Frame(0, 0, 128, 64, 2, Rgba{200, 160, 60, 255});
   SpriteWriter s;
   s.modules.push_back(SpriteModuleDesc{0, 0, 0, 128, 64});
   s.frames.push_back(ModuleFrame(0, 0, 0, s.modules[0]));
-  for (int i = 0; i < 4; ++i) {
+  auto add = [&](int x, int y, int w, int h) {
+    s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
+                                         static_cast<uint16_t>(h)});
+    s.frames.push_back(ModuleFrame(static_cast<uint16_t>(s.modules.size() - 1), 0, 0, s.modules.back()));
+  };
+  for (const Kind& k : kKinds) {
     for (int pressed = 0; pressed < 2; ++pressed) {
-      const int x = pressed * 128, y = 64 + i * 40;
-      if (pressed) c.Gradient(x, y, w, h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
-      else c.Gradient(x, y, w, h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
-      c.Frame(x, y, w, h, 2, pressed ? kWhite : kGold);
-      c.TextCentred(x + w / 2, y + 11, kLabels[i], 2, pressed ? kNight : kWhite);
-      s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(x), static_cast<uint16_t>(y), w, h});
-      s.frames.push_back(ModuleFrame(static_cast<uint16_t>(s.modules.size() - 1), 0, 0, s.modules.back()));
+      const int x = k.x + pressed * (k.w > 40 ? 128 : 40), y = k.y;
+      if (pressed) c.Gradient(x, y, k.w, k.h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
+      else c.Gradient(x, y, k.w, k.h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
+      c.Frame(x, y, k.w, k.h, 2, pressed ? kWhite : kGold);
+      if (*k.mark) c.TextCentred(x + k.w / 2, y + 4, k.mark, 3, pressed ? kNight : kWhite);
+      add(x, y, k.w, k.h);
       s.anims.push_back(OneFrameAnim(static_cast<uint8_t>(s.frames.size() - 1), 1));
     }
   }
+  // The badges: a green disc with a play mark, a grey one with a bar.
+  c.Disc(20, 196, 19, Rgba{40, 150, 60, 255}, false);
+  c.Ring(20, 196, 19, 2, kWhite);
+  for (int row = 0; row < 20; ++row) c.Fill(14, 186 + row, row < 10 ? row : 20 - row, 1, kWhite);
+  add(0, 176, 40, 40);
+  c.Disc(68, 196, 19, Rgba{90, 90, 100, 255}, false);
+  c.Ring(68, 196, 19, 2, kGold);
+  c.Fill(56, 193, 24, 6, kWhite);
+  add(48, 176, 40, 40);
+  // The title plate.
+  c.Gradient(128, 176, 240, 40, Rgba{50, 70, 130, 220}, Rgba{10, 12, 30, 220});
+  c.Frame(128, 176, 240, 40, 2, kGold);
+  add(128, 176, 240, 40);
   return PutBank(e, 46, s, c, 18, error);
 }
 
@@ -351,6 +224,7 @@ bool Splash(std::vector<std::string>* e, std::string* error) {
   for (int k = 0; k < 10; ++k) wipe.frames.push_back(SpriteAnimFrameDesc{static_cast<uint8_t>(k), 3, 0, 0, 0});
   wipe.frames.push_back(SpriteAnimFrameDesc{10, 30, 0, 0, 0});
   s.anims[19] = wipe;
+  AddHudFramesToSplashBank(c, s);
   return PutBank(e, 50, s, c, 18, error);
 }
 
@@ -414,6 +288,7 @@ bool TapPrompt(std::vector<std::string>* e, std::string* error) {
     glint.frames.push_back(SpriteAnimFrameDesc{22, 4, 0, 0, 0});
     s.anims.push_back(glint);
   }
+  AddHudFramesToPromptBank(c, s);
   return PutBank(e, 52, s, c, 18, error);
 }
 
@@ -444,12 +319,18 @@ bool LoadingImage(std::vector<std::string>* e, size_t bank, int level, bool kore
   return PutBank(e, bank, s, c, 19, error);
 }
 
+}  // namespace
+// Bank 60, the menus' and dialogs' pieces (DemoMenuDialogSprites.cpp).
+bool MenuDialogSprites(std::vector<std::string>* entries, std::string* error);
+namespace {
+
 // The whole pack; empty with a reason on failure.
 std::string BuildDemoSpritesPack(std::string* error) {
   std::vector<std::string> entries;
   bool ok = ComboIcons(&entries, error) && Gauges(&entries, error) && MenuTitle(&entries, error) &&
             MenuFrame(&entries, error) && LanguageButtons(&entries, error) && Splash(&entries, error) &&
-            TapPrompt(&entries, error);
+            TapPrompt(&entries, error) && HudBank(&entries, error) &&
+            MenuDialogSprites(&entries, error);
   ok = ok && LoadingImage(&entries, 84, 100, false, 1, error) && LoadingImage(&entries, 86, 100, true, 1, error) &&
        LoadingImage(&entries, 88, 100, false, 2, error) && LoadingImage(&entries, 90, 100, true, 2, error);
   for (int n = 1; ok && n <= 16; ++n)

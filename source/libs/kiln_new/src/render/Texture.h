@@ -23,6 +23,13 @@ class Texture {
   // Makes an empty render texture; answers the texture name, 0 on failure.
   virtual uint32_t Create(const InternedString& name, const InternedString& formatName,
                           int32_t width, int32_t height) = 0;
+  // Uploads an RGBA8888 picture (rows top first) into the texture's top-left corner; the
+  // storage is made, w x h rounded up to powers of two, the first time and when the size
+  // changes (a movie's frames). False when the back end has no such upload or the size is bad.
+  virtual bool UploadRgba(int32_t w, int32_t h, const uint8_t* pixels) {
+    (void)w, (void)h, (void)pixels;
+    return false;
+  }
   // Binds to a texture unit and gives changed sampling parameters.
   virtual void Bind(int unit) = 0;
 

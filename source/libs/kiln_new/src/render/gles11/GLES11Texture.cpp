@@ -188,6 +188,21 @@ uint32_t GLES11Texture::Load(MemoryStream& stream, const InternedString& newName
   return glName;
 }
 
+void GLES11Texture::BindNowForUpload() {
+  if (glName == 0) glGenTextures(1, &glName);
+  useMipmaps = 0;
+  Bind(0);
+  // Binding only records the wish; an upload needs the texture bound on unit 0 now.
+  GLES11StateCache& cache = GLES11StateCache::Get();
+  if (cache.applied.activeUnit != 0) {
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    cache.applied.activeUnit = 0;
+  }
+  glBindTexture(GL_TEXTURE_2D, glName);
+  if (GLES11TextureUnitState* a = cache.AppliedUnit(0)) a->texture = glName;
+}
+
 uint32_t GLES11Texture::Create(const InternedString& newName, const InternedString& formatName, int32_t w, int32_t h) {
   (void)formatName;  // every render texture of this back end is RGBA 5551
   appliedWrapS = -1;
@@ -199,19 +214,29 @@ uint32_t GLES11Texture::Create(const InternedString& newName, const InternedStri
   height = h;
   invWidth = w >= 1 ? 1.0f / static_cast<float>(w) : 0.0f;
   invHeight = h >= 1 ? 1.0f / static_cast<float>(h) : 0.0f;
-  if (glName == 0) glGenTextures(1, &glName);
-  useMipmaps = 0;
-  Bind(0);
-  GLES11StateCache& cache = GLES11StateCache::Get();
-  if (cache.applied.activeUnit != 0) {
-    glActiveTexture(GL_TEXTURE0);
-    glClientActiveTexture(GL_TEXTURE0);
-    cache.applied.activeUnit = 0;
-  }
-  glBindTexture(GL_TEXTURE_2D, glName);
-  if (GLES11TextureUnitState* a = cache.AppliedUnit(0)) a->texture = glName;
+  rgbaStorage = 0;
+  BindNowForUpload();
   if (w > 0 && h > 0) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, nullptr);
   return glName;
+}
+
+bool GLES11Texture::UploadRgba(int32_t w, int32_t h, const uint8_t* pixels) {
+  if (w < 1 || h < 1 || w > 4096 || h > 4096 || !pixels) return false;
+  int32_t pw = 1, ph = 1;
+  while (pw < w) pw <<= 1;
+  while (ph < h) ph <<= 1;
+  BindNowForUpload();
+  if (!rgbaStorage || pw != width || ph != height) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    rgbaStorage = 1;
+    width = pw;
+    height = ph;
+    invWidth = 1.0f / static_cast<float>(pw);
+    invHeight = 1.0f / static_cast<float>(ph);
+    byteSize = static_cast<uint32_t>(pw * ph * 4);
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  return glGetError() == GL_NO_ERROR;
 }
 
 void GLES11Texture::Bind(int unit) {

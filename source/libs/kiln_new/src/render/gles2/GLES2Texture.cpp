@@ -158,8 +158,32 @@ uint32_t GLES2Texture::Create(const InternedString& newName, const InternedStrin
   if (glName == 0) glGenTextures(1, &glName);
   useMipmaps = 0;
   Bind(0);
+  rgbaStorage = 0;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, nullptr);
   return glName;
+}
+
+bool GLES2Texture::UploadRgba(int32_t w, int32_t h, const uint8_t* pixels) {
+  if (w < 1 || h < 1 || w > 4096 || h > 4096 || !pixels) return false;
+  int32_t pw = 1, ph = 1;
+  while (pw < w) pw <<= 1;
+  while (ph < h) ph <<= 1;
+  if (glName == 0) glGenTextures(1, &glName);
+  useMipmaps = 0;
+  Bind(0);
+  if (!rgbaStorage || pw != width || ph != height) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    MemoryTracker::RemoveTextureBytes(byteSize);
+    MemoryTracker::AddTextureBytes(static_cast<size_t>(pw) * ph * 4);
+    rgbaStorage = 1;
+    width = pw;
+    height = ph;
+    invWidth = 1.0f / static_cast<float>(pw);
+    invHeight = 1.0f / static_cast<float>(ph);
+    byteSize = static_cast<uint32_t>(pw * ph * 4);
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  return glGetError() == GL_NO_ERROR;
 }
 
 void GLES2Texture::Bind(int unit) {

@@ -16,6 +16,7 @@ class GLES2Texture : public Texture {
   uint32_t Load(MemoryStream& stream, const InternedString& newName) override;
   uint32_t Create(const InternedString& newName, const InternedString& formatName, int32_t w,
                   int32_t h) override;
+  bool UploadRgba(int32_t w, int32_t h, const uint8_t* pixels) override;
   void Bind(int unit) override;
   void SetSampling(int32_t newWrapS, int32_t newWrapT, int32_t newFilter, bool newUseMipmaps) override {
     wrapS = newWrapS;
@@ -46,6 +47,7 @@ class GLES2Texture : public Texture {
   uint8_t appliedUseMipmaps = 0;
   GLuint glName = 0;
   uint32_t byteSize = 0;
+  uint8_t rgbaStorage = 0;  // the storage is RGBA8888 (UploadRgba), not a render texture's
   uint8_t fromFile = 0;
 
  private:

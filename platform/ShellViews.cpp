@@ -1,0 +1,213 @@
+// The shell's views drawn through the game's 2D layer.
+#include "platform/ShellViews.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "core/InternedString.h"
+#include "core/Platform.h"
+#include "core/Stream.h"
+#include "game/interface/sprites/FontSet.h"
+#include "host/Paths.h"
+#include "platform/AppController.h"
+#include "platform/Bridges.h"
+#include "platform/MoviePlayer.h"
+#include "platform/SubstView.h"
+#include "render/RenderDriver.h"
+#include "render/Texture.h"
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+// The subtitle's font slot of the current language's set.
+constexpr int32_t kSubtitleFontSlot = 2;
+
+std::unique_ptr<PictureSprite> s_moviePicture;
+const MoviePlayer* s_moviePictureOwner = nullptr;
+int64_t s_movieSerial = -1;
+std::unique_ptr<PictureSprite> s_skipPicture;
+std::unique_ptr<PictureSprite> s_buttonPicture;
+bool s_triedSkip = false;
+bool s_triedButton = false;
+}  // namespace
+
+PictureSprite::PictureSprite(Texture* texture, int32_t texW, int32_t texH, int32_t w, int32_t h) : m_w(w), m_h(h) {
+  SpriteModule m;
+  m.width = w;
+  m.height = h;
+  m.fwidth = static_cast<float>(w);
+  m.fheight = static_cast<float>(h);
+  m_modules.push_back(m);
+  AddImage(texture, texW > 0 ? 1.0f / static_cast<float>(texW) : 0.0f, texH > 0 ? 1.0f / static_cast<float>(texH) : 0.0f);
+}
+
+void PictureSprite::DrawPicture(float x, float y, float width, float height, float turn, float alpha) {
+  if (alpha <= 0.0f || m_w < 1 || m_h < 1) return;
+  const int a = static_cast<int>(std::lround((alpha > 1.0f ? 1.0f : alpha) * 255.0f));
+  SetScale(width / static_cast<float>(m_w), height / static_cast<float>(m_h), 1.0f);
+  SetRotation(0.0f, 0.0f, turn);
+  BeginDraw();
+  SetColor(static_cast<uint32_t>(a) << 24 | 0xFFFFFFu);
+  const bool transformed = IsScaleOn() || IsRotationOn();
+  // Turned or scaled pictures are placed by their centre.
+  if (transformed) DrawModule(0, x + width / 2, y + height / 2, kSpriteCentred);
+  else DrawModule(0, x, y, 0);
+  EndDraw();
+  SetScale(1.0f, 1.0f, 1.0f);
+  SetRotation(0.0f, 0.0f, 0.0f);
+}
+
+std::unique_ptr<PictureSprite> LoadBundlePicture(const std::string& file, int32_t w, int32_t h) {
+  static std::set<std::string> said;
+  auto fail = [&](const char* why) {
+    if (said.insert(file).second) Log("shell: the picture %s %s", file.c_str(), why);
+    return std::unique_ptr<PictureSprite>();
+  };
+  std::ifstream in(host::BundleDir() + "/" + file, std::ios::binary);
+  if (!in) return fail("is not in the bundle");
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty() || bytes.size() > (1u << 24)) return fail("is empty or too large");
+  Texture* texture = CreateTexture();
+  if (!texture) return fail("has no texture to go to (no render driver)");
+  MemoryStream stream;
+  stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), bytes.data());
+  if (!texture->Load(stream, InternedString(file.c_str()))) {
+    delete texture;
+    return fail("does not load");
+  }
+  // The picture's storage size is its PVR size: the baker writes these at powers of two.
+  const int32_t texW = static_cast<int32_t>(static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8);
+  const int32_t texH = static_cast<int32_t>(static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8);
+  return std::make_unique<PictureSprite>(texture, texW, texH, w, h);
+}
+
+host::Rect PortraitToLandscape(const host::Rect& r, int orientation) {
+  if (orientation == 4) return {480.0f - r.y - r.height, r.x, r.height, r.width};
+  return {r.y, 320.0f - r.x - r.width, r.height, r.width};
+}
+
+namespace {
+// A turn in portrait as it shows on the landscape picture.
+float LandscapeTurn(float portraitTurn, int orientation) {
+  return orientation == 4 ? portraitTurn + kPi / 2 : portraitTurn - kPi / 2;
+}
+
+// The box of a view of size w x h centred at (cx, cy) in portrait, turned by `turn`, on the
+// landscape picture; its own turn there comes back in *landscapeTurn.
+host::Rect ViewBox(float cx, float cy, float w, float h, float turn, int orientation, float* landscapeTurn) {
+  *landscapeTurn = LandscapeTurn(turn, orientation);
+  // The picture is drawn unturned w x h about its centre, then turned by the landscape turn.
+  const host::Rect centre = PortraitToLandscape({cx, cy, 0, 0}, orientation);
+  return {centre.x - w / 2, centre.y - h / 2, w, h};
+}
+
+void DrawSubtitle(const SubstView& overlay) {
+  FontSet* fonts = FontSet::GetInstance();
+  if (!fonts || overlay.Text().empty() || overlay.LabelsHidden() || overlay.LabelAlpha() <= 0.0f) return;
+  Font* font = fonts->GetFont(kSubtitleFontSlot);
+  if (!font) return;
+  // The labels' frames in the overlay, then on the landscape picture (the movie's turn is 3).
+  auto landscape = [&](const host::Rect& r) {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    overlay.OverlayToView(r.x, r.y, &x0, &y0);
+    overlay.OverlayToView(r.x + r.width, r.y + r.height, &x1, &y1);
+    const host::Rect view{std::fmin(x0, x1), std::fmin(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    return PortraitToLandscape(view, 3);
+  };
+  const host::Rect label = landscape(SubstView::LabelFrame());
+  const host::Rect shadow = landscape(SubstView::ShadowFrame());
+  const int32_t savedIndex = font->GetColorIndex(), savedAlpha = font->GetAlpha();
+  font->SetColorIndex(0);
+  font->SetAlpha(static_cast<int32_t>(std::lround(overlay.LabelAlpha() * 255.0f)));
+  const int32_t anchor = FontSet::kHCenter | FontSet::kVCenter;
+  const std::string& text = overlay.Text();
+  font->GetSprite()->BeginDraw();
+  // The black copy under the white text, each centred in its own label.
+  fonts->DrawTextRange(text.c_str(), 0, -1, static_cast<int32_t>(shadow.x + shadow.width / 2),
+                       static_cast<int32_t>(shadow.y + shadow.height / 2), anchor, kSubtitleFontSlot, 0, true, true);
+  fonts->DrawTextRange(text.c_str(), 0, -1, static_cast<int32_t>(label.x + label.width / 2),
+                       static_cast<int32_t>(label.y + label.height / 2), anchor, kSubtitleFontSlot, 0, true, false);
+  font->GetSprite()->EndDraw();
+  font->SetColorIndex(savedIndex);
+  font->SetAlpha(savedAlpha);
+}
+}  // namespace
+
+void DrawMovieViews(const MoviePlayer& player) {
+  RenderDriver* driver = GetRenderDriver();
+  const host::MovieDecoder& movie = player.Decoder();
+  if (!driver || movie.Picture().empty()) return;
+  if (!s_moviePicture) {
+    Texture* texture = CreateTexture();
+    if (!texture) return;
+    s_moviePicture = std::make_unique<PictureSprite>(texture, 512, 512, host::MovieDecoder::kFrameWidth,
+                                                     host::MovieDecoder::kFrameHeight);
+    s_movieSerial = -1;
+  }
+  if (s_moviePictureOwner != &player || s_movieSerial != movie.PictureSerial()) {
+    Texture* texture = s_moviePicture->GetImage(0);
+    if (!texture || !texture->UploadRgba(host::MovieDecoder::kFrameWidth, host::MovieDecoder::kFrameHeight,
+                                         movie.Picture().data()))
+      return;
+    s_moviePictureOwner = &player;
+    s_movieSerial = movie.PictureSerial();
+  }
+  const bool began = driver->Begin2D();
+  s_moviePicture->DrawPicture(0, 0, 480, 320, 0, 1.0f);
+  if (const SubstView* overlay = player.Subtitles()) {
+    if (overlay->SkipAlpha() > 0.0f) {
+      if (!s_skipPicture && !s_triedSkip) {
+        s_triedSkip = true;
+        s_skipPicture = LoadBundlePicture("skip.pvr", 70, 40);
+      }
+      if (s_skipPicture) {
+        const host::Rect f = SubstView::SkipFrame();
+        float cx = 0, cy = 0, turn = 0;
+        overlay->OverlayToView(f.x + f.width / 2, f.y + f.height / 2, &cx, &cy);
+        // The button is turned a quarter turn with the labels, half a turn more when flipped.
+        const host::Rect box = ViewBox(cx, cy, 70, 40, kPi / 2 + (overlay->IsFlipped() ? kPi : 0), 3, &turn);
+        s_skipPicture->DrawPicture(box.x, box.y, box.width, box.height, turn, overlay->SkipAlpha());
+      }
+    }
+    DrawSubtitle(*overlay);
+  }
+  if (began) driver->End2D();
+}
+
+void DrawShellViews() {
+  RenderDriver* driver = GetRenderDriver();
+  if (!driver) return;
+  StepAndDrawMovie();
+  const int orientation = AppController::GameOrientation() == 4 ? 4 : 3;
+  // The banner's view has nothing of its own to draw: the ad mediation fills it. The entry
+  // button has its picture.
+  const ButtonView button = GetVButtonView();
+  if (!button.shown) return;
+  const bool began = driver->Begin2D();
+  if (button.shown) {
+    if (!s_buttonPicture && !s_triedButton) {
+      s_triedButton = true;
+      s_buttonPicture = LoadBundlePicture("FREEMIUMXPR_RES/VN_button_00.pvr", 55, 55);
+    }
+    if (s_buttonPicture) {
+      float turn = 0;
+      const host::Rect box =
+          ViewBox(button.centreX, button.centreY, kVButtonSize, kVButtonSize, button.turn, orientation, &turn);
+      s_buttonPicture->DrawPicture(box.x, box.y, box.width, box.height, turn, 1.0f);
+    }
+  }
+  if (began) driver->End2D();
+}
+
+void ReleaseShellViewPictures() {
+  s_moviePicture.reset();
+  s_moviePictureOwner = nullptr;
+  s_movieSerial = -1;
+  s_skipPicture.reset();
+  s_buttonPicture.reset();
+  s_triedSkip = false;
+  s_triedButton = false;
+}

@@ -1,0 +1,94 @@
+// The demo bundle with one file damaged, one file of each kind: the game plays level 1 to its
+// loading screen, ends normally, and its log names the damaged file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "support/DemoBundle.h"
+#include "support/TempDir.h"
+
+namespace {
+const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A log line names a file in one of the log's ways: "NAME", .../NAME", pack NAME: or NAME: first.
+bool NamesFile(const std::string& log, const std::string& name) {
+  for (const std::string& form : {"\"" + name + "\"", "/" + name + "\"", "pack " + name + ":", "\n" + name + ":"})
+    if (log.find(form) != std::string::npos) return true;
+  return false;
+}
+
+enum class Damage { kCutInHalf, kNoDataChunkHeader };
+
+struct Row {
+  const char* file;  // in the bundle
+  Damage damage;
+};
+
+std::string Damaged(const std::string& bytes, Damage damage) {
+  if (damage == Damage::kCutInHalf) return bytes.substr(0, bytes.size() / 2);
+  // The sound's "data" chunk header zeroed: its samples are still there, unnamed.
+  std::string out = bytes;
+  const size_t at = out.find("data");
+  if (at != std::string::npos) out.replace(at, 8, std::string(8, '\0'));
+  return out;
+}
+
+class DamagedBundleTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DamagedBundleTest, TheGamePlaysOnAndNamesTheDamagedFile) {
+  const Row row = GetParam();
+  ASSERT_FALSE(ss_test::DemoBundle().empty());
+  const ss_test::ScopedTempDir temp("damagedbundle");
+  const std::string dir = temp.Path();
+  // The bundle as links to the demo's files, the damaged one a file of its own.
+  ASSERT_EQ(std::system(("cp -rs '" + ss_test::DemoBundle() + "' '" + dir + "/bundle'").c_str()), 0);
+  const std::string target = dir + "/bundle/" + row.file;
+  const std::string bytes = Slurp(ss_test::DemoBundle() + "/" + row.file);
+  ASSERT_FALSE(bytes.empty()) << row.file;
+  const std::string damaged = Damaged(bytes, row.damage);
+  ASSERT_NE(damaged, bytes);
+  ASSERT_EQ(std::remove(target.c_str()), 0);
+  ASSERT_TRUE(ss_test::WriteFile(target, damaged));
+  std::ofstream(dir + "/touches.txt") << "9000 1 began 240 160\n9100 1 ended 240 160\n";
+  const std::string command = kProgram + " --headless --frames 200 --level 1 --bundle " + dir + "/bundle --documents " +
+                              dir + "/docs --touches " + dir + "/touches.txt > '" + dir + "/terminal.txt' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << Slurp(dir + "/terminal.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir + "/terminal.txt");
+  const std::string log = Slurp(dir + "/docs/stormspear.log");
+  EXPECT_NE(log.find("headless run of 200 frames"), std::string::npos) << "the run went on to its end";
+  EXPECT_TRUE(NamesFile(log, row.file)) << "no line names " << row.file << ":\n" << log;
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name;
+  for (const char* c = info.param.file; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name + (info.param.damage == Damage::kCutInHalf ? "_cut" : "_nodata");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneFileOfEachKind, DamagedBundleTest,
+    ::testing::Values(Row{"tess", Damage::kCutInHalf}, Row{"sprites", Damage::kCutInHalf},
+                      Row{"gameTextures", Damage::kCutInHalf}, Row{"states_game", Damage::kCutInHalf},
+                      Row{"anims", Damage::kCutInHalf}, Row{"models", Damage::kCutInHalf},
+                      Row{"fonts", Damage::kCutInHalf}, Row{"texts", Damage::kCutInHalf},
+                      Row{"gui", Damage::kCutInHalf}, Row{"achievements", Damage::kCutInHalf},
+                      Row{"uber.xml", Damage::kCutInHalf}, Row{"s/s1", Damage::kCutInHalf},
+                      Row{"s/s1", Damage::kNoDataChunkHeader}, Row{"oconf.bar", Damage::kCutInHalf},
+                      Row{"version", Damage::kCutInHalf}),
+    RowName);
+
+}  // namespace

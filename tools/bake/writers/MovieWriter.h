@@ -1,0 +1,53 @@
+// MovieWriter: makes a movie the game's movie player reads: title cards lettered through
+// FreeType with a moving shape over them, a steady tone, and timed subtitle lines, encoded with
+// libavcodec (MPEG-4 picture, AAC sound, MP4 timed text) into an MP4 file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bake {
+
+struct TrailerCard {
+  int startMs = 0;  // shown from here until the next card
+  std::string title;
+  uint32_t rgb = 0x000000;  // background
+};
+
+struct TrailerSubtitle {
+  int startMs = 0;
+  int endMs = 0;
+  std::string text;
+};
+
+struct TrailerPlan {
+  int width = 480;
+  int height = 320;
+  int fps = 25;
+  int durationMs = 12000;
+  int toneHz = 440;  // 0: no sound stream
+  int sampleRate = 32000;
+  std::string typeface = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  int titlePixels = 30;
+  std::vector<TrailerCard> cards;
+  std::vector<TrailerSubtitle> subtitles;
+};
+
+// The demo bundle's trailer: three cards, a tone and three subtitle lines over 12 seconds.
+TrailerPlan DemoTrailerPlan();
+
+// Writes the movie; false with the reason (the encoder's words where it gave some).
+bool WriteTrailer(const std::string& path, const TrailerPlan& plan, std::string* error);
+
+// The colour of the shape and of the lettering, and where the shape is at a time (its centre),
+// so tests can find them in decoded frames.
+constexpr uint32_t kTrailerShapeRgb = 0xF0D020;
+void TrailerShapeCentre(const TrailerPlan& plan, int ms, int* x, int* y);
+constexpr int kTrailerShapeRadius = 22;
+
+// A button picture as RGBA8888 in a texW x texH storage: a w x h rounded plate of the fill
+// colour (ARGB) with the text lettered white in its middle; empty when the typeface fails.
+std::string LetteredButton(int texW, int texH, int w, int h, const std::string& text, uint32_t fill,
+                           const std::string& typeface, int pixels);
+
+}  // namespace bake
