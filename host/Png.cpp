@@ -44,4 +44,23 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8
   return true;
 }
 
+bool ReadPngBytes(const std::string& bytes, int* width, int* height, std::vector<uint8_t>* rgba, size_t maxPixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  if (static_cast<size_t>(image.width) * image.height > maxPixels) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  rgba->assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  return true;
+}
+
 }  // namespace host

@@ -63,8 +63,9 @@ std::atomic<bool> s_xprReturnsToGame{false};
 std::atomic<bool> s_xprOpen{false};
 std::atomic<int> s_kinnetOpenArgument{0};
 
+// The ad controller answers on the views' loop, like every view of the picture.
 AdViewController& Ads() {
-  static AdViewController controller;
+  static AdViewController controller(&GameRunLoop());
   return controller;
 }
 FreemiumXPRViewController& Freemium() {
@@ -116,8 +117,8 @@ void StartRefreshTimerLocked() {
 }
 
 void DelayAdsMainThread() {
-  Ads().HideBanner();
-  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
+  Ads().hideBanner();
+  Ads().showBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
   std::lock_guard<std::mutex> lock(s_viewMutex);
   FlipAdsLocked();
   // Below the freemium view when it is up, else on top of everything: both are in the window.
@@ -197,7 +198,10 @@ void LoadAdsState() {
   s_adCentreX = 24;
   s_adCentreY = 240;
   s_adRotationDegrees = 90;
-  Ads().ShowBanner(GetAdsGameLanguage(s_adsLanguage), "STS2", 0, 0, 1, AppController::GameOrientation());
+  Ads().init();
+  Ads().loadView();
+  Ads().viewDidLoad();
+  Ads().showBanner(GetAdsGameLanguage(s_adsLanguage), "STS2", 0, 0, 1, AppController::GameOrientation());
   s_banner.hidden = true;
 }
 
@@ -282,8 +286,8 @@ void FlipBannerAndButton() {
 
 void RefreshBannerOnForeground() {
   Log("hideBanner and ShowBanner2");
-  Ads().HideBanner();
-  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
+  Ads().hideBanner();
+  Ads().showBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
   bool reshow = false;
   {
     std::lock_guard<std::mutex> lock(s_viewMutex);
@@ -293,6 +297,11 @@ void RefreshBannerOnForeground() {
     Log("ads is visible so reshow");
     ReshowAdsDelay();
   }
+}
+
+const host::AdPicture* BannerPicture(int* serial) {
+  if (serial) *serial = Ads().PictureSerial();
+  return Ads().VisiblePicture();
 }
 
 BannerView GetBannerView() {

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace host {
+struct AdPicture;
+}
+
 // Ads: the banner is one view (the ad controller's, filled by the ad mediation) placed by its
 // centre in the window's portrait points and turned by quarter turns to the landscape picture.
 // Its timers run on the game thread's loop, like every view of the picture.
@@ -96,6 +100,9 @@ struct BannerView {
   bool belowFreemium = false;
 };
 BannerView GetBannerView();
+// The picture the ad mediator has on screen (null when none), with a serial that changes
+// whenever it does (game thread).
+const host::AdPicture* BannerPicture(int* serial);
 struct ButtonView {
   bool shown = false;
   float centreX = 0, centreY = 0, turn = 0;
