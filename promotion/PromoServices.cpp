@@ -26,11 +26,11 @@ std::string WithoutTrailingSlash(std::string text) {
   return text;
 }
 
-// "http://host[:port]/..." -> "host" (no port).
+// "http://host[:port]/..." -> "host[:port]".
 std::string HostOf(const std::string& url) {
   const size_t scheme = url.find("://");
   const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-  const size_t end = url.find_first_of(":/", start);
+  const size_t end = url.find('/', start);
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 

@@ -17,7 +17,7 @@ struct PromoSettings {
   std::string adClientServer;
   // The two store web addresses ("StoreURL1", "StoreURL2").
   std::vector<std::string> storeAddresses;
-  // The host the network check connects to ("ReachabilityHost"; the ad server's host when absent).
+  // The "host[:port]" the network check connects to ("ReachabilityHost"; the ad server's).
   std::string reachabilityHost;
   // Ad networks: identifiers, and the two secrets, which never reach a log.
   std::string network1SiteId;       // "AdNetwork1SiteId"

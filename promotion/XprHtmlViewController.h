@@ -86,6 +86,37 @@ class xprhtmlViewController {
   // Whether the last update exchange changed the cache (tests).
   bool LastUpdateApplied() const { return m_lastUpdateApplied; }
 
+  // ---- The screen's rules (XprHtmlScreen.cpp) ----
+  // The module-wide texts by promotion language: the "Updating" overlay, the no-network alert's
+  // message and button.
+  static const char* OverlayText(int language);
+  static const char* NoNetworkMessage(int language);
+  static const char* AlertButton(int language);
+  // The start page: "core/redir.htm" of the cache with its placeholders filled (empty when the
+  // file is missing), and the file address it is shown from.
+  std::string StartPageHtml() const;
+  std::string StartPageAddress() const;
+  // What a navigation does (answer of the web view's policy question).
+  enum LinkAction {
+    kQuitScreen,        // the maker's redirect address: the screen closes; refused
+    kOpenStore,         // a store address, not a tap: handed to the store (outside); allowed
+    kAllowLoad,         // allowed in the page
+    kNoNetworkAlert,    // refused (a tap on the ad server's address without network) or
+                        // allowed with the alert (a store address without network)
+    kLoadItself,        // a tap: the web view loads the address itself; refused
+    kRefused,           // outside the page cache and not an address the page may load
+  };
+  LinkAction LinkPolicy(const std::string& address, bool linkTap, bool networkAvailable) const;
+  // Whether a file address stays inside the cache's or the bundle's "html" folder.
+  bool IsPageFile(const std::string& address) const;
+  // The network status: -1 unknown, 0 none, 1 reachable. The check runs on a worker thread
+  // (a connect attempt to the reachability host); the watchdog, 5 s after the first check,
+  // marks a check that has not answered as no network for the rest of the process.
+  static void StartNetworkCheck();
+  static int NetworkStatus();
+  static void NetworkWatchdog();
+  static void ResetNetworkState();
+
  protected:
   std::string defaultDocumentsPath;
   bool b_running_first_time = true;
