@@ -159,6 +159,7 @@ void AppController::DidEnterBackground() {
 
 void AppController::WillEnterForeground() {
   if (s_multitaskingSupported) s_inBackground = false;
+  if (IsXPROpen()) RefreshXPR();
   // The banner is a view of the picture: the game thread refreshes it.
   host::PerformOn(GameRunLoop(), [] { RefreshBannerOnForeground(); }, false);
 }

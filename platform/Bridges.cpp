@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/AppController.h"
 #include "promotion/AdViewController.h"
 #include "promotion/FreemiumXPRViewController.h"
+#include "promotion/XprHtmlViewController.h"
 #include "platform/GameThread.h"
 #include "platform/MoviePlayer.h"
 #include "platform/RemoteNotifications.h"
@@ -69,9 +71,14 @@ AdViewController& Ads() {
   return controller;
 }
 FreemiumXPRViewController& Freemium() {
-  static FreemiumXPRViewController controller;
+  static FreemiumXPRViewController controller(&host::MainRunLoop());
   return controller;
 }
+
+// The cross-promotion screen (main thread), its language and its close request.
+std::unique_ptr<xprhtmlViewController> s_xprHtmlController;
+std::atomic<int> s_xprLanguage{0};
+std::atomic<bool> s_xprCloseRequested{false};
 
 
 host::RunLoop& ViewLoop() { return GameRunLoop(); }
@@ -214,7 +221,10 @@ void LoadVButtonState() {
   s_button.hidden = true;
 }
 
-void LoadFreemiumView() { Freemium().LoadView(); }
+void LoadFreemiumView() {
+  Freemium().SetShownHandler([](bool shown) { SetFreemiumViewShown(shown); });
+  Freemium().LoadView();
+}
 
 void HideAds() {
   s_adsVisible = 0;
@@ -367,9 +377,9 @@ void ShowXPR() {
   Freemium().SetClosedHandler([returns] {
     if (!returns) ResumeGame();
   });
-  Freemium().ButtonPressed(s_adsLanguage);
   if (AppController::GameOrientation() == 3) Freemium().XprLandscapeLeft();
   else Freemium().XprLandscapeRight();
+  Freemium().ButtonPressed(s_adsLanguage);
 }
 
 bool IsInKinnet() { return kinnetViewController::sharedSingleton()->IsInKinnet(); }
@@ -393,6 +403,44 @@ void ShowKinnet(int language) {
 void SetXPROpenMode(bool returnsToGame) { s_xprReturnsToGame = returnsToGame; }
 bool GetXPROpenMode() { return s_xprReturnsToGame; }
 bool IsXPROpen() { return s_xprOpen; }
+
+void StartXPROnMainThread(int language) {
+  s_xprLanguage = language;
+  AppController::SetStatusBarOrientation(0);
+  s_xprCloseRequested = false;
+  s_xprOpen = true;
+  host::PerformOnMainThread(
+      [] {
+        // startXPR: the screen over the game, in the promotion language.
+        s_xprHtmlController = std::make_unique<xprhtmlViewController>(&host::MainRunLoop());
+        s_xprHtmlController->SetCloseRequestHandler([] { s_xprCloseRequested = true; });
+        s_xprHtmlController->loadView();
+        s_xprHtmlController->startXprHtmlWithLanguage(s_xprLanguage);
+      },
+      false);
+}
+
+bool ServeXPRClose() {
+  if (!s_xprOpen || !s_xprCloseRequested) return false;
+  // The controller and its views belong to the main thread.
+  host::PerformOnMainThread([] { s_xprHtmlController.reset(); }, false);
+  s_xprCloseRequested = false;
+  s_xprOpen = false;
+  AppController::SetStatusBarOrientation(AppController::GameOrientation());
+  return true;
+}
+
+void RefreshXPR() {
+  host::PerformOnMainThread(
+      [] {
+        if (s_xprHtmlController) s_xprHtmlController->refreshWebView();
+      },
+      false);
+}
+
+xprhtmlViewController* XPRController() { return s_xprHtmlController.get(); }
+
+FreemiumXPRViewController* FreemiumView() { return &Freemium(); }
 
 void ReleaseSharedAdView() {
   std::lock_guard<std::mutex> lock(s_viewMutex);
@@ -477,6 +525,7 @@ class GameBridge : public ShellBridge {
   void DrawShellViews() override { ::DrawShellViews(); }
   void RequestTwitter(int socialLanguage) override { ::RequestTwitter(socialLanguage); }
   void ShowKinnet(int language) override { ::ShowKinnet(language); }
+  void StartXPROnMainThread(int language) override { ::StartXPROnMainThread(language); }
   void SendTrophyNotification(int trophy) override { ::SendTrophyNotification(trophy); }
 };
 GameBridge s_gameBridge;

@@ -131,28 +131,28 @@ std::string AdViewController::OrderAddress(bool freeCash) const {
                      "_TAPJOYSECRET_" + settings.offerWallSecret
                : "ADMOB_" + settings.network3PublisherId + "_INMOBI_" + settings.network1SiteId + "_TAPJOYAPPID_" +
                      settings.offerWallAppId + "_TAPJOYSECRET_" + settings.offerWallSecret;
-  text = ReplaceWord(text, "GAME_CODE", AddressValue(m_gameCode));
-  text = ReplaceWord(text, "UDID", AddressValue(device.udid));
-  text = ReplaceWord(text, "DEVICE", AddressValue(device.machine));
-  text = ReplaceWord(text, "FIRMWARE", AddressValue(device.firmware));
-  text = ReplaceWord(text, "GAMEVERSION", kGameVersion);
-  text = ReplaceWord(text, "LANG", m_gameLang);
-  text = ReplaceWord(text, "QADATA", AddressValue(data));
+  text = FillWords(std::move(text), {{"GAME_CODE", AddressValue(m_gameCode)},
+                                     {"UDID", AddressValue(device.udid)},
+                                     {"DEVICE", AddressValue(device.machine)},
+                                     {"FIRMWARE", AddressValue(device.firmware)},
+                                     {"GAMEVERSION", kGameVersion},
+                                     {"LANG", m_gameLang},
+                                     {"QADATA", AddressValue(data)}});
   return settings.adServer + text;
 }
 
 std::string AdViewController::MakerBannerAddress() const {
   const PromoDevice device = CurrentPromoDevice();
-  std::string text =
+  const std::string text = FillWords(
       "/redir/ads/appleads_view.php?from=GAME_CODE&lg=LANGUAGE&udid=DEVICE_UDID&d=DEVICE_NAME&f=FIRMWARE"
-      "&country=G_COUNTRY&game_ver=GAMEVERSION";
-  text = ReplaceWord(text, "GAME_CODE", AddressValue(m_gameCode));
-  text = ReplaceWord(text, "G_COUNTRY", AddressValue(device.country));
-  text = ReplaceWord(text, "LANGUAGE", m_gameLang);
-  text = ReplaceWord(text, "DEVICE_NAME", AddressValue(device.machine));
-  text = ReplaceWord(text, "GAMEVERSION", kGameVersion);
-  text = ReplaceWord(text, "FIRMWARE", AddressValue(device.firmware));
-  text = ReplaceWord(text, "DEVICE_UDID", AddressValue(device.udid));
+      "&country=G_COUNTRY&game_ver=GAMEVERSION",
+      {{"GAME_CODE", AddressValue(m_gameCode)},
+       {"G_COUNTRY", AddressValue(device.country)},
+       {"LANGUAGE", m_gameLang},
+       {"DEVICE_NAME", AddressValue(device.machine)},
+       {"GAMEVERSION", kGameVersion},
+       {"FIRMWARE", AddressValue(device.firmware)},
+       {"DEVICE_UDID", AddressValue(device.udid)}});
   return CurrentPromoSettings().adServer + text;
 }
 

@@ -111,6 +111,11 @@ std::string ReplaceWord(std::string text, const std::string& word, const std::st
 
 std::string AddressValue(const std::string& value) { return ArcnetPercentEncode(value); }
 
+std::string FillWords(std::string text, const TemplateWords& words) {
+  for (const auto& word : words) text = ReplaceWord(std::move(text), word.first, word.second);
+  return text;
+}
+
 bool IsSafeCacheName(const std::string& name) {
   if (name.empty() || name.size() > 255 || name.find("..") != std::string::npos) return false;
   for (const char c : name) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PromoSettings {
@@ -46,6 +47,9 @@ PromoDevice CurrentPromoDevice();
 std::string ReplaceWord(std::string text, const std::string& word, const std::string& value);
 // A value as it may stand in an address (percent-encoded).
 std::string AddressValue(const std::string& value);
+// Fills a template's words one after another, in the order given (each value as given).
+using TemplateWords = std::vector<std::pair<std::string, std::string>>;
+std::string FillWords(std::string text, const TemplateWords& words);
 
 // A name from a server or a bundle list that may become a file name: [A-Za-z0-9._-]+, no "..".
 bool IsSafeCacheName(const std::string& name);

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "host/Paths.h"
+#include "host/RunLoop.h"
 #include "promotion/PromoServices.h"
 
 namespace fs = std::filesystem;
@@ -33,12 +34,12 @@ bool ReadText(const std::string& path, std::string* out) {
 // The device parameters put behind a recognised store link of a bundled page.
 std::string DeviceParameters() {
   const PromoDevice device = CurrentPromoDevice();
-  std::string text = "&country=COUNTRY&udid=UDIDPHONE&d=DEVICE&f=FIRMWARE&ver=VERSION&op=IPHO";
-  text = ReplaceWord(text, "COUNTRY", AddressValue(device.country));
-  text = ReplaceWord(text, "UDIDPHONE", AddressValue(device.udid));
-  text = ReplaceWord(text, "DEVICE", AddressValue(device.machine));
-  text = ReplaceWord(text, "FIRMWARE", AddressValue(device.firmware));
-  return ReplaceWord(text, "VERSION", kModuleVersion);
+  return FillWords("&country=COUNTRY&udid=UDIDPHONE&d=DEVICE&f=FIRMWARE&ver=VERSION&op=IPHO",
+                   {{"COUNTRY", AddressValue(device.country)},
+                    {"UDIDPHONE", AddressValue(device.udid)},
+                    {"DEVICE", AddressValue(device.machine)},
+                    {"FIRMWARE", AddressValue(device.firmware)},
+                    {"VERSION", kModuleVersion}});
 }
 
 // The three link prefixes of the bundled pages, known only by characters at fixed offsets.
@@ -63,10 +64,15 @@ size_t StoreLinkPrefixC(const std::string& t, size_t p) {
 }
 }  // namespace
 
-xprhtmlViewController::xprhtmlViewController() { m_bundleHtml = host::BundleDir() + "/html"; }
+xprhtmlViewController::xprhtmlViewController(host::RunLoop* loop) : m_loop(loop ? loop : &host::MainRunLoop()) {
+  m_bundleHtml = host::BundleDir() + "/html";
+}
 
 xprhtmlViewController::~xprhtmlViewController() {
   SetDontParse();
+  CancelTimer(&xprhtml_timer);
+  CancelTimer(&update_end_timer);
+  removeAllWidgetsFromSuperview();
   JoinWorkers();
 }
 
@@ -219,18 +225,17 @@ size_t xprhtmlViewController::readHeader(size_t start, char d, int kind) {
 
 void xprhtmlViewController::getUpdateLinkAddress() {
   const PromoDevice device = CurrentPromoDevice();
-  std::string text =
-      "/redir/iphone150.php?from=FROM&op=IPHO&country=COUNTRY&lg=LANG&udid=UDIDPHONE&ver=VERSION&d=DEVICE&f=FIRMWARE"
-      "&version=HTMLVER";
-  text = ReplaceWord(text, "VERSION", kModuleVersion);
-  text = ReplaceWord(text, "FROM", kGameCode);
-  text = ReplaceWord(text, "LANG", LanguageCode(_gamelanguage));
-  text = ReplaceWord(text, "COUNTRY", AddressValue(device.country));
-  text = ReplaceWord(text, "DEVICE", AddressValue(device.machine));
-  text = ReplaceWord(text, "FIRMWARE", AddressValue(device.firmware));
-  text = ReplaceWord(text, "UDIDPHONE", AddressValue(device.udid));
-  text = ReplaceWord(text, "HTMLVER", AddressValue(versionHTML));
-  updateLinkAddress = CurrentPromoSettings().adServer + text;
+  updateLinkAddress = CurrentPromoSettings().adServer +
+                      FillWords("/redir/iphone150.php?from=FROM&op=IPHO&country=COUNTRY&lg=LANG&udid=UDIDPHONE"
+                                "&ver=VERSION&d=DEVICE&f=FIRMWARE&version=HTMLVER",
+                                {{"VERSION", kModuleVersion},
+                                 {"FROM", kGameCode},
+                                 {"LANG", LanguageCode(_gamelanguage)},
+                                 {"COUNTRY", AddressValue(device.country)},
+                                 {"DEVICE", AddressValue(device.machine)},
+                                 {"FIRMWARE", AddressValue(device.firmware)},
+                                 {"UDIDPHONE", AddressValue(device.udid)},
+                                 {"HTMLVER", AddressValue(versionHTML)}});
 }
 
 bool xprhtmlViewController::SaveCacheFile(const std::string& folder, const std::string& name, const std::string& text) {

@@ -61,13 +61,13 @@ std::string xprhtmlViewController::StartPageHtml() const {
   if (!in) return "";
   std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const PromoDevice device = CurrentPromoDevice();
-  page = ReplaceWord(page, "VERSION", kModuleVersion);
-  page = ReplaceWord(page, "FROM", kGameCode);
-  page = ReplaceWord(page, "LANG", LanguageCode(_gamelanguage));
-  page = ReplaceWord(page, "COUNTRY", AddressValue(device.country));
-  page = ReplaceWord(page, "DEVICE", AddressValue(device.machine));
-  page = ReplaceWord(page, "FIRMWARE", AddressValue(device.firmware));
-  page = ReplaceWord(page, "UDIDPHONE", AddressValue(device.udid));
+  page = FillWords(std::move(page), {{"VERSION", kModuleVersion},
+                                     {"FROM", kGameCode},
+                                     {"LANG", LanguageCode(_gamelanguage)},
+                                     {"COUNTRY", AddressValue(device.country)},
+                                     {"DEVICE", AddressValue(device.machine)},
+                                     {"FIRMWARE", AddressValue(device.firmware)},
+                                     {"UDIDPHONE", AddressValue(device.udid)}});
   return page;
 }
 

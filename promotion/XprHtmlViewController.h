@@ -9,13 +9,21 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-class xprhtmlViewController {
+#include "host/ui/Views.h"
+
+namespace host {
+class RunLoop;
+}
+
+class xprhtmlViewController : public host::ui::WebViewDelegate {
  public:
   // List kinds of readHeader.
   enum ListKind { kDesignList = 0, kPageList = 1, kPaidList = 2, kFreeList = 3 };
@@ -25,9 +33,10 @@ class xprhtmlViewController {
   // Hand-over states of the update (b_update_done).
   enum UpdateState { kUpdateIdle = 0, kUpdateWantsOverlay = 1, kOverlayShown = 2, kDesignCopied = 3, kOverlayHidden = 4 };
 
-  xprhtmlViewController();
+  // The screen's timers run on `loop` (the main thread's unless given).
+  explicit xprhtmlViewController(host::RunLoop* loop = nullptr);
   // Tells the worker threads to stop and waits for them.
-  ~xprhtmlViewController();
+  ~xprhtmlViewController() override;
   xprhtmlViewController(const xprhtmlViewController&) = delete;
   xprhtmlViewController& operator=(const xprhtmlViewController&) = delete;
 
@@ -117,6 +126,35 @@ class xprhtmlViewController {
   static void NetworkWatchdog();
   static void ResetNetworkState();
 
+  // ---- The screen (XprHtmlView.cpp): a portrait 320 x 480 window over the game ----
+  void loadView();
+  // Once per process: the network check and its 5-s watchdog, the shared texts.
+  void xprHtmlInit();
+  void startXprHtmlWithLanguage(int language);
+  void verifySaveDone();
+  void verifyUpdateDesignEnded();
+  void startXprHtml();
+  void refreshWebView();
+  void quitXprHtml();
+  void removeAllWidgetsFromSuperview();
+  static host::ui::Button* findButtonInView(host::ui::View* view);
+  void SetKeyboardShown(bool shown) { keyboard_is_shown = shown; }
+  // The shell's xprHtmlCloseRequested: called when the screen has closed.
+  void SetCloseRequestHandler(std::function<void()> handler) { m_closeRequested = std::move(handler); }
+  bool IsActive() const { return b_xpr_is_active; }
+  bool IsInMainMenu() const { return b_is_in_mm; }
+  int WebViewLoadTimes() const { return webview_load_times; }
+  host::ui::Window* GetWindow() const { return m_window.get(); }
+  static host::ui::WebView* SharedWebView();
+  bool OverlayShown() const { return m_imgBlackView && !m_imgBlackView->IsHidden(); }
+  host::ui::Label* OverlayLabel() const { return m_updateDesignLabel.get(); }
+
+  // The web view's delegate.
+  bool ShouldStartLoad(host::ui::WebView* view, const host::ui::WebRequest& request) override;
+  void DidStartLoad(host::ui::WebView* view) override;
+  void DidFinishLoad(host::ui::WebView* view) override;
+  void DidFailLoad(host::ui::WebView* view, const std::string& error) override;
+
  protected:
   std::string defaultDocumentsPath;
   bool b_running_first_time = true;
@@ -138,6 +176,24 @@ class xprhtmlViewController {
   std::string Home() const;
   std::string TempFolder() const;
 
+  void ShowNoNetworkAlert();
+  void CancelTimer(int* id);
+
+  host::RunLoop* m_loop;
+  bool b_xpr_is_active = false;
+  bool b_is_in_mm = true;
+  int webview_load_times = 0;
+  bool connection_was_ok = false;
+  bool keyboard_is_shown = false;
+  int xprhtml_timer = 0;
+  int update_end_timer = 0;
+  std::unique_ptr<host::ui::Window> m_window;
+  std::unique_ptr<host::ui::ActivityIndicator> copyResToDocumentsFolderIndicator;
+  std::unique_ptr<host::ui::ActivityIndicator> activityIndicator;
+  std::unique_ptr<host::ui::View> m_subVC;
+  std::unique_ptr<host::ui::ImageView> m_imgBlackView;
+  std::unique_ptr<host::ui::Label> m_updateDesignLabel;
+  std::function<void()> m_closeRequested;
   std::string m_bundleHtml;
   mutable std::mutex m_updateMutex;
   std::condition_variable m_updateChanged;

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tools/bake/Command.h"
+#include "host/Surface.h"
 #include "promotion/XprHtmlViewController.h"
+#include "tools/bake/Command.h"
+#include "tools/bake/writers/MovieWriter.h"
 
 namespace bake {
 namespace {
@@ -50,6 +52,29 @@ std::string Page(const PromoTexts& t, const char* body) {
          t.close + "</a></p>\n</body></html>\n";
 }
 
+// A lettered plate as a PNG picture.
+bool WritePlate(const std::string& path, int w, int h, const std::string& text, uint32_t fill, int pixels) {
+  const std::string rgba = LetteredButton(w, h, w, h, text, fill, DemoTrailerPlan().typeface, pixels);
+  return !rgba.empty() && host::WritePng(path, w, h, std::vector<uint8_t>(rgba.begin(), rgba.end()));
+}
+
+// The freemium window's pictures: a header per language and the close button.
+bool DemoFreemiumPictures(const std::string& bundle) {
+  static const char* const kCodes[] = {"en", "fr", "de", "it", "sp", "jp", "kr", "cn", "br", "ru"};
+  std::error_code error;
+  std::filesystem::create_directories(bundle + "/FREEMIUMXPR_RES", error);
+  bool ok = !error;
+  for (const char* code : kCodes) {
+    std::string title = std::string("MORE GAMES  ") + code;
+    for (char& c : title) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    ok = ok && WritePlate(bundle + "/FREEMIUMXPR_RES/window_" + code + ".png", 456, 300, title, 0xF0E08020u, 24);
+  }
+  ok = ok && WritePlate(bundle + "/FREEMIUMXPR_RES/close_but.png", 45, 34, "X", 0xF0402020u, 20) &&
+       WritePlate(bundle + "/FREEMIUMXPR_RES/close_but_low.png", 35, 39, "X", 0xF0402020u, 16);
+  if (!ok) std::fprintf(stderr, "bake demo: the freemium window's pictures could not be written\n");
+  return ok;
+}
+
 bool DemoPromotion(const std::string& assets, const std::string& bundle) {
   (void)assets;  // written here: the pages are a few lines per language
   std::error_code error;
@@ -63,7 +88,7 @@ bool DemoPromotion(const std::string& assets, const std::string& bundle) {
     ok = ok && WriteWholeFile(bundle + "/html/response_" + t.code + ".txt", response);
   }
   if (!ok) std::fprintf(stderr, "bake demo: the promotion pages could not be written\n");
-  return ok;
+  return ok && DemoFreemiumPictures(bundle);
 }
 
 // What the list scanner reads in a response file: its lists and how many pages it holds.
