@@ -26,6 +26,7 @@
 #include "host/DeviceId.h"
 #include "host/Locale.h"
 #include "host/RunLoop.h"
+#include "host/ui/Backend.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -405,6 +406,12 @@ bool GetXPROpenMode() { return s_xprReturnsToGame; }
 bool IsXPROpen() { return s_xprOpen; }
 
 void StartXPROnMainThread(int language) {
+  // Without a window to show it in (a headless run, no display) the screen could never be
+  // closed, and the game waits for it: it is not opened.
+  if (std::string(host::ui::CurrentBackend().Name()) == "recording") {
+    Log("promotion: the cross-promotion pages need a window; not opened in this run");
+    return;
+  }
   s_xprLanguage = language;
   AppController::SetStatusBarOrientation(0);
   s_xprCloseRequested = false;
