@@ -19,6 +19,7 @@
 #include "host/audio/AudioOutput.h"
 #include "host/audio/HeadlessAudio.h"
 #include "host/headless/TouchScript.h"
+#include "host/ui/Views.h"
 #include "host/sdl2/SdlWindow.h"
 
 namespace host {
@@ -275,6 +276,7 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
   while (!s_ending) {
     loop.RunOnce(s_window ? 4 : 50);
     if (s_window) s_window->PumpEvents(events);
+    ui::Pump();
     ServeSuspendSignals(delegate);
   }
   loop.Stop();

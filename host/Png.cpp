@@ -1,6 +1,7 @@
 // PNG files through libpng: screenshots and test images.
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "host/Surface.h"
@@ -29,19 +30,37 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   return std::fclose(file) == 0;
 }
 
+namespace {
+// The decoding both readers share, once the image's header is read; frees the image.
+bool FinishRead(png_image* image, int* width, int* height, std::vector<uint8_t>* rgba, size_t maxPixels) {
+  if (static_cast<size_t>(image->width) * image->height > maxPixels) {
+    png_image_free(image);
+    return false;
+  }
+  image->format = PNG_FORMAT_RGBA;
+  rgba->assign(PNG_IMAGE_SIZE(*image), 0);
+  if (!png_image_finish_read(image, nullptr, rgba->data(), 0, nullptr)) {
+    png_image_free(image);
+    return false;
+  }
+  *width = static_cast<int>(image->width);
+  *height = static_cast<int>(image->height);
+  return true;
+}
+}  // namespace
+
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  rgba->assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  *width = static_cast<int>(image.width);
-  *height = static_cast<int>(image.height);
-  return true;
+  return FinishRead(&image, width, height, rgba, SIZE_MAX);
+}
+
+bool ReadPngBytes(const std::string& bytes, int* width, int* height, std::vector<uint8_t>* rgba, size_t maxPixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  return FinishRead(&image, width, height, rgba, maxPixels);
 }
 
 }  // namespace host

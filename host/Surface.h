@@ -56,5 +56,9 @@ Surface* CurrentSurface();
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 // Reads a PNG into RGBA8 (for tests and tools). False on failure.
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba);
+// The same from bytes in memory (a picture that came over the network); pictures larger than
+// maxPixels are refused.
+bool ReadPngBytes(const std::string& bytes, int* width, int* height, std::vector<uint8_t>* rgba,
+                  size_t maxPixels = 1u << 20);
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include "platform/GameThread.h"
 #include "platform/MoviePlayer.h"
 #include "platform/RemoteNotifications.h"
+#include "promotion/PromoServices.h"
 #include "host/AppHost.h"
 #include "host/RunLoop.h"
 
@@ -127,7 +128,12 @@ void AppController::InitDisplay() {
   m_glView->AddSubview(m_adContainer.get());
 }
 
-void AppController::LoadAds() { LoadAdsState(); }
+void AppController::LoadAds() {
+  // The promotion's and the ads' links and alerts go through the shell's.
+  SetPromoLinkOpener([](const std::string& address) { OpenOutside(address); });
+  SetPromoAlertPresenter([](const std::string& message, const std::string& button) { ShowShellAlert(message, button); });
+  LoadAdsState();
+}
 
 void AppController::LoadVButton() {
   m_vButton = std::make_unique<host::View>(host::Rect{260, 420, 55, 55});
@@ -153,6 +159,7 @@ void AppController::DidEnterBackground() {
 
 void AppController::WillEnterForeground() {
   if (s_multitaskingSupported) s_inBackground = false;
+  if (IsXPROpen()) RefreshXPR();
   // The banner is a view of the picture: the game thread refreshes it.
   host::PerformOn(GameRunLoop(), [] { RefreshBannerOnForeground(); }, false);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/AppController.h"
 #include "promotion/AdViewController.h"
 #include "promotion/FreemiumXPRViewController.h"
+#include "promotion/XprHtmlViewController.h"
 #include "platform/GameThread.h"
 #include "platform/MoviePlayer.h"
 #include "platform/RemoteNotifications.h"
@@ -24,6 +26,7 @@
 #include "host/DeviceId.h"
 #include "host/Locale.h"
 #include "host/RunLoop.h"
+#include "host/ui/Backend.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -63,14 +66,20 @@ std::atomic<bool> s_xprReturnsToGame{false};
 std::atomic<bool> s_xprOpen{false};
 std::atomic<int> s_kinnetOpenArgument{0};
 
+// The ad controller answers on the views' loop, like every view of the picture.
 AdViewController& Ads() {
-  static AdViewController controller;
+  static AdViewController controller(&GameRunLoop());
   return controller;
 }
 FreemiumXPRViewController& Freemium() {
-  static FreemiumXPRViewController controller;
+  static FreemiumXPRViewController controller(&host::MainRunLoop());
   return controller;
 }
+
+// The cross-promotion screen (main thread), its language and its close request.
+std::unique_ptr<xprhtmlViewController> s_xprHtmlController;
+std::atomic<int> s_xprLanguage{0};
+std::atomic<bool> s_xprCloseRequested{false};
 
 
 host::RunLoop& ViewLoop() { return GameRunLoop(); }
@@ -116,8 +125,8 @@ void StartRefreshTimerLocked() {
 }
 
 void DelayAdsMainThread() {
-  Ads().HideBanner();
-  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
+  Ads().hideBanner();
+  Ads().showBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
   std::lock_guard<std::mutex> lock(s_viewMutex);
   FlipAdsLocked();
   // Below the freemium view when it is up, else on top of everything: both are in the window.
@@ -197,7 +206,10 @@ void LoadAdsState() {
   s_adCentreX = 24;
   s_adCentreY = 240;
   s_adRotationDegrees = 90;
-  Ads().ShowBanner(GetAdsGameLanguage(s_adsLanguage), "STS2", 0, 0, 1, AppController::GameOrientation());
+  Ads().init();
+  Ads().loadView();
+  Ads().viewDidLoad();
+  Ads().showBanner(GetAdsGameLanguage(s_adsLanguage), "STS2", 0, 0, 1, AppController::GameOrientation());
   s_banner.hidden = true;
 }
 
@@ -210,7 +222,10 @@ void LoadVButtonState() {
   s_button.hidden = true;
 }
 
-void LoadFreemiumView() { Freemium().LoadView(); }
+void LoadFreemiumView() {
+  Freemium().SetShownHandler([](bool shown) { SetFreemiumViewShown(shown); });
+  Freemium().LoadView();
+}
 
 void HideAds() {
   s_adsVisible = 0;
@@ -282,8 +297,8 @@ void FlipBannerAndButton() {
 
 void RefreshBannerOnForeground() {
   Log("hideBanner and ShowBanner2");
-  Ads().HideBanner();
-  Ads().ShowBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
+  Ads().hideBanner();
+  Ads().showBanner2(GetAdsGameLanguage(s_adsLanguage), "STS2");
   bool reshow = false;
   {
     std::lock_guard<std::mutex> lock(s_viewMutex);
@@ -293,6 +308,11 @@ void RefreshBannerOnForeground() {
     Log("ads is visible so reshow");
     ReshowAdsDelay();
   }
+}
+
+const host::AdPicture* BannerPicture(int* serial) {
+  if (serial) *serial = Ads().PictureSerial();
+  return Ads().VisiblePicture();
 }
 
 BannerView GetBannerView() {
@@ -358,9 +378,9 @@ void ShowXPR() {
   Freemium().SetClosedHandler([returns] {
     if (!returns) ResumeGame();
   });
-  Freemium().ButtonPressed(s_adsLanguage);
   if (AppController::GameOrientation() == 3) Freemium().XprLandscapeLeft();
   else Freemium().XprLandscapeRight();
+  Freemium().ButtonPressed(s_adsLanguage);
 }
 
 bool IsInKinnet() { return kinnetViewController::sharedSingleton()->IsInKinnet(); }
@@ -384,6 +404,50 @@ void ShowKinnet(int language) {
 void SetXPROpenMode(bool returnsToGame) { s_xprReturnsToGame = returnsToGame; }
 bool GetXPROpenMode() { return s_xprReturnsToGame; }
 bool IsXPROpen() { return s_xprOpen; }
+
+void StartXPROnMainThread(int language) {
+  // Without a window to show it in (a headless run, no display) the screen could never be
+  // closed, and the game waits for it: it is not opened.
+  if (std::string(host::ui::CurrentBackend().Name()) == "recording") {
+    Log("promotion: the cross-promotion pages need a window; not opened in this run");
+    return;
+  }
+  s_xprLanguage = language;
+  AppController::SetStatusBarOrientation(0);
+  s_xprCloseRequested = false;
+  s_xprOpen = true;
+  host::PerformOnMainThread(
+      [] {
+        // startXPR: the screen over the game, in the promotion language.
+        s_xprHtmlController = std::make_unique<xprhtmlViewController>(&host::MainRunLoop());
+        s_xprHtmlController->SetCloseRequestHandler([] { s_xprCloseRequested = true; });
+        s_xprHtmlController->loadView();
+        s_xprHtmlController->startXprHtmlWithLanguage(s_xprLanguage);
+      },
+      false);
+}
+
+bool ServeXPRClose() {
+  if (!s_xprOpen || !s_xprCloseRequested) return false;
+  // The controller and its views belong to the main thread.
+  host::PerformOnMainThread([] { s_xprHtmlController.reset(); }, false);
+  s_xprCloseRequested = false;
+  s_xprOpen = false;
+  AppController::SetStatusBarOrientation(AppController::GameOrientation());
+  return true;
+}
+
+void RefreshXPR() {
+  host::PerformOnMainThread(
+      [] {
+        if (s_xprHtmlController) s_xprHtmlController->refreshWebView();
+      },
+      false);
+}
+
+xprhtmlViewController* XPRController() { return s_xprHtmlController.get(); }
+
+FreemiumXPRViewController* FreemiumView() { return &Freemium(); }
 
 void ReleaseSharedAdView() {
   std::lock_guard<std::mutex> lock(s_viewMutex);
@@ -468,6 +532,7 @@ class GameBridge : public ShellBridge {
   void DrawShellViews() override { ::DrawShellViews(); }
   void RequestTwitter(int socialLanguage) override { ::RequestTwitter(socialLanguage); }
   void ShowKinnet(int language) override { ::ShowKinnet(language); }
+  void StartXPROnMainThread(int language) override { ::StartXPROnMainThread(language); }
   void SendTrophyNotification(int trophy) override { ::SendTrophyNotification(trophy); }
 };
 GameBridge s_gameBridge;

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace host {
+struct AdPicture;
+}
+
 // Ads: the banner is one view (the ad controller's, filled by the ad mediation) placed by its
 // centre in the window's portrait points and turned by quarter turns to the landscape picture.
 // Its timers run on the game thread's loop, like every view of the picture.
@@ -58,6 +62,19 @@ void SetXPROpenMode(bool returnsToGame);
 bool GetXPROpenMode();
 // True while the promotion page view is open (touches then go to it, not to the game).
 bool IsXPROpen();
+// Opens the promotion page view in the promotion language (0..5) on the main thread.
+void StartXPROnMainThread(int language);
+// The game thread's turn while the view is open: once it asked to close, releases it (on the
+// main thread), clears the flags and restores the status bar. True when it did.
+bool ServeXPRClose();
+// The return to the foreground: the open view reloads its start page.
+void RefreshXPR();
+// The open view's controller (main thread), null when none.
+class xprhtmlViewController;
+xprhtmlViewController* XPRController();
+// The freemium promotion window the entry button opens (main thread).
+class FreemiumXPRViewController;
+FreemiumXPRViewController* FreemiumView();
 
 // The ad layer: releases the shared ad view; lets the ad layer refresh its banners.
 void ReleaseSharedAdView();
@@ -96,6 +113,9 @@ struct BannerView {
   bool belowFreemium = false;
 };
 BannerView GetBannerView();
+// The picture the ad mediator has on screen (null when none), with a serial that changes
+// whenever it does (game thread).
+const host::AdPicture* BannerPicture(int* serial);
 struct ButtonView {
   bool shown = false;
   float centreX = 0, centreY = 0, turn = 0;

@@ -127,7 +127,8 @@ void RunGameThreadTurn() {
   } else if (ServePendingTwitter()) {
     // The game asked for the Twitter page: served in this turn instead of a tick.
   } else if (IsXPROpen()) {
-    // The promotion page view is shown: the game waits (closing it is the promotion's work).
+    // The promotion page view is shown: the game waits until it asks to close.
+    ServeXPRClose();
   } else if (!IsInKinnet()) {
     GameApp* game = s_gameInstance.load();
     if (!s_gamePaused && game) {

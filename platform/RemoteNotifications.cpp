@@ -379,6 +379,10 @@ bool IsOpenableAddress(const std::string& address) {
   return false;
 }
 
+void OpenOutside(const std::string& address) { OpenAddress(address); }
+
+void ShowShellAlert(const std::string& message, const std::string& button) { ShowFailureAlert(message, button); }
+
 void SetRedirectServer(const std::string& address) {
   std::lock_guard<std::recursive_mutex> lock(s_mutex);
   s_redirectServer = address;

@@ -57,6 +57,10 @@ std::string PushCategory();
 // tests put a recorder in its place. Null restores the default.
 using LinkOpener = std::function<void(const std::string& address)>;
 void SetLinkOpener(LinkOpener opener);
+// Opens an address through the opener above (the caller has checked it may be opened).
+void OpenOutside(const std::string& address);
+// Shows an alert without title with one button (the promotion's and the ads' messages).
+void ShowShellAlert(const std::string& message, const std::string& button);
 // Address prefixes a redirect reply may open besides http:// and https:// (store links).
 void SetStoreLinkPrefixes(const std::vector<std::string>& prefixes);
 // Whether a redirect reply's address may be opened: http, https or a store prefix, one line,

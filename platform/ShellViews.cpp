@@ -19,6 +19,7 @@
 #include "platform/SubstView.h"
 #include "render/RenderDriver.h"
 #include "render/Texture.h"
+#include "host/ads/AdNetworkClient.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -177,16 +178,50 @@ void DrawMovieViews(const MoviePlayer& player) {
   if (began) driver->End2D();
 }
 
+namespace {
+std::unique_ptr<PictureSprite> s_bannerPicture;
+int s_bannerSerial = -1;
+int s_bannerW = 0, s_bannerH = 0;
+
+// The ad mediator's banner picture at the banner view's place and turn.
+void DrawBanner(int orientation) {
+  const BannerView banner = GetBannerView();
+  int serial = 0;
+  const host::AdPicture* picture = BannerPicture(&serial);
+  if (!banner.shown || !picture || picture->width < 1 || picture->height < 1) return;
+  if (!s_bannerPicture || s_bannerW != picture->width || s_bannerH != picture->height) {
+    Texture* texture = CreateTexture();
+    if (!texture) return;
+    // The upload's storage is the picture's size rounded up to powers of two.
+    int32_t texW = 1, texH = 1;
+    while (texW < picture->width) texW *= 2;
+    while (texH < picture->height) texH *= 2;
+    s_bannerPicture = std::make_unique<PictureSprite>(texture, texW, texH, picture->width, picture->height);
+    s_bannerW = picture->width;
+    s_bannerH = picture->height;
+    s_bannerSerial = -1;
+  }
+  if (s_bannerSerial != serial) {
+    Texture* texture = s_bannerPicture->GetImage(0);
+    if (!texture || !texture->UploadRgba(picture->width, picture->height, picture->rgba.data())) return;
+    s_bannerSerial = serial;
+  }
+  float turn = 0;
+  const host::Rect box = ViewBox(banner.centreX, banner.centreY, kBannerWidth, kBannerHeight, banner.turn, orientation, &turn);
+  s_bannerPicture->DrawPicture(box.x, box.y, box.width, box.height, turn, 1.0f);
+}
+}  // namespace
+
 void DrawShellViews() {
   RenderDriver* driver = GetRenderDriver();
   if (!driver) return;
   StepAndDrawMovie();
   const int orientation = AppController::GameOrientation() == 4 ? 4 : 3;
-  // The banner's view has nothing of its own to draw: the ad mediation fills it. The entry
-  // button has its picture.
   const ButtonView button = GetVButtonView();
-  if (!button.shown) return;
+  const BannerView banner = GetBannerView();
+  if (!button.shown && !banner.shown) return;
   const bool began = driver->Begin2D();
+  DrawBanner(orientation);
   if (button.shown) {
     if (!s_buttonPicture && !s_triedButton) {
       s_triedButton = true;
@@ -208,6 +243,8 @@ void ReleaseShellViewPictures() {
   s_movieSerial = -1;
   s_skipPicture.reset();
   s_buttonPicture.reset();
+  s_bannerPicture.reset();
+  s_bannerSerial = -1;
   s_triedSkip = false;
   s_triedButton = false;
 }

@@ -13,6 +13,7 @@
 #include "host/AppHost.h"
 #include "host/Paths.h"
 #include "host/RunLog.h"
+#include "host/ui/gtk/GtkBackend.h"
 #include "online/arcnet/SendInfoInterface.h"
 
 // Sanitizer builds: the system's D-Bus library keeps a buffer SDL cannot release, SDL keeps its
@@ -20,7 +21,10 @@
 // Mesa's software rasteriser keeps per-context state past the context's end, and OpenSSL the
 // per-thread state of the report's thread, which ends before the library's own clean-up.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:swrast_dri.so\nleak:libcrypto.so\n";
+  return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:swrast_dri.so\nleak:libcrypto.so\n"
+         "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+         "leak:libwebkit2gtk-4.1.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig.so\n"
+         "leak:libpango-1.0.so\nleak:libpangocairo-1.0.so\nleak:libcairo.so\nleak:libgio-2.0.so\n";
 }
 
 namespace {
@@ -85,6 +89,13 @@ int main(int argc, char** argv) {
   host::Say("bundle: %s; saves and the log (stormspear.log) in %s", host::BundleDir().c_str(),
             host::DocumentsDirPath().c_str());
   CatchStopSignals();
+  // Native screens (the social client) open as GTK windows beside the game's; headless runs and
+  // machines without a display keep the recording views.
+  if (!options.headless) {
+    std::string uiWhy;
+    if (auto gtk = host::ui::MakeGtkBackend(&uiWhy)) host::ui::SetBackend(std::move(gtk));
+    else host::Say("stormspear: native screens are not shown (%s)", uiWhy.c_str());
+  }
   int code;
   {
     AppController delegate;

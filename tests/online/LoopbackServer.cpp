@@ -51,6 +51,13 @@ LoopbackServer::~LoopbackServer() {
   if (m_listen >= 0) close(m_listen);
 }
 
+int LoopbackServer::Port() const {
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  if (m_listen < 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&local), &size) != 0) return -1;
+  return ntohs(local.sin_port);
+}
+
 void LoopbackServer::Step() {
   if (m_listen < 0) return;
   for (;;) {

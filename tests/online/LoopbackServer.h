@@ -43,6 +43,8 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   bool IsListening() const { return m_listen >= 0; }
+  // The port it listens on (the one the system chose when asked for port 0).
+  int Port() const;
   // The reply for requests to this path (the default handler serves every other path).
   void Route(const std::string& path, Handler handler) { m_routes[path] = std::move(handler); }
   void Route(const std::string& path, const ScriptedReply& reply) {

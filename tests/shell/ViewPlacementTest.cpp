@@ -11,6 +11,7 @@
 #include "game/sound/SoundMgr.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
+#include "promotion/FreemiumXPRViewController.h"
 #include "platform/EAGLView.h"
 #include "host/RunLoop.h"
 #include "platform/GameThread.h"
@@ -164,6 +165,7 @@ TEST_F(ViewPlacementTest, TimersOfTheBannerAndTheButton) {
 }
 
 TEST_F(ViewPlacementTest, TheEntryButtonTakesItsTapAndPausesOrReturns) {
+  LoadFreemiumView();
   EAGLView view({0, 0, 320, 480});
   ShowVButton();
   Pass(0);
@@ -173,12 +175,20 @@ TEST_F(ViewPlacementTest, TheEntryButtonTakesItsTapAndPausesOrReturns) {
   EXPECT_TRUE(view.RouteToViews(down));
   EXPECT_TRUE(view.RouteToViews(up));
   EXPECT_TRUE(IsGamePaused()) << "menu mode off: the button pauses the game";
+  ASSERT_TRUE(FreemiumView()->IsShown());
+  EXPECT_TRUE(GetBannerView().belowFreemium);
+  // Its close button gives the game back.
+  ASSERT_TRUE(FreemiumView()->CloseButton()->Press());
+  EXPECT_FALSE(FreemiumView()->IsShown());
+  EXPECT_FALSE(GetBannerView().belowFreemium);
   Pass(0);
-  EXPECT_FALSE(IsGamePaused()) << "the freemium window has nothing to show: it closed and resumed the game";
+  EXPECT_FALSE(IsGamePaused()) << "closing the freemium window resumed the game";
   SetXPROpenMode(true);
   view.RouteToViews(down);
   view.RouteToViews(up);
   EXPECT_FALSE(IsGamePaused()) << "menu mode: it returns from the overlay";
+  ASSERT_TRUE(FreemiumView()->IsShown());
+  FreemiumView()->QuitXPRTD();
   // Elsewhere, and with the button hidden, touches are the game's.
   EXPECT_FALSE(view.RouteToViews({{8, host::TouchPhase::kBegan, 100, 100}}));
   HideVButton();

@@ -1,0 +1,676 @@
+// The GTK 3 and WebKitGTK back end.
+#include "host/ui/gtk/GtkBackend.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "host/Log.h"
+#include "host/View.h"
+
+namespace host {
+namespace ui {
+
+namespace {
+
+float Scale() { return std::max(1.0f, MainScreen().scale); }
+int Px(float points) { return static_cast<int>(std::lround(points * Scale())); }
+
+View* Alive(const std::weak_ptr<ViewHandle>& handle) {
+  auto h = handle.lock();
+  return h ? h->view : nullptr;
+}
+
+// Straight RGBA to the premultiplied native-endian ARGB cairo draws.
+cairo_surface_t* MakeSurface(const Image& image) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const uint8_t* src = &image.rgba[static_cast<size_t>(y) * image.width * 4];
+    for (int x = 0; x < image.width; ++x, src += 4) {
+      const uint32_t a = src[3];
+      const uint32_t r = src[0] * a / 255, g = src[1] * a / 255, b = src[2] * a / 255;
+      row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+void SetColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+// One line or a wrapped block of text in a box, as the views draw it.
+void DrawText(cairo_t* cr, const std::string& text, const Font& font, const Color& color, TextAlign align, float width,
+              float height, int lines, bool shrink) {
+  if (text.empty()) return;
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_layout_set_text(layout, text.c_str(), -1);
+  float size = font.size;
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, "Sans");
+  pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  for (;;) {
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    if (!shrink || size <= 6) break;
+    int w = 0, h = 0;
+    pango_layout_set_width(layout, -1);
+    pango_layout_get_pixel_size(layout, &w, &h);
+    if (w <= width) break;
+    size -= 1;
+  }
+  pango_font_description_free(desc);
+  pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+  pango_layout_set_alignment(layout, align == TextAlign::kCenter  ? PANGO_ALIGN_CENTER
+                                     : align == TextAlign::kRight ? PANGO_ALIGN_RIGHT
+                                                                  : PANGO_ALIGN_LEFT);
+  if (lines == 1) {
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  } else {
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+  }
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  SetColor(cr, color);
+  cairo_move_to(cr, 0, std::max(0.0f, (height - h) / 2));
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+class GtkBackendImpl;
+
+// The widget of a view (a fixed-layout widget with its own window, or the web view's widget).
+class GtkPeer : public NativePeer {
+ public:
+  ~GtkPeer() override {
+    if (surface) cairo_surface_destroy(surface);
+    if (inner) g_object_unref(inner);
+    if (widget && owned) {
+      gtk_widget_destroy(widget);
+      g_object_unref(widget);
+    }
+    if (toplevel) gtk_widget_destroy(toplevel);
+  }
+  GtkWidget* widget = nullptr;    // what the parent places
+  GtkWidget* inner = nullptr;     // an entry or a spinner inside it
+  GtkWidget* toplevel = nullptr;  // windows
+  bool owned = true;
+  std::weak_ptr<ViewHandle> handle;
+  // What the widget shows now.
+  int x = -1, y = -1, w = -1, h = -1;
+  bool visible = false;
+  float alpha = -1;
+  uint64_t drawnRevision = 0;
+  const Image* surfaceImage = nullptr;
+  cairo_surface_t* surface = nullptr;
+  std::vector<GtkWidget*> order;
+  bool settingText = false;
+};
+
+class GtkAlertPeer : public NativePeer {
+ public:
+  ~GtkAlertPeer() override {
+    if (dialog) gtk_widget_destroy(dialog);
+  }
+  GtkWidget* dialog = nullptr;
+};
+
+class GtkWebEngine : public WebEngine {
+ public:
+  explicit GtkWebEngine(WebView* view);
+  ~GtkWebEngine() override;
+  void Load(const WebRequest& request) override;
+  void LoadHtml(const std::string& html, const std::string& baseUrl) override;
+  void Reload() override { webkit_web_view_reload(m_web); }
+  void Stop() override { webkit_web_view_stop_loading(m_web); }
+  bool Evaluate(const std::string& expression, std::string* text) override;
+  bool IsLoading() const override { return webkit_web_view_is_loading(m_web); }
+  std::string PageUrl() const override { return m_pageUrl; }
+  GtkWidget* Widget() const { return GTK_WIDGET(m_web); }
+
+ private:
+  static gboolean OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+
+  WebKitWebView* m_web = nullptr;
+  std::weak_ptr<ViewHandle> m_handle;
+  std::string m_pageUrl;
+  bool m_failed = false;
+};
+
+std::string JsString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '<': out += "\\u003c"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+GtkWebEngine::GtkWebEngine(WebView* view) : m_handle(view->Handle()) {
+  WebKitSettings* settings = webkit_settings_new();
+  // Xvfb and remote displays have no GL worth asking for.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  m_web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
+  g_object_unref(settings);
+  g_object_ref_sink(m_web);
+  webkit_web_view_set_zoom_level(m_web, Scale());
+  g_signal_connect(m_web, "decide-policy", G_CALLBACK(OnPolicy), this);
+  g_signal_connect(m_web, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(m_web, "load-failed", G_CALLBACK(OnLoadFailed), this);
+}
+
+GtkWebEngine::~GtkWebEngine() {
+  g_signal_handlers_disconnect_by_data(m_web, this);
+  webkit_web_view_stop_loading(m_web);
+  gtk_widget_destroy(GTK_WIDGET(m_web));
+  g_object_unref(m_web);
+}
+
+void GtkWebEngine::Load(const WebRequest& request) {
+  if (request.method != "POST") {
+    webkit_web_view_load_uri(m_web, request.url.c_str());
+    return;
+  }
+  // WebKitGTK loads no request bodies: the page submits a form of the same fields.
+  std::string script = "(function(){var f=document.createElement('form');f.method='post';f.action=" +
+                       JsString(request.url) + ";f.enctype='application/x-www-form-urlencoded';";
+  size_t start = 0;
+  const std::string& body = request.body;
+  while (start <= body.size()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(start, end - start);
+    if (!pair.empty()) {
+      const size_t eq = pair.find('=');
+      const std::string name = PercentDecode(pair.substr(0, eq));
+      const std::string value = eq == std::string::npos ? "" : PercentDecode(pair.substr(eq + 1));
+      script += "var i=document.createElement('input');i.type='hidden';i.name=" + JsString(name) +
+                ";i.value=" + JsString(value) + ";f.appendChild(i);";
+    }
+    start = end + 1;
+  }
+  script += "(document.body||document.documentElement).appendChild(f);f.submit();})()";
+  if (m_pageUrl.empty()) {
+    webkit_web_view_load_html(m_web, ("<html><body><script>" + script + "</script></body></html>").c_str(),
+                              request.url.c_str());
+  } else {
+    webkit_web_view_evaluate_javascript(m_web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+void GtkWebEngine::LoadHtml(const std::string& html, const std::string& baseUrl) {
+  webkit_web_view_load_html(m_web, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
+}
+
+struct Evaluation {
+  bool done = false;
+  bool ok = false;
+  std::string text;
+};
+
+void OnEvaluated(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* ev = static_cast<Evaluation*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  if (value) {
+    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+      char* text = jsc_value_to_string(value);
+      ev->text = text ? text : "";
+      ev->ok = true;
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  ev->done = true;
+}
+
+gboolean WakeUp(gpointer) { return G_SOURCE_CONTINUE; }
+
+bool GtkWebEngine::Evaluate(const std::string& expression, std::string* text) {
+  if (m_pageUrl.empty()) return false;
+  auto ev = std::make_shared<Evaluation>();
+  // The callback may come after a timeout: it keeps its own reference.
+  auto* keep = new std::shared_ptr<Evaluation>(ev);
+  webkit_web_view_evaluate_javascript(
+      m_web, expression.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* o, GAsyncResult* r, gpointer d) {
+        auto* held = static_cast<std::shared_ptr<Evaluation>*>(d);
+        OnEvaluated(o, r, held->get());
+        delete held;
+      },
+      keep);
+  // The page answers through the main loop; events meanwhile are queued, not delivered.
+  const guint wake = g_timeout_add(20, WakeUp, nullptr);
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (!ev->done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(wake);
+  if (!ev->done) Log("web view: no answer from the page for a value");
+  if (!ev->ok) return false;
+  *text = ev->text;
+  return true;
+}
+
+NavigationType FromWebKit(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::kLinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::kFormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::kBackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::kReload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::kFormResubmitted;
+    default: return NavigationType::kOther;
+  }
+}
+
+gboolean GtkWebEngine::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* engine = static_cast<GtkWebEngine*>(self);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
+  WebRequest request;
+  const char* uri = webkit_uri_request_get_uri(uriRequest);
+  request.url = uri ? uri : "";
+  const char* method = webkit_uri_request_get_http_method(uriRequest);
+  request.method = method ? method : "GET";
+  request.type = FromWebKit(webkit_navigation_action_get_navigation_type(action));
+  const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  g_object_ref(decision);
+  auto handle = engine->m_handle;
+  PostEvent([handle, decision, request, newWindow] {
+    View* view = Alive(handle);
+    bool allow = view && static_cast<WebView*>(view)->AskPolicy(request);
+    if (allow && newWindow && Alive(handle)) {
+      // Pages open no windows of their own: the address loads in this view.
+      static_cast<WebView*>(Alive(handle))->LoadUrl(request.url);
+      allow = false;
+    }
+    if (allow) webkit_policy_decision_use(decision);
+    else webkit_policy_decision_ignore(decision);
+    g_object_unref(decision);
+  });
+  return TRUE;
+}
+
+void GtkWebEngine::OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer self) {
+  auto* engine = static_cast<GtkWebEngine*>(self);
+  auto handle = engine->m_handle;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      engine->m_failed = false;
+      PostEvent([handle] {
+        if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyStarted();
+      });
+      break;
+    case WEBKIT_LOAD_COMMITTED: {
+      const char* uri = webkit_web_view_get_uri(web);
+      engine->m_pageUrl = uri ? uri : "";
+      break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+      if (!engine->m_failed) {
+        PostEvent([handle] {
+          if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyFinished();
+        });
+      }
+      break;
+    default: break;
+  }
+}
+
+gboolean GtkWebEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
+  auto* engine = static_cast<GtkWebEngine*>(self);
+  engine->m_failed = true;
+  auto handle = engine->m_handle;
+  std::string message = error && error->message ? error->message : "failed";
+  PostEvent([handle, message] {
+    if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyFailed(message);
+  });
+  return TRUE;
+}
+
+class GtkBackendImpl : public Backend {
+ public:
+  const char* Name() const override { return "gtk"; }
+  std::unique_ptr<WebEngine> MakeWebEngine(WebView* view) override { return std::make_unique<GtkWebEngine>(view); }
+  void WindowShown(Window* window) override { SyncWindow(window); }
+  void WindowClosed(Window*) override {}
+  void AlertShown(Alert* alert) override;
+  void Update() override;
+  bool Snapshot(Window* window, const std::string& path) override;
+
+ private:
+  void SyncWindow(Window* window);
+  GtkPeer* SyncNode(View* view);
+  GtkPeer* MakePeer(View* view);
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer handle);
+  static gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer handle);
+  static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer handle);
+};
+
+View* PeerView(gpointer data) { return Alive(static_cast<GtkPeer*>(data)->handle); }
+
+gboolean GtkBackendImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* peer = static_cast<GtkPeer*>(data);
+  View* view = Alive(peer->handle);
+  if (!view) return FALSE;
+  const float s = Scale();
+  const Rect f = view->Frame();
+  cairo_save(cr);
+  cairo_scale(cr, s, s);
+  if (view->Transform() != 0.0f) {
+    cairo_translate(cr, f.width / 2, f.height / 2);
+    cairo_rotate(cr, view->Transform());
+    cairo_translate(cr, -f.width / 2, -f.height / 2);
+  }
+  if (view->BackgroundColor().a > 0) {
+    SetColor(cr, view->BackgroundColor());
+    cairo_rectangle(cr, 0, 0, f.width, f.height);
+    cairo_fill(cr);
+  }
+  const Image* image = nullptr;
+  if (view->Kind() == ViewKind::kImage) {
+    image = static_cast<ImageView*>(view)->GetImage().get();
+  } else if (view->Kind() == ViewKind::kButton) {
+    auto* b = static_cast<Button*>(view);
+    image = (b->IsHighlighted() && b->HighlightedImage() ? b->HighlightedImage() : b->NormalImage()).get();
+  }
+  if (image && !image->Empty()) {
+    if (peer->surfaceImage != image) {
+      if (peer->surface) cairo_surface_destroy(peer->surface);
+      peer->surface = MakeSurface(*image);
+      peer->surfaceImage = image;
+    }
+    cairo_save(cr);
+    cairo_scale(cr, f.width / image->width, f.height / image->height);
+    cairo_set_source_surface(cr, peer->surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  if (view->Kind() == ViewKind::kLabel) {
+    auto* l = static_cast<Label*>(view);
+    DrawText(cr, l->Text(), l->GetFont(), l->TextColor(), l->Alignment(), f.width, f.height, l->NumberOfLines(),
+             l->AdjustsFontSizeToFitWidth());
+  } else if (view->Kind() == ViewKind::kButton) {
+    auto* b = static_cast<Button*>(view);
+    DrawText(cr, b->Title(), b->TitleFont(), b->TitleColor(), TextAlign::kCenter, f.width, f.height, 1, true);
+  }
+  cairo_restore(cr);
+  return FALSE;
+}
+
+gboolean GtkBackendImpl::OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+  View* view = PeerView(data);
+  if (!view || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+  if (view->Kind() != ViewKind::kButton || !view->UserInteractionEnabled()) return FALSE;
+  auto* b = static_cast<Button*>(view);
+  if (!b->IsEnabled()) return TRUE;
+  b->SetHighlighted(true);
+  return TRUE;
+}
+
+gboolean GtkBackendImpl::OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+  View* view = PeerView(data);
+  if (!view || event->button != 1) return FALSE;
+  if (view->Kind() != ViewKind::kButton || !view->UserInteractionEnabled()) return FALSE;
+  auto* b = static_cast<Button*>(view);
+  const bool wasDown = b->IsHighlighted();
+  b->SetHighlighted(false);
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  const bool inside = event->x >= 0 && event->y >= 0 && event->x < a.width && event->y < a.height;
+  if (wasDown && inside) {
+    auto handle = static_cast<GtkPeer*>(data)->handle;
+    PostEvent([handle] {
+      if (View* v = Alive(handle)) static_cast<Button*>(v)->Press();
+    });
+  }
+  return TRUE;
+}
+
+GtkPeer* GtkBackendImpl::MakePeer(View* view) {
+  auto peer = std::make_unique<GtkPeer>();
+  GtkPeer* p = peer.get();
+  p->handle = view->Handle();
+  if (view->Kind() == ViewKind::kWebView) {
+    auto* engine = dynamic_cast<GtkWebEngine*>(static_cast<WebView*>(view)->Engine());
+    if (!engine) return nullptr;
+    p->widget = engine->Widget();
+    p->owned = false;  // the engine's
+  } else {
+    p->widget = gtk_fixed_new();
+    g_object_ref_sink(p->widget);
+    gtk_widget_set_has_window(p->widget, TRUE);
+    gtk_widget_add_events(p->widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(p->widget, "draw", G_CALLBACK(OnDraw), p);
+    g_signal_connect(p->widget, "button-press-event", G_CALLBACK(OnPress), p);
+    g_signal_connect(p->widget, "button-release-event", G_CALLBACK(OnRelease), p);
+    if (view->Kind() == ViewKind::kTextField) {
+      p->inner = gtk_entry_new();
+      g_object_ref_sink(p->inner);
+      gtk_fixed_put(GTK_FIXED(p->widget), p->inner, 0, 0);
+      g_signal_connect(p->inner, "changed", G_CALLBACK(+[](GtkEditable* e, gpointer d) {
+                         auto* peer = static_cast<GtkPeer*>(d);
+                         if (peer->settingText) return;
+                         std::string text = gtk_entry_get_text(GTK_ENTRY(e));
+                         auto handle = peer->handle;
+                         PostEvent([handle, text] {
+                           if (View* v = Alive(handle)) static_cast<TextField*>(v)->EditedByUser(text);
+                         });
+                       }),
+                       p);
+      g_signal_connect(p->inner, "activate", G_CALLBACK(+[](GtkEntry*, gpointer d) {
+                         auto handle = static_cast<GtkPeer*>(d)->handle;
+                         PostEvent([handle] {
+                           if (View* v = Alive(handle)) static_cast<TextField*>(v)->Submit();
+                         });
+                       }),
+                       p);
+      gtk_widget_show(p->inner);
+    } else if (view->Kind() == ViewKind::kSpinner) {
+      p->inner = gtk_spinner_new();
+      g_object_ref_sink(p->inner);
+      gtk_fixed_put(GTK_FIXED(p->widget), p->inner, 0, 0);
+      gtk_widget_show(p->inner);
+    }
+  }
+  view->SetPeer(std::move(peer));
+  return p;
+}
+
+GtkPeer* GtkBackendImpl::SyncNode(View* view) {
+  auto* p = dynamic_cast<GtkPeer*>(view->Peer());
+  if (!p) p = MakePeer(view);
+  if (!p) return nullptr;
+  const Rect f = view->Frame();
+  const int w = std::max(0, Px(f.width)), h = std::max(0, Px(f.height));
+  if (w != p->w || h != p->h) {
+    gtk_widget_set_size_request(p->widget, w, h);
+    if (p->inner) gtk_widget_set_size_request(p->inner, w, h);
+    p->w = w, p->h = h;
+  }
+  if (view->Alpha() != p->alpha) {
+    gtk_widget_set_opacity(p->widget, view->Alpha());
+    p->alpha = view->Alpha();
+  }
+  if (p->drawnRevision != view->Revision()) {
+    p->drawnRevision = view->Revision();
+    if (view->Kind() == ViewKind::kTextField) {
+      auto* t = static_cast<TextField*>(view);
+      if (t->Text() != gtk_entry_get_text(GTK_ENTRY(p->inner))) {
+        p->settingText = true;
+        gtk_entry_set_text(GTK_ENTRY(p->inner), t->Text().c_str());
+        p->settingText = false;
+      }
+      gtk_entry_set_placeholder_text(GTK_ENTRY(p->inner), t->Placeholder().c_str());
+      gtk_entry_set_visibility(GTK_ENTRY(p->inner), !t->IsSecure());
+      if (t->IsFocused() && !gtk_widget_has_focus(p->inner)) gtk_widget_grab_focus(p->inner);
+    } else if (view->Kind() == ViewKind::kSpinner) {
+      if (static_cast<ActivityIndicator*>(view)->IsAnimating()) gtk_spinner_start(GTK_SPINNER(p->inner));
+      else gtk_spinner_stop(GTK_SPINNER(p->inner));
+    }
+    if (view->Kind() != ViewKind::kWebView) gtk_widget_queue_draw(p->widget);
+  }
+  // Subviews: placed in order (the last in front), moved where their frames say.
+  std::vector<GtkWidget*> order;
+  for (View* child : view->Subviews()) {
+    GtkPeer* c = SyncNode(child);
+    if (c) order.push_back(c->widget);
+  }
+  if (view->Kind() != ViewKind::kWebView) {
+    if (order != p->order) {
+      for (GtkWidget* old : p->order)
+        if (gtk_widget_get_parent(old) == p->widget) gtk_container_remove(GTK_CONTAINER(p->widget), old);
+      for (size_t i = 0; i < order.size(); ++i) {
+        GtkWidget* cw = order[i];
+        if (GtkWidget* parent = gtk_widget_get_parent(cw)) gtk_container_remove(GTK_CONTAINER(parent), cw);
+        auto* cp = dynamic_cast<GtkPeer*>(view->Subviews()[i]->Peer());
+        gtk_fixed_put(GTK_FIXED(p->widget), cw, Px(view->Subviews()[i]->Frame().x), Px(view->Subviews()[i]->Frame().y));
+        if (cp) cp->x = Px(view->Subviews()[i]->Frame().x), cp->y = Px(view->Subviews()[i]->Frame().y);
+      }
+      p->order = order;
+    }
+    for (View* child : view->Subviews()) {
+      auto* cp = dynamic_cast<GtkPeer*>(child->Peer());
+      if (!cp) continue;
+      const int x = Px(child->Frame().x), y = Px(child->Frame().y);
+      if (x != cp->x || y != cp->y) {
+        gtk_fixed_move(GTK_FIXED(p->widget), cp->widget, x, y);
+        cp->x = x, cp->y = y;
+      }
+    }
+  }
+  const bool visible = !view->IsHidden();
+  if (visible != p->visible || visible != static_cast<bool>(gtk_widget_get_visible(p->widget))) {
+    gtk_widget_set_visible(p->widget, visible);
+    p->visible = visible;
+  }
+  return p;
+}
+
+void GtkBackendImpl::SyncWindow(Window* window) {
+  auto* p = dynamic_cast<GtkPeer*>(window->Peer());
+  if (!p) {
+    p = MakePeer(window);
+    p->toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_resizable(GTK_WINDOW(p->toplevel), FALSE);
+    gtk_window_set_keep_above(GTK_WINDOW(p->toplevel), TRUE);
+    gtk_container_add(GTK_CONTAINER(p->toplevel), p->widget);
+    g_signal_connect(p->toplevel, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+                       auto handle = static_cast<GtkPeer*>(d)->handle;
+                       PostEvent([handle] {
+                         if (View* v = Alive(handle)) static_cast<Window*>(v)->RequestClose();
+                       });
+                       return TRUE;
+                     }),
+                     p);
+  }
+  gtk_window_set_title(GTK_WINDOW(p->toplevel), window->Title().c_str());
+  SyncNode(window);
+  gtk_widget_show(p->toplevel);
+}
+
+void GtkBackendImpl::AlertShown(Alert* alert) {
+  GtkWindow* parent = nullptr;
+  if (!ShownWindows().empty())
+    if (auto* p = dynamic_cast<GtkPeer*>(ShownWindows().back()->Peer())) parent = GTK_WINDOW(p->toplevel);
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+                                             "%s", alert->Title().empty() ? alert->Message().c_str() : alert->Title().c_str());
+  if (!alert->Title().empty())
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->Message().c_str());
+  for (size_t i = 0; i < alert->Buttons().size(); ++i)
+    gtk_dialog_add_button(GTK_DIALOG(dialog), alert->Buttons()[i].c_str(), static_cast<int>(i));
+  auto peer = std::make_unique<GtkAlertPeer>();
+  peer->dialog = dialog;
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer d) {
+                     auto* a = static_cast<Alert*>(d);
+                     PostEvent([a, response] {
+                       // Answered once: an alert already gone is not in the list.
+                       const auto& open = OpenAlerts();
+                       if (std::find(open.begin(), open.end(), a) != open.end()) a->Answer(response >= 0 ? response : -1);
+                     });
+                   }),
+                   alert);
+  alert->SetPeer(std::move(peer));
+  gtk_widget_show(dialog);
+}
+
+void GtkBackendImpl::Update() {
+  for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+  for (Window* w : ShownWindows()) SyncWindow(w);
+}
+
+bool GtkBackendImpl::Snapshot(Window* window, const std::string& path) {
+  auto* p = dynamic_cast<GtkPeer*>(window->Peer());
+  if (!p || !p->toplevel) return false;
+  // The web pages paint from their own process: give them a moment to reach the screen.
+  const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+  while (g_get_monotonic_time() < until) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(10000);
+  }
+  GdkWindow* gdk = gtk_widget_get_window(p->toplevel);
+  if (!gdk) return false;
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  if (!pixbuf) return false;
+  const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeGtkBackend(std::string* error) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    if (error) *error = "GTK cannot open the display";
+    return nullptr;
+  }
+  return std::make_unique<GtkBackendImpl>();
+}
+
+}  // namespace ui
+}  // namespace host

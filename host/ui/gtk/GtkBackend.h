@@ -1,0 +1,20 @@
+// The GTK 3 back end of the view tree: each shown window is a GTK window of its frame's size at
+// the screen scale; views are drawn by GTK widgets (one fixed-layout widget per view, drawing its
+// colour, picture or text beneath its subviews), text fields are GTK entries, web views are
+// WebKitGTK views, alerts are GTK message dialogs. A page value is read by evaluating the bare
+// expression in the page and waiting for its text; navigation questions are answered by the web
+// view's delegate at the next pump.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "host/ui/Backend.h"
+
+namespace host {
+namespace ui {
+
+// Null (and why) when GTK cannot open the display.
+std::unique_ptr<Backend> MakeGtkBackend(std::string* error);
+
+}  // namespace ui
+}  // namespace host

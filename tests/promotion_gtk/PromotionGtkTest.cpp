@@ -1,0 +1,82 @@
+// The cross-promotion screen and the freemium window in real GTK windows with WebKit pages: the
+// demo bundle's start page from the page cache, the freemium page served from 127.0.0.1, and a
+// screenshot of each.
+#include <gtest/gtest.h>
+
+#include "GtkFixture.h"
+#include "host/Paths.h"
+#include "host/RunLoop.h"
+#include "host/ui/Backend.h"
+#include "promotion/FreemiumXPRViewController.h"
+#include "promotion/PromoServices.h"
+#include "promotion/XprHtmlViewController.h"
+#include "support/DemoBundle.h"
+#include "support/TempDir.h"
+
+#include <cstdint>
+
+using ss_test::LoopbackServer;
+
+namespace {
+
+TEST(PromotionGtk, StartPageAndFreemiumWindowOnScreen) {
+  const std::string bundle = ss_test::DemoBundle();
+  ASSERT_FALSE(bundle.empty());
+  ss_test::ScopedTempDir docs("promo_gtk");
+  host::SetBundleDir(bundle);
+  host::SetDocumentsDir(docs.Path());
+  LoopbackServer server("127.0.0.1", 0);
+  ASSERT_TRUE(server.IsListening());
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  server.Route("/redir/freemium/ifreemium.php", LoopbackServer::Handler([](const ss_test::RecordedRequest&) {
+    return ss_test::Page("<html><body style='background:#2050d0;margin:0;color:white'><h2>Free games</h2>"
+                         "</body></html>");
+  }));
+  PromoSettings settings;
+  settings.adServer = base;
+  SetPromoSettings(settings);
+  // The timers' clock moves only where the test moves it: no watchdog fires while WebKit loads.
+  int64_t now = 0;
+  host::RunLoop loop([&] { return now; });
+  loop.AttachToCurrentThread();
+  auto step = [&](const std::function<bool()>& done) {
+    return ss_test::RunUntil([&] {
+      loop.RunOnce(0);
+      return done();
+    }, &server);
+  };
+
+  // Both windows stay open until the end: no web view goes away while the loop runs.
+  FreemiumXPRViewController freemium(&loop);
+  freemium.LoadView();
+  ASSERT_TRUE(step([] { return xprhtmlViewController::NetworkStatus() != -1; }));
+  freemium.ButtonPressed(0);
+  ASSERT_TRUE(step([&] { return freemium.ConnectionWasOk(); }));
+  const std::string shot2 = ss_test::ShotPath("freemium-window.png");
+  ASSERT_TRUE(host::ui::CurrentBackend().Snapshot(freemium.GetWindow(), shot2));
+  // The served page inside the window's frame.
+  EXPECT_EQ(ss_test::PixelAt(shot2, 240, 250), 0x2050D0);
+
+  auto screen = std::make_unique<xprhtmlViewController>(&loop);
+  screen->loadView();
+  screen->startXprHtmlWithLanguage(0);
+  // The 0.2-s check sees the first-run copy done and shows the start page.
+  ASSERT_TRUE(step([&] {
+    now += 200;
+    return xprhtmlViewController::SharedWebView() != nullptr;
+  }));
+  ASSERT_TRUE(step([&] { return screen->WebViewLoadTimes() >= 1; }));
+  ASSERT_NE(screen->GetWindow(), nullptr);
+  // Let the page draw before the picture is taken.
+  for (int i = 0; i < 50; ++i) step([] { return true; });
+  const std::string shot = ss_test::ShotPath("promotion-view.png");
+  ASSERT_TRUE(host::ui::CurrentBackend().Snapshot(screen->GetWindow(), shot));
+  // The demo start page's orange background.
+  EXPECT_EQ(ss_test::PixelAt(shot, 160, 400), 0xF08020);
+  screen->SetDontParse();
+  screen->quitXprHtml();
+  freemium.QuitXPRTD();
+  ResetPromoSettings();
+}
+
+}  // namespace

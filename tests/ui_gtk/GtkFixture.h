@@ -1,0 +1,26 @@
+// The GTK back end for a whole test program (one display under xvfb-run), and a loop that runs
+// the views, GTK and a loopback page server until a condition holds.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "LoopbackServer.h"
+#include "host/ui/Views.h"
+
+namespace ss_test {
+
+// Runs the pump, GTK's main loop and the server until done() holds; false when it does not
+// within the bound (a page that never comes).
+bool RunUntil(const std::function<bool()>& done, LoopbackServer* server = nullptr, int boundMs = 20000);
+// A served HTML page.
+ScriptedReply Page(const std::string& html);
+// Where screenshots go (SS_SHOTS_DIR, else the build's "shots" folder); made when missing.
+std::string ShotPath(const std::string& name);
+// A click as the user makes it: press and release at a point of the view.
+void Click(host::ui::View* view, float x = -1, float y = -1);
+// The colour of a window pixel (points) in a screenshot file, as 0xRRGGBB; -1 when unreadable.
+long PixelAt(const std::string& png, int x, int y);
+
+}  // namespace ss_test
