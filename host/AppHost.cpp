@@ -117,6 +117,7 @@ const char* RunOptionsUsage() {
          "  --level N                play level N at once instead of the main-menu level\n"
          "  --trailer                headless: play the boot trailer (a window always does)\n"
          "  --verbose                show the whole log on the terminal, not only the program's own lines\n"
+         "  --no-drawing             with --headless: step the game without drawing its frames\n"
          "  --help                   this text\n";
 }
 
@@ -137,6 +138,8 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
       options->trailer = true;
     } else if (!std::strcmp(a, "--verbose")) {
       options->verbose = true;
+    } else if (!std::strcmp(a, "--no-drawing")) {
+      options->noDrawing = true;
     } else if (!std::strcmp(a, "--frames")) {
       if (!value(1)) return false;
       if (!ParseCount(argv[++i], 1, 100000000, &options->frames)) return (*error = "--frames takes a count from 1"), false;
@@ -168,6 +171,10 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
       return false;
     }
   }
+  // Frames that are not drawn cannot be shown in a window or written as screenshots.
+  if (options->noDrawing && !options->headless) return (*error = "--no-drawing needs --headless"), false;
+  if (options->noDrawing && options->screenshotEvery > 0)
+    return (*error = "--no-drawing draws no frames to take screenshots of"), false;
   return true;
 }
 

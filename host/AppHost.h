@@ -28,6 +28,7 @@ struct RunOptions {
   int startLevel = 0;    // 0: the boot enters the main-menu level; N: level N is played at once
   bool trailer = false;  // headless: play the boot trailer (windowed runs always do)
   bool verbose = false;  // the whole log on the terminal too (host/RunLog.h)
+  bool noDrawing = false;  // headless: the game steps without drawing its frames (measuring)
 };
 
 // Parses the command line. Returns false with a message in *error for a bad option; *help is

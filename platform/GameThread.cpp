@@ -190,6 +190,7 @@ bool StartGame() {
 
   InstallShellHooks();
   GameApp* game = new GameApp;
+  game->SetDrawing(!host::CurrentRunOptions().noDrawing);
   s_gameInstance = game;
   Kernel::SetApplication(InternedString(""), game, InternedString(""));
   g_contextIsGLES2 = s_contextIsES2 ? 1 : 0;

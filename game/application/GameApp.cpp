@@ -148,8 +148,10 @@ void GameApp::Init() {
 
 void GameApp::Tick() {
   g_firstStep = 1;
-  RenderFrame();
-  if (g_platform) g_platform->PresentFrame();
+  if (m_drawing) {
+    RenderFrame();
+    if (g_platform) g_platform->PresentFrame();
+  }
 
   const int32_t now = host::NowMs();
   int32_t elapsed = Diff(now, m_lastUpdateTime);

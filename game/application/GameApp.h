@@ -57,6 +57,9 @@ class GameApp : public Application {
   bool IsNotPaused() override;
   bool CanRotateScreen() override;
 
+  // Off: a tick steps the game but neither draws nor presents its frame (the shell's
+  // headless --no-drawing, which measures the simulation alone).
+  void SetDrawing(bool on) { m_drawing = on; }
   // The two halves of a tick.
   void RenderFrame();
   // The collision world's debug lines when the debug menu asks for them.
@@ -127,6 +130,7 @@ class GameApp : public Application {
   int32_t m_fpsWindowCount = 0;
   int32_t m_onlineWaitStart = 0;
   bool m_onlineWaiting = false;
+  bool m_drawing = true;
 
  private:
   std::atomic<bool> m_purgePending{false};

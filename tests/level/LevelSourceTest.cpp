@@ -26,7 +26,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(file.GetClassCount(), 34);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 69);
+  ASSERT_EQ(file.GetObjectCount(), 69 + 41);  // and the world around the field (objects 800-863)
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");

@@ -312,7 +312,10 @@ TEST_P(MaterialTest, DemoLevelCarriesAScrollingAndAGlowingMaterialOnItsCrates) {
   for (LevelObject* object : MaterialDefList) {
     if (object->GetClassId() == MaterialDef::kRecordType) MaterialMgr::Get()->Add(static_cast<MaterialDef*>(object));
   }
-  ASSERT_EQ(MaterialMgr::Get()->GetCount(), 2);
+  // The crates' two, the sky's and the blob shadows' (both unlit).
+  ASSERT_EQ(MaterialMgr::Get()->GetCount(), 4);
+  EXPECT_STREQ(TechniqueName(800), "solid");
+  EXPECT_STREQ(TechniqueName(801), "solid");
   EXPECT_STREQ(TechniqueName(80), "solidlight");
   EXPECT_EQ(Def(80)->GetTextureId(0), 3);
   EXPECT_EQ(Def(80)->GetLayer()->matrix1->m_animation->GetTrackCount(), 2);

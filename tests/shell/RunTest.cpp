@@ -229,6 +229,9 @@ TEST(ProgramOptionsTest, HelpAndBadOptions) {
   EXPECT_EQ(RunCommand(kProgram + " --frames"), 2);
   EXPECT_EQ(RunCommand(kProgram + " --gles 3 --headless"), 2);
   EXPECT_EQ(RunCommand(kProgram + " --level 0 --headless"), 2);
+  // Undrawn frames can be neither shown in a window nor written as screenshots.
+  EXPECT_EQ(RunCommand(kProgram + " --no-drawing --frames 5 --bundle " + kBundle), 2);
+  EXPECT_EQ(RunCommand(kProgram + " --headless --no-drawing --screenshot-every 1 shots --bundle " + kBundle), 2);
   EXPECT_EQ(RunCommand(kProgram + " --headless --frames 5 --bundle " + kBundle + " --touches /nonexistent/touches"), 2);
 }
 

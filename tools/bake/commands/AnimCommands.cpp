@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/PackArchive.h"
 #include "core/Platform.h"
-#include "host/Paths.h"
 #include "core/Stream.h"
 #include "scene/AnimatedModel.h"
 #include "scene/Animation.h"
 #include "tools/bake/Command.h"
+#include "tools/bake/commands/BundlePacks.h"
 #include "tools/bake/writers/AnimWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/SkinnedCharacterWriter.h"
@@ -150,30 +149,6 @@ bool DemoAnims(const std::string& assets, const std::string& bundle) {
   return pack.WriteTo(bundle + "/anims") && pack.WriteTo(bundle + "/anims@2x");
 }
 
-// Rewrites the bundle's pack `name` (when there is one) with the entry added or replaced.
-bool AddToPack(const std::string& bundle, const std::string& name, const std::string& entry, const std::string& bytes) {
-  PackWriter writer;
-  const std::string previous = host::BundleDir();
-  host::SetBundleDir(bundle);
-  {
-    PackArchive pack;
-    if (pack.Open(InternedString(name))) {
-      for (int i = 1; i + 1 < pack.GetCount(); ++i) {
-        const InternedString entryName = pack.GetEntryName(i);
-        if (InternedString::EqualsNoCase(entryName, entry)) continue;
-        uint8_t* data = pack.ReadEntryData(i);
-        const int32_t size = pack.GetEntrySize(i);
-        writer.Add(entryName.c_str(), data ? std::string(reinterpret_cast<char*>(data), static_cast<size_t>(size))
-                                           : std::string());
-        delete[] data;
-      }
-    }
-  }
-  host::SetBundleDir(previous);
-  writer.Add(entry, bytes);
-  return writer.WriteTo(bundle + "/" + name);
-}
-
 bool DemoSkinnedArm(const std::string&, const std::string& bundle) {
   const std::string bytes = BuildSkinnedModel(MakeSkinnedArm("arm_skin"));
   if (!AddToPack(bundle, "models", "arm_skinned", bytes) || !AddToPack(bundle, "models@2x", "arm_skinned", bytes)) {
@@ -187,11 +162,11 @@ bool DemoSkinnedArm(const std::string&, const std::string& bundle) {
 bool DemoSkinnedCharacters(const std::string&, const std::string& bundle) {
   CharacterShape hero;
   hero.material = "hero_skin";
-  hero.texture = "crate";
+  hero.texture = "hero_atlas";
   CharacterShape grunt;
   grunt.girth = 1.3f;
   grunt.material = "grunt_skin";
-  grunt.texture = "marker";
+  grunt.texture = "grunt_atlas";
   for (const auto& [name, shape] : {std::make_pair("hero_skinned", hero), std::make_pair("grunt_skinned", grunt)}) {
     const std::string bytes = BuildSkinnedModel(MakeSkinnedCharacter(shape));
     if (!AddToPack(bundle, "models", name, bytes) || !AddToPack(bundle, "models@2x", name, bytes)) {

@@ -1,19 +1,17 @@
-// Builds the demo's skinned characters from one box per bone.
+// Builds the demo's skinned characters from shaped pieces, each wholly on one bone.
 #include "tools/bake/writers/SkinnedCharacterWriter.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/bake/writers/WorldWriter.h"
 
 namespace bake {
 namespace {
 
 enum Node : uint16_t { kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kNodeCount };
-
-struct BonePart {
-  uint16_t node;
-  float center[3];  // in the bone's space
-  float half[3];
-};
 
 }  // namespace
 
@@ -40,36 +38,72 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   place(kHandR, "Dummy_Hand_R", kArmR, 0, 0, -0.65f * h, true);
   place(kTarget, "Dummy_ProjectileTarget", kSpine, 0, 0, 0.35f * h, true);
 
-  const BonePart parts[] = {
-      {kHips, {0, 0, 0}, {0.22f * g * h, 0.13f * g * h, 0.12f * h}},
-      {kSpine, {0, 0, 0.3f * h}, {0.25f * g * h, 0.15f * g * h, 0.28f * h}},  // under the shoulders
-      {kHead, {0, 0, 0.16f * h}, {0.14f * g * h, 0.14f * g * h, 0.16f * h}},
-      {kArmL, {0, 0, -0.32f * h}, {0.07f * h, 0.07f * h, 0.32f * h}},
-      {kArmR, {0, 0, -0.32f * h}, {0.07f * h, 0.07f * h, 0.32f * h}},
-      {kLegL, {0, 0, -0.5f * h}, {0.09f * h, 0.09f * h, 0.5f * h}},
-      {kLegR, {0, 0, -0.5f * h}, {0.09f * h, 0.09f * h, 0.5f * h}},
+  // The body's pieces, each in its bone's space and wholly weighted to it: tapered prisms for
+  // the trunk, the limbs and the head, boxes for hands, feet and shoulder plates. Each piece
+  // takes its colour from a region of the atlas (CharacterShape's texture): columns skin,
+  // cloth, leather, metal over a row of plain ones and a row of face, hair, trousers, trim.
+  static const float kSkin[4] = {0.0f, 0.0f, 0.25f, 0.5f}, kCloth[4] = {0.25f, 0.0f, 0.5f, 0.5f},
+                     kLeather[4] = {0.5f, 0.0f, 0.75f, 0.5f}, kMetal[4] = {0.75f, 0.0f, 1.0f, 0.5f},
+                     kFace[4] = {0.0f, 0.5f, 0.25f, 1.0f}, kHair[4] = {0.25f, 0.5f, 0.5f, 1.0f},
+                     kTrousers[4] = {0.5f, 0.5f, 0.75f, 1.0f};
+  const std::vector<std::string> textures = {shape.texture};
+  const std::string& m = shape.material;
+  auto prism = [&](float z0, float z1, float rx, float ry, float taper, int sides, const float* uv) {
+    return MakePrism(0, 0, z0 * h, z1 * h, rx, ry, taper, sides, uv, m, textures);
+  };
+  auto box = [&](float x, float y, float z, float hx, float hy, float hz, const float* uv) {
+    return MakeAtlasBox(x, y, z * h, hx, hy, hz, uv, m, textures);
+  };
+  struct Piece {
+    uint16_t node;
+    SubMeshRecord mesh;
+  };
+  std::vector<Piece> pieces = {
+      {kHips, prism(-0.14f, 0.08f, 0.2f * g, 0.13f * g, 1.05f, 8, kTrousers)},
+      {kHips, prism(0.04f, 0.14f, 0.215f * g, 0.145f * g, 1.0f, 8, kLeather)},
+      {kSpine, prism(0.0f, 0.52f, 0.2f * g, 0.14f * g, 1.25f, 8, kCloth)},
+      {kSpine, box(-0.34f * g, 0, 0.5f, 0.11f, 0.11f, 0.06f, kMetal)},
+      {kSpine, box(0.34f * g, 0, 0.5f, 0.11f, 0.11f, 0.06f, kMetal)},
+      {kSpine, prism(0.5f, 0.67f, 0.06f, 0.06f, 1.0f, 6, kSkin)},
+      {kHead, prism(0.0f, 0.3f, 0.12f * g, 0.13f * g, 0.85f, 8, kFace)},
+      {kHead, prism(0.22f, 0.36f, 0.13f * g, 0.14f * g, 0.55f, 8, kHair)},
+      {kArmL, prism(-0.36f, 0.02f, 0.075f, 0.075f, 1.15f, 6, kCloth)},
+      {kArmL, prism(-0.6f, -0.36f, 0.058f, 0.058f, 1.2f, 6, kSkin)},
+      {kArmL, box(0, 0, -0.64f, 0.05f, 0.06f, 0.05f, kLeather)},
+      {kArmR, prism(-0.36f, 0.02f, 0.075f, 0.075f, 1.15f, 6, kCloth)},
+      {kArmR, prism(-0.6f, -0.36f, 0.058f, 0.058f, 1.2f, 6, kSkin)},
+      {kArmR, box(0, 0, -0.64f, 0.05f, 0.06f, 0.05f, kLeather)},
+      {kLegL, prism(-0.5f, 0.0f, 0.09f, 0.095f, 1.15f, 6, kTrousers)},
+      {kLegL, prism(-0.94f, -0.5f, 0.075f, 0.08f, 1.2f, 6, kLeather)},
+      {kLegL, box(0, 0.05f, -0.97f, 0.075f, 0.13f, 0.03f, kLeather)},
+      {kLegR, prism(-0.5f, 0.0f, 0.09f, 0.095f, 1.15f, 6, kTrousers)},
+      {kLegR, prism(-0.94f, -0.5f, 0.075f, 0.08f, 1.2f, 6, kLeather)},
+      {kLegR, box(0, 0.05f, -0.97f, 0.075f, 0.13f, 0.03f, kLeather)},
   };
   SkinnedSubMeshRecord sub;
   sub.base.material = shape.material;
   sub.base.textures = {shape.texture};
   sub.referenceNode = kRoot;
-  for (const BonePart& part : parts) {
-    const SubMeshRecord box = MakeBox(part.center[0], part.center[1], part.center[2], part.half[0], part.half[1],
-                                      part.half[2], 1.0f, shape.material, {shape.texture});
+  for (const Piece& piece : pieces) {
+    const SubMeshRecord& part = piece.mesh;
     const uint16_t first = sub.base.vertexCount;
-    SkinBoneRecord bone;
-    bone.nodeIndex = part.node;
-    for (uint16_t v = 0; v < box.vertexCount; ++v) {
+    SkinBoneRecord* bone = nullptr;
+    for (SkinBoneRecord& b : sub.bones) bone = b.nodeIndex == piece.node ? &b : bone;
+    if (!bone) {
+      sub.bones.emplace_back();
+      bone = &sub.bones.back();
+      bone->nodeIndex = piece.node;
+    }
+    for (uint16_t v = 0; v < part.vertexCount; ++v) {
       SkinInfluence k;
       k.vertex = static_cast<uint16_t>(first + v);
-      std::copy_n(&box.positions[v * 3u], 3, k.position);
-      std::copy_n(&box.normals[v * 3u], 3, k.normal);
-      bone.influences.push_back(k);
+      std::copy_n(&part.positions[v * 3u], 3, k.position);
+      std::copy_n(&part.normals[v * 3u], 3, k.normal);
+      bone->influences.push_back(k);
     }
-    for (uint16_t i : box.indices) sub.base.indices.push_back(static_cast<uint16_t>(first + i));
-    sub.base.uv0.insert(sub.base.uv0.end(), box.uv0.begin(), box.uv0.end());
-    sub.base.vertexCount = static_cast<uint16_t>(first + box.vertexCount);
-    sub.bones.push_back(bone);
+    for (uint16_t i : part.indices) sub.base.indices.push_back(static_cast<uint16_t>(first + i));
+    sub.base.uv0.insert(sub.base.uv0.end(), part.uv0.begin(), part.uv0.end());
+    sub.base.vertexCount = static_cast<uint16_t>(first + part.vertexCount);
   }
   SkinnedMeshRecord mesh;
   const float halfWidth = 0.4f * g * h;

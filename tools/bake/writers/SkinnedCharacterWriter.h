@@ -1,6 +1,8 @@
 // The demo's skinned characters: a skeleton of hips, spine, head, two arms and two legs, a weapon
-// hand dummy and a projectile target, with a box of simple shape on each bone weighted wholly to
-// it. The hero and the demo NPC differ in their proportions and their texture.
+// hand dummy and a projectile target. Each bone carries shaped pieces (trunk, belt, shoulder
+// plates, neck, head and hair, upper and lower limbs, hands, feet) weighted wholly to it and
+// coloured from regions of an atlas texture (WorldWriter's "hero_atlas", "grunt_atlas"). The
+// hero and the demo NPC differ in their proportions and their texture.
 #pragma once
 #include <string>
 
