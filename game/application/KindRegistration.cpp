@@ -135,7 +135,6 @@ LevelObject* CreateCharacterDef(LevelNode& record, LevelFactoryContext& context)
 void ClearNpcLevelData() {
   SpawnAreaDef::ClearLibrary();
   NPCSpawnMgr::ClearSpawnerMarks();
-  Npc::ResetLevelCharacterCounter();
 }
 
 LevelObject* CreateInputSequence(LevelNode& record, LevelFactoryContext&) {

@@ -29,6 +29,7 @@ LevelObject* CreateInvulnerableBoss(LevelNode& record, LevelFactoryContext& cont
   boss->SetProbeHeight(1.0f);
   boss->LoadWithLibrary(&record, context.library);
   boss->MarkStateMachineUsed(context.library);
+  Npc::CountSpawnedCharacter();
   return boss;
 }
 

@@ -314,11 +314,11 @@ void Character::Update(int32_t dtMs) {
       SetRotation(m_placement->m_rotation);
   }
   if (m_clawPathMover) m_clawPathMover->Update(dtMs);
-  UpdateFrost(dtMs);
+  // Burn and frost belong to the derived steps, which take them before anything else so that
+  // frost slows the whole step.
   UpdateWeaponLink(dtMs);
   // Bits of swings that have ended are forgotten.
   ForgetReleasedHitBits();
-  UpdateBurn(dtMs);
   HandleStateFlags();
   UpdateStateMachine(dtMs);
   const CharacterStateInfo* state = GetCurrentStateInfo();
@@ -479,10 +479,12 @@ void Character::GetVelocity(int32_t dtMs, Vector3& inOut) const {
 void Character::OnStateEntered() {
   CharacterState* state = GetStateMachine()->GetState(-1);
   if (!state) return;
-  const int32_t set = state->m_weaponToChange;
-  if (set >= 0 && set != m_weaponSets.GetCurrentSet() && m_weaponSets.IsValidSet(set)) {
-    m_weaponSets.SwitchSet(set, false);
+  // The state entered again in the new set's machine is not asked to change sets once more:
+  // states that disagree on the weapon would otherwise hand the change back and forth for ever.
+  if (!m_changingWeaponByState && m_weaponSets.ApplyWeaponToChange(state->m_weaponToChange, false)) {
+    m_changingWeaponByState = true;
     SetStateByLabel(state->GetStateLabel(), kStateLabelTable);
+    m_changingWeaponByState = false;
     state = GetStateMachine()->GetState(-1);
     if (!state) return;
   }
@@ -645,22 +647,26 @@ void Character::UpdateProps() {
 void Character::StartLift(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool lockState,
                           bool rising) {
   if (!CanBePushLifted() || durationMs <= 0) return;
+  StartArc(durationMs, distance, height, rotation);
+  if (lockState) {
+    m_lockTimer = durationMs;
+    m_lockClock = 0;
+  }
+  m_liftState = rising ? kLiftRising : kLiftNone;
+}
+
+void Character::StartArc(int32_t durationMs, float distance, float height, const Quaternion& rotation) {
+  if (durationMs <= 0) return;
   const float t = static_cast<float>(durationMs) * 0.001f;
   float speed = distance / t;
   float deceleration = 0.0f;
   if (height == 0.0f) {
-    // Without height the push slows to a stop after the distance.
     speed = 2.0f * distance / t;
     deceleration = 2.0f * distance / (t * t);
   }
   const float verticalAcceleration = 8.0f * height / (t * t);
   const float verticalSpeed = 4.0f * height / t;
   m_motion.StartImpulse(speed, verticalSpeed, rotation, deceleration, verticalAcceleration, t);
-  if (lockState) {
-    m_lockTimer = durationMs;
-    m_lockClock = 0;
-  }
-  m_liftState = rising ? kLiftRising : kLiftNone;
 }
 
 void Character::UpdateLift() {

@@ -334,6 +334,9 @@ class Character : public ModelObject, private ModelHooks {
   void StartLift(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool lockState,
                  bool rising);
   void UpdateLift();
+  // The arc itself, whoever may be lifted: over durationMs, distance forward and peak height up;
+  // without height the push slows to a stop after the distance.
+  void StartArc(int32_t durationMs, float distance, float height, const Quaternion& rotation);
   // A ballistic push-lift along the rotation for one that can be push-lifted; fitAnimation plays
   // the state's animation over the duration, setHurtTimer holds the hurt timer as long.
   void Launch(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool fitAnimation,
@@ -411,6 +414,7 @@ class Character : public ModelObject, private ModelHooks {
   float m_pushStrength = 1.0f;
   int32_t m_activeIndex = -1;
   Character* m_rider = nullptr;  // not owned
+  bool m_changingWeaponByState = false;
   bool m_movementSuspended = false;
   int32_t m_stunTime = 0;
   float m_implosionPull = 0.0f;  // the implode attack's pull accumulator

@@ -91,8 +91,8 @@ void Character::TakeHit(Character* attacker, float damage, bool mayDie) {
     const Quaternion turn = m_model.GetDummyWorldRotation(kRideDummyGroup, 0);
     SetStateByLabel(kThrownOffRideLabel, kRideLabelTable);
     Character* rider = m_rider;
-    rider->SetMount(nullptr);
-    rider->m_rideActor = -1;
+    // A full dismount: the rider's colliders, shadows and sets, and this mount's pose and teams.
+    rider->Mount(nullptr, 0, -1, nullptr, 2.0f, 1000.0f);
     m_rider = nullptr;
     rider->GetModelInstance().SetPosition(at);
     rider->SetRotation(turn);

@@ -168,7 +168,14 @@ void CharacterStateMachine::ChangeState(int32_t index, bool forced, bool notifyL
   CharacterState* old = m_currentState;
   if (old && old->m_aiOff) SetGlobalAIActive(true);
   ModelInstance* model = m_owner ? &m_owner->GetModelInstance() : nullptr;
+  // The probe point stays put across the new animation's first pose, unless leaving the old
+  // state hands over another point (a ledge climb's top).
+  // A rider's model hangs on its mount: its position is the mount's, so it has no anchor of
+  // its own.
+  MovementController* movement = m_owner ? &m_owner->GetMovementController() : nullptr;
+  const bool anchored = movement && movement->IsBoundTo(m_owner) && !m_owner->GetMount();
   Vector3 anchor;
+  if (anchored) anchor = movement->GetProbePoint();
   if (notifyLeave && m_owner) {
     if (old) {
       m_savedState = old;
@@ -240,6 +247,7 @@ void CharacterStateMachine::ChangeState(int32_t index, bool forced, bool notifyL
     m_owner->OnStateEntered();
     m_owner->SwitchSpecialAttack(old, state);
     m_owner->ResetRootMotion();
+    if (anchored && !(movement->GetProbePoint() == anchor)) movement->MoveProbePointTo(anchor);
     if (model && model->GetModel() && model->GetModel()->GetAnimation()) {
       AnimatedModel* engine = model->GetModel();
       if (engine->m_updateMode == AnimatedModel::kUpdateDeferred && !engine->m_poseApplied) engine->ApplyAnimation(true);

@@ -262,15 +262,17 @@ int32_t ClawPathMover::ClawWeapon(int side) const {
   return side == kRight ? m_gameplayData->m_rightClaw : m_gameplayData->m_leftClaw;
 }
 
-bool ClawPathMover::HoldsClaw(int side) const {
-  if (!m_owner) return false;
+WeaponInstance* ClawPathMover::ClawInstance(int side) const {
+  if (!m_owner) return nullptr;
   WeaponSets& sets = m_owner->GetWeaponSets();
   for (int32_t i = 0; i < sets.GetCurrentWeaponCount(); ++i) {
-    const WeaponInstance* weapon = sets.GetWeapon(i);
-    if (weapon && weapon->GetWeaponId() == ClawWeapon(side)) return true;
+    WeaponInstance* weapon = sets.GetWeapon(i);
+    if (weapon && weapon->GetWeaponId() == ClawWeapon(side)) return weapon;
   }
-  return false;
+  return nullptr;
 }
+
+bool ClawPathMover::HoldsClaw(int side) const { return ClawInstance(side) != nullptr; }
 
 Vector3 ClawPathMover::ChainDummy(int side) const {
   if (!m_owner || !m_gameplayData) return Vector3();
@@ -281,7 +283,19 @@ Vector3 ClawPathMover::ChainDummy(int side) const {
 
 void ClawPathMover::PlaceClawWeapon(int side, const Vector3& end, float progress) {
   const Vector3 hand = ChainDummy(side);
-  m_clawPosition[side] = progress > 0.0f && progress <= 1.0f ? end + (hand - end) * (1.0f - progress) : hand;
+  const bool out = progress > 0.0f && progress <= 1.0f;
+  m_clawPosition[side] = out ? end + (hand - end) * (1.0f - progress) : hand;
+  WeaponInstance* claw = ClawInstance(side);
+  if (!claw) return;
+  if (out) {
+    Quaternion rotation;
+    const Vector3 along = end - hand;
+    if (along.LengthSquared() > 0.0f) RotationFromDirection(rotation, UnitOrZero(along), Vector3(0.0f, 0.0f, 1.0f));
+    claw->Place(m_owner, &m_clawPosition[side], &rotation);
+  } else if (!claw->IsModelAttached()) {
+    // Back in the hand; a claw already there keeps whatever show or hide its state gave it.
+    claw->Place(m_owner, nullptr, nullptr);
+  }
 }
 
 void ClawPathMover::ChainJoints(const Vector3& a, const Vector3& b, const Vector3& direction, Vector3 (&joints)[11]) {

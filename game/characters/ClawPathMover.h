@@ -15,6 +15,7 @@ class LevelObject;
 class ModelInstance;
 class ParticleEmitter;
 class PathCurve;
+class WeaponInstance;
 
 class ClawPathMover {
  public:
@@ -67,6 +68,8 @@ class ClawPathMover {
 
  private:
   int32_t ClawWeapon(int side) const;
+  // The first weapon of the owner's current set that is that side's claw; null when none.
+  WeaponInstance* ClawInstance(int side) const;
   bool HoldsClaw(int side) const;
   Vector3 ChainDummy(int side) const;
   Vector3 MovementPosition() const;

@@ -145,6 +145,7 @@ class MainCharacter : public Character {
   void SpendOrbsOnDamage(int32_t set, int32_t n);
   void SpendOrbsOnMagic(int32_t set, int32_t n);
   float GetHitTierBonusDamage() const override;
+  float GetDamageMultiplier() const override { return m_weaponSets.GetDamageMultiplier(); }
   int32_t GetHitTierRed() const;
   int32_t GetHitTierGreen() const;
   int32_t GetHitTierBlue() const;

@@ -24,6 +24,7 @@
 #include "game/characters/NpcBrain.h"
 #include "game/level/BoxVolume.h"
 #include "game/level/DinamicModelMgr.h"
+#include "game/level/CollectableDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelNode.h"
 #include "game/level/MaterialMgr.h"
@@ -41,6 +42,7 @@ constexpr float kParasiteDetachDamage = 9999.0f;
 constexpr int32_t kWartBurstMs = 2000;
 constexpr int32_t kWartShakeMs = 1500;
 constexpr int32_t kWartBurstCost = 300;
+constexpr int32_t kWartLaunchMs = 1000;
 
 using ai_geometry::Rotate;
 
@@ -75,9 +77,12 @@ void Npc::RegisterLevelKind() {
     npc->SetProbeHeight(1.0f);
     npc->LoadWithLibrary(&record, context.library);
     npc->ResolveDefinition();
+    CountSpawnedCharacter();
     return npc;
   });
 }
+
+void Npc::CountSpawnedCharacter() { ++g_npcCount; }
 
 AIBlackboard* Npc::GetBlackboard() const { return m_brain ? &m_brain->GetBlackboard() : nullptr; }
 
@@ -281,6 +286,8 @@ void Npc::Update(int32_t dtMs) {
     m_onInitDone = true;
   }
   if (!IsEnabled() || (m_model.GetModel() && !m_model.IsVisible())) return;
+  UpdateBurn(dtMs);
+  UpdateFrost(dtMs);
   Vector3 p;
   GetCharacterPosition(p);
   if (m_flying && m_flyingArea && !m_flyingArea->Contains(p)) {
@@ -319,6 +326,8 @@ void Npc::Update(int32_t dtMs) {
     m_reactionCount = 0;
     m_reactionTimer = 0;
   }
+  // Timed moves, emission dummies and the hit effects that follow the body.
+  if (m_stunTime < 1) UpdateAroundModel(dtMs);
 }
 
 void Npc::PrepareRender() {
@@ -436,7 +445,7 @@ void Npc::CallFatalityEndScript() {
 }
 
 void Npc::Revive() {
-  m_dead = false;
+  Character::Revive();
   const CharacterDef* def = GetDefinition();
   if (def && def->m_material >= 0) {
     m_model.SetMaterial(def->m_material);
@@ -469,7 +478,18 @@ void Npc::OnKilled() {
   for (const NpcOrbDrop& drop : m_drops) {
     for (int32_t n = 0; n < drop.quantity; ++n) orbs->Spawn(drop.type, at);
   }
-  if (g_hero) g_hero->GetWeaponSets().DropUpgradeOrbs(p);
+  if (!g_hero) return;
+  // The hero's hit chain tier pays its extra orbs as the level's third, first and second kinds.
+  if (const ObjectTable<CollectableDef>* kinds = ObjectTable<CollectableDef>::Get()) {
+    const int32_t counts[3] = {g_hero->GetHitTierRed(), g_hero->GetHitTierGreen(), g_hero->GetHitTierBlue()};
+    const int32_t kind[3] = {2, 0, 1};
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t id = kinds->IdAt(kind[i]);
+      if (id < 0) continue;
+      for (int32_t n = 0; n < counts[i]; ++n) orbs->Spawn(id, at);
+    }
+  }
+  g_hero->GetWeaponSets().DropUpgradeOrbs(p);
 }
 
 void Npc::PostAIEvent(uint32_t bits) {
@@ -568,7 +588,7 @@ void Npc::SpawnWartNpc() {
   npc->SetRotation(turn);
   if (ImpactDef* impact = GetNpcDef().GetWartImpact()) ImpactDef::Spawn(impact, at, turn, true);
   // Launched along the wart's facing: 4 units in 1000 ms, 2 units high.
-  npc->GetMotionState().StartImpulse(4.0f, 8.0f, turn, 0.0f, 2.0f, 1.0f);
+  npc->StartArc(kWartLaunchMs, 4.0f, 2.0f, turn);
   if (!m_warts.empty()) {
     if (DinamicModelMgr* models = DinamicModelMgr::Peek()) models->Stop(m_warts.front());
     m_warts.erase(m_warts.begin());

@@ -142,10 +142,9 @@ class Npc : public Character {
   int32_t GetBlockStage() const { return m_blockStage; }
   float GetBlockThreshold() const { return m_blockThreshold; }
   BoxVolume* GetFlyingArea() const { return m_flyingArea; }
-  // The level's character counter raised by spawners.
-  static int32_t GetLevelCharacterCounter() { return s_characterCounter; }
-  static void ResetLevelCharacterCounter() { s_characterCounter = 0; }
-  static void CountSpawnedCharacter() { ++s_characterCounter; }
+  // One more NPC in the level's count (placed NPCs, the invulnerable boss and every spawn),
+  // which the level-end achievements and the checkpoints read.
+  static void CountSpawnedCharacter();
   // A slow effect a parasite holds on its host (percent, damage per second).
   struct HostSlow {
     Npc* source = nullptr;
@@ -185,6 +184,5 @@ class Npc : public Character {
   Character* m_target = nullptr;  // not owned
   bool m_attacked = false;
   Vector3 m_previousPosition;
-  static inline int32_t s_characterCounter = 0;
   static inline std::vector<HostSlow> s_hostSlows;
 };

@@ -224,6 +224,7 @@ bool WeaponSets::ApplyWeaponToChange(int32_t weaponId, bool enterDefaultState) {
   if (weaponId == -1) {
     if (m_previousSet != -1 && m_previousSet != m_currentSet) {
       const int32_t back = m_previousSet;
+      if (m_owner) m_owner->OnTemporaryWeaponSetEnded();
       SwitchSet(back, false);
       m_previousSet = -1;
       return true;
@@ -811,6 +812,13 @@ const WeaponDef* WeaponSets::FirstWeaponDef(int32_t set) const {
 int32_t WeaponSets::GetDamageOrbLevel(int32_t set) const {
   const WeaponDef* def = FirstWeaponDef(set);
   return def ? def->GetLevel(GetDamageOrbs(set == -1 ? m_currentSet : set), false) : -1;
+}
+
+float WeaponSets::GetDamageMultiplier() const {
+  const WeaponDef* def = FirstWeaponDef(-1);
+  if (!def) return 1.0f;
+  const int32_t level = std::max(0, std::min(GetDamageOrbLevel(-1), WeaponDef::kLevels - 1));
+  return def->m_damageMult[level];
 }
 
 int32_t WeaponSets::GetMagicOrbLevel(int32_t set) const {

@@ -168,6 +168,9 @@ class WeaponSets {
   // Levels of a set (-1: the current one) by its first weapon's thresholds; -1 below the first.
   int32_t GetDamageOrbLevel(int32_t set = -1) const;
   int32_t GetMagicOrbLevel(int32_t set = -1) const;
+  // The damage factor of the current set's level ("Level%dDmgMult" of its first weapon; below the
+  // first threshold the first level's); 1 without a weapon.
+  float GetDamageMultiplier() const;
   float GetDamageProgress(int32_t set = -1) const;
   float GetMagicProgress(int32_t set = -1) const;
   int32_t GetDamageOrbsToNextLevel(int32_t set = -1) const;

@@ -156,7 +156,6 @@ bool Destructible::HasHitBit(int32_t bit) const {
 }
 
 void Destructible::ApplyHit(Character* attacker, float damage, int32_t attackerBit) {
-  (void)attacker;
   if (m_state != kIdle || !m_hitsEnabled) return;
   if (attackerBit >= 0 && attackerBit < m_hitMask.bitCount && m_hitMask.words)
     m_hitMask.words[attackerBit >> 5] |= 1u << (attackerBit & 31);
@@ -167,6 +166,8 @@ void Destructible::ApplyHit(Character* attacker, float damage, int32_t attackerB
     const Vector3 point = ObjectPosition() + BoundsCentre();
     m_impactedSound.Play(&point.x);
   }
+  // A target the hero aims at counts as a landed hit: the hit chain goes on.
+  if (m_autoTarget && attacker) attacker->OnHitLanded(nullptr, nullptr);
 }
 
 void Destructible::DeactivateCollider() {

@@ -8,8 +8,11 @@
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/ClawPathMover.h"
 #include "game/characters/MainCharacter.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/CameraData.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LevelNode.h"
@@ -23,6 +26,8 @@
 namespace {
 
 constexpr int32_t kAnimationBlendMs = 100;
+// The bit of the hero's state flag word that allows a claw throw.
+constexpr uint32_t kClawStateFlag = 0x1;
 
 template <typename T>
 T* ObjectOfRecordType(int32_t id, int32_t recordType) {
@@ -153,8 +158,10 @@ CameraConfig* PTrigger::LinkCamera(bool set, bool usePreset, int32_t presetId, c
 
 void PTrigger::SwitchToCamera(int32_t which) {
   CameraConfig* camera = which == 1 ? m_camera1 : m_camera2;
-  // The hero's stick mapping (InputAxisUpdate) goes with the hero's controls.
   if (camera) CameraMgr::GetInstance()->SetCamera(camera, which == 1 ? m_transitionTime1 : m_transitionTime2, true);
+  // The stick follows the new view as the camera bindings have it: not while a held stick keeps
+  // the stored yaw.
+  if (m_hero) m_hero->SetInputAxis(which == 1 ? m_inputAxisUpdate1 : m_inputAxisUpdate2, false);
 }
 
 void PTrigger::FireEvent(int32_t event) {
@@ -162,8 +169,20 @@ void PTrigger::FireEvent(int32_t event) {
 }
 
 bool PTrigger::CanInteract() const {
-  // The hero's state flags arrive with the state graph; until then no state allows the claw.
-  return (m_flags & kNeedsClawState) == 0;
+  if ((m_flags & kNeedsClawState) == 0) return true;
+  const CharacterState* state = m_hero ? m_hero->GetStateMachine()->GetState(-1) : nullptr;
+  return state && (state->GetFlags() & kClawStateFlag) != 0;
+}
+
+bool PTrigger::IsHeroReadyToInteract() const {
+  return m_hero && m_hero->GetMovementController().IsGrounded() && m_hero->m_parasites.empty();
+}
+
+void PTrigger::SetInteractHighlight(bool on) {
+  GamePlayUI* hud = GamePlayUI::PeekInstance();
+  if (!hud) return;
+  if (on) hud->StartInteractHighlight();
+  else hud->StopInteractHighlight();
 }
 
 void PTrigger::SetClawPointActive(bool on) {
@@ -208,8 +227,11 @@ void PTrigger::Update(int32_t dtMs) {
   }
   // Outside a level, or in one without a hero, there is nobody to watch.
   if (!m_hero || !m_volume) return;
-  const uint32_t bits = m_volume->Test();
-  if (bits == 0) return;
+  HandleVolume(m_volume->Test());
+}
+
+void PTrigger::HandleVolume(uint32_t bits) {
+  if (bits == 0 || !m_hero) return;
   const bool riding = m_hero->GetMount() != nullptr;
   if (bits & TriggerVolume::kEntered) {
     if (m_type == kClawPoint) {
@@ -239,13 +261,24 @@ void PTrigger::Update(int32_t dtMs) {
     if (m_type >= kVolume && m_type <= kTwoWayFace) {
       FireEvent(ScriptInstance::kWhileIn);
     } else if (m_type == kClawPoint && !riding) {
-      SetClawPointActive(CanInteract());
+      const bool can = CanInteract();
+      SetInteractHighlight(can);
+      SetClawPointActive(can);
+    } else if (m_type == kInteraction && !riding) {
+      SetInteractHighlight(IsHeroReadyToInteract());
     }
   }
   if (bits & TriggerVolume::kOutside) FireEvent(ScriptInstance::kWhileOut);
   if ((bits & TriggerVolume::kInteraction) && CanInteract()) {
-    FireEvent(ScriptInstance::kOnInteract);
-    if (m_type == kClawPoint) SetClawPointActive(false);
+    if (m_type == kClawPoint) {
+      FireEvent(ScriptInstance::kOnInteract);
+      if (m_clawPoint && m_clawPath) {
+        if (ClawPathMover* mover = m_hero->GetClawPathMover()) mover->Start(m_clawPoint, m_clawPath, m_clawTime);
+      }
+      SetClawPointActive(false);
+    } else if (m_type == kInteraction && IsHeroReadyToInteract()) {
+      FireEvent(ScriptInstance::kOnInteract);
+    }
   }
 }
 

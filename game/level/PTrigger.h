@@ -12,7 +12,7 @@
 #include "game/level/PlacementBlock.h"
 #include "game/level/SwitchableObject.h"
 
-class Character;
+class MainCharacter;
 class ModelObject;
 class ParticleEmitterObject;
 class PathCurve;
@@ -45,8 +45,11 @@ class PTrigger : public SwitchableObject {
   LevelObject* GetParent() const override { return m_placement.m_parent; }
   bool HasPlacement() const override { return true; }
 
-  // Interactions that need the claw state wait for a hero state that allows it.
+  // Interactions that need the claw state wait for a hero state that allows it (bit 0 of its
+  // state flags: a jump or a fall).
   bool CanInteract() const;
+  // What the step does with the volume's result bits.
+  void HandleVolume(uint32_t bits);
   void SetPosition(const Vector3& position);
   void SetRotation(const Quaternion& rotation);
   Quaternion GetRotation() const;
@@ -58,6 +61,9 @@ class PTrigger : public SwitchableObject {
 
  private:
   void FireEvent(int32_t event);
+  // On the ground and with no parasite on him.
+  bool IsHeroReadyToInteract() const;
+  void SetInteractHighlight(bool on);
   void SetClawPointActive(bool on);
   void SetClawInTriggerEffect(bool on);
   // The camera manager switches to camera 1 or 2 with its transition time (a camera that could
@@ -69,7 +75,7 @@ class PTrigger : public SwitchableObject {
   CollisionBlock m_box;
   std::unique_ptr<ScriptInstance> m_script;
   ScriptHost* m_host = nullptr;  // creator context, not owned
-  Character* m_hero = nullptr;   // not owned
+  MainCharacter* m_hero = nullptr;  // not owned
   ModelObject* m_clawPoint = nullptr;
   PathCurve* m_clawPath = nullptr;
   ParticleEmitterObject* m_clawActiveEmitter = nullptr;

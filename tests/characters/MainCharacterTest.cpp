@@ -16,13 +16,16 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/MCDef.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/Npc.h"
 #include "game/characters/WeaponDef.h"
 #include "game/level/PathCurve.h"
+#include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/input/SwipeArea.h"
 #include "game/interface/input/VirtualStick.h"
 #include "game/level/CollectableDef.h"
+#include "game/level/OrbMgr.h"
 #include "game/level/PlacementBlock.h"
 #include "sound/SoundTestUtil.h"
 #include "tools/bake/writers/ModelWriter.h"
@@ -70,6 +73,15 @@ state alert
   attr StateType 0
   attr StateLabel 8
   on 14 -> still
+  anim 1
+state pickup
+  attr StateType 0
+  attr StateLabel 9
+  attr WeaponToChange 50
+  anim 1
+state climb
+  attr StateType 13
+  attr StateLabel 14
   anim 1
 state ride
   attr StateType 19
@@ -653,6 +665,128 @@ TEST_F(MainCharacterTest, AStunnedHeroIgnoresItsControlsAndOutOfCombatComesAfter
   EXPECT_EQ(Label(), 8);
   m_hero->Update(40);
   EXPECT_EQ(Label(), 0);
+}
+
+TEST_F(MainCharacterTest, TheHerosDamageFactorFollowsItsSetsDamageLevel) {
+  WeaponDef* weapon = WeaponDef::Find(kCrownWeapon);
+  ASSERT_NE(weapon, nullptr);
+  const int32_t orbs[WeaponDef::kLevels] = {0, 20, 50, 100, 200};
+  const float mult[WeaponDef::kLevels] = {1.0f, 1.2f, 1.4f, 1.7f, 2.0f};
+  for (int32_t level = 0; level < WeaponDef::kLevels; ++level) {
+    weapon->m_damageOrbs[level] = orbs[level];
+    weapon->m_damageMult[level] = mult[level];
+  }
+  EXPECT_FLOAT_EQ(m_hero->GetDamageMultiplier(), 1.0f) << "set 0 holds no weapon";
+  m_hero->GetWeaponSets().SwitchSet(1, true);
+  WeaponSets& sets = m_hero->GetWeaponSets();
+  for (const auto& c : {std::pair<int32_t, float>{0, 1.0f}, {19, 1.0f}, {20, 1.2f}, {99, 1.4f}, {500, 2.0f}}) {
+    sets.SetOrbs(1, c.first, 0);
+    EXPECT_FLOAT_EQ(m_hero->GetDamageMultiplier(), c.second) << c.first;
+  }
+  // Below the first threshold the first level's factor holds.
+  weapon->m_damageOrbs[0] = 5;
+  sets.SetOrbs(1, 0, 0);
+  EXPECT_FLOAT_EQ(m_hero->GetDamageMultiplier(), 1.0f);
+}
+
+TEST_F(MainCharacterTest, BurnAndFrostRunOnceAStepAndFrostSlowsTheStepOnce) {
+  m_def.m_affectedByFrost = true;
+  m_hero->m_burnTime = 1000;
+  m_hero->m_burnDamage = 0.1f;  // per ms
+  m_hero->Update(100);
+  EXPECT_FLOAT_EQ(m_hero->m_health, 190.0f);
+  EXPECT_EQ(m_hero->m_burnTime, 900);
+  m_hero->m_frostTime = 1000;
+  m_hero->m_frostFactor = 0.5f;
+  m_hero->m_stunTime = 1000;
+  m_hero->Update(100);
+  EXPECT_EQ(m_hero->m_frostTime, 900);
+  EXPECT_EQ(m_hero->m_stunTime, 950) << "the step runs at half speed, not a quarter";
+}
+
+TEST_F(MainCharacterTest, AMountKilledUnderTheHeroThrowsItOffAsAFullDismount) {
+  Dummy& creature = AddDummy(Vector3(0, -3, 0));
+  m_hero->SetWeaponSet(1);
+  m_hero->Mount(&creature, 6, 0, nullptr, 2.0f, 1000.0f);
+  ASSERT_EQ(m_hero->GetMount(), &creature);
+  ASSERT_TRUE(m_hero->GetShadows().m_held);
+  BoxCollider* body = m_hero->GetMovementController().GetBodyCollider();
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->m_active, 0);
+  const Vector3 seat = creature.GetModelInstance().GetDummyWorldPosition(15, 0);  // "Dummy_Ride"
+  creature.TakeHit(nullptr, creature.m_health, true);
+  EXPECT_TRUE(creature.m_dead);
+  EXPECT_EQ(m_hero->GetMount(), nullptr);
+  EXPECT_EQ(creature.m_rider, nullptr);
+  EXPECT_EQ(body->m_active, 1);
+  EXPECT_FALSE(m_hero->GetShadows().m_held);
+  EXPECT_FALSE(creature.GetModelInstance().m_staticPose);
+  EXPECT_EQ(creature.m_team, 1);
+  EXPECT_EQ(GamePlayUI::GetInstance()->GetGaugeMode(), 0);
+  EXPECT_EQ(m_hero->GetWeaponSets().GetCurrentSet(), 1) << "the set from before the ride";
+  Vector3 at = m_hero->GetModelInstance().GetPosition();
+  EXPECT_NEAR((at - seat).Length(), 0.0f, 1e-4f) << "left where it sat";
+}
+
+TEST_F(MainCharacterTest, LeavingALedgeClimbPutsTheHeroOnTheLedgeAndOtherChangesKeepItInPlace) {
+  MovementController& movement = m_hero->GetMovementController();
+  const Vector3 before = movement.GetProbePoint();
+  InState(1);
+  EXPECT_NEAR((movement.GetProbePoint() - before).Length(), 0.0f, 1e-4f);
+  InState(14);
+  const Vector3 ledge = before + Vector3(0.0f, -1.0f, 2.0f);
+  movement.m_anchor = ledge;
+  InState(0);
+  EXPECT_NEAR((movement.GetProbePoint() - ledge).Length(), 0.0f, 1e-4f);
+}
+
+TEST_F(MainCharacterTest, AStateNamingAWeaponTakesItsSetUntilAStateWithoutOne) {
+  const int32_t available = g_weaponSetsAvailable;
+  g_weaponSetsAvailable = 3;
+  WeaponSets& sets = m_hero->GetWeaponSets();
+  ASSERT_EQ(sets.GetCurrentSet(), 0);
+  InState(9);  // "WeaponToChange" 50: the crown weapon of set 1
+  EXPECT_EQ(sets.GetCurrentSet(), 1);
+  EXPECT_EQ(sets.GetPreviousSet(), 0);
+  InState(1);
+  EXPECT_EQ(sets.GetCurrentSet(), 0) << "back to the set from before the change";
+  EXPECT_EQ(sets.GetPreviousSet(), -1);
+  InState(0);
+  EXPECT_EQ(sets.GetCurrentSet(), 0);
+  g_weaponSetsAvailable = 1;  // set 1 is not open yet: the state keeps the set
+  InState(9);
+  EXPECT_EQ(sets.GetCurrentSet(), 0);
+  g_weaponSetsAvailable = available;
+}
+
+TEST_F(MainCharacterTest, AKillPaysTheHitChainTiersExtraOrbsAsTheLevelsThirdFirstAndSecondKinds) {
+  ObjectTable<CollectableDef>* table = ObjectTable<CollectableDef>::GetOrCreate();
+  for (int32_t id = 0; id < 3; ++id) {
+    auto* def = new CollectableDef();
+    def->m_id = 400 + id;
+    table->Add(def, 400 + id);
+  }
+  OrbMgr* orbs = OrbMgr::Get();
+  g_hero = m_hero.get();
+  Dummy& target = AddDummy(Vector3(0, -2, 0));
+  auto count = [orbs](int32_t id) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < OrbMgr::kPoolSize; ++i) {
+      if (orbs->GetOrb(i)->IsEnabled() && orbs->GetOrb(i)->GetCollectableId() == id) ++n;
+    }
+    return n;
+  };
+  Npc early;
+  for (int i = 0; i < 4; ++i) m_hero->OnHitLanded(&target, nullptr);
+  early.OnKilled();
+  EXPECT_EQ(orbs->CountEnabled(), 0) << "four hits reach no tier";
+  m_hero->OnHitLanded(&target, nullptr);  // the 5-hit tier: 1 red, 2 green, 3 blue
+  Npc victim;
+  victim.OnKilled();
+  EXPECT_EQ(count(402), 1);
+  EXPECT_EQ(count(400), 2);
+  EXPECT_EQ(count(401), 3);
+  OrbMgr::Destroy();
 }
 
 }  // namespace

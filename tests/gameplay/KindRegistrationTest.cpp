@@ -346,6 +346,7 @@ TEST_F(GameplayTest, EveryRegisteredKindIsFoundAfterLoadingThroughTheGameplaySta
   EXPECT_EQ(CharacterList[0], GetLevelObjectById(24));
   EXPECT_EQ(SpawnAreaDef::Library().size(), 1u);
   EXPECT_EQ(static_cast<LevelObject*>(g_hero), GetLevelObjectById(24));
+  EXPECT_EQ(g_npcCount, 1) << "the placed guard; a boss counts only as the invulnerable kind";
 
   // Definitions and singletons.
   ASSERT_NE(ObjectTable<SoundDef>::Get(), nullptr);

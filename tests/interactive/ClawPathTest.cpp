@@ -10,7 +10,12 @@
 #include "game/application/ObjectTable.h"
 #include "game/characters/ClawPathMover.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/WeaponDef.h"
+#include "game/characters/WeaponInstance.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/ClawPath.h"
+#include "game/level/PTrigger.h"
+#include "game/level/TriggerVolume.h"
 #include "game/level/GameplayData.h"
 #include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
@@ -46,6 +51,18 @@ class 238 ClawPath
 end
 class 20 CameraData
   int Unused
+end
+struct 1004 BoxData
+  vec3 Size
+end
+class 185 ForcedPTrigger
+  bool Enabled
+  int InteractionIcon
+  block Position PlacementData
+  block CollisionData BoxData
+  int ClawPoint
+  int ClawPath
+  int ClawTime
 end
 object 1 MainCharacter "Hero"
   Position {
@@ -107,6 +124,19 @@ end
 object 9 CameraData "NotAPoint"
   Unused 0
 end
+object 10 ForcedPTrigger "HookReach"
+  Enabled true
+  InteractionIcon 3
+  Position {
+    Position 0 0 0
+  }
+  CollisionData { id 0
+    Size 4 4 4
+  }
+  ClawPoint 2
+  ClawPath 4
+  ClawTime 1000
+end
 )";
 
 // Throwing waits for event 9, which leads to the pull state (StateType 17, StateLabel 1).
@@ -117,6 +147,8 @@ state throw
 state pull
   attr StateType 17
   attr StateLabel 1
+state leap
+  attr StateType 3
 )";
 
 class ClawPathTest : public objects_test::ModelObjectFixture {
@@ -140,6 +172,8 @@ class ClawPathTest : public objects_test::ModelObjectFixture {
     m_hero->GetOwnStateMachine().Release();
     m_mover.Free();
     ObjectTable<ClawPath>::DestroyInstance();
+    ObjectTable<WeaponDef>::DestroyInstance();
+    GamePlayUI::DestroyInstance();
     GameplayData::Destroy();
     g_hero = nullptr;
     ModelObjectFixture::TearDown();
@@ -246,6 +280,56 @@ TEST_F(ClawPathTest, AReleaseCountsInItsStepOnlyAndNotAtRest) {
   m_mover.Update(40);
   EXPECT_TRUE(std::isfinite(m_mover.GetRightProgress()));
   EXPECT_FLOAT_EQ(m_mover.GetRightProgress(), 1.0f);
+}
+
+TEST_F(ClawPathTest, AClawPointTriggerThrowsTheHerosClawOnlyFromAStateThatAllowsIt) {
+  // The right claw: a crate hung at the right hand, which is also the chain's end.
+  constexpr int32_t kHand = 9;  // "Dummy_Hand_R"
+  auto* def = new WeaponDef();
+  def->m_id = 70;
+  def->m_model.m_modelId = objects_test::kCrate;
+  ObjectTable<WeaponDef>::GetOrCreate()->Add(def, 70);
+  GameplayData* data = GameplayData::Get();
+  data->m_rightClaw = 70;
+  data->m_leftClaw = 71;
+  data->m_chainDummyR = data->m_chainDummyL = kHand;
+  WeaponSets& sets = m_hero->GetWeaponSets();
+  sets.AllocSets(1);
+  sets.AddWeapon(0, 70, kHand, -1);
+  m_hero->Start();  // holding a claw, the hero gets its mover
+  ClawPathMover* mover = m_hero->GetClawPathMover();
+  ASSERT_NE(mover, nullptr);
+  WeaponInstance* claw = sets.GetWeapon(0);
+  ASSERT_NE(claw, nullptr);
+  ASSERT_TRUE(claw->IsModelAttached());
+
+  auto* trigger = static_cast<PTrigger*>(GetLevelObjectById(10));
+  ASSERT_EQ(trigger->GetType(), PTrigger::kClawPoint);
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  constexpr uint32_t kUse = TriggerVolume::kInside | TriggerVolume::kInteraction;
+  // Standing, the claw cannot be thrown.
+  trigger->HandleVolume(kUse);
+  EXPECT_FALSE(trigger->CanInteract());
+  EXPECT_FALSE(hud->IsInteractHighlighted());
+  EXPECT_EQ(mover->GetState(), ClawPathMover::kIdle);
+  // In a leap it can: the button lights up and a press throws the claw at the hook.
+  m_hero->GetOwnStateMachine().ChangeState(2, true, false);
+  EXPECT_TRUE(trigger->CanInteract());
+  trigger->HandleVolume(TriggerVolume::kInside);
+  EXPECT_TRUE(hud->IsInteractHighlighted());
+  trigger->HandleVolume(kUse);
+  EXPECT_EQ(mover->GetState(), ClawPathMover::kRightOut);
+  EXPECT_EQ(mover->GetRightClawEnd(), Vector3(10, 0, 4));
+  EXPECT_EQ(mover->GetPath(), Path(0)->GetPath());
+
+  // The claw leaves the hand and flies to the hook.
+  mover->Update(40);
+  EXPECT_FALSE(claw->IsModelAttached());
+  EXPECT_NEAR((Vector3(claw->GetModel().GetPosition()) - mover->GetClawPosition(0)).Length(), 0.0f, 1e-4f);
+  for (int i = 0; i < 10 && mover->GetRightProgress() < 1.0f; ++i) mover->Update(40);
+  EXPECT_NEAR((Vector3(claw->GetModel().GetPosition()) - Vector3(10, 0, 4)).Length(), 0.0f, 1e-4f);
+  mover->Stop();
+  EXPECT_TRUE(claw->IsModelAttached()) << "back on the hand";
 }
 
 TEST(ClawChain, JointsSagSidewaysAlongTheStraightLine) {

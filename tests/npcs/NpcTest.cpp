@@ -10,6 +10,7 @@
 #include "game/characters/HitComputation.h"
 #include "game/characters/AIBlackboard.h"
 #include "game/level/BoxVolume.h"
+#include "core/Stream.h"
 #include "game/level/DinamicModelMgr.h"
 #include "scene/AnimatedModel.h"
 #include "tests/npcs/NpcFixture.h"
@@ -95,6 +96,12 @@ TEST_F(NpcBehaviourTest, WartsShakeThenBurstIntoAPooledNpcAndWaitForAFreeOne) {
   EXPECT_TRUE(born->IsSpawnedFromWart());
   EXPECT_EQ(born->GetDefinition(), Def(21));
   ASSERT_EQ(spawns->GetReleaseQueue().size(), 1u);
+  // Launched along the wart's facing in an arc of 1000 ms over 4 units that peaks 2 units up.
+  const MotionState& launch = born->GetMotionState();
+  EXPECT_EQ(launch.m_impulseTimeLeft, 1000);
+  EXPECT_FLOAT_EQ(launch.m_verticalSpeed, 8.0f);
+  EXPECT_FLOAT_EQ(launch.m_verticalAcceleration, -16.0f);
+  EXPECT_FLOAT_EQ(launch.m_verticalSpeed * launch.m_verticalSpeed / (-2.0f * launch.m_verticalAcceleration), 2.0f);
   // Once the wart NPC is disabled the manager gives it back to the pool.
   born->SetEnabled(false);
   spawns->Update(40);
@@ -139,6 +146,53 @@ TEST_F(NpcBehaviourTest, ParasitesTakeTheNearestFreePointAndDieWhenHurt) {
   EXPECT_EQ(second->GetHost(), nullptr);
   EXPECT_EQ(third->GetHost(), nullptr);
   if (BoxCollider* body = host->GetMovementController().GetBodyCollider()) EXPECT_EQ(body->m_active, 0);
+}
+
+TEST_F(NpcBehaviourTest, TheStepRunsTheModelObjectsEffectsAndMovesOnceFrostHasSlowedIt) {
+  ProbeNpc* npc = Stand(20, Vector3(0, 0, 0));
+  SceneNode* root = npc->GetModelInstance().GetModel()->GetNode(0);
+  // Hit effects whose emitters are gone give their slots back.
+  for (int32_t i = 0; i < ModelObject::kEffectCapacity; ++i) npc->AttachEffect(1000 + i, root);
+  npc->Update(40);
+  EXPECT_EQ(npc->GetEffectCount(), 0);
+  Vector3 at;
+  npc->GetCharacterPosition(at);
+  npc->StartMove(at, at + Vector3(1, 0, 0), 200, 0, 0);
+  for (int i = 0; i < 6; ++i) npc->Update(40);
+  EXPECT_EQ(npc->GetMoveMode(), ModelObject::kMoveNone);
+
+  // Frost slows the NPC's whole step: its wart timer grows by half the step.
+  Def(20)->m_affectedByFrost = true;
+  npc->m_frostTime = 1000;
+  npc->m_frostFactor = 0.5f;
+  npc->SetWartTimer(0);
+  npc->Update(100);
+  EXPECT_EQ(npc->m_frostTime, 900);
+  EXPECT_EQ(npc->GetWartTimer(), 50);
+  // A stunned NPC skips the model object's step.
+  npc->m_stunTime = 500;
+  npc->AttachEffect(2000, root);
+  npc->Update(40);
+  EXPECT_EQ(npc->GetEffectCount(), 1);
+}
+
+TEST_F(NpcBehaviourTest, ACheckpointLoadRevivesADeadNpcWithItsBodyColliding) {
+  ProbeNpc* npc = Stand(22, Vector3(0, 0, 0));
+  MemoryStream out;
+  out.Open(MemoryStream::kModeWrite, 0, nullptr);
+  ASSERT_TRUE(npc->SaveState(out));
+  npc->TakeHit(g_hero, 1000.0f, true);
+  ASSERT_TRUE(npc->m_dead);
+  BoxCollider* body = npc->GetMovementController().GetBodyCollider();
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->m_active, 0);
+  MemoryStream in;
+  in.Open(MemoryStream::kModeRead, out.Tell(), out.Data());
+  ASSERT_TRUE(npc->LoadState(in));
+  EXPECT_FALSE(npc->m_dead);
+  EXPECT_EQ(body->m_active, 1);
+  EXPECT_FLOAT_EQ(npc->m_health, npc->GetMaxHealth());
+  EXPECT_TRUE(npc->Took(Npc::kLabelAlive));
 }
 
 // The definition makes the NPC: model, body, health, shadows and drops from its keys, team 1

@@ -119,6 +119,7 @@ TEST_F(SpawnTest, BatchesAreReleasedWaitedOnAndCountedAsWaves) {
   EXPECT_EQ(s->GetMaxBatch(), 1);  // file batches 1 and 2
   Step(5);
   EXPECT_EQ(UsedNpcs(), 0);
+  g_npcCount = 0;
   m_spawns->StartSpawnArea(0, true);
   EXPECT_TRUE(m_spawns->IsSpawnAreaActive(0));
   Step(1);  // start, then the first 40 ms
@@ -129,6 +130,7 @@ TEST_F(SpawnTest, BatchesAreReleasedWaitedOnAndCountedAsWaves) {
   EXPECT_EQ(UsedNpcs(), 1);
   Step(2);
   EXPECT_EQ(UsedNpcs(), 2);
+  EXPECT_EQ(g_npcCount, 2) << "each spawn counts for the level's figures";
   EXPECT_EQ(s->GetState(), Spawner::kWaiting);
   Npc* first = s->GetSpawned(0);
   ASSERT_NE(first, nullptr);

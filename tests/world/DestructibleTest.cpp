@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/collision/collision/BoxCollider.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "world/WorldFixture.h"
 
 namespace {
@@ -34,6 +35,7 @@ class 61 LevelProp
   nodes Orbs OrbEntry
   bool removeObjectAfterDestroy
   bool HideOriginal
+  bool autoTarget
 end
 class 192 CollectableDef
   block Model ModelData
@@ -62,6 +64,7 @@ object 1 LevelProp "Barrel"
     }
   ]
   HideOriginal true
+  autoTarget true
 end
 object 2 LevelProp "Crate"
   Position { id 0
@@ -167,6 +170,18 @@ TEST_F(Destructibles, TheSwingsBitIsRememberedUntilTheSwingReleasesIt) {
   SetPoolBit(9, false);
   Step();
   EXPECT_FALSE(barrel->HasHitBit(9)) << "released: the next swing may";
+}
+
+TEST_F(Destructibles, AHitOnAnAutoTargetCountsAsLandedForTheHerosHitChain) {
+  Load(kSource);
+  auto* barrel = static_cast<Destructible*>(GetLevelObjectById(1));
+  auto* crate = static_cast<Destructible*>(GetLevelObjectById(2));
+  ASSERT_TRUE(barrel->IsAutoTarget());
+  barrel->ApplyHit(&m_hero, 0.5f, -1);
+  EXPECT_EQ(m_hero.m_hitChainCount, 1);
+  crate->ApplyHit(&m_hero, 0.5f, -1);
+  EXPECT_EQ(m_hero.m_hitChainCount, 1) << "the crate is no aim: a plain hit";
+  GamePlayUI::DestroyInstance();
 }
 
 TEST_F(Destructibles, WithoutHealthTheFirstHitBreaksItAndRemovalClearsTheWay) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/collision/camera/CameraMgr.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/level/CameraData.h"
 #include "game/level/PTrigger.h"
 #include "game/level/TriggerVolume.h"
@@ -175,10 +176,12 @@ class 119 PTrigger
   block CollisionData BoxData
   bool SetCamera
   int TransitionTime
+  int InputAxisUpdate1
   bool UsePreset
   int CameraPreset
   bool SetCamera2
   int TransitionTime2
+  int InputAxisUpdate2
   bool UsePreset2
   int CameraPreset2
 end
@@ -197,10 +200,12 @@ object 1 PTrigger "Gate"
   }
   SetCamera true
   TransitionTime 0
+  InputAxisUpdate1 2
   UsePreset true
   CameraPreset 10
   SetCamera2 true
   TransitionTime2 0
+  InputAxisUpdate2 1
   UsePreset2 true
   CameraPreset2 11
 end
@@ -217,9 +222,11 @@ TEST_F(Triggers, TwoWayFacesSwitchTheCameraByTheFaceCrossed) {
   EXPECT_EQ(cameras->GetCurrentCamera(), nullptr);
   WalkTo(0, 0, 0);
   EXPECT_EQ(cameras->GetCurrentCamera(), front);
+  EXPECT_EQ(m_hero.m_inputAxisMode, 2) << "the stick maps as the camera's trigger says";
   WalkTo(0, 10, 0);
   WalkTo(0, 0, 0);
   EXPECT_EQ(cameras->GetCurrentCamera(), back);
+  EXPECT_EQ(m_hero.m_inputAxisMode, 1);
   WalkTo(0, -10, 0);
   EXPECT_EQ(cameras->GetCurrentCamera(), back) << "leaving switches nothing";
   CameraMgr::DestroyInstance();
@@ -307,7 +314,36 @@ TEST_F(Triggers, TheForcedRecordIsAnInteractionOrAClawPointWhateverItsType) {
   EXPECT_EQ(claw->GetType(), PTrigger::kClawPoint);
   EXPECT_EQ(claw->GetTriggerVolume()->GetRequestMask(), 0x53u);
   EXPECT_FALSE(claw->IsEnabled()) << "\"Enabled\" false";
-  EXPECT_FALSE(claw->CanInteract()) << "no hero state allows the claw yet";
+  EXPECT_TRUE(lever->CanInteract());
+  EXPECT_FALSE(claw->CanInteract()) << "a hero in no state that allows the claw";
+}
+
+TEST_F(Triggers, AnInteractionWaitsForTheHeroOnTheGroundWithoutParasites) {
+  ASSERT_TRUE(m_host.RunString("uses = 0 function Lever_OnInteract() uses = uses + 1 end"));
+  Load(kForcedSource);
+  auto* lever = static_cast<PTrigger*>(GetLevelObjectById(1));
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  constexpr uint32_t kUse = TriggerVolume::kInside | TriggerVolume::kInteraction;
+  MovementController& movement = m_hero.GetMovementController();
+  struct Case {
+    bool grounded, parasite;
+    const char* uses;
+    bool highlight;
+    const char* why;
+  };
+  const Case cases[] = {{false, false, "0", false, "in the air"},
+                        {true, true, "0", false, "a parasite holds him"},
+                        {true, false, "1", true, "on the ground and free"}};
+  for (const Case& c : cases) {
+    movement.m_grounded = c.grounded ? 1 : 0;
+    m_hero.m_parasites.clear();
+    if (c.parasite) m_hero.m_parasites.push_back(Character::Parasite{nullptr, 10.0f, 1.0f});
+    lever->HandleVolume(kUse);
+    EXPECT_EQ(Global("uses"), c.uses) << c.why;
+    EXPECT_EQ(hud->IsInteractHighlighted(), c.highlight) << c.why;
+  }
+  m_hero.m_parasites.clear();
+  GamePlayUI::DestroyInstance();
 }
 
 TEST_F(Triggers, ALaserTargetOnAPathCarriesItsSphereAlong) {

@@ -78,6 +78,7 @@ class MovementController {
   void MoveProbePointTo(const Vector3& point);
   void SetOwnerPosition(const Vector3& position);
   void GetOwnerPosition(Vector3& out) const;
+  bool IsBoundTo(const Character* owner) const { return owner && m_owner == owner; }
   Vector3 GetProbePoint() const;
 
   // Ground.
