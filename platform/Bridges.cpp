@@ -373,6 +373,7 @@ void ShowKinnet(int language) {
       [] {
         Log("StartKinnet");
         AppController* d = AppController::SharedInstance();
+        kinnetViewController::sharedSingleton()->SetLinkOpener(OpenOutsideAddress);
         kinnetViewController::sharedSingleton()->StartKINNET(s_kinnetOpenArgument, d ? d->GetWindow() : nullptr,
                                                              AppController::TheApplication());
       },

@@ -233,6 +233,8 @@ void StartRedirect(const std::string& query, const std::string& failureMessage, 
 }
 }  // namespace
 
+void OpenOutsideAddress(const std::string& address) { OpenAddress(address); }
+
 PushPayload ParsePayloadLines(const std::string& text) {
   PushPayload payload;
   size_t start = 0;

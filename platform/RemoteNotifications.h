@@ -57,6 +57,8 @@ std::string PushCategory();
 // tests put a recorder in its place. Null restores the default.
 using LinkOpener = std::function<void(const std::string& address)>;
 void SetLinkOpener(LinkOpener opener);
+// Hands an address to the opener (the social client's store links).
+void OpenOutsideAddress(const std::string& address);
 // Address prefixes a redirect reply may open besides http:// and https:// (store links).
 void SetStoreLinkPrefixes(const std::vector<std::string>& prefixes);
 // Whether a redirect reply's address may be opened: http, https or a store prefix, one line,

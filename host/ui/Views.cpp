@@ -100,6 +100,12 @@ void View::SetBackgroundColor(const Color& color) {
   Changed();
 }
 
+void View::SetUserInteractionEnabled(bool on) {
+  if (on == m_interaction) return;
+  m_interaction = on;
+  Changed();
+}
+
 void View::AddSubview(View* view) {
   if (!view || view == this || IsDescendantOf(view)) return;
   view->RemoveFromSuperview();

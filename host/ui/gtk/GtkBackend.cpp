@@ -387,7 +387,20 @@ class GtkBackendImpl : public Backend {
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer handle);
   static gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer handle);
   static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer handle);
+  static void ApplyInputShape(GtkWidget* widget, View* view);
 };
+
+// A view that takes no presses is transparent to the pointer, so the one beneath gets them.
+void GtkBackendImpl::ApplyInputShape(GtkWidget* widget, View* view) {
+  if (!gtk_widget_get_realized(widget) || view->Kind() == ViewKind::kWindow) return;
+  if (view->UserInteractionEnabled()) {
+    gtk_widget_input_shape_combine_region(widget, nullptr);
+  } else {
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(widget, none);
+    cairo_region_destroy(none);
+  }
+}
 
 View* PeerView(gpointer data) { return Alive(static_cast<GtkPeer*>(data)->handle); }
 
@@ -486,6 +499,10 @@ GtkPeer* GtkBackendImpl::MakePeer(View* view) {
     g_signal_connect(p->widget, "draw", G_CALLBACK(OnDraw), p);
     g_signal_connect(p->widget, "button-press-event", G_CALLBACK(OnPress), p);
     g_signal_connect(p->widget, "button-release-event", G_CALLBACK(OnRelease), p);
+    g_signal_connect_after(p->widget, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer d) {
+                             if (View* v = PeerView(d)) ApplyInputShape(w, v);
+                           }),
+                           p);
     if (view->Kind() == ViewKind::kTextField) {
       p->inner = gtk_entry_new();
       g_object_ref_sink(p->inner);
@@ -550,7 +567,10 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view) {
       if (static_cast<ActivityIndicator*>(view)->IsAnimating()) gtk_spinner_start(GTK_SPINNER(p->inner));
       else gtk_spinner_stop(GTK_SPINNER(p->inner));
     }
-    if (view->Kind() != ViewKind::kWebView) gtk_widget_queue_draw(p->widget);
+    if (view->Kind() != ViewKind::kWebView) {
+      ApplyInputShape(p->widget, view);
+      gtk_widget_queue_draw(p->widget);
+    }
   }
   // Subviews: placed in order (the last in front), moved where their frames say.
   std::vector<GtkWidget*> order;
@@ -663,6 +683,11 @@ bool GtkBackendImpl::Snapshot(Window* window, const std::string& path) {
 }
 
 }  // namespace
+
+GtkWidget* NativeWidget(const View* view) {
+  auto* p = view ? dynamic_cast<GtkPeer*>(view->Peer()) : nullptr;
+  return p ? p->widget : nullptr;
+}
 
 std::unique_ptr<Backend> MakeGtkBackend(std::string* error) {
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -1,0 +1,112 @@
+// The social client's native screens, opened by page signals and header buttons over the pages:
+// the avatar chooser, the social-login screen and its friends table, the interaction sheet, the
+// mail invitation composer and the friend message composer. Each is a view the controller puts
+// on its own view and that takes itself off when done.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/ui/Views.h"
+
+// One friend of the social network.
+struct FaceBookUsersFields {
+  std::string uid;
+  std::string urlToPicture;
+  std::string name;
+  std::string email;
+};
+
+class KinnetScreen {
+ public:
+  explicit KinnetScreen(const char* name, const host::ui::Rect& frame = host::ui::Rect{0, 0, 320, 480});
+  virtual ~KinnetScreen();
+  KinnetScreen(const KinnetScreen&) = delete;
+  KinnetScreen& operator=(const KinnetScreen&) = delete;
+  host::ui::View* view() { return &m_view; }
+  // Takes the screen off the client's view.
+  void Dismiss() { m_view.RemoveFromSuperview(); }
+  bool IsShown() const { return m_view.Superview() != nullptr; }
+
+ protected:
+  host::ui::View m_view;
+};
+
+class ChooseAvatarViewController : public KinnetScreen {
+ public:
+  ChooseAvatarViewController();
+  bool makePhoto = false;
+  // Starts choosing a picture (from a file: there is no camera here); false when it cannot start.
+  bool startPhotoLibraryPiker(host::ui::Window* window, bool doPhoto);
+};
+
+class FaceBookSessionViewController : public KinnetScreen {
+ public:
+  FaceBookSessionViewController();
+  bool m_bIsLoggedIn = false;
+  bool m_bSearchFriends = false;
+  bool m_bSetStatus = false;
+  bool m_bLogin = false;
+  bool m_bLogout = false;
+  std::string userName;
+  std::string statusString;
+  std::vector<FaceBookUsersFields> facebookFriends;
+  void setStatusString(const std::string& text) { statusString = text; }
+  // Restores a stored sign-in of the social network; false when there is none.
+  bool resume();
+  void initView();
+};
+
+class FaceBookFriendsTableViewController : public KinnetScreen {
+ public:
+  FaceBookFriendsTableViewController();
+  void setListOfItems(const std::vector<FaceBookUsersFields>& items);
+  const std::vector<FaceBookUsersFields>& listOfItems() const { return m_items; }
+
+ private:
+  std::vector<FaceBookUsersFields> m_items;
+};
+
+class InteractViewController : public KinnetScreen {
+ public:
+  InteractViewController();
+  std::string userIdString;
+  std::string userNameString;
+  std::string iGameid;
+  std::string sGameName;
+  std::string sMessage;
+  bool bRecommendGame = false;
+  bool bInteractFriend = false;
+  bool bIsFriend = false;
+  bool bShowRate = false;
+  bool bShowAddFriend = false;
+  void showActionSheet();
+};
+
+class SendMailViewController : public KinnetScreen {
+ public:
+  SendMailViewController();
+  void setUrlView(const std::string& url) { m_url = url; }
+  void setGameId(const std::string& id) { m_gameId = id; }
+  const std::string& UrlView() const { return m_url; }
+  const std::string& GameId() const { return m_gameId; }
+  void reinit();
+
+ private:
+  std::string m_url;
+  std::string m_gameId;
+};
+
+class SendSmsViewController : public KinnetScreen {
+ public:
+  SendSmsViewController();
+  std::vector<std::string> recipientsNamesArray;
+  std::vector<std::string> recipientsUsersIdArray;
+  void setAllowAddRecipients(bool on) { m_allowAdd = on; }
+  bool AllowAddRecipients() const { return m_allowAdd; }
+  void initArrays();
+  void addTextFieldWithString(const std::string& name);
+  void refreshRecipientsList();
+
+ private:
+  bool m_allowAdd = true;
+};
