@@ -453,6 +453,10 @@ void Pump() {
 
 Backend::~Backend() = default;
 
+bool Backend::ChooseImageFile(Window*, const std::string&, std::function<void(const std::string&)>) { return false; }
+
+ImageRef Backend::LoadImage(const std::string& path) { return LoadImageFile(path); }
+
 namespace {
 std::unique_ptr<Backend>& Current() {
   static std::unique_ptr<Backend> backend = std::make_unique<RecordingBackend>();

@@ -3,6 +3,8 @@
 // mail invitation composer and the friend message composer. Each is a view the controller puts
 // on its own view and that takes itself off when done.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,21 @@ class ChooseAvatarViewController : public KinnetScreen {
  public:
   ChooseAvatarViewController();
   bool makePhoto = false;
-  // Starts choosing a picture (from a file: there is no camera here); false when it cannot start.
-  bool startPhotoLibraryPiker(host::ui::Window* window, bool doPhoto);
+  // Starts choosing a picture file over the window (there is no camera: a camera photo gets the
+  // no-camera alert); false when nothing was shown.
+  bool startPhotoLibraryPiker(host::ui::Window* parent, bool doPhoto);
+  // The chooser's answer: a picture file, or "" when the user cancelled.
+  void didFinishPicking(const std::string& path);
+  // The last chosen picture, 64 x 64.
+  const host::ui::ImageRef& myImage() const { return m_image; }
+  // The picture stretched to exactly width x height (bilinear; the aspect ratio is not kept).
+  static host::ui::ImageRef ResizeImage(const host::ui::Image& image, int width, int height);
+  // PNG bytes of a picture; empty when it cannot be encoded.
+  static std::vector<uint8_t> UIImageToPNGBuffer(const host::ui::Image& image);
+
+ private:
+  host::ui::ImageRef m_image;
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 class FaceBookSessionViewController : public KinnetScreen {

@@ -437,6 +437,59 @@ TEST_F(ClientTest, SignalsStartTheirActionsAndAreNotLoaded) {
   EXPECT_EQ(m_opened, (std::vector<std::string>{"https://store.example/app/1"}));
 }
 
+TEST_F(ClientTest, TheAvatarChooserScalesTheChosenPictureAndUploadsItAsPng) {
+  // A 640 x 480 picture: left half red, right half blue.
+  std::vector<uint8_t> rgba(640 * 480 * 4);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * 640 + x) * 4];
+      p[0] = x < 320 ? 255 : 0, p[1] = 0, p[2] = x < 320 ? 0 : 255, p[3] = 255;
+    }
+  const std::string picture = m_documents + "/holiday.png";
+  ASSERT_TRUE(host::WritePng(picture, 640, 480, rgba));
+  LoopbackServer server;
+  ASSERT_TRUE(server.IsListening());
+  m_pages[kBase + "/kinnet/account/"] = {{"document.title", "Account"}};
+  Open();
+  Top()->ScriptNavigate(kBase + "/kinnet/account/");
+  Step();
+  FinishTop();
+  auto* recording = dynamic_cast<RecordingBackend*>(&CurrentBackend());
+  ASSERT_NE(recording, nullptr);
+  // Cancelled: nothing changes.
+  Tap(kBase + "/kinnet/account/signal-choose-photo");
+  ASSERT_TRUE(recording->HasFileChoice());
+  EXPECT_TRUE(c->avatarViewController()->IsShown());
+  EXPECT_EQ(c->WebViews().size(), 1u);
+  recording->AnswerFileChoice("");
+  Step();
+  EXPECT_FALSE(c->avatarViewController()->IsShown());
+  EXPECT_EQ(c->avatarViewController()->myImage(), nullptr);
+  // Chosen: stretched to 64 x 64 (not cropped) and handed to the state, which uploads it.
+  Tap(kBase + "/kinnet/account/signal-choose-photo");
+  recording->AnswerFileChoice(picture);
+  Step();
+  const ImageRef image = c->avatarViewController()->myImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->width, 64);
+  ASSERT_EQ(image->height, 64);
+  EXPECT_EQ(image->rgba[(10 * 64 + 5) * 4 + 0], 255);
+  EXPECT_EQ(image->rgba[(10 * 64 + 58) * 4 + 2], 255);
+  EXPECT_EQ(image->rgba[(60 * 64 + 58) * 4 + 0], 0);
+  const std::vector<uint8_t> png = ChooseAvatarViewController::UIImageToPNGBuffer(*image);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  std::string sent;
+  for (int i = 0; i < 20000 && sent.empty(); ++i) {
+    server.Step();
+    for (const auto& r : server.Requests())
+      if (RequestText(r).rfind("f|71|", 0) == 0) sent = RequestText(r);
+    host::MainRunLoop().RunOnce(1);
+  }
+  const std::string quoted = "|d|\"" + KinnetManager::Base64(png.data(), static_cast<int>(png.size())) + "|";
+  EXPECT_NE(sent.find(quoted), std::string::npos) << sent.substr(0, 80);
+}
+
 TEST_F(ClientTest, FirstPageWatchdogClosesTheClientInItsLanguage) {
   Open(1);
   Advance(24000);

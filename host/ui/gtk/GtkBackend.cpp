@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "host/Log.h"
@@ -379,6 +380,9 @@ class GtkBackendImpl : public Backend {
   void AlertShown(Alert* alert) override;
   void Update() override;
   bool Snapshot(Window* window, const std::string& path) override;
+  bool ChooseImageFile(Window* parent, const std::string& title,
+                       std::function<void(const std::string& path)> done) override;
+  ImageRef LoadImage(const std::string& path) override;
 
  private:
   void SyncWindow(Window* window);
@@ -680,6 +684,54 @@ bool GtkBackendImpl::Snapshot(Window* window, const std::string& path) {
   const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(pixbuf);
   return saved;
+}
+
+bool GtkBackendImpl::ChooseImageFile(Window* parent, const std::string& title,
+                                     std::function<void(const std::string&)> done) {
+  GtkWindow* owner = nullptr;
+  if (auto* p = parent ? dynamic_cast<GtkPeer*>(parent->Peer()) : nullptr) owner = GTK_WINDOW(p->toplevel);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, "Pictures");
+  gtk_file_filter_add_pixbuf_formats(filter);
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+  auto* held = new std::function<void(const std::string&)>(std::move(done));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     auto* fn = static_cast<std::function<void(const std::string&)>*>(data);
+                     std::string path;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                         path = file;
+                         g_free(file);
+                       }
+                     }
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                     PostEvent([fn, path] {
+                       (*fn)(path);
+                       delete fn;
+                     });
+                   }),
+                   held);
+  gtk_widget_show(dialog);
+  return true;
+}
+
+ImageRef GtkBackendImpl::LoadImage(const std::string& path) {
+  GError* error = nullptr;
+  GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  if (error) g_error_free(error);
+  if (!loaded) return nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_has_alpha(loaded) ? g_object_ref(loaded) : gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
+  g_object_unref(loaded);
+  if (!pixbuf) return nullptr;
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) std::memcpy(&rgba[static_cast<size_t>(y) * w * 4], px + static_cast<size_t>(y) * stride, static_cast<size_t>(w) * 4);
+  g_object_unref(pixbuf);
+  return MakeImage(w, h, std::move(rgba), path);
 }
 
 }  // namespace
