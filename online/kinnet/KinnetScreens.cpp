@@ -8,6 +8,7 @@
 
 #include "host/Keychain.h"
 #include "host/ui/Backend.h"
+#include "online/arcnet/ArcnetSettings.h"
 #include "online/kinnet/KinnetManager.h"
 #include "host/Log.h"
 #include "online/kinnet/KinnetTexts.h"
@@ -118,9 +119,109 @@ void FaceBookFriendsTableViewController::setListOfItems(const std::vector<FaceBo
   m_items = items;
 }
 
-InteractViewController::InteractViewController() : KinnetScreen("interact", Rect{0, 0, 0, 0}) {}
+InteractViewController::InteractViewController() : KinnetScreen("interact") {}
 
-void InteractViewController::showActionSheet() { host::Log("social: the interaction menus are not in this build"); }
+std::string InteractViewController::SheetTitle() const {
+  using namespace kinnet;
+  if (bRecommendGame) return KinnetText(kTextRecommendVia);
+  return bInteractFriend ? KinnetText(kTextInteract) : "";
+}
+
+std::vector<std::string> InteractViewController::SheetButtons() const {
+  using namespace kinnet;
+  std::vector<std::string> b;
+  if (bRecommendGame) {
+    b = {KinnetText(kTextEmail), "Twitter", "Facebook"};
+  } else if (bInteractFriend && bIsFriend) {
+    b = {KinnetText(kTextInviteToPlay), KinnetText(kTextSendMessage), KinnetText(kTextCompareGames)};
+    if (bShowRate) b.push_back(KinnetText(kTextRate));
+    b.push_back(KinnetText(kTextDeleteFriend));
+  } else if (bInteractFriend) {
+    b = {KinnetText(kTextSendMessage), KinnetText(kTextCompareGames)};
+    if (bShowAddFriend) b.push_back(KinnetText(kTextAddAsFriend));
+  } else {
+    return b;
+  }
+  b.push_back(KinnetText(kTextCancel));
+  return b;
+}
+
+void InteractViewController::showActionSheet() {
+  const std::vector<std::string> buttons = SheetButtons();
+  if (buttons.empty()) {
+    Dismiss();
+    return;
+  }
+  std::weak_ptr<int> alive = m_alive;
+  Alert::Show(SheetTitle(), "", buttons, [this, alive](int index) {
+    if (!alive.expired()) actionSheetClickedButtonAtIndex(index);
+  });
+}
+
+void InteractViewController::OpenPage(const std::string& path) {
+  kinnetViewController* c = kinnetViewController::sharedSingleton();
+  urlAddressKinnet = c->Settings().base + path;
+  c->gotoUrlAddress(false);
+}
+
+void InteractViewController::actionSheetClickedButtonAtIndex(int index) {
+  using namespace kinnet;
+  Dismiss();
+  kinnetViewController* c = kinnetViewController::sharedSingleton();
+  // Values from the page go into paths encoded, so they stay one path segment.
+  const std::string user = ArcnetPercentEncode(userIdString);
+  const std::string game = ArcnetPercentEncode(iGameid);
+  std::weak_ptr<int> alive = m_alive;
+  auto rating = [this, alive] {
+    Alert::Show("", KinnetText(kTextRate), {KinnetText(kTextThumbsUp), KinnetText(kTextThumbsDown), KinnetText(kTextCancel)},
+                [this, alive](int i) {
+                  if (!alive.expired()) alertViewClickedButtonAtIndex(3, i);
+                });
+  };
+  auto deletion = [this, alive] {
+    Alert::Show("", KinnetText(kTextDeleteFriend), {KinnetText(kTextCancel), KinnetText(kTextOk)}, [this, alive](int i) {
+      if (!alive.expired()) alertViewClickedButtonAtIndex(2, i);
+    });
+  };
+  if (bInteractFriend && bIsFriend) {
+    switch (index) {
+      case 0: OpenPage("/kinnet/challenges/create-challenge?challenged_user_id=" + user); break;
+      case 1: c->sendNewMessageToFriend(userIdString, userNameString); break;
+      case 2: OpenPage("/kinnet/games/compare/uid/" + user); break;
+      case 3: bShowRate ? rating() : deletion(); break;
+      case 4:
+        if (bShowRate) deletion();
+        break;
+      default: break;
+    }
+  } else if (bInteractFriend) {
+    switch (index) {
+      case 0: c->sendNewMessageToFriend(userIdString, userNameString); break;
+      case 1: OpenPage("/kinnet/games/compare/uid/" + user); break;
+      case 2:
+        if (bShowAddFriend) OpenPage("/kinnet/account/add-friend/uid/" + user);
+        break;
+      default: break;
+    }
+  } else if (bRecommendGame) {
+    switch (index) {
+      case 0: c->sendMail(false, iGameid, "/kinnet/games/recommend-via-mail/id/%@"); break;
+      case 1: OpenPage("/kinnet/games/recommend-via-twitter/id/" + game); break;
+      case 2: OpenPage("/kinnet/games/show-game/gid/" + game + "/fb_send/yes"); break;
+      default: break;
+    }
+  }
+}
+
+void InteractViewController::alertViewClickedButtonAtIndex(int buttonCount, int index) {
+  const std::string user = ArcnetPercentEncode(userIdString);
+  if (buttonCount == 3) {
+    if (index == 0 || index == 1)
+      OpenPage("/kinnet/friends/evaluate/fid/" + user + "/value/" + (index == 0 ? "1" : "0") + "/iDelete=1");
+  } else if (index == 1) {
+    OpenPage("/kinnet/friends/delete-friend/uid/" + user);
+  }
+}
 
 SendMailViewController::SendMailViewController() : KinnetScreen("send-mail") {
   m_view.SetBackgroundColor(Color::White());

@@ -94,7 +94,18 @@ class InteractViewController : public KinnetScreen {
   bool bIsFriend = false;
   bool bShowRate = false;
   bool bShowAddFriend = false;
+  // Shows the menu for the member or the game (nothing when neither flag is set).
   void showActionSheet();
+  // A button of the menu (numbered from 0, "Cancel" last) or of its alerts, as the user picks it.
+  void actionSheetClickedButtonAtIndex(int index);
+  void alertViewClickedButtonAtIndex(int buttonCount, int index);
+  // The buttons of the menu showActionSheet builds, and its title.
+  std::vector<std::string> SheetButtons() const;
+  std::string SheetTitle() const;
+
+ private:
+  void OpenPage(const std::string& path);
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 class SendMailViewController : public KinnetScreen {

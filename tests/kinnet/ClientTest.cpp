@@ -490,6 +490,85 @@ TEST_F(ClientTest, TheAvatarChooserScalesTheChosenPictureAndUploadsItAsPng) {
   EXPECT_NE(sent.find(quoted), std::string::npos) << sent.substr(0, 80);
 }
 
+TEST_F(ClientTest, InteractionMenusOfferTheirButtonsAndOpenTheirPages) {
+  m_pages[kBase + "/kinnet/member"] = {{"document.title", "Member"}, {"sButton", "interact-friend"},
+                                       {"iUserId", "u 7"}, {"sUserName", "Kai"}, {"bIsFriend", "1"},
+                                       {"bShowEvaluate", "1"}, {"bShowAdd", "0"}};
+  Open();
+  Top()->ScriptNavigate(kBase + "/kinnet/member");
+  Step();
+  FinishTop();
+  ASSERT_TRUE(OnHeader("interact"));
+  auto sheet = [&] {
+    EXPECT_TRUE(static_cast<Button*>(c->HeaderPart("interact"))->Press());
+    Step();
+    return OpenAlerts().empty() ? nullptr : OpenAlerts().back();
+  };
+  Alert* menu = sheet();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Title(), "Interact");
+  EXPECT_EQ(menu->Buttons(), (std::vector<std::string>{"Invite to play", "Send Message", "Compare Games", "Rate",
+                                                        "Delete Friend", "Cancel"}));
+  EXPECT_TRUE(c->interactViewController()->IsShown());
+  menu->Answer(5);  // Cancel: the cover goes, nothing opens
+  EXPECT_FALSE(c->interactViewController()->IsShown());
+  EXPECT_EQ(c->WebViews().size(), 1u);
+  // Each page opens over the member page; back returns to it and its menu.
+  auto back = [&] {
+    FinishTop();
+    ASSERT_TRUE(static_cast<Button*>(c->HeaderPart("back"))->Press());
+    Step();
+  };
+  sheet()->Answer(0);
+  Step();
+  EXPECT_EQ(c->TopWebView()->LoadedUrl(), kBase + "/kinnet/challenges/create-challenge?challenged_user_id=u%20" "7");
+  back();
+  sheet()->Answer(3);  // Rate
+  ASSERT_EQ(OpenAlerts().size(), 1u);
+  EXPECT_EQ(OpenAlerts()[0]->Buttons(), (std::vector<std::string>{"Thumbs up", "Thumbs down", "Cancel"}));
+  OpenAlerts()[0]->Answer(1);
+  Step();
+  EXPECT_EQ(c->TopWebView()->LoadedUrl(), kBase + "/kinnet/friends/evaluate/fid/u%207/value/0/iDelete=1");
+  FinishTop();
+  EXPECT_EQ(c->WebViews().size(), 1u) << "the rating page replaces the member page";
+  Top()->ScriptNavigate(kBase + "/kinnet/member");
+  Step();
+  FinishTop();
+  Top()->SetValue("bShowEvaluate", "0");
+  sheet()->Answer(3);  // not ratable now: Delete Friend
+  ASSERT_EQ(OpenAlerts().size(), 1u);
+  EXPECT_EQ(OpenAlerts()[0]->Buttons(), (std::vector<std::string>{"Cancel", "OK"}));
+  OpenAlerts()[0]->Answer(1);
+  Step();
+  EXPECT_EQ(c->TopWebView()->LoadedUrl(), kBase + "/kinnet/friends/delete-friend/uid/u%207");
+  back();
+  Top()->SetValue("bIsFriend", "0");
+  Top()->SetValue("iUserId", "3");
+  Top()->SetValue("sUserName", "Lu");
+  Alert* other = sheet();
+  EXPECT_EQ(other->Buttons(), (std::vector<std::string>{"Send Message", "Compare Games", "Cancel"}));
+  const size_t pages = c->WebViews().size();
+  other->Answer(2);
+  EXPECT_EQ(c->WebViews().size(), pages);
+  sheet()->Answer(0);
+  ASSERT_NE(c->smsController(), nullptr);
+  EXPECT_EQ(c->smsController()->recipientsNamesArray, (std::vector<std::string>{"Lu"}));
+  EXPECT_EQ(c->smsController()->recipientsUsersIdArray, (std::vector<std::string>{"3"}));
+  EXPECT_FALSE(c->smsController()->AllowAddRecipients());
+  // The game menu.
+  InteractViewController* games = c->interactViewController();
+  games->bRecommendGame = true;
+  games->bInteractFriend = false;
+  games->iGameid = "12";
+  EXPECT_EQ(games->SheetTitle(), "Recommend game via");
+  EXPECT_EQ(games->SheetButtons(), (std::vector<std::string>{"Email", "Twitter", "Facebook", "Cancel"}));
+  games->actionSheetClickedButtonAtIndex(2);
+  Step();
+  EXPECT_EQ(c->TopWebView()->LoadedUrl(), kBase + "/kinnet/games/show-game/gid/12/fb_send/yes");
+  games->actionSheetClickedButtonAtIndex(0);
+  EXPECT_EQ(c->sendMailViewController()->GameId(), "12");
+}
+
 TEST_F(ClientTest, FirstPageWatchdogClosesTheClientInItsLanguage) {
   Open(1);
   Advance(24000);
