@@ -58,6 +58,13 @@ void kinnetViewController::RestartConnectionTimer() {
   connectionTimer = host::MainRunLoop().AddTimer(kWatchdogMs, [this] { showHTTPNotConnected(); }, kWatchdogMs);
 }
 
+void kinnetViewController::ShowBackButton(const std::string* title) {
+  if (title) back_button_label->SetText(*title);
+  back_button_label->SetHidden(!title);
+  m_backButton->SetHidden(!title);
+  m_backButton->SetEnabled(title != nullptr);
+}
+
 void kinnetViewController::gotoUrlAddress(bool clearStack) {
   if (!m_isInKinnet || !m_contentView) return;
   bNoBackground = false;
@@ -177,16 +184,7 @@ void kinnetViewController::DidFinishLoad(WebView* view) {
     }
     for (int n = 0; n < m_nPagesToRemove && !webPagesTitles.empty(); ++n) webPagesTitles.pop_back();
   }
-  if (!webPagesTitles.empty()) {
-    back_button_label->SetText(webPagesTitles.back());
-    back_button_label->SetHidden(false);
-    m_backButton->SetHidden(false);
-    m_backButton->SetEnabled(true);
-  } else {
-    back_button_label->SetHidden(true);
-    m_backButton->SetHidden(true);
-    m_backButton->SetEnabled(false);
-  }
+  ShowBackButton(webPagesTitles.empty() ? nullptr : &webPagesTitles.back());
   ReadPageValues(view);
   bNoBackground = false;
   m_nPagesToRemove = 0;
@@ -269,16 +267,7 @@ void kinnetViewController::goBack() {
   Transition(2, "SwitchToView1");
   m_nTransition = 1;
   if (!webPagesTitles.empty()) m_titleLabel->SetText(webPagesTitles.back());
-  if (webPagesTitles.size() >= 2) {
-    back_button_label->SetText(webPagesTitles[webPagesTitles.size() - 2]);
-    back_button_label->SetHidden(false);
-    m_backButton->SetHidden(false);
-    m_backButton->SetEnabled(true);
-  } else {
-    back_button_label->SetHidden(true);
-    m_backButton->SetHidden(true);
-    m_backButton->SetEnabled(false);
-  }
+  ShowBackButton(webPagesTitles.size() >= 2 ? &webPagesTitles[webPagesTitles.size() - 2] : nullptr);
   RemoveActionButtons(true);
   ShowActionButtons(below->Evaluate("sButton"));
   if (!webPagesTitles.empty()) webPagesTitles.pop_back();

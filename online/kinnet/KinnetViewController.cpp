@@ -410,6 +410,10 @@ void kinnetViewController::showAlert(const std::string& message) {
 void kinnetViewController::showHTTPErrorConnection() {
   if (connection_was_ok) return;
   releaseAllObjectsFromSuperview();
+  ShowNoConnectionAlert();
+}
+
+void kinnetViewController::ShowNoConnectionAlert() {
   Alert::Show("", kinnet::KinnetText(kinnet::kTextNoConnection, m_language),
               {kinnet::KinnetText(kinnet::kTextOk, m_language)});
 }
@@ -418,8 +422,7 @@ void kinnetViewController::showHTTPNotConnected() {
   if (isStillConnected) return;
   stopActivityTimer();
   isStillConnected = true;
-  Alert::Show("", kinnet::KinnetText(kinnet::kTextNoConnection, m_language),
-              {kinnet::KinnetText(kinnet::kTextOk, m_language)});
+  ShowNoConnectionAlert();
 }
 
 void kinnetViewController::quitKINNET() { releaseAllObjectsFromSuperview(); }

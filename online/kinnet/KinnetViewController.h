@@ -162,6 +162,9 @@ class kinnetViewController : public host::ui::WebViewDelegate {
   void RemoveActionButtons(bool closeToo);
   void ShowActionButtons(const std::string& sButton);
   void PutOnHeader(host::ui::View* part);
+  // The back button and its label with the title of the page below, or hidden (null).
+  void ShowBackButton(const std::string* title);
+  void ShowNoConnectionAlert();
   bool IsFriendSearchPage(const std::string& url) const;
   bool FromBase(host::ui::WebView* view) const;
   // Signal addresses: true when the request was a signal and is refused.

@@ -7,6 +7,7 @@
 
 #include "KinnetFixture.h"
 #include "host/DeviceId.h"
+#include "support/Base64.h"
 #include "support/TempDir.h"
 #include "host/Log.h"
 #include "host/RunLoop.h"
@@ -28,23 +29,6 @@ namespace ss_test {
 namespace {
 
 const std::string kBase = "http://127.0.0.1:8123";
-
-std::string Base64Decode(const std::string& text) {
-  static const std::string abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  int bits = 0, value = 0;
-  for (char c : text) {
-    const size_t at = abc.find(c);
-    if (at == std::string::npos) break;
-    value = ((value << 6) | static_cast<int>(at)) & 0xFFFFFF;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((value >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
 
 // The query the service decrypts from a first-page address.
 std::string LoginQuery(const std::string& address) {

@@ -13,6 +13,7 @@
 #include "online/kinnet/KinnetSettings.h"
 #include "online/kinnet/KinnetViewController.h"
 #include "support/DemoBundle.h"
+#include "support/Base64.h"
 #include "support/TempDir.h"
 
 using namespace host::ui;
@@ -20,23 +21,6 @@ using ss_test::LoopbackServer;
 using ss_test::RecordedRequest;
 
 namespace {
-
-std::string Base64Decode(const std::string& text) {
-  static const std::string abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  int bits = 0, value = 0;
-  for (char c : text) {
-    const size_t at = abc.find(c);
-    if (at == std::string::npos) break;
-    value = ((value << 6) | static_cast<int>(at)) & 0xFFFFFF;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((value >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
 
 std::string Page(const std::string& title, const std::string& script, const std::string& body) {
   return "<html><head><meta name='viewport' content='width=320'><title>" + title + "</title><script>" + script +
@@ -64,7 +48,7 @@ TEST(KinnetClientGtk, RealPagesStackBadgesAndTheLoginLink) {
   server.Route("/kinnet/", LoopbackServer::Handler([&](const RecordedRequest& r) {
     const size_t at = r.query.find("data="), end = r.query.find("&enc=2");
     if (at != std::string::npos && end != std::string::npos)
-      kinnet::DecryptDes(kinnet::LoginDataKey(), Base64Decode(r.query.substr(at + 5, end - at - 5)), &loginQuery);
+      kinnet::DecryptDes(kinnet::LoginDataKey(), ss_test::Base64Decode(r.query.substr(at + 5, end - at - 5)), &loginQuery);
     return ss_test::Page(Page("Welcome",
                               "var sButton='login'; var iInboxMessages=3; var iGamesMessages=12; "
                               "var iFriendsMessages=120;",
