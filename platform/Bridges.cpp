@@ -393,6 +393,7 @@ void ShowKinnet(int language) {
       [] {
         Log("StartKinnet");
         AppController* d = AppController::SharedInstance();
+        kinnetViewController::sharedSingleton()->SetLinkOpener(OpenOutside);
         kinnetViewController::sharedSingleton()->StartKINNET(s_kinnetOpenArgument, d ? d->GetWindow() : nullptr,
                                                              AppController::TheApplication());
       },

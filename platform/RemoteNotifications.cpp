@@ -233,6 +233,7 @@ void StartRedirect(const std::string& query, const std::string& failureMessage, 
 }
 }  // namespace
 
+
 PushPayload ParsePayloadLines(const std::string& text) {
   PushPayload payload;
   size_t start = 0;

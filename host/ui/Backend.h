@@ -24,6 +24,12 @@ class Backend {
   virtual void Update() = 0;
   // Writes what the window shows as a PNG file; false when the back end draws nothing.
   virtual bool Snapshot(Window* window, const std::string& path) = 0;
+  // Asks the user for a picture file over the window; `done` gets its path, or "" when the user
+  // cancels (at a later pump, never inside the call). False when no chooser can be shown.
+  virtual bool ChooseImageFile(Window* parent, const std::string& title,
+                               std::function<void(const std::string& path)> done);
+  // Reads a picture file of any format the back end knows (PNG always); null when it cannot.
+  virtual ImageRef LoadImage(const std::string& path);
 };
 
 // The current back end (never null).
@@ -46,6 +52,16 @@ class RecordingBackend : public Backend {
   void AlertShown(Alert*) override {}
   void Update() override {}
   bool Snapshot(Window*, const std::string&) override { return false; }
+  bool ChooseImageFile(Window* parent, const std::string& title,
+                       std::function<void(const std::string& path)> done) override;
+  // The file choice the test answers: its title, and the answer ("" cancels). False when none waits.
+  bool HasFileChoice() const { return static_cast<bool>(m_choice); }
+  const std::string& FileChoiceTitle() const { return m_choiceTitle; }
+  bool AnswerFileChoice(const std::string& path);
+
+ private:
+  std::function<void(const std::string&)> m_choice;
+  std::string m_choiceTitle;
 };
 
 // The recording engine of a web view (null for another back end's).

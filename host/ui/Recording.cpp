@@ -15,6 +15,20 @@ std::unique_ptr<WebEngine> RecordingBackend::MakeWebEngine(WebView* view) {
   return std::make_unique<RecordingWebEngine>(view);
 }
 
+bool RecordingBackend::ChooseImageFile(Window*, const std::string& title, std::function<void(const std::string&)> done) {
+  m_choice = std::move(done);
+  m_choiceTitle = title;
+  return true;
+}
+
+bool RecordingBackend::AnswerFileChoice(const std::string& path) {
+  if (!m_choice) return false;
+  auto done = std::move(m_choice);
+  m_choice = nullptr;
+  PostEvent([done, path] { done(path); });
+  return true;
+}
+
 RecordingWebEngine::RecordingWebEngine(WebView* view) : m_view(view), m_handle(view->Handle()) {}
 
 void RecordingWebEngine::SetPageSource(std::function<PageValues(const std::string&, const WebRequest&)> source) {

@@ -100,6 +100,12 @@ void View::SetBackgroundColor(const Color& color) {
   Changed();
 }
 
+void View::SetUserInteractionEnabled(bool on) {
+  if (on == m_interaction) return;
+  m_interaction = on;
+  Changed();
+}
+
 void View::AddSubview(View* view) {
   if (!view || view == this || IsDescendantOf(view)) return;
   view->RemoveFromSuperview();
@@ -446,6 +452,10 @@ void Pump() {
 }
 
 Backend::~Backend() = default;
+
+bool Backend::ChooseImageFile(Window*, const std::string&, std::function<void(const std::string&)>) { return false; }
+
+ImageRef Backend::LoadImage(const std::string& path) { return LoadImageFile(path); }
 
 namespace {
 std::unique_ptr<Backend>& Current() {

@@ -86,7 +86,8 @@ class View {
   const Color& BackgroundColor() const { return m_background; }
   void SetBackgroundColor(const Color& color);
   bool UserInteractionEnabled() const { return m_interaction; }
-  void SetUserInteractionEnabled(bool on) { m_interaction = on; }
+  // A view that takes no presses lets them through to what lies beneath it.
+  void SetUserInteractionEnabled(bool on);
   // A name for logs, tests and the screen dump.
   const std::string& Name() const { return m_name; }
   void SetName(const std::string& name) { m_name = name; }

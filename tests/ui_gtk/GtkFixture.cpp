@@ -53,50 +53,36 @@ std::string ShotPath(const std::string& name) {
   return dir + "/" + name;
 }
 
+namespace {
+// The front-most view at a point (in v's coordinates) that takes presses, as the pointer finds it.
+host::ui::View* HitTest(host::ui::View* v, float x, float y) {
+  if (v->IsHidden() || v->Alpha() <= 0.0f || !v->Bounds().Contains(x, y)) return nullptr;
+  const auto& children = v->Subviews();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (host::ui::View* hit = HitTest(*it, x - (*it)->Frame().x, y - (*it)->Frame().y)) return hit;
+  return v->UserInteractionEnabled() ? v : nullptr;
+}
+}  // namespace
+
 void Click(host::ui::View* view, float x, float y) {
-  auto* peer = view->Peer();
-  ASSERT_NE(peer, nullptr) << "the view is not on screen";
   host::ui::Pump();
-  // The peer's widget: find it through the toplevel of the view's window.
+  host::ui::Window* window = view->GetWindow();
+  ASSERT_NE(window, nullptr) << "the view is in no window";
   const host::ui::Rect r = view->FrameInWindow();
+  const float wx = r.x + (x < 0 ? r.width / 2 : x), wy = r.y + (y < 0 ? r.height / 2 : y);
+  host::ui::View* target = HitTest(window, wx, wy);
+  ASSERT_NE(target, nullptr) << "nothing takes presses there";
+  GtkWidget* widget = host::ui::NativeWidget(target);
+  ASSERT_NE(widget, nullptr) << "the view is not on screen";
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  ASSERT_NE(gdk, nullptr);
+  const host::ui::Rect t = target->FrameInWindow();
   const float s = std::max(1.0f, host::MainScreen().scale);
-  const int px = static_cast<int>((r.x + (x < 0 ? r.width / 2 : x)) * s);
-  const int py = static_cast<int>((r.y + (y < 0 ? r.height / 2 : y)) * s);
-  GList* toplevels = gtk_window_list_toplevels();
-  GtkWidget* window = nullptr;
-  for (GList* l = toplevels; l; l = l->next)
-    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && GTK_IS_WINDOW(l->data) &&
-        gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL && !GTK_IS_DIALOG(l->data))
-      window = GTK_WIDGET(l->data);
-  g_list_free(toplevels);
-  ASSERT_NE(window, nullptr);
-  GdkWindow* gdk = gtk_widget_get_window(window);
-  // The deepest GDK window under the point gets the events, as the display server would pick it.
-  int wx = 0, wy = 0;
-  GdkWindow* target = gdk;
-  for (;;) {
-    GdkWindow* child = nullptr;
-    GList* children = gdk_window_peek_children(target);
-    int cx = px - wx, cy = py - wy;
-    for (GList* l = g_list_last(children); l; l = l->prev) {
-      auto* c = GDK_WINDOW(l->data);
-      if (!gdk_window_is_visible(c)) continue;
-      int ox, oy;
-      gdk_window_get_position(c, &ox, &oy);
-      if (cx >= ox && cy >= oy && cx < ox + gdk_window_get_width(c) && cy < oy + gdk_window_get_height(c)) {
-        child = c;
-        wx += ox, wy += oy;
-        break;
-      }
-    }
-    if (!child) break;
-    target = child;
-  }
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.x = px - wx;
-    event->button.y = py - wy;
+    event->button.window = GDK_WINDOW(g_object_ref(gdk));
+    event->button.x = (wx - t.x) * s;
+    event->button.y = (wy - t.y) * s;
     event->button.button = 1;
     event->button.time = GDK_CURRENT_TIME;
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));

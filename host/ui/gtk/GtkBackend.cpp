@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "host/Log.h"
@@ -379,6 +380,9 @@ class GtkBackendImpl : public Backend {
   void AlertShown(Alert* alert) override;
   void Update() override;
   bool Snapshot(Window* window, const std::string& path) override;
+  bool ChooseImageFile(Window* parent, const std::string& title,
+                       std::function<void(const std::string& path)> done) override;
+  ImageRef LoadImage(const std::string& path) override;
 
  private:
   void SyncWindow(Window* window);
@@ -387,7 +391,20 @@ class GtkBackendImpl : public Backend {
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer handle);
   static gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer handle);
   static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer handle);
+  static void ApplyInputShape(GtkWidget* widget, View* view);
 };
+
+// A view that takes no presses is transparent to the pointer, so the one beneath gets them.
+void GtkBackendImpl::ApplyInputShape(GtkWidget* widget, View* view) {
+  if (!gtk_widget_get_realized(widget) || view->Kind() == ViewKind::kWindow) return;
+  if (view->UserInteractionEnabled()) {
+    gtk_widget_input_shape_combine_region(widget, nullptr);
+  } else {
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(widget, none);
+    cairo_region_destroy(none);
+  }
+}
 
 View* PeerView(gpointer data) { return Alive(static_cast<GtkPeer*>(data)->handle); }
 
@@ -486,6 +503,10 @@ GtkPeer* GtkBackendImpl::MakePeer(View* view) {
     g_signal_connect(p->widget, "draw", G_CALLBACK(OnDraw), p);
     g_signal_connect(p->widget, "button-press-event", G_CALLBACK(OnPress), p);
     g_signal_connect(p->widget, "button-release-event", G_CALLBACK(OnRelease), p);
+    g_signal_connect_after(p->widget, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer d) {
+                             if (View* v = PeerView(d)) ApplyInputShape(w, v);
+                           }),
+                           p);
     if (view->Kind() == ViewKind::kTextField) {
       p->inner = gtk_entry_new();
       g_object_ref_sink(p->inner);
@@ -550,7 +571,10 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view) {
       if (static_cast<ActivityIndicator*>(view)->IsAnimating()) gtk_spinner_start(GTK_SPINNER(p->inner));
       else gtk_spinner_stop(GTK_SPINNER(p->inner));
     }
-    if (view->Kind() != ViewKind::kWebView) gtk_widget_queue_draw(p->widget);
+    if (view->Kind() != ViewKind::kWebView) {
+      ApplyInputShape(p->widget, view);
+      gtk_widget_queue_draw(p->widget);
+    }
   }
   // Subviews: placed in order (the last in front), moved where their frames say.
   std::vector<GtkWidget*> order;
@@ -662,7 +686,60 @@ bool GtkBackendImpl::Snapshot(Window* window, const std::string& path) {
   return saved;
 }
 
+bool GtkBackendImpl::ChooseImageFile(Window* parent, const std::string& title,
+                                     std::function<void(const std::string&)> done) {
+  GtkWindow* owner = nullptr;
+  if (auto* p = parent ? dynamic_cast<GtkPeer*>(parent->Peer()) : nullptr) owner = GTK_WINDOW(p->toplevel);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                  GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, "Pictures");
+  gtk_file_filter_add_pixbuf_formats(filter);
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+  auto* held = new std::function<void(const std::string&)>(std::move(done));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     auto* fn = static_cast<std::function<void(const std::string&)>*>(data);
+                     std::string path;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                         path = file;
+                         g_free(file);
+                       }
+                     }
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                     PostEvent([fn, path] {
+                       (*fn)(path);
+                       delete fn;
+                     });
+                   }),
+                   held);
+  gtk_widget_show(dialog);
+  return true;
+}
+
+ImageRef GtkBackendImpl::LoadImage(const std::string& path) {
+  GError* error = nullptr;
+  GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  if (error) g_error_free(error);
+  if (!loaded) return nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_has_alpha(loaded) ? g_object_ref(loaded) : gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
+  g_object_unref(loaded);
+  if (!pixbuf) return nullptr;
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* px = gdk_pixbuf_read_pixels(pixbuf);
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) std::memcpy(&rgba[static_cast<size_t>(y) * w * 4], px + static_cast<size_t>(y) * stride, static_cast<size_t>(w) * 4);
+  g_object_unref(pixbuf);
+  return MakeImage(w, h, std::move(rgba), path);
+}
+
 }  // namespace
+
+GtkWidget* NativeWidget(const View* view) {
+  auto* p = view ? dynamic_cast<GtkPeer*>(view->Peer()) : nullptr;
+  return p ? p->widget : nullptr;
+}
 
 std::unique_ptr<Backend> MakeGtkBackend(std::string* error) {
   if (!gtk_init_check(nullptr, nullptr)) {

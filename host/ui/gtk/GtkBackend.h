@@ -10,11 +10,15 @@
 
 #include "host/ui/Backend.h"
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace host {
 namespace ui {
 
 // Null (and why) when GTK cannot open the display.
 std::unique_ptr<Backend> MakeGtkBackend(std::string* error);
+// The GTK widget that shows a view (null before the view is first shown).
+GtkWidget* NativeWidget(const View* view);
 
 }  // namespace ui
 }  // namespace host

@@ -7,6 +7,7 @@
 
 #include "host/Paths.h"
 #include "online/kinnet/KinnetManager.h"
+#include "online/kinnet/KinnetSettings.h"
 #include "online/kinnet/KinnetWebComponent.h"
 #include "tools/bake/Command.h"
 
@@ -38,6 +39,9 @@ int DumpKinnetConf(const Args& args) {
   std::printf("ArcPlayURL: %s\n", settings.url.empty() ? "(none: every request fails)" : settings.url.c_str());
   std::printf("host: %s\npath: %s\n", settings.host.c_str(), settings.path.c_str());
   std::printf("RXPHPVerNo: %s\nGameVer: %s\n", settings.version.c_str(), settings.gameVersion.c_str());
+  const kinnet::WebSettings web = kinnet::ParseWebSettings(text);
+  std::printf("KinnetURL: %s\nStoreLinkPrefix: %s\n", web.base.c_str(),
+              web.storeLinkPrefix.empty() ? "(none)" : web.storeLinkPrefix.c_str());
   return 0;
 }
 

@@ -143,6 +143,8 @@ class Canvas {
   }
   int Width() const { return m_w; }
   int Height() const { return m_h; }
+  // RGBA bytes, row by row.
+  const std::string& Pixels() const { return m_px; }
 
  private:
   int m_w = 0;
