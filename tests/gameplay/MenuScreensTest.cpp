@@ -43,7 +43,7 @@ class MenuScreensTest : public DemoLevelTest {
     // The menu banks' data (their images are not needed without a drawing context).
     ResourcePack pack;
     ASSERT_TRUE(pack.Open("sprites"));
-    for (int bank : {44, 46, 48, 50}) {
+    for (int bank : {44, 46, 48, 50, 54}) {
       MemoryStream* stream = pack.OpenEntryStream(bank);
       ASSERT_NE(stream, nullptr) << bank;
       auto sprite = std::make_unique<Sprite>();
