@@ -254,36 +254,17 @@ void WeaponScreen::LayoutRing() {
 void WeaponScreen::SetState(int32_t code) {
   StopLoop(&m_damageLoopSound);
   StopLoop(&m_magicLoopSound);
-  MenuScreen::SetState(code);
   GuiManager* gui = GuiManager::GetInstance();
-  switch (code) {
-    case kEnter:
-      gui->SetDrawLevelUnderMenus(false);
-      SetUp();
-      m_state = kEnter;
-      m_slide.Start(SlideTransition::kInFromLeft);
-      break;
-    case kActive:
-      m_state = kActive;
-      break;
-    case kCovered:
-      m_state = kCovered;
-      m_slide.Start(SlideTransition::kOutLeft);
-      break;
-    case kExit:
-      gui->SetDrawLevelUnderMenus(true);
-      if (WeaponDisplayObject* shown = GetShownModel()) shown->SetVisible(false);
-      m_state = kExit;
-      m_slide.Start(SlideTransition::kOutLeft);
-      break;
-    case kReturn:
-      m_touchSlot = -1;
-      m_state = kEnter;
-      m_slide.Start(SlideTransition::kInFromLeft);
-      break;
-    default:
-      break;
+  if (code == kEnter) {
+    gui->SetDrawLevelUnderMenus(false);
+    SetUp();
+  } else if (code == kExit) {
+    gui->SetDrawLevelUnderMenus(true);
+    if (WeaponDisplayObject* shown = GetShownModel()) shown->SetVisible(false);
+  } else if (code == kReturn) {
+    m_touchSlot = -1;
   }
+  StandardSetState(code);
 }
 
 void WeaponScreen::StopLoop(int32_t* slot) {
