@@ -350,15 +350,15 @@ void GameApp::OnKeyDown(int) { m_input->QueueKeyDown(0); }
 void GameApp::OnKeyUp(int) { m_input->QueueKeyUp(0); }
 
 void GameApp::OnTouchBegan(uint32_t touchId, int x, int y) {
-  m_input->PushTouchBegan(static_cast<int32_t>(touchId), x, y);
+  m_input->PushTouchBegan(touchId, x, y);
 }
 void GameApp::OnTouchMoved(uint32_t touchId, int x, int y) {
-  m_input->PushTouchMoved(static_cast<int32_t>(touchId), x, y);
+  m_input->PushTouchMoved(touchId, x, y);
 }
 void GameApp::OnTouchEnded(uint32_t touchId, int x, int y) {
-  m_input->PushTouchEnded(static_cast<int32_t>(touchId), x, y);
+  m_input->PushTouchEnded(touchId, x, y);
 }
-void GameApp::ReleaseTouch(uint32_t touchId) { m_input->ReleaseTouch(static_cast<int32_t>(touchId)); }
+void GameApp::ReleaseTouch(uint32_t touchId) { m_input->ReleaseTouch(touchId); }
 
 bool GameApp::IsNotPaused() {
   if (StateManager::GetCurrentKind() != GameState::kGameplay) return true;

@@ -155,6 +155,9 @@ int32_t GameplayState::LoadingImageBank(int32_t level, bool menuLevel, int32_t l
 void GameplayState::Enter() {
   GetShellBridge()->SetStatusBar(false);
   m_kind = kGameplay;
+  // The level of a state still kept in the history goes before this one sets up its own.
+  if (s_levelOwner && s_levelOwner != this) s_levelOwner->TearDownLevel();
+  s_levelOwner = this;
 
   // Step 2: the main menu screen on the menu level.
   GuiManager* gui = GuiManager::GetInstance();
@@ -247,8 +250,22 @@ void GameplayState::WrapTip(int32_t textId) {
 }
 
 GameplayState::~GameplayState() {
-  if (g_hero && g_hero->GetMount()) g_hero->SetMount(nullptr);
   m_tipText = nullptr;
+  // A state that never entered (a pending one replaced) or whose level another state took
+  // over leaves the running level alone.
+  if (OwnsLevel()) {
+    TearDownLevel();
+    s_levelOwner = nullptr;
+  }
+  delete m_library;
+  m_library = nullptr;
+  m_comboList.ReleaseSprite();
+  m_loadingBar.Release();
+  m_showcase.Release();
+}
+
+void GameplayState::TearDownLevel() {
+  if (g_hero && g_hero->GetMount()) g_hero->SetMount(nullptr);
   GamePlayUI::DestroyInstance();
   m_hud = nullptr;
 
@@ -258,8 +275,6 @@ GameplayState::~GameplayState() {
   g_levelSettings = nullptr;
   g_cinematicLoopTarget = nullptr;
 
-  delete m_library;
-  m_library = nullptr;
   CollisionWorld::DestroyInstance();
   LightMgr::Destroy();
   SpatialCellMgr::Destroy();
@@ -285,7 +300,6 @@ GameplayState::~GameplayState() {
   ObjectTable<SpecialAttack>::DestroyInstance();
   ComboBuffer::Destroy();
   ComboTable::Destroy();
-  m_comboList.ReleaseSprite();
   MiniGame::Destroy();
   GameplayData::Destroy();
 
@@ -322,8 +336,6 @@ GameplayState::~GameplayState() {
 
   InputHistory::Destroy();
   MovementController::ClearActiveList();
-  m_loadingBar.Release();
-  m_showcase.Release();
 }
 
 void GameplayState::UpdateLevelEnd(int32_t dtMs) {

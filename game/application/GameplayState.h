@@ -225,8 +225,14 @@ class GameplayState : public GameState {
   void SetStartWeaponSet(int32_t set) { m_startWeaponSet = set; }
   int32_t GetLevelEndNext() const { return m_levelEndNext; }
   int32_t GetLevelEndTime() const { return m_levelEndTime; }
+  // Whether this state set up the level that runs now (it entered last); only that state tears
+  // the level-wide globals down.
+  bool OwnsLevel() const { return s_levelOwner == this; }
 
  private:
+  // The level-wide part of the teardown: objects, managers, tables, the HUD, the caches.
+  void TearDownLevel();
+  static inline GameplayState* s_levelOwner = nullptr;
   bool RunLoadingStage(int32_t dtMs);
   void LoadLevelFile();
   void LoadLevelProgress(int32_t dtMs);

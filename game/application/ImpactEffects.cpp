@@ -21,7 +21,7 @@ uint8_t s_impactSpawns = 1;
 void ImpactSpawnResult::Reset() {
   model = nullptr;
   modelSlot = -1;
-  emitter = nullptr;
+  emitter.Reset();
   emitterIndex = -1;
   light = nullptr;
   lightIndex = -1;
@@ -42,7 +42,7 @@ int32_t ImpactDef::Spawn(ImpactDef* impact, const Vector3& position, const Quate
     EmmiterMgr* emitters = EmmiterMgr::Peek();
     if (ParticleEmitter* emitter = emitters ? emitters->GetEmitter(index) : nullptr) {
       emitter->m_sizeScale = 1.0f;
-      s_lastSpawn.emitter = emitter;
+      s_lastSpawn.emitter = EmitterHandle::FromIndex(index);
       s_lastSpawn.emitterIndex = index;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/characters/ImpactDef.h"
+#include "game/level/EmmiterMgr.h"
 
 class DynamicLight;
 class ModelInstance;
@@ -14,7 +15,7 @@ class ParticleEmitter;
 struct ImpactSpawnResult {
   ModelInstance* model = nullptr;
   int32_t modelSlot = -1;
-  ParticleEmitter* emitter = nullptr;
+  EmitterHandle emitter;  // null once the emitter manager deleted it (a finished burst)
   int32_t emitterIndex = -1;
   DynamicLight* light = nullptr;
   int32_t lightIndex = -1;

@@ -340,10 +340,10 @@ void Character::UpdateCoral(int32_t dtMs) {
       ImpactDef::Spawn(data->GetCoralThrowImpact(), at, turn, true);
       GetLastImpactSpawn(m_coralEffect);
     }
-  } else if (m_coralEffect.emitter) {
-    m_coralEffect.emitter->m_loopCounter = 0;
-    m_coralEffect.emitter->m_finished = false;
-    m_coralEffect.emitter->m_countScale = m_coralRadius;
+  } else if (ParticleEmitter* emitter = m_coralEffect.emitter.Get()) {
+    emitter->m_loopCounter = 0;
+    emitter->m_finished = false;
+    emitter->m_countScale = m_coralRadius;
   }
   Vector3 targetAt;
   m_target->GetCharacterPosition(targetAt);

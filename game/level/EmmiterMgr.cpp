@@ -25,8 +25,25 @@ EmmiterMgr::~EmmiterMgr() {
   }
 }
 
+EmitterHandle EmitterHandle::FromIndex(int32_t index) {
+  EmitterHandle handle;
+  EmmiterMgr* manager = EmmiterMgr::Peek();
+  if (ParticleEmitter* emitter = manager ? manager->GetEmitter(index) : nullptr) {
+    handle.m_index = index;
+    handle.m_serial = emitter->GetSerial();
+  }
+  return handle;
+}
+
+ParticleEmitter* EmitterHandle::Get() const {
+  EmmiterMgr* manager = EmmiterMgr::Peek();
+  ParticleEmitter* emitter = manager ? manager->GetEmitter(m_index) : nullptr;
+  return emitter && emitter->GetSerial() == m_serial ? emitter : nullptr;
+}
+
 int32_t EmmiterMgr::Add(ParticleEmitter* emitter) {
   if (!emitter) return -1;
+  emitter->m_serial = s_nextSerial++;
   for (size_t i = 0; i < m_emitters.size(); ++i) {
     if (!m_emitters[i]) {
       m_emitters[i] = emitter;

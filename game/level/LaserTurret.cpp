@@ -186,7 +186,10 @@ void LaserTurret::Start() {
     beam->Start();
     beam->GetModelInstance().SetVisible(false);
   }
-  for (int i = 0; i < 2; ++i) m_eyeLightIndex[i] = m_travelEmitter[i] = m_travelLight[i] = -1;
+  for (int i = 0; i < 2; ++i) {
+    m_eyeLightIndex[i] = m_travelLight[i] = -1;
+    m_travelEmitter[i].Reset();
+  }
   int32_t eyeLight = -1, travelEmitter = -1, travelLight = -1, marker = -1, laser = -1, decal = -1;
   int32_t startSound = -1, loopSound = -1, stopSound = -1;
   if (m_record) {
@@ -273,13 +276,13 @@ void LaserTurret::SpawnMarker() {
   if (m_marker.model) {
     if (AnimatedModel* model = m_marker.model->GetModel()) model->m_looping = 1;
   }
-  if (m_marker.emitter) m_marker.emitter->m_loopCounter = 0;
+  if (ParticleEmitter* emitter = m_marker.emitter.Get()) emitter->m_loopCounter = 0;
   if (m_marker.light) m_marker.light->m_lifetime = 0;
 }
 
 void LaserTurret::MoveMarker() {
   if (m_marker.model) m_marker.model->SetPosition(m_targetPoint);
-  if (m_marker.emitter) m_marker.emitter->SetPosition(m_targetPoint);
+  if (ParticleEmitter* emitter = m_marker.emitter.Get()) emitter->SetPosition(m_targetPoint);
   if (m_marker.light) m_marker.light->SetPosition(m_targetPoint);
 }
 
@@ -287,9 +290,8 @@ void LaserTurret::ReleaseMarker() {
   if (m_marker.modelSlot >= 0) {
     if (DinamicModelMgr* models = DinamicModelMgr::Get()) models->Stop(m_marker.modelSlot);
   }
-  if (m_marker.emitterIndex >= 0) {
-    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_marker.emitterIndex);
-  }
+  // A marker whose emitter ended (a burst) has nothing left to kill; its slot may be another's.
+  if (m_marker.emitter.Get()) EmmiterMgr::Peek()->Kill(m_marker.emitter.GetIndex());
   if (m_marker.lightIndex >= 0) {
     if (LightMgr* lights = LightMgr::Peek()) lights->Release(m_marker.lightIndex);
   }
@@ -310,10 +312,8 @@ void LaserTurret::StartBeams() {
 }
 
 void LaserTurret::ReleaseTravelEffects(int eye) {
-  if (m_travelEmitter[eye] >= 0) {
-    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_travelEmitter[eye]);
-    m_travelEmitter[eye] = -1;
-  }
+  if (m_travelEmitter[eye].Get()) EmmiterMgr::Peek()->Kill(m_travelEmitter[eye].GetIndex());
+  m_travelEmitter[eye].Reset();
   if (m_travelLight[eye] >= 0) {
     if (LightMgr* lights = LightMgr::Peek()) lights->Release(m_travelLight[eye]);
     m_travelLight[eye] = -1;
@@ -390,10 +390,8 @@ bool LaserTurret::UpdateBeams(BeamMode mode, int32_t dtMs) {
       hit = character;
     } else {
       const Vector3 end = start + u * length;
-      EmmiterMgr* emitters = EmmiterMgr::Peek();
-      ParticleEmitter* emitter = emitters ? emitters->GetEmitter(m_travelEmitter[eye]) : nullptr;
-      if (emitter) emitter->SetPosition(end);
-      else if (m_travelEmitterObject) m_travelEmitter[eye] = m_travelEmitterObject->Spawn(end, 0);
+      if (ParticleEmitter* emitter = m_travelEmitter[eye].Get()) emitter->SetPosition(end);
+      else if (m_travelEmitterObject) m_travelEmitter[eye] = EmitterHandle::FromIndex(m_travelEmitterObject->Spawn(end, 0));
       LightMgr* lights = LightMgr::Peek();
       DynamicLight* light = lights ? lights->GetLight(m_travelLight[eye]) : nullptr;
       if (light) light->SetPosition(end);

@@ -79,8 +79,11 @@ class LaserTurret : public ModelObject, public ModelHooks {
   ModelObject& GetBeam(int i) { return i == 0 ? m_beam1 : m_beam2; }
   TriggerVolume& GetAttackArea() { return m_attackArea; }
   BoxCollider* GetCollider() const { return m_collider.get(); }
-  int32_t GetTravelEmitter(int i) const { return m_travelEmitter[i]; }
+  // The manager index of an eye's travel emitter; -1 when it has none or the manager deleted it.
+  int32_t GetTravelEmitter(int i) const { return m_travelEmitter[i].Get() ? m_travelEmitter[i].GetIndex() : -1; }
   int32_t GetTravelLight(int i) const { return m_travelLight[i]; }
+  // The parts the last marker spawn created.
+  const ImpactSpawnResult& GetMarker() const { return m_marker; }
   ScriptInstance* GetScript() const { return m_script.get(); }
 
  private:
@@ -107,7 +110,7 @@ class LaserTurret : public ModelObject, public ModelHooks {
   LevelLight* m_eyeLight = nullptr;         // not owned
   int32_t m_eyeLightIndex[2] = {-1, -1};
   ParticleEmitterObject* m_travelEmitterObject = nullptr;  // not owned
-  int32_t m_travelEmitter[2] = {-1, -1};
+  EmitterHandle m_travelEmitter[2];
   LevelLight* m_travelLightObject = nullptr;  // not owned
   int32_t m_travelLight[2] = {-1, -1};
   ImpactDef* m_markerImpact = nullptr;

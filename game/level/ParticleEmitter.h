@@ -63,6 +63,8 @@ class ParticleEmitter {
   bool IsEmitting() const { return m_emitting; }
   int32_t GetLiveParticles() const { return m_liveParticles; }
   int32_t GetLodLevel() const { return m_lodLevel; }
+  // Given by the emitter manager when it takes the emitter; 0 before.
+  uint64_t GetSerial() const { return m_serial; }
 
   ParticleEmitterObject* m_owner = nullptr;
   int32_t m_elapsed = 0;
@@ -98,4 +100,6 @@ class ParticleEmitter {
   int32_t m_typeCount = 0;
   Vector3 m_boxMin{-1.0f, -1.0f, -1.0f};
   Vector3 m_boxMax{1.0f, 1.0f, 1.0f};
+  uint64_t m_serial = 0;
+  friend class EmmiterMgr;
 };

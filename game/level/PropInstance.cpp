@@ -11,12 +11,7 @@
 #include "game/level/PropDef.h"
 
 void PropInstance::Create(const PropDef& def, const Vector3& position, const Quaternion& rotation) {
-  if (def.m_emitter) {
-    m_emitterIndex = def.m_emitter->SpawnOriented(position, rotation, 0);
-    EmmiterMgr* emitters = EmmiterMgr::Peek();
-    m_emitter = emitters ? emitters->GetEmitter(m_emitterIndex) : nullptr;
-    if (!m_emitter) m_emitterIndex = -1;
-  }
+  if (def.m_emitter) m_emitter = EmitterHandle::FromIndex(def.m_emitter->SpawnOriented(position, rotation, 0));
   if (DinamicModelMgr* models = DinamicModelMgr::Get()) {
     m_modelSlot = models->Spawn(def.m_model, position, rotation, def.m_material, false);
     m_model = models->GetModel(m_modelSlot);
@@ -32,48 +27,47 @@ void PropInstance::Create(const PropDef& def, const Vector3& position, const Qua
 }
 
 void PropInstance::Show() {
-  if (m_emitter) m_emitter->SetEmitting(true);
+  if (ParticleEmitter* emitter = m_emitter.Get()) emitter->SetEmitting(true);
   if (m_model) m_model->SetVisible(true);
   if (m_light) m_light->Switch(true);
   m_shown = true;
 }
 
 void PropInstance::Hide() {
-  if (m_emitter) m_emitter->SetEmitting(false);
+  if (ParticleEmitter* emitter = m_emitter.Get()) emitter->SetEmitting(false);
   if (m_model) m_model->SetVisible(false);
   if (m_light) m_light->Switch(false);
   m_shown = false;
 }
 
 void PropInstance::SetPosition(const Vector3& position) {
-  if (m_emitter) m_emitter->SetPosition(position);
+  if (ParticleEmitter* emitter = m_emitter.Get()) emitter->SetPosition(position);
   if (m_model) m_model->SetPosition(position);
   if (m_light) m_light->SetPosition(position);
 }
 
 void PropInstance::SetRotation(const Quaternion& rotation) {
-  if (m_emitter) m_emitter->SetRotation(rotation);
+  if (ParticleEmitter* emitter = m_emitter.Get()) emitter->SetRotation(rotation);
   if (m_model) m_model->SetRotation(rotation);
   if (m_light) m_light->SetRotation(rotation);
 }
 
 void PropInstance::Update(int32_t dtMs) {
   if (m_model && m_model->IsDrawable()) m_model->Update(dtMs);
-  if (m_emitter) m_emitter->Update(dtMs);
+  if (ParticleEmitter* emitter = m_emitter.Get()) emitter->Update(dtMs);
   if (m_light) m_light->Step(dtMs);
 }
 
 void PropInstance::Release() {
   // Each part is given back only while its manager still lists it under the prop's index: at
-  // level end the managers may already be gone, taking the parts with them.
-  EmmiterMgr* emitters = EmmiterMgr::Peek();
-  if (m_emitter && emitters && emitters->GetEmitter(m_emitterIndex) == m_emitter) emitters->Remove(m_emitter);
+  // level end the managers may already be gone, taking the parts with them, and a finished
+  // emitter is the emitter manager's to delete.
+  if (ParticleEmitter* emitter = m_emitter.Get()) EmmiterMgr::Peek()->Remove(emitter);
   DinamicModelMgr* models = DinamicModelMgr::Peek();
   if (m_model && models && models->GetModel(m_modelSlot) == m_model) models->Stop(m_modelSlot);
   LightMgr* lights = LightMgr::Peek();
   if (m_light && lights && lights->GetLight(m_lightIndex) == m_light) lights->Remove(m_light);
-  m_emitter = nullptr;
-  m_emitterIndex = -1;
+  m_emitter.Reset();
   m_model = nullptr;
   m_modelSlot = -1;
   m_light = nullptr;

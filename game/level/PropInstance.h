@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Math3D.h"
+#include "game/level/EmmiterMgr.h"
 
 class DynamicLight;
 class ModelInstance;
@@ -33,8 +34,9 @@ class PropInstance {
 
   ModelInstance* GetModel() const { return m_model; }
   int32_t GetModelSlot() const { return m_modelSlot; }
-  ParticleEmitter* GetEmitter() const { return m_emitter; }
-  int32_t GetEmitterIndex() const { return m_emitterIndex; }
+  // Null once the emitter manager has deleted it (a burst that has ended).
+  ParticleEmitter* GetEmitter() const { return m_emitter.Get(); }
+  int32_t GetEmitterIndex() const { return m_emitter.GetIndex(); }
   DynamicLight* GetLight() const { return m_light; }
   int32_t GetLightIndex() const { return m_lightIndex; }
   bool IsShown() const { return m_shown; }
@@ -42,8 +44,7 @@ class PropInstance {
  private:
   ModelInstance* m_model = nullptr;
   int32_t m_modelSlot = -1;
-  ParticleEmitter* m_emitter = nullptr;
-  int32_t m_emitterIndex = -1;
+  EmitterHandle m_emitter;
   DynamicLight* m_light = nullptr;
   int32_t m_lightIndex = -1;
   bool m_shown = false;

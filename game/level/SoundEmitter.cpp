@@ -89,13 +89,9 @@ void SoundEmitter::SetVisible(bool visible) {
 }
 
 void SoundEmitter::SetHiddenByCell(bool hidden) {
-  const bool wasHidden = m_model.IsHiddenByCell();
   m_model.SetHiddenByCellFlag(hidden);
-  if (hidden) {
-    m_sound.Stop(0.0f);
-  } else if (wasHidden && m_model.IsVisible() && m_enabled) {
-    Resume();
-  }
+  // Showing the cell again brings nothing back: the sound waits for the next enable or show.
+  if (hidden) m_sound.Stop(0.0f);
 }
 
 void SoundEmitter::SetPosition(const Vector3& position) {

@@ -34,7 +34,8 @@ class SoundEmitter : public ModelObject, private ModelHooks {
   bool LoadState(Stream& in) override;
 
   void SetVisible(bool visible);
-  // Hidden stops the sound; shown again brings it back when the level wants it.
+  // Hidden stops the sound; the cell showing it again leaves it stopped until the next enable
+  // or show.
   void SetHiddenByCell(bool hidden);
   // Where the sound plays (no model moves); the cells that hold that point become its mask.
   void SetPosition(const Vector3& position);

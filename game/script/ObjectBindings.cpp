@@ -375,8 +375,8 @@ int MoveEntity(lua_State* L) {
   LevelObject* from = args.Entity(2);
   LevelObject* to = args.Entity(3);
   const int32_t duration = args.Int(4);
-  const int32_t acceleration = static_cast<int32_t>(args.Float(5));
-  const int32_t deceleration = static_cast<int32_t>(args.Float(6));
+  const int32_t acceleration = args.Int(5);
+  const int32_t deceleration = args.Int(6);
   if (!args.Done() || !object || !from || !to) return 0;
   object->StartMove(PositionOf(*from), PositionOf(*to), duration, acceleration, deceleration);
   return 0;

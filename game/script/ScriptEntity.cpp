@@ -6,6 +6,7 @@
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
 #include "game/level/ObjectGroups.h"
+#include "game/script/ScriptHost.h"
 
 uint32_t ScriptRef::ToValue(double number) {
   if (!(number > 0.0)) return 0;  // negative numbers and NaN
@@ -27,12 +28,7 @@ int32_t ScriptRef::GetDefinitionId() const {
   return static_cast<int32_t>(index);
 }
 
-LevelObject* GetScriptThis(lua_State* L) {
-  lua_getglobal(L, "this");
-  LevelObject* self = static_cast<LevelObject*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  return self;
-}
+LevelObject* GetScriptThis(lua_State* L) { return static_cast<LevelObject*>(ScriptHost::ReadGlobalPointer(L, "this")); }
 
 LevelObject* GetScriptEntity(lua_State* L, int arg) {
   ScriptRef ref = ScriptRef::FromNumber(lua_tonumber(L, arg));

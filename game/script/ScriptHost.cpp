@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/Memory.h"
 #include "core/Platform.h"
@@ -33,6 +34,48 @@ void OpenSafeLibraries(lua_State* L) {
 // Compiled chunks bypass the parser's checks and can break the interpreter: text only.
 bool IsPrecompiled(const void* buffer, int32_t size) {
   return size > 0 && static_cast<const char*>(buffer)[0] == LUA_SIGNATURE[0];
+}
+
+// Runs f(L) in a protected call: an error (a guarded global table, no memory) is logged with
+// `what` and never reaches the panic handler. False when it failed.
+template <typename F>
+int Trampoline(lua_State* L) {
+  F* f = static_cast<F*>(lua_touserdata(L, 1));
+  lua_pop(L, 1);
+  (*f)(L);
+  return 0;
+}
+template <typename F>
+bool Protected(lua_State* L, const char* what, F&& f) {
+  using Fn = std::remove_reference_t<F>;
+  const int top = lua_gettop(L);
+  const int status = lua_cpcall(L, &Trampoline<Fn>, &f);
+  if (status != 0) {
+    const char* message = lua_tostring(L, -1);
+    Log("script: %s: %s", what, message ? message : "error");
+  }
+  lua_settop(L, top);
+  return status == 0;
+}
+
+// Host-owned globals are read and written raw: a script's metatable on its globals guards its
+// own names, not these.
+void RawSetGlobalPointer(lua_State* L, const char* name, void* pointer) {
+  Protected(L, name, [name, pointer](lua_State* S) {
+    lua_pushstring(S, name);
+    lua_pushlightuserdata(S, pointer);
+    lua_rawset(S, LUA_GLOBALSINDEX);
+  });
+}
+
+// Restores one saved global, raw: the values were the script's own when they were written.
+template <typename Push>
+void SetGlobal(lua_State* L, const char* name, int32_t length, Push push) {
+  Protected(L, "restoring a global", [name, length, &push](lua_State* S) {
+    lua_pushlstring(S, name, static_cast<size_t>(length));
+    push(S);
+    lua_rawset(S, LUA_GLOBALSINDEX);
+  });
 }
 
 bool IsSavedGlobal(lua_State* L) {
@@ -73,9 +116,7 @@ void AfterResume(ScriptSlot& slot, lua_State* T, int status) {
 
 void ScriptSlot::Start(lua_State* L, int32_t function, int32_t argCount, const ScriptArg* args) {
   state = L;
-  lua_getglobal(L, "this");
-  self = lua_touserdata(L, -1);
-  lua_pop(L, 1);
+  self = ScriptHost::ReadGlobalPointer(L, "this");
   thread = lua_newthread(L);
   threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
   functionRef = function;
@@ -102,8 +143,7 @@ void ScriptSlot::Update(int32_t dtMs) {
   if (!active) return;
   wait -= dtMs;
   if (wait >= 1) return;
-  lua_pushlightuserdata(state, self);
-  lua_setglobal(state, "this");
+  RawSetGlobalPointer(state, "this", self);
   lua_State* T = thread;
   AfterResume(*this, T, lua_resume(T, 0));
 }
@@ -112,8 +152,7 @@ int32_t ScriptSlot::FastForward() {
   if (!active) return 0;
   int32_t skipped = wait;
   wait = 0;
-  lua_pushlightuserdata(state, self);
-  lua_setglobal(state, "this");
+  RawSetGlobalPointer(state, "this", self);
   lua_State* T = thread;
   int status = lua_resume(T, 0);
   int32_t resumes = 0;
@@ -152,12 +191,29 @@ void* ScriptHost::Allocate(void*, void* block, size_t oldSize, size_t newSize) {
   return ReallocZeroFill(block, block ? oldSize : 0, newSize);
 }
 
+void* ScriptHost::ReadGlobalPointer(lua_State* L, const char* name) {
+  void* pointer = nullptr;
+  Protected(L, name, [name, &pointer](lua_State* S) {
+    lua_pushstring(S, name);
+    lua_rawget(S, LUA_GLOBALSINDEX);
+    pointer = lua_touserdata(S, -1);
+  });
+  return pointer;
+}
+
 int ScriptHost::OnPanic(lua_State* L) {
+  // Reading "ERROR" raw calls no script; should anything here fail again, this handler is
+  // already running and must not go round once more.
+  static bool s_inPanic = false;
+  if (s_inPanic) return 0;
+  s_inPanic = true;
   const char* message = lua_tostring(L, -1);
   Log("script panic: %s", message ? message : "unprotected error");
   lua_pop(L, 1);
-  lua_getglobal(L, "ERROR");
+  lua_pushliteral(L, "ERROR");
+  lua_rawget(L, LUA_GLOBALSINDEX);
   Log("script panic: ERROR = %g", static_cast<double>(lua_tonumber(L, -1)));
+  s_inPanic = false;
   return 0;
 }
 
@@ -210,20 +266,28 @@ int32_t ScriptHost::LoadChunk(const void* buffer, int32_t size, const char* chun
 
 void ScriptHost::RegisterFunction(const char* name, int (*function)(lua_State*)) {
   if (!m_state || !name) return;
-  lua_pushcclosure(m_state, function, 0);
-  lua_setfield(m_state, LUA_GLOBALSINDEX, name);
+  Protected(m_state, name, [name, function](lua_State* L) {
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, function, 0);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+  });
 }
 
 void ScriptHost::SetGlobalPointer(const char* name, void* pointer) {
   if (!m_state || !name) return;
-  lua_pushlightuserdata(m_state, pointer);
-  lua_setfield(m_state, LUA_GLOBALSINDEX, name);
+  RawSetGlobalPointer(m_state, name, pointer);
 }
 
 int32_t ScriptHost::GetFunctionRef(const char* name) {
   if (!m_state || !name) return LUA_REFNIL;
-  lua_getfield(m_state, LUA_GLOBALSINDEX, name);
-  int32_t ref = luaL_ref(m_state, LUA_REGISTRYINDEX);
+  // Event functions are plain globals the level's chunks define: a raw read, so that a script
+  // guarding its missing names with an erroring __index is not run for every unbound event.
+  int32_t ref = LUA_REFNIL;
+  Protected(m_state, name, [name, &ref](lua_State* L) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  });
   lua_settop(m_state, 0);
   return ref;
 }
@@ -302,46 +366,48 @@ void ScriptHost::CollectGarbage() {
 
 void ScriptHost::ClearVariables() {
   if (!m_state) return;
-  lua_State* L = m_state;
-  lua_pushnil(L);
-  while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
-    bool clear = IsSavedGlobal(L);
-    lua_pop(L, 1);
-    if (clear) {
-      // Clearing an existing field is allowed during the walk.
-      lua_pushvalue(L, -1);
-      lua_pushnil(L);
-      lua_settable(L, LUA_GLOBALSINDEX);
+  Protected(m_state, "clearing the globals", [](lua_State* L) {
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+      bool clear = IsSavedGlobal(L);
+      lua_pop(L, 1);
+      if (clear) {
+        // Clearing an existing field is allowed during the walk.
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+      }
     }
-  }
+  });
 }
 
 bool ScriptHost::WriteGlobals(Stream& out) {
   if (!m_state) return true;
-  lua_State* L = m_state;
   bool ok = true;
-  lua_pushnil(L);
-  while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
-    if (IsSavedGlobal(L)) {
-      size_t length = 0;
-      const char* name = lua_tolstring(L, -2, &length);
-      if (length <= static_cast<size_t>(kMaxGlobalName)) {
-        bool isBool = lua_type(L, -1) == LUA_TBOOLEAN;
-        uint8_t len16[2] = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
-        ok = WriteS32(out, isBool ? kTypeBoolean : kTypeNumber) && ok;
-        ok = out.Write(len16, 2) == 2 && ok;
-        ok = out.Write(name, static_cast<int32_t>(length)) == static_cast<int32_t>(length) && ok;
-        if (isBool) {
-          ok = WriteU8(out, lua_toboolean(L, -1) ? 1 : 0) && ok;
-        } else {
-          double value = lua_tonumber(L, -1);
-          ok = out.Write(&value, 8) == 8 && ok;
+  const bool walked = Protected(m_state, "writing the globals", [&out, &ok](lua_State* L) {
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+      if (IsSavedGlobal(L)) {
+        size_t length = 0;
+        const char* name = lua_tolstring(L, -2, &length);
+        if (length <= static_cast<size_t>(kMaxGlobalName)) {
+          bool isBool = lua_type(L, -1) == LUA_TBOOLEAN;
+          uint8_t len16[2] = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
+          ok = WriteS32(out, isBool ? kTypeBoolean : kTypeNumber) && ok;
+          ok = out.Write(len16, 2) == 2 && ok;
+          ok = out.Write(name, static_cast<int32_t>(length)) == static_cast<int32_t>(length) && ok;
+          if (isBool) {
+            ok = WriteU8(out, lua_toboolean(L, -1) ? 1 : 0) && ok;
+          } else {
+            double value = lua_tonumber(L, -1);
+            ok = out.Write(&value, 8) == 8 && ok;
+          }
         }
       }
+      lua_pop(L, 1);
     }
-    lua_pop(L, 1);
-  }
-  return ok;
+  });
+  return walked && ok;
 }
 
 void ScriptHost::ReadGlobals(Stream& in, int32_t length) {
@@ -372,16 +438,12 @@ void ScriptHost::ReadGlobals(Stream& in, int32_t length) {
       uint8_t value = 0;
       if (!ReadU8(in, value)) break;
       if (!keep) continue;
-      lua_pushlstring(L, name, static_cast<size_t>(nameLength));
-      lua_pushboolean(L, value != 0);
-      lua_settable(L, LUA_GLOBALSINDEX);
+      SetGlobal(L, name, nameLength, [value](lua_State* S) { lua_pushboolean(S, value != 0); });
     } else if (type == kTypeNumber) {
       double value = 0.0;
       if (in.Read(&value, 8) != 8) break;
       if (!keep) continue;
-      lua_pushlstring(L, name, static_cast<size_t>(nameLength));
-      lua_pushnumber(L, value);
-      lua_settable(L, LUA_GLOBALSINDEX);
+      SetGlobal(L, name, nameLength, [value](lua_State* S) { lua_pushnumber(S, value); });
     }
   }
   lua_settop(L, 0);

@@ -88,9 +88,11 @@ class ScriptHost {
   // Raised by the script when a skipped cinematic ends, so that the skip stops there.
   static void SetFastForwardStop() { s_fastForwardStop = true; }
   static bool IsFastForwardStopSet() { return s_fastForwardStop; }
-  // The Lua panic handler: logs the message and reads the global "ERROR"; Lua then ends the
-  // process.
+  // The Lua panic handler: logs the message and reads the global "ERROR" raw; Lua then ends the
+  // process. Every host access to the globals runs protected, so only a broken state gets here.
   static int OnPanic(lua_State* L);
+  // A host-owned global ("this") read raw in a protected call; null when it is not a pointer.
+  static void* ReadGlobalPointer(lua_State* L, const char* name);
 
   // Sets to nil every global whose key is a string and whose value is a boolean or a number.
   void ClearVariables();

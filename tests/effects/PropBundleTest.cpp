@@ -1,6 +1,6 @@
 // Prop bundles: a PropDef record names a model, a template emitter and a light; props made from
 // it show, hide, move and are removed together, their parts advanced by their managers and by the
-// prop (twice a step). Also the light manager's two owner rules and the effect-model pool's range.
+// prop (twice a step); a prop's burst emitter that ended is the emitter manager's. Also the light manager's two owner rules and the effect-model pool's range.
 #include <gtest/gtest.h>
 
 #include "game/level/ModelInstance.h"
@@ -16,7 +16,7 @@ namespace {
 
 using namespace impact_test;
 
-constexpr int32_t kEmitter = 5, kLight = 6, kFullProp = 7, kModelOnlyProp = 8;
+constexpr int32_t kEmitter = 5, kLight = 6, kFullProp = 7, kModelOnlyProp = 8, kBurst = 9, kBurstProp = 10;
 
 std::vector<Field> PropFields(int32_t model, int32_t emitterId, int32_t lightId) {
   return {Block("PropModel", {Value("Model", kInt, Int(model)), Value("Animation", kInt, Int(kOnceAnimation)),
@@ -34,6 +34,9 @@ class PropTest : public EffectTest {
     level.Add(54, kLight, LightFields(true, 400, 200, 0xFFFFFFFFu, 1.0f));
     level.Add(PropDef::kRecordType, kFullProp, PropFields(kFlashModel, kEmitter, kLight));
     level.Add(PropDef::kRecordType, kModelOnlyProp, PropFields(kSparkModel, 0, 999));
+    // A one-shot emitter: one burst of particles, then finished.
+    level.Add(92, kBurst, EmitterFields(true, 16, 0, 1, 100, 0, 0));
+    level.Add(PropDef::kRecordType, kBurstProp, PropFields(kSparkModel, kBurst, 0));
     LoadLevel(level);
   }
   void TearDown() override {
@@ -155,6 +158,34 @@ TEST_F(PropTest, AModelOnlyPropTogglesOnlyItsModelAndPartsWithoutASlotStayEmpty)
   EXPECT_NE(full->GetEmitter(), nullptr);
   EXPECT_NE(full->GetLight(), nullptr);
   for (int i = 0; i < DinamicModelMgr::kSlotCount; ++i) DinamicModelMgr::Peek()->GetSlot(i).active = false;
+}
+
+TEST_F(PropTest, APropWhoseBurstEndedNeverReachesTheDeletedEmitterNorItsSlotsNextOwner) {
+  PropInstance* prop = PropMgr::Get()->Add(*Def(kBurstProp), Vector3(), Quaternion());
+  const int32_t slot = prop->GetEmitterIndex();
+  ASSERT_NE(prop->GetEmitter(), nullptr);
+  // The burst, then its particles' 500 ms: the manager deletes the finished copy.
+  for (int i = 0; i < 20 && EmmiterMgr::Peek()->GetEmitter(slot); ++i) {
+    EmmiterMgr::Peek()->Update(40);
+    ParticleMgr::Peek()->Update(40);
+    PropMgr::Get()->Update(40);
+  }
+  ASSERT_EQ(EmmiterMgr::Peek()->GetEmitter(slot), nullptr);
+  EXPECT_EQ(prop->GetEmitter(), nullptr);
+  prop->Hide();
+  prop->SetPosition(Vector3(3, 0, 0));
+  PropMgr::Get()->Update(40);
+
+  // A new effect takes the slot: the old prop does not steer, step or remove it.
+  PropInstance* full = PropMgr::Get()->Add(*Def(kFullProp), Vector3(7, 0, 0), Quaternion());
+  ASSERT_EQ(full->GetEmitterIndex(), slot);
+  EXPECT_EQ(prop->GetEmitter(), nullptr);
+  prop->Show();
+  prop->SetPosition(Vector3(-3, 0, 0));
+  EXPECT_TRUE(full->GetEmitter()->IsEmitting());
+  EXPECT_EQ(full->GetEmitter()->GetPosition(), Vector3(7, 0, 0));
+  PropMgr::Get()->Remove(prop);
+  EXPECT_EQ(EmmiterMgr::Peek()->GetEmitter(slot), full->GetEmitter());
 }
 
 TEST_F(PropTest, PropsLeftAtLevelEndDoNotReachTheDestroyedManagers) {

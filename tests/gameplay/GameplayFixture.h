@@ -265,6 +265,23 @@ class GameplayTest : public ::testing::Test {
     return state;
   }
 
+  // Steps through the level's opening cinematic, which holds the hero and the pause control;
+  // false when it is still on after 200 steps.
+  bool StepPastTheOpening() {
+    for (int i = 0; i < 200; ++i) {
+      const GamePlayUI* hud = GamePlayUI::PeekInstance();
+      if (!hud || hud->GetCinematicState() == 0) return true;
+      Step();
+    }
+    return false;
+  }
+
+  // The player skips the opening cinematic as the skip button does, and the HUD comes back.
+  bool SkipTheOpening() {
+    if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SkipCinematic();
+    return StepPastTheOpening();
+  }
+
   std::string m_bundle, m_documents, m_oldBundle, m_oldDocuments;
   GameApp* m_app = nullptr;
   int32_t m_time = 0;

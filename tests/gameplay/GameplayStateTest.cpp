@@ -1,8 +1,10 @@
 // The gameplay state's entry and its small services: the menu-only sprite banks are freed when a
 // normal level is entered and kept for the menu level, the entry resets the level figures, and
-// the arena and damage counters behave as the HUD and the spawners expect.
+// the arena and damage counters behave as the HUD and the spawners expect; a state tears down
+// only the level it set up.
 #include <gtest/gtest.h>
 
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/sprites/Sprite.h"
 #include "tests/gameplay/GameplayFixture.h"
 
@@ -67,6 +69,37 @@ TEST_F(GameplayTest, EntryResetsTheLevelFigures) {
   EXPECT_FLOAT_EQ(g_timeScale, 1.0f);
   EXPECT_EQ(state->GetLoadingImage(), -1);
   EXPECT_EQ(state->GetLoadingBar().GetMaximum(), 100);
+}
+
+TEST_F(GameplayTest, ReplacingAPendingLevelLeavesTheRunningLevelAlone) {
+  WriteLevels({{3, PropLevel(2)}, {4, PropLevel(1)}});
+  GameplayState* running = LoadAndPlay(3);
+  ASSERT_EQ(running->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_TRUE(running->OwnsLevel());
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  LevelSettings* settings = g_levelSettings;
+  const size_t objects = LevelObjectList.size();
+  ASSERT_NE(settings, nullptr);
+
+  // Two requests in one step: the first pending state is deleted unentered.
+  auto* first = new GameplayState(4, false, false);
+  StateManager::SetNextState(first);
+  StateManager::SetNextState(new GameplayState(4, false, false));
+  EXPECT_EQ(LevelObjectList.size(), objects);
+  EXPECT_EQ(g_levelSettings, settings);
+  EXPECT_EQ(GamePlayUI::PeekInstance(), hud) << "the HUD the running level draws stays";
+  // The running level goes on with what it holds.
+  running->Update(40);
+  running->Render();
+  EXPECT_EQ(running->GetSubState(), GameplayState::kSubPlaying);
+
+  // The switch: the new state takes the level over and tears the old one down before its own.
+  Step();
+  EXPECT_FALSE(running->OwnsLevel());
+  EXPECT_EQ(StateManager::GetCurrentState()->GetKind(), GameState::kGameplay);
+  EXPECT_TRUE(static_cast<GameplayState*>(StateManager::GetCurrentState())->OwnsLevel());
+  EXPECT_TRUE(LevelObjectList.empty());
+  EXPECT_EQ(g_levelSettings, nullptr);
 }
 
 TEST_F(GameplayTest, ArenaAndDamageCounters) {

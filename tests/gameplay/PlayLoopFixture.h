@@ -8,6 +8,7 @@
 #include "game/interface/input/TouchRect.h"
 #include "game/interface/menus/GuiManager.h"
 #include "game/interface/menus/MenuScreen.h"
+#include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/menus/SpriteButton.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/Sprite.h"
@@ -25,7 +26,8 @@ class PlayLoopTest : public DemoLevelTest {
     ASSERT_GT(gui->LoadLayouts(), 0);
     ResourcePack pack;
     ASSERT_TRUE(pack.Open("sprites"));
-    LoadSpritesFromPack(&pack, m_banks.data(), static_cast<int32_t>(m_banks.size()), kMenuDialogBank,
+    // The HUD's banks (its controls take their zones from their frames) and the dialogs'.
+    LoadSpritesFromPack(&pack, m_banks.data(), static_cast<int32_t>(m_banks.size()), GamePlayUI::kHudBank,
                         kMenuDialogBank + 2);
     pack.Close();
     ASSERT_NE(m_banks[kMenuDialogBank], nullptr);

@@ -30,7 +30,7 @@
 namespace gameplay_test {
 namespace {
 
-constexpr int32_t kPauseX = 455;
+constexpr int32_t kPauseX = 25;
 constexpr int32_t kPauseY = 25;
 constexpr int32_t kCheckpointId = 225;
 constexpr int32_t kRiderId = 32;
@@ -60,6 +60,8 @@ class PlayLoop : public PlayLoopTest {
     EXPECT_NE(g_hero, nullptr);
     // The loading image fades out over the first half second of play.
     EXPECT_TRUE(StepUntil([&] { return !state->IsLoadingImageShown(); }, 20));
+    // The opening cinematic holds the hero and the pause control.
+    EXPECT_TRUE(StepPastTheOpening());
     return state;
   }
   // The hero walks into the checkpoint from just outside its box and the checkpoint file is
@@ -77,7 +79,7 @@ class PlayLoop : public PlayLoopTest {
     g_hero->m_health = 0.0f;
     g_hero->Die(0);
     ASSERT_EQ(state->GetSubState(), GameplayState::kSubDying);
-    EXPECT_FALSE(GamePlayUI::GetInstance()->IsVisible()) << "the HUD goes at once";
+    EXPECT_EQ(GamePlayUI::GetInstance()->GetSlideFraction(), 1.0f) << "the HUD goes at once";
     ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubDeathScreen; }));
     MenuScreen* confirm = Gui()->GetScreen(GameplayState::kConfirmScreen);
     ASSERT_TRUE(StepUntilActive(confirm));
@@ -128,7 +130,7 @@ TEST_F(PlayLoop, ThePauseControlFreezesTheLevelUntilResume) {
   for (int i = 0; i < 5; ++i) Step();
   TapAt(kPauseX, kPauseY);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPause);
-  EXPECT_FALSE(GamePlayUI::GetInstance()->IsVisible());
+  EXPECT_EQ(GamePlayUI::GetInstance()->GetSlideFraction(), 1.0f) << "slid out at once";
   MenuScreen* pause = Gui()->GetScreen(GameplayState::kPauseScreen);
   ASSERT_TRUE(StepUntilActive(pause));
   const Vector3 frozen = RiderPath()->m_position;
@@ -279,7 +281,7 @@ TEST_F(PlayLoop, SubStateEntriesAreGuardedAndLeadBack) {
   GameplayState* state = Play();
   state->OpenWeaponScreen();
   EXPECT_TRUE(state->IsWeaponScreenOpen());
-  EXPECT_FALSE(GamePlayUI::GetInstance()->IsVisible());
+  EXPECT_EQ(GamePlayUI::GetInstance()->GetSlideFraction(), 1.0f);
   // The weapon screen is not in this build: its push is dropped and play resumes.
   ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }, 3));
   EXPECT_TRUE(GamePlayUI::GetInstance()->IsVisible());
@@ -289,7 +291,11 @@ TEST_F(PlayLoop, SubStateEntriesAreGuardedAndLeadBack) {
   EXPECT_EQ(state->GetArenaLevel(), 2);
   state->GoToArena(3);
   EXPECT_EQ(state->GetArenaLevel(), 2) << "guarded";
-  ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }, 3));
+  // Its question screen closed: play resumes in the level.
+  ASSERT_TRUE(StepUntilActive(Gui()->GetScreen(GameplayState::kArenaScreen)));
+  Gui()->PopScreen();
+  ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }));
+  EXPECT_EQ(g_currentLevel, 1);
 
   // Credits: the checkpoint files go once the credits close.
   ASSERT_TRUE(SaveGameExists());

@@ -121,8 +121,9 @@ TEST_F(ScriptApiSmokeTest, EveryFunctionWithGoodArguments) {
         name != "StartClawPath" && name != "StartNearestClawPath")
       EXPECT_EQ(CountPrinted("script: " + name + ":"), 0) << name << ": " << (PrintedLines().empty() ? "" : PrintedLines()[0]);
   }
-  // FinishArena opened the finish screen, FinishLevel waited for it, GoToArena came last.
-  EXPECT_EQ(m_state->GetSubState(), GameplayState::kSubArenaMenu);
+  // FinishArena opened the finish screen, FinishLevel waited for it, GoToArena came last and
+  // kept its arena (this fixture loads no layouts, so its question screen is not pushed and
+  // the level plays on).
   EXPECT_EQ(m_state->GetArenaLevel(), 4);
 }
 

@@ -38,7 +38,7 @@ class ImpactTest : public EffectTest {
   static void ExpectNoParts(const ImpactSpawnResult& r) {
     EXPECT_EQ(r.model, nullptr);
     EXPECT_EQ(r.modelSlot, -1);
-    EXPECT_EQ(r.emitter, nullptr);
+    EXPECT_EQ(r.emitter.Get(), nullptr);
     EXPECT_EQ(r.emitterIndex, -1);
     EXPECT_EQ(r.light, nullptr);
     EXPECT_EQ(r.lightIndex, -1);
@@ -46,7 +46,7 @@ class ImpactTest : public EffectTest {
   static void ExpectSame(const ImpactSpawnResult& a, const ImpactSpawnResult& b) {
     EXPECT_EQ(a.model, b.model);
     EXPECT_EQ(a.modelSlot, b.modelSlot);
-    EXPECT_EQ(a.emitter, b.emitter);
+    EXPECT_EQ(a.emitter.Get(), b.emitter.Get());
     EXPECT_EQ(a.emitterIndex, b.emitterIndex);
     EXPECT_EQ(a.light, b.light);
     EXPECT_EQ(a.lightIndex, b.lightIndex);
@@ -100,14 +100,14 @@ TEST_F(ImpactTest, AFullSpawnFillsAllSixFieldsAtThePoint) {
   EXPECT_EQ(ModelCache::PrototypeReadCount(), reads);
   EXPECT_TRUE(DinamicModelMgr::Peek()->GetSlot(slot).autoStop);
 
-  ASSERT_NE(r.emitter, nullptr);
-  EXPECT_EQ(r.emitter, EmmiterMgr::Peek()->GetEmitter(r.emitterIndex));
-  EXPECT_EQ(r.emitter->m_sizeScale, 1.0f);
-  EXPECT_EQ(r.emitter->GetPosition(), at);
-  EXPECT_EQ(r.emitter->GetRotation(), turn);
-  EXPECT_TRUE(r.emitter->m_deleteWhenFinished);
-  EXPECT_EQ(r.emitter->m_loopCounter, -1);
-  EXPECT_NE(r.emitter, static_cast<ParticleEmitterObject*>(GetLevelObjectById(kEmitter))->GetTemplate());
+  ASSERT_NE(r.emitter.Get(), nullptr);
+  EXPECT_EQ(r.emitter.Get(), EmmiterMgr::Peek()->GetEmitter(r.emitterIndex));
+  EXPECT_EQ(r.emitter.Get()->m_sizeScale, 1.0f);
+  EXPECT_EQ(r.emitter.Get()->GetPosition(), at);
+  EXPECT_EQ(r.emitter.Get()->GetRotation(), turn);
+  EXPECT_TRUE(r.emitter.Get()->m_deleteWhenFinished);
+  EXPECT_EQ(r.emitter.Get()->m_loopCounter, -1);
+  EXPECT_NE(r.emitter.Get(), static_cast<ParticleEmitterObject*>(GetLevelObjectById(kEmitter))->GetTemplate());
 
   ASSERT_NE(r.light, nullptr);
   EXPECT_EQ(r.light, LightMgr::Peek()->GetLight(r.lightIndex));
@@ -123,7 +123,7 @@ TEST_F(ImpactTest, ALightWithoutFadeInLivesOneStep) {
   const ImpactSpawnResult r = Last();
   ASSERT_NE(r.light, nullptr);
   EXPECT_EQ(r.light->m_lifetime, -1);
-  EXPECT_EQ(r.emitter, nullptr);
+  EXPECT_EQ(r.emitter.Get(), nullptr);
   EXPECT_EQ(r.model, nullptr);
   LightMgr::Peek()->Render();
   LightMgr::Peek()->Update(40);
@@ -156,7 +156,7 @@ TEST_F(ImpactTest, ModelOnlyImpactWithoutModelSpawnsNothingAndRecordsNoParts) {
   const ImpactSpawnResult r = Last();
   EXPECT_EQ(r.modelSlot, slot);
   EXPECT_EQ(r.model->GetMaterialId(), 4);
-  EXPECT_EQ(r.emitter, nullptr);
+  EXPECT_EQ(r.emitter.Get(), nullptr);
   EXPECT_EQ(r.light, nullptr);
 }
 
@@ -195,7 +195,7 @@ TEST_F(ImpactTest, SpawnAtDummyUsesTheNodesWorldTransformAndClearsCacheBitZero) 
   EXPECT_EQ(dummy->worldRotation[2], q.z);
   EXPECT_EQ(dummy->worldRotation[3], q.w);
   EXPECT_EQ(dummy->cacheFlags, 0xFE);
-  EXPECT_EQ(r.emitter->GetPosition(), p);
+  EXPECT_EQ(r.emitter.Get()->GetPosition(), p);
   ModelCache::Release(carrier);
 }
 

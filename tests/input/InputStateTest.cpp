@@ -84,6 +84,34 @@ TEST_F(InputTest, FingersTakeTheLowestFreeSlotsAndListInSlotOrder) {
   EXPECT_EQ(down[2].slot, 2);
 }
 
+TEST_F(InputTest, TheLargestTouchIdIsARealFingerNotAFreeSlot) {
+  // The platform's ids are unsigned 32-bit: the largest must not read as the free-slot marker.
+  constexpr uint32_t kLargest = 4294967295u;
+  m_input.PushTouchBegan(kLargest, 10, 10);
+  m_input.PushTouchBegan(5, 20, 20);
+  Step();
+  EXPECT_EQ(Began(), 2);
+  EXPECT_EQ(m_input.GetSlot(0).id, static_cast<int64_t>(kLargest));
+  EXPECT_EQ(m_input.GetSlot(1).id, 5);
+  EndStep();
+  m_input.PushTouchMoved(kLargest, 30, 30);
+  m_input.PushTouchBegan(6, 40, 40);  // a new finger must not take the held slot
+  Step();
+  EXPECT_EQ(Down(), 3);
+  EXPECT_EQ(m_input.GetSlot(2).id, 6);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(m_touches.GetDownTouch(0, &x, &y));
+  EXPECT_EQ(x, 30);
+  EndStep();
+  m_input.PushTouchEnded(kLargest, 31, 31);
+  Step();
+  EXPECT_EQ(Ended(), 1);
+  ASSERT_TRUE(m_touches.GetEndedTouch(0, &x, &y));
+  EXPECT_EQ(x, 31);
+  EndStep();
+  EXPECT_EQ(m_input.GetSlot(0).id, InputState::kFreeSlot);
+}
+
 TEST_F(InputTest, LockingForgetsTouchesWithoutAnEnd) {
   m_input.PushTouchBegan(5, 10, 10);
   Step();

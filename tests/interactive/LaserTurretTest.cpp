@@ -1,18 +1,27 @@
 // Laser turrets in a level: the attack cycle from rest through locking, growing, firing and
 // retracting; both beams on one character hurt it once a step; the splash around the aim point;
-// laser triggers marked only while a beam is out; forced attacks; no hero, no attack.
+// laser triggers marked only while a beam is out; forced attacks; no hero, no attack; a marker
+// whose burst emitter ended and was deleted by the emitter manager.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
+#include "game/application/LevelObjectFactory.h"
+#include "game/application/ObjectTable.h"
+#include "game/characters/ImpactDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
+#include "game/level/EmmiterMgr.h"
 #include "game/level/LaserTrigger.h"
 #include "game/level/LaserTurret.h"
+#include "game/level/ParticleEmitter.h"
+#include "game/level/ParticleEmitterObject.h"
+#include "game/level/ParticleMgr.h"
 #include "tests/objects/ModelFixture.h"
 
 namespace {
@@ -102,7 +111,7 @@ class LaserTurretTest : public objects_test::ModelObjectFixture {
  protected:
   void SetUp() override {
     ModelObjectFixture::SetUp();
-    LoadLevel(kLevel, m_file);
+    LoadLevel(Source().c_str(), m_file);
     m_turret = static_cast<LaserTurret*>(GetLevelObjectById(1));
     ASSERT_NE(m_turret, nullptr);
     ASSERT_NE(g_hero, nullptr);
@@ -123,6 +132,7 @@ class LaserTurretTest : public objects_test::ModelObjectFixture {
     g_hero = nullptr;
     ModelObjectFixture::TearDown();
   }
+  virtual std::string Source() const { return kLevel; }
   // One level step as the level update runs it.
   void Step(int32_t dt = 40) {
     LaserTrigger::ClearHits();
@@ -258,6 +268,104 @@ TEST_F(LaserTurretTest, AForcedAttackCountsDownAndSwitchingOffRests) {
   Step();
   EXPECT_EQ(m_turret->GetState(), LaserTurret::kRest);
   g_hero = hero;
+}
+
+// The turret marks its aim with an impact whose emitter is a short burst: the emitter manager
+// deletes it once its particles are gone, while the marker is still up.
+class LaserTurretMarkerTest : public LaserTurretTest {
+ protected:
+  std::string Source() const override {
+    std::string s = kLevel;
+    auto insert = [&s](const std::string& after, const std::string& text) {
+      const size_t at = s.find(after);
+      if (at != std::string::npos) s.insert(at + after.size(), text);
+    };
+    insert("  float SplashRadius\n", "  int MarkerImpactRef\n");
+    insert("  SplashRadius 3\n", "  MarkerImpactRef 21\n");
+    s += R"(
+struct 1005 ParticleData
+  float LifeTime
+  float Size
+  float Alpha
+end
+class 92 ParticleEmitterObject
+  bool IsTemplate
+  block Position PlacementData
+  int NumParticles
+  float DistributionTime
+  int particleList
+  vec3 EmmiterSize
+  block Particle1 ParticleData
+  float Percent1
+end
+class 155 ImpactDef
+  int ImpactEmmiter
+end
+object 20 ParticleEmitterObject "Flare"
+  IsTemplate true
+  Position {
+    Position 0 0 0
+  }
+  NumParticles 8
+  DistributionTime 0
+  particleList 1
+  EmmiterSize 1 1 1
+  Particle1 {
+    LifeTime 80
+    Size 1
+    Alpha 100
+  }
+  Percent1 100
+end
+object 21 ImpactDef "Marker"
+  ImpactEmmiter 20
+end
+)";
+    return s;
+  }
+  void SetUp() override {
+    LaserTurretTest::SetUp();
+    LinkLevelDefinitions();
+  }
+  void TearDown() override {
+    LaserTurretTest::TearDown();
+    ParticleMgr::Destroy();
+    ObjectTable<ImpactDef>::DestroyInstance();
+  }
+  // The level step with the effect managers that run the marker's emitter and particles.
+  void StepAll() {
+    Step();
+    EmmiterMgr::Get()->Update(40);
+    ParticleMgr::Get()->Update(40);
+  }
+};
+
+TEST_F(LaserTurretMarkerTest, AMarkerWhoseBurstEndedLeavesItsSlotToOthers) {
+  CollisionWorld::GetInstance()->Build();
+  StepAll();
+  ASSERT_EQ(m_turret->GetState(), LaserTurret::kLocking);
+  const int32_t slot = m_turret->GetMarker().emitterIndex;
+  ASSERT_GE(slot, 0);
+  ASSERT_NE(m_turret->GetMarker().emitter.Get(), nullptr);
+  for (int i = 0; i < 5 && EmmiterMgr::Peek()->GetEmitter(slot); ++i) StepAll();
+  ASSERT_EQ(EmmiterMgr::Peek()->GetEmitter(slot), nullptr) << "the burst is over and its copy deleted";
+  EXPECT_EQ(m_turret->GetMarker().emitter.Get(), nullptr);
+
+  // Another effect takes the freed slot; the marker keeps moving and is released without it.
+  auto* flare = static_cast<ParticleEmitterObject*>(GetLevelObjectById(20));
+  ASSERT_EQ(flare->Spawn(Vector3(50, 50, 0), 0), slot);
+  ParticleEmitter* other = EmmiterMgr::Peek()->GetEmitter(slot);
+  other->SetEmitting(false);  // held, so that its own burst does not end it
+  while (m_turret->GetState() != LaserTurret::kFiring && m_turret->GetState() != LaserTurret::kRest) StepAll();
+  ASSERT_EQ(m_turret->GetState(), LaserTurret::kFiring);
+  MoveHero(Vector3(1, -10, 0));
+  Step();  // the marker follows the aim
+  EXPECT_EQ(other->GetPosition(), Vector3(50, 50, 0)) << "the other effect is not moved";
+  MoveHero(Vector3(0, 40, 0));
+  Step();  // the hero has gone: the marker is released
+  EXPECT_EQ(m_turret->GetState(), LaserTurret::kRetracting);
+  EXPECT_EQ(EmmiterMgr::Peek()->GetEmitter(slot), other);
+  EXPECT_FALSE(other->IsFinished()) << "the other effect is not killed";
 }
 
 }  // namespace

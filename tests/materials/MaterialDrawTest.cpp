@@ -1,7 +1,11 @@
 // Level materials in pixels on both back ends: an emissive-only material shows its emissive
-// colour and an unlit one its texture, a texture-matrix animation moves the texture between two frames, and a
+// colour and an unlit one its texture, level 1's untextured "Glow" shows its emissive colour, a texture-matrix animation moves the texture between two frames, and a
 // material record's colour reaches a model drawn through a ModelInstance.
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
 
 #include "core/PackArchive.h"
 #include "game/level/ModelInstance.h"
@@ -52,6 +56,39 @@ TEST_P(MaterialTest, EmissiveOnlyMaterialDrawsItsEmissiveColourAndAnUnlitOneItsT
   Layer(2)->m_material.color = 0xFF8040C0u;
   ExpectColor(DrawQuad(Layer(2)->m_material, 160, 240), 0x80, 0x40, 0xC0);
   for (int32_t id : {1, 2}) Layer(id)->Binding(0)->SetTexture(nullptr);
+}
+
+// The record of a material of the demo's level 1, as its source writes it.
+std::string DemoMaterialRecord(const char* name) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level1.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  const size_t start = source.find(std::string(" MaterialDef \"") + name + "\"");
+  if (start == std::string::npos) return "";
+  const size_t begin = source.rfind("object ", start);
+  const size_t end = source.find("\nend\n", start);
+  return source.substr(begin, end + 5 - begin);
+}
+
+TEST_P(MaterialTest, TheGlowMaterialWithoutATextureDrawsItsEmissiveColourOverWhateverWasDrawnBefore) {
+  // Level 1's "Glow" names no texture: both back ends draw its emissive red flat, whatever
+  // texture the draw before it left on the first unit.
+  const std::string glow = DemoMaterialRecord("Glow");
+  ASSERT_FALSE(glow.empty());
+  LoadMaterials(glow + SolidRecord(2, Colors(kWhite, kWhite, 0, 0)));
+  MaterialLayerState* layer = Layer(81);
+  ASSERT_NE(layer, nullptr);
+  ASSERT_STREQ(TechniqueName(81), "solidlight");
+  ASSERT_EQ(layer->Binding(0)->texture, nullptr);
+  constexpr uint32_t kDark = 0x202020FFu;
+  Texture* dark = NewTexture(1, 1, {kDark});
+  Layer(2)->Binding(0)->SetTexture(dark);
+  Layer(2)->Binding(0)->useMipmaps = 0;
+  ExpectColor(DrawQuad(Layer(2)->m_material, 80, 120), 0x20, 0x20, 0x20);
+  for (const auto& at : {std::pair<int, int>{80, 120}, {240, 120}, {80, 360}, {240, 360}})
+    ExpectColor(DrawQuad(layer->m_material, at.first, at.second), 0xFF, 0x20, 0x00);
+  Layer(2)->Binding(0)->SetTexture(nullptr);
 }
 
 TEST_P(MaterialTest, TextureMatrixAnimationMovesTheTextureBetweenFrames) {

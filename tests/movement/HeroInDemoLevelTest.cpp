@@ -90,6 +90,8 @@ class HeroInDemoLevel : public gameplay_test::GameplayTest {
 
 TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
   GameplayState* state = LoadAndPlay(1);
+  // The opening cinematic holds the hero.
+  EXPECT_TRUE(StepPastTheOpening());
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(g_hero, nullptr);
   ASSERT_NE(g_hero->GetModelInstance().GetModel(), nullptr);
@@ -143,6 +145,8 @@ TEST_F(HeroInDemoLevel, WalksTheFloorToTheStepAndAlongTheWall) {
 
 TEST_F(HeroInDemoLevel, TheLevelStepKillsTheHeroOnADeathSurface) {
   GameplayState* state = LoadAndPlay(1);
+  // The opening cinematic holds the hero.
+  EXPECT_TRUE(StepPastTheOpening());
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(g_hero, nullptr);
   AddLevelCollision();
@@ -212,6 +216,8 @@ class HeroPlayedByTouch : public HeroInDemoLevel {
 
 TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
   GameplayState* state = LoadAndPlay(1);
+  // The opening cinematic holds the hero.
+  EXPECT_TRUE(StepPastTheOpening());
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(NPCSpawnMgr::Peek(), nullptr);
   NPCSpawnMgr::Peek()->StopAllSpawners(1);

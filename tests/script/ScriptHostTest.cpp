@@ -1,6 +1,6 @@
 // The script host's scheduling: waits counted in 40 ms steps, the results of starting a
 // coroutine, fast-forwarding with its resume cap and stop flag, chunks loaded without running,
-// the refusal of precompiled chunks and the panic handler.
+// the refusal of precompiled chunks, the panic handler and a script that guards its globals.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Stream.h"
 #include "game/script/ScriptHost.h"
 
 namespace {
@@ -265,6 +266,60 @@ TEST(ScriptPanic, TheHandlerTakesTheMessageAndReadsERROR) {
   EXPECT_EQ(ScriptHost::OnPanic(L), 0);
   ASSERT_EQ(lua_gettop(L), 1) << "the message popped, ERROR pushed";
   EXPECT_EQ(lua_tonumber(L, -1), 42);
+  lua_settop(L, 0);
+}
+
+// What a level script does to catch typos: every missing global read or written is an error.
+const char* kGuard =
+    "setmetatable(_G, {__index = function(_, k) error('undeclared ' .. tostring(k), 2) end, "
+    "__newindex = function(_, k) error('assignment to undeclared ' .. tostring(k), 2) end})";
+
+int NoOp(lua_State*) { return 0; }
+
+TEST(ScriptGuardedGlobals, EveryHostAccessRunsProtectedAndTheScriptGoesOn) {
+  ScriptHost host;
+  lua_State* L = host.GetState();
+  ASSERT_TRUE(host.RunString("count = 0 flag = true function Probe_OnEnter() count = count + 1 "
+                             "coroutine.yield(40) count = count + 1 end"));
+  ASSERT_TRUE(host.RunString(kGuard));
+  EXPECT_FALSE(host.RunString("typo = 1")) << "the guard works for the script itself";
+
+  // Binding an object's events looks up names the script never defined.
+  EXPECT_EQ(host.GetFunctionRef("Probe_OnExit"), LUA_REFNIL);
+  const int32_t onEnter = host.GetFunctionRef("Probe_OnEnter");
+  ASSERT_GE(onEnter, 0);
+  host.RegisterFunction("Late", &NoOp);
+  int self = 0;
+  host.SetGlobalPointer("this", &self);  // a name the script never declared
+  EXPECT_EQ(ScriptHost::ReadGlobalPointer(L, "this"), &self);
+  EXPECT_EQ(host.StartCoroutine(onEnter), ScriptHost::kStarted);
+  EXPECT_EQ(Number(host, "count"), 1);
+  host.Update(40);
+  EXPECT_EQ(Number(host, "count"), 2);
+
+  // A checkpoint round trip restores the script's values through the guard.
+  ASSERT_TRUE(host.RunString("count = 7"));
+  MemoryStream out;
+  out.Open(MemoryStream::kModeWrite, 0, nullptr);
+  ASSERT_TRUE(host.WriteGlobals(out));
+  std::vector<uint8_t> chunk(out.Data(), out.Data() + out.Tell());
+  MemoryStream in;
+  in.Open(MemoryStream::kModeRead, static_cast<int32_t>(chunk.size()), chunk.data());
+  host.ReadGlobals(in, static_cast<int32_t>(chunk.size()));
+  EXPECT_EQ(Number(host, "count"), 7);
+  EXPECT_TRUE(host.RunString("assert(flag == true)"));
+  EXPECT_EQ(host.FastForwardAll(), 0);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST(ScriptGuardedGlobals, ThePanicHandlerReadsERRORRawAndReturns) {
+  ScriptHost host;
+  lua_State* L = host.GetState();
+  ASSERT_TRUE(host.RunString(kGuard));
+  lua_pushstring(L, "message");
+  EXPECT_EQ(ScriptHost::OnPanic(L), 0);
+  ASSERT_EQ(lua_gettop(L), 1);
+  EXPECT_TRUE(lua_isnil(L, -1)) << "no ERROR: nil, and no call into the guard";
   lua_settop(L, 0);
 }
 

@@ -1,7 +1,8 @@
 // Level scripts in the running level: the demo level 1's start script waits and sets a global
 // that a checkpoint keeps; scripts that reach for the system or for bytecode fail while the
-// level goes on; script objects run with a "this" that names no object; the memory purge
-// collects the level script's garbage.
+// level goes on, also when a script guards its globals; script objects run with a "this" that
+// names no object; the settings start the initial script on a fresh start of any level; the
+// memory purge collects the level script's garbage.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -11,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "game/level/LevelSettings.h"
 #include "game/script/ScriptHost.h"
 #include "host/Clock.h"
 #include "tests/gameplay/GameplayFixture.h"
@@ -125,6 +127,104 @@ TEST_F(GameplayTest, ScriptsReachingForTheSystemOrBytecodeFailAndTheLevelGoesOn)
   EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
   EXPECT_EQ(lua_touserdata(L, -1), nullptr);
   lua_pop(L, 1);
+}
+
+// A probe level: the settings name a script object whose "OnEnter" counts its starts, waits a
+// step and marks that it went on.
+std::string ProbeLevel(const char* name) {
+  return std::string(R"(
+class 25 LevelSettings
+  int MCnumWeaponSetsAvailable
+  int InitialScript
+end
+class 60 ScriptObject
+  text OnEnter
+end
+object 1 LevelSettings "Settings"
+  MCnumWeaponSetsAvailable 1
+  InitialScript 9
+end
+object 9 ScriptObject ")") + name + R"("
+  OnEnter "function )" + name + R"(_OnEnter() started = (started or 0) + 1 Wait(40) wentOn = 1 end"
+end
+)";
+}
+
+TEST_F(GameplayTest, TheInitialScriptRunsOnAFreshStartOfEveryLevelTheStateLoads) {
+  WriteLevels({{1, ProbeLevel("LevelStart")}, {100, ProbeLevel("MenuStart")}});
+  // The menu level, then level 1 as the menu's new game leaves for it (the menu state is
+  // deleted by the switch), then level 1 again as a command-line start makes it.
+  GameplayState* menu = LoadAndPlay(100, true);
+  ASSERT_EQ(menu->GetSubState(), GameplayState::kSubMainMenu);
+  EXPECT_EQ(GlobalNumber(menu->GetScriptHost(), "started"), 1);
+  Step();
+  EXPECT_EQ(GlobalNumber(menu->GetScriptHost(), "wentOn"), 1);
+
+  StateManager::SetNextStateClearHistory(new GameplayState(1, false, false));
+  Step();
+  auto* level = static_cast<GameplayState*>(StateManager::GetCurrentState());
+  ASSERT_TRUE(StepToStage(level, GameplayState::kStageCount - 1));
+  TapAndStep();
+  ASSERT_EQ(level->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_NE(g_levelSettings, nullptr);
+  ASSERT_NE(g_levelSettings->GetInitialScript(), nullptr);
+  EXPECT_EQ(GlobalNumber(level->GetScriptHost(), "started"), 1) << "once, by the settings' reset";
+  Step();
+  EXPECT_EQ(GlobalNumber(level->GetScriptHost(), "wentOn"), 1);
+
+  StateManager::DestroyAll();
+  StateManager::Reset();
+  level = LoadAndPlay(1);
+  ASSERT_EQ(level->GetSubState(), GameplayState::kSubPlaying);
+  EXPECT_EQ(GlobalNumber(level->GetScriptHost(), "started"), 1);
+}
+
+// A level whose first script guards the globals: reading any missing name is an error, as a
+// script that wants its typos caught does.
+const char* kGuardedLevel = R"(
+class 18 RunOnceScript
+  text OnEnter
+end
+class 25 LevelSettings
+  int MCnumWeaponSetsAvailable
+  int InitialScript
+end
+class 60 ScriptObject
+  text OnEnter
+end
+object 2 RunOnceScript "Guard"
+  OnEnter "function Guard_OnEnter() setmetatable(_G, {__index = function(_, k) error('undeclared ' .. tostring(k), 2) end}) end"
+end
+object 1 LevelSettings "Settings"
+  MCnumWeaponSetsAvailable 1
+  InitialScript 9
+end
+object 9 ScriptObject "Start"
+  OnEnter "function Start_OnEnter() started = 1 Wait(40) wentOn = 1 local x = typo afterTypo = 1 end"
+end
+)";
+
+TEST_F(GameplayTest, ALevelScriptGuardingItsGlobalsGetsAnErrorAndTheLevelGoesOn) {
+  WriteLevels({{1, kGuardedLevel}});
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ScriptHost* host = state->GetScriptHost();
+  // Unbound events of every script object were looked up through the guard.
+  EXPECT_EQ(GlobalNumber(host, "started"), 1);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(GlobalNumber(host, "wentOn"), 1);
+  lua_State* L = host->GetState();
+  lua_pushliteral(L, "afterTypo");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  EXPECT_TRUE(lua_isnil(L, -1)) << "the typo ended that coroutine";
+  lua_pop(L, 1);
+  EXPECT_FALSE(host->GetSlot(0).active);
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  // A checkpoint round trip goes through the guarded globals too.
+  SaveCheckpoint();
+  ASSERT_TRUE(host->RunString("wentOn = 2"));
+  ASSERT_TRUE(RestoreCheckpoint());
+  EXPECT_EQ(GlobalNumber(host, "wentOn"), 1);
 }
 
 TEST_F(GameplayTest, AMemoryWarningCollectsTheLevelScriptsGarbage) {

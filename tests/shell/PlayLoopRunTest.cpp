@@ -114,19 +114,20 @@ TEST_P(PlayLoopRunTest, PauseMenuSoundSettingsLowerTheMusicForGood) {
   const ss_test::ScopedTempDir temp("playloop");
   const std::string& dir = temp.Path();
   ASSERT_FALSE(ss_test::DemoBundle().empty());
-  const std::string command = Command(dir, "pause-settings.txt", 475);
+  const std::string command = Command(dir, "pause-settings.txt", 575);
   ASSERT_EQ(RunCommand(command), 0) << command;
-  // Frame 310 (12.4 s): the pause menu; frame 365 (14.6 s): the sound settings, the music knob
-  // dragged down; frame 475: play again, no panel.
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 310), 91, 150))) << "the pause menu's panel";
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 365), 91, 150))) << "the sound settings' panel";
-  EXPECT_FALSE(IsGold(PixelAt(Shot(dir + "/shots", 475), 91, 150))) << "back in play";
+  // The pause control once the level's opening cinematic is over. Frame 410 (16.4 s): the pause
+  // menu; frame 465 (18.6 s): the sound settings, the music knob dragged down; frame 575: play
+  // again, no panel.
+  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 410), 91, 150))) << "the pause menu's panel";
+  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 465), 91, 150))) << "the sound settings' panel";
+  EXPECT_FALSE(IsGold(PixelAt(Shot(dir + "/shots", 575), 91, 150))) << "back in play";
   EXPECT_NEAR(SavedMusicVolume(dir + "/docs"), 0.2f, 0.011f);
   Wav wav;
   ASSERT_TRUE(ReadWav(dir + "/out.wav", &wav));
   const double before = Rms(wav, 10000, 1000);
-  const double paused = Rms(wav, 13000, 800);
-  const double after = Rms(wav, 17000, 1500);
+  const double paused = Rms(wav, 17000, 800);
+  const double after = Rms(wav, 21000, 1500);
   ASSERT_GT(before, 1000.0) << "the level's music plays";
   EXPECT_LT(paused, before * 0.01) << "the pause menu silences the game";
   EXPECT_LT(after, before * 0.4) << "the music plays on at a fifth of its volume";
@@ -147,13 +148,13 @@ TEST_P(PlayLoopRunTest, QuitThroughTheDialogReachesTheMenuLevel) {
   const ss_test::ScopedTempDir temp("playloop");
   const std::string& dir = temp.Path();
   ASSERT_FALSE(ss_test::DemoBundle().empty());
-  const std::string command = Command(dir, "pause-quit.txt", 500);
+  const std::string command = Command(dir, "pause-quit.txt", 600);
   ASSERT_EQ(RunCommand(command), 0) << command;
-  // Frame 345 (13.8 s): the dialog; frame 380 (15.2 s): the pause menu again after "No"; frame
-  // 500: the menu level's loading screen after "Yes".
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 345), 91, 150))) << "the quit dialog";
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 380), 91, 150))) << "back on the pause menu after No";
-  EXPECT_FALSE(IsGold(PixelAt(Shot(dir + "/shots", 500), 91, 150))) << "the menu level's loading screen";
+  // Frame 445 (17.8 s): the dialog; frame 480 (19.2 s): the pause menu again after "No"; frame
+  // 600: the menu level's loading screen after "Yes".
+  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 445), 91, 150))) << "the quit dialog";
+  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 480), 91, 150))) << "back on the pause menu after No";
+  EXPECT_FALSE(IsGold(PixelAt(Shot(dir + "/shots", 600), 91, 150))) << "the menu level's loading screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, PlayLoopRunTest, ::testing::Values(2, 1));

@@ -108,6 +108,11 @@ class SpecialsInDemoLevel : public gameplay_test::GameplayTest {
   // Level 1 playing, with the arena's first two grunts out round the hero; empty on a failure.
   std::vector<Npc*> PlayWithGrunts() {
     GameplayState* state = LoadAndPlay(1);
+    // The opening cinematic would hold the hero while the grunts come.
+    EXPECT_TRUE(SkipTheOpening());
+    // The cinematic left the hero in its label-1 state (the demo's walk): the stick let go.
+    g_hero->GetStateMachine()->PostInputMarker(3, 0, 0);
+    g_hero->GetStateMachine()->ProcessInputMarkers(false);
     if (state->GetSubState() != GameplayState::kSubPlaying || !g_hero) return {};
     // The sparker placed near the hero would join the chains and fans: out of the way.
     if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
@@ -299,6 +304,8 @@ TEST_F(SpecialsInDemoLevel, TheMegaMeteorGrowsAndLeavesAtTheGruntAhead) {
 // Each held control of the demo's hero machine starts its attack, and leaving the state stops it.
 TEST_F(SpecialsInDemoLevel, EverySpecialStateStartsAndStopsItsAttack) {
   GameplayState* state = LoadAndPlay(1);
+  // The opening cinematic holds the hero.
+  EXPECT_TRUE(StepPastTheOpening());
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   struct Row {
     int32_t event, slot, label, type;

@@ -1,5 +1,5 @@
 // Sound emitters loaded from level records: playing at start or on request, stopping and coming
-// back with enabling, showing and their visibility cell, an unknown definition, and a
+// back with enabling and showing (not with their visibility cell), an unknown definition, and a
 // path-attached emitter whose placement is started and carries the sound along.
 #include "game/level/SoundEmitter.h"
 
@@ -133,7 +133,7 @@ TEST_F(Emitters, PlayAtStartOrOnRequestOnce) {
   EXPECT_EQ(Emitter(3).GetSound().m_sound, 0);
 }
 
-TEST_F(Emitters, DisablingHidingAndTheCellStopTheSoundAndBringItBack) {
+TEST_F(Emitters, DisablingHidingAndTheCellStopTheSoundShowingOrEnablingBringsItBack) {
   SoundEmitter& loud = Emitter(1);
   loud.SetEnabled(false);
   EXPECT_FALSE(Plays(1));
@@ -146,7 +146,11 @@ TEST_F(Emitters, DisablingHidingAndTheCellStopTheSoundAndBringItBack) {
   loud.SetHiddenByCell(true);
   EXPECT_FALSE(Plays(1));
   loud.SetHiddenByCell(false);
-  EXPECT_TRUE(Plays(1)) << "the hero's cells show it again";
+  EXPECT_FALSE(Plays(1)) << "the cell showing it again does not restart the sound";
+  EXPECT_TRUE(loud.IsPlayingWanted());
+  loud.SetVisible(false);
+  loud.SetVisible(true);
+  EXPECT_TRUE(Plays(1)) << "the next show does";
 
   // A stopped emitter stays stopped whatever happens to it.
   SoundEmitter& quiet = Emitter(2);

@@ -734,8 +734,11 @@ void GamePlayUI::ShowCounterMessage(int32_t n) {
 
 void GamePlayUI::ShowWaveCounter() {
   if (g_arenaWaveCurrent < 1 && g_arenaWaveBest < 1) return;
-  m_panelText1 = WithNumbers(Text(kCurrentWaveText), {g_arenaWaveCurrent});
-  m_panelText2 = WithNumbers(Text(kBestWaveText), {g_arenaWaveBest});
+  // A text table without the lines still shows the numbers.
+  const char* current = Text(kCurrentWaveText);
+  const char* best = Text(kBestWaveText);
+  m_panelText1 = WithNumbers(*current ? current : "%d", {g_arenaWaveCurrent});
+  m_panelText2 = WithNumbers(*best ? best : "%d", {g_arenaWaveBest});
   m_slidingPanel.Show(m_panelText1.c_str(), m_panelText2.c_str());
 }
 

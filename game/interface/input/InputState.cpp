@@ -26,7 +26,7 @@ void InputState::FreeBuffers() {
   m_releaseTime = nullptr;
 }
 
-void InputState::Push(int32_t id, int32_t x, int32_t y, int32_t type) {
+void InputState::Push(uint32_t id, int32_t x, int32_t y, int32_t type) {
   uint32_t w = m_writeIndex.load(std::memory_order_relaxed);
   RingEntry& e = m_ring[w % kRingSize];
   e.id.store(id, std::memory_order_relaxed);
@@ -91,7 +91,7 @@ void InputState::Apply(const Event& event, bool handled[kSlotCount], Event* held
   }
   if (slot < 0) {
     for (int i = 0; i < kSlotCount; ++i) {
-      if (m_slots[i].id == -1) {
+      if (m_slots[i].id == kFreeSlot) {
         slot = i;
         m_slots[i].id = event.id;
         break;
@@ -129,7 +129,7 @@ void InputState::Apply(const Event& event, bool handled[kSlotCount], Event* held
       s.endY = event.y;
       s.startX = s.startY = -1;
       s.current = {event.x, event.y, kFlagClear};
-      s.id = -1;
+      s.id = kFreeSlot;
       break;
     default:
       break;
@@ -147,10 +147,10 @@ void InputState::ClearStepTouches() {
   }
 }
 
-void InputState::ReleaseTouch(int32_t id) {
+void InputState::ReleaseTouch(uint32_t id) {
   for (Slot& s : m_slots) {
     if (s.id == id) {
-      s.id = -1;
+      s.id = kFreeSlot;
       return;
     }
   }

@@ -21,8 +21,10 @@ class InputState {
     int32_t marker = kFlagClear;
     bool IsSet() const { return marker >= 0; }
   };
+  // A slot's id when no touch owns it; real ids are 32-bit unsigned, so never this.
+  static constexpr int64_t kFreeSlot = -1;
   struct Slot {
-    int32_t id = -1;  // owning touch, -1 when free
+    int64_t id = kFreeSlot;  // owning touch
     Position began;   // began during this step
     Position ended;   // ended during this step
     Position down;    // down from its began step up to and including its ended step
@@ -31,7 +33,7 @@ class InputState {
     int32_t endX = -1, endY = -1;
   };
   struct Event {
-    int32_t id = 0;
+    uint32_t id = 0;
     int32_t x = 0;
     int32_t y = 0;
     int32_t type = kBegan;
@@ -44,9 +46,9 @@ class InputState {
 
   // Main thread: append one event; the ring is never tested for fullness (the game drains it
   // every step, and more than 63 pending events wrap over the oldest).
-  void PushTouchBegan(int32_t id, int32_t x, int32_t y) { Push(id, x, y, kBegan); }
-  void PushTouchMoved(int32_t id, int32_t x, int32_t y) { Push(id, x, y, kMoved); }
-  void PushTouchEnded(int32_t id, int32_t x, int32_t y) { Push(id, x, y, kEnded); }
+  void PushTouchBegan(uint32_t id, int32_t x, int32_t y) { Push(id, x, y, kBegan); }
+  void PushTouchMoved(uint32_t id, int32_t x, int32_t y) { Push(id, x, y, kMoved); }
+  void PushTouchEnded(uint32_t id, int32_t x, int32_t y) { Push(id, x, y, kEnded); }
 
   // Game thread, first in every step: drain the ring into the slots, then fold the key queues.
   // gameTimeMs times key presses; stepMs counts the input lock down.
@@ -56,7 +58,7 @@ class InputState {
   // After every step: began markers clear; slots whose touch ended are emptied.
   void ClearStepTouches();
   // Frees the slot that holds the id; nothing when none does.
-  void ReleaseTouch(int32_t id);
+  void ReleaseTouch(uint32_t id);
   // Frees every slot and clears every flag; with all, queued and held-back events go too.
   void ResetTouches(bool all = true);
   void ClearKeys();
@@ -87,9 +89,10 @@ class InputState {
   struct RingEntry {
     // Each word is atomic so a lapped ring (more than 63 events between two drains) reads a
     // stale or mixed event, never a torn word.
-    std::atomic<int32_t> id{0}, x{0}, y{0}, type{0};
+    std::atomic<uint32_t> id{0};
+    std::atomic<int32_t> x{0}, y{0}, type{0};
   };
-  void Push(int32_t id, int32_t x, int32_t y, int32_t type);
+  void Push(uint32_t id, int32_t x, int32_t y, int32_t type);
   void Apply(const Event& event, bool handled[kSlotCount], Event* heldBack, int* heldCount);
   void ClearSlots();
 

@@ -59,6 +59,7 @@ GLES2Driver::~GLES2Driver() {
   delete m_fillItem;
   delete m_fillVertices;
   delete m_effectQuad;
+  delete m_whiteTexture;
   for (RenderTarget*& t : m_effectTargets) {
     delete t;
     t = nullptr;

@@ -172,6 +172,9 @@ class GLES2Driver : public RenderDriver {
   void DrawItemPass(RenderItem* item, ShaderProgram* program, int pass);
   void UploadMaterialUniforms(RenderItem* item, int pass, ShaderProgram* program);
   void BindTextures(RenderItem* item, int pass, ShaderProgram* program);
+  // A 1x1 white texture, made on first use: what a sampler reads when its binding has no texture,
+  // as the fixed-function back end draws such a unit untextured.
+  Texture* GetWhiteTexture();
 
   size_t QueuedCount() const { return m_opaque.size() + m_alphaTested.size() + m_blended.size(); }
 
@@ -197,6 +200,7 @@ class GLES2Driver : public RenderDriver {
   RenderTarget* m_savedTarget = nullptr;
   int m_pingPong = 0;
   GLES2VertexData* m_effectQuad = nullptr;
+  Texture* m_whiteTexture = nullptr;
   GLES2VertexData* m_fillVertices = nullptr;
   RenderItem* m_fillItem = nullptr;
   float m_fillPositions[12] = {};

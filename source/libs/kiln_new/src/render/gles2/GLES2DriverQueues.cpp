@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "render/ParameterBlock.h"
 #include "render/RenderItem.h"
@@ -13,6 +14,7 @@
 #include "render/gles2/GLES2Driver.h"
 #include "render/gles2/GLES2Flavor.h"
 #include "render/gles2/GLES2Shader.h"
+#include "render/gles2/GLES2Texture.h"
 #include "render/gles2/GLES2VertexData.h"
 #include "render/gles2/GLStateCache.h"
 #include "scene/Camera.h"
@@ -144,6 +146,8 @@ void GLES2Driver::BindTextures(RenderItem* item, int p, ShaderProgram* program) 
   Material* material = item->GetMaterial();
   Pass* pass = PassOf(material, p);
   if (!pass || !program) return;
+  // Made before anything is bound: its upload goes through the first unit.
+  GetWhiteTexture();
   const int maxUnits = GetMaxTextureUnits();
   int bound = 0;
   // Every sampler reads the unit it was given when the program was linked, so render-target
@@ -181,13 +185,32 @@ void GLES2Driver::BindTextures(RenderItem* item, int p, ShaderProgram* program) 
     const SamplerBinding& sampler = materialBlock->m_samplers[static_cast<size_t>(k)];
     if (!sampler.hasLocation) continue;
     int unit = unitOf(sampler.location);
+    if (unit < 0) continue;
     Texture* texture = bindings[static_cast<size_t>(k)].GetTexture();
-    if (unit < 0 || !texture) continue;
+    if (!texture) {
+      // Left alone, the unit would still hold the texture of an earlier draw, and the pass
+      // would be tinted by it: an untextured binding reads white, as untextured fixed function.
+      if (Texture* white = GetWhiteTexture()) white->Bind(unit);
+      continue;
+    }
     const TextureBinding& b = bindings[static_cast<size_t>(k)];
     texture->SetSampling(b.wrapS, b.wrapT, b.filter, b.useMipmaps != 0);
     texture->Bind(unit);
     ++bound;
   }
+}
+
+Texture* GLES2Driver::GetWhiteTexture() {
+  if (m_whiteTexture) return m_whiteTexture;
+  static const uint8_t kWhite[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  GLES2Texture* white = new (std::nothrow) GLES2Texture();
+  if (!white) return nullptr;
+  if (!white->UploadRgba(1, 1, kWhite)) {
+    delete white;
+    return nullptr;
+  }
+  m_whiteTexture = white;
+  return m_whiteTexture;
 }
 
 void GLES2Driver::FillRect(const ScreenRect& rect, uint32_t argb) {
