@@ -8,6 +8,7 @@
 #include "core/Platform.h"
 #include "core/Random.h"
 #include "game/application/DebugMenu.h"
+#include "game/application/MathHelpers.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/application/GameApp.h"
 #include "game/application/GameplayState.h"
@@ -198,7 +199,7 @@ void BootState::RunLoadingStep(int32_t step) {
       ResourcePack pack;
       if (OpenSprites(pack)) {
         Sprite** banks = app ? app->GetSpriteBanks() : nullptr;
-        for (int32_t k = 40; k <= 52; k += 2)
+        for (int32_t k = 40; k <= 54; k += 2)
           if (banks && !banks[k]) LoadSpriteBanks(pack, k, k + 2);
         if (banks && !banks[GamePlayUI::kHudBank]) LoadSpriteBanks(pack, GamePlayUI::kHudBank, GamePlayUI::kHudBank + 2);
         // The pause menu's and the dialogs' pieces, before the screens build their buttons.
@@ -254,15 +255,7 @@ void BootState::CreateCamera() {
   GameApp* app = GameApp::GetInstance();
   if (!app) return;
   Camera* camera = new Camera(nullptr, Vector3(), Quaternion());
-  // The axis convention between the game and the renderer: a quarter turn about x, then a
-  // half turn about z.
-  const float c = -4.371139e-08f;
-  const float a[16] = {1, 0, -0.0f, 0, 0, c, -1, 0, -0.0f, 1, c, 0, 0, 0, 0, 1};
-  const float b[16] = {-1, -8.742278e-08f, -0.0f, 0, 8.742278e-08f, -1, 0, 0, -0.0f, 0, 1, 0, 0, 0, 0, 1};
-  Quaternion qa, qb;
-  Quaternion::FromMatrix(qa, a);
-  Quaternion::FromMatrix(qb, b);
-  camera->SetExtraRotation(Quaternion::Multiply(qb, qa));
+  camera->SetExtraRotation(CameraAxisRotation());
   camera->SetFieldOfView(3.14159265358979f / 4.0f);
   camera->SetFarPlane(10000.0f);
   RenderDriver* driver = Driver();

@@ -11,6 +11,7 @@
 #include "game/characters/ComboListView.h"
 #include "game/interface/hud/CollectableShowcase.h"
 #include "game/interface/hud/HintPopup.h"
+#include "game/interface/hud/Presentation.h"
 #include "game/interface/sprites/FontSet.h"
 #include "game/interface/sprites/SpriteBar.h"
 #include "game/script/ScriptHost.h"
@@ -184,6 +185,9 @@ class GameplayState : public GameState {
   void OpenWeaponScreen();
   bool IsWeaponScreenOpen() const { return m_subState == kSubWeaponScreen; }
   void ShowCredits();
+  // A level script's still picture (sub-state 8), unless one runs.
+  void ShowPresentation(int32_t n);
+  Presentation& GetPresentation() { return m_presentation; }
   // A tutorial pause: the level slows to a stop over the duration, then waits for the gestures
   // (kind 1 held, 6 right, 7 left, 8 up, 9 down, other any) on up to two HUD controls (-1 none).
   void ShowTutorial(int32_t textId, int32_t durationMs, bool fade, int32_t control1, int32_t gesture1,
@@ -311,6 +315,7 @@ class GameplayState : public GameState {
   // The level file entry was missing: the menu level is loaded instead.
   bool m_levelMissing = false;
   CollectableShowcase m_showcase;
+  Presentation m_presentation;
   std::unique_ptr<HintPopup> m_hint;
   bool m_pickupCinematic = false;
   bool m_showcaseSkip = false;

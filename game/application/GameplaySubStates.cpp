@@ -58,6 +58,8 @@ constexpr float kPracticeHoldRate = 0.0002f;
 constexpr int32_t kPracticeBackdropLayout = 64;
 constexpr uint32_t kPracticeHintColour = 0xBB000000u;
 constexpr int32_t kPracticeFadeAlpha = 204;
+constexpr int32_t kPracticeHintKind = 30;
+constexpr int32_t kPracticeHintText = 74;
 
 }  // namespace
 
@@ -115,6 +117,13 @@ void GameplayState::ShowCredits() {
   StartMenuFade();
 }
 
+void GameplayState::ShowPresentation(int32_t n) {
+  if (m_subState == kSubPresentation) return;
+  ResetGameInput();
+  SetSubState(kSubPresentation);
+  m_presentation.Start(n);
+}
+
 void GameplayState::GoToArena(int32_t arenaLevel) {
   if (m_subState == kSubArenaMenu) return;
   m_arenaLevel = arenaLevel;
@@ -142,6 +151,7 @@ void GameplayState::ShowTutorial(int32_t textId, int32_t durationMs, bool fade, 
   m_tutorial.duration = durationMs;
   m_tutorial.elapsed = 0;
   m_tutorial.settle = 1;
+  if (m_hint) m_hint->Show(hintKind, textId);
 }
 
 void GameplayState::HideTutorial() {
@@ -156,6 +166,7 @@ void GameplayState::EnterPractice() {
   SetSubState(kSubPractice);
   SelectComboWeaponSet(0);
   if (g_levelSettings) g_levelSettings->ShowPracticeCamera();
+  if (m_hint) m_hint->Show(kPracticeHintKind, kPracticeHintText);
   m_practicePhase = 0;
   m_practiceValue = 0.0f;
 }
@@ -257,7 +268,10 @@ bool GameplayState::IsTutorialInputDone(int32_t dtMs) {
 void GameplayState::UpdateTutorial(int32_t dtMs) {
   GamePlayUI* hud = GamePlayUI::GetInstance();
   // The HUD's slides out and in are instant, so the hint never waits for one to end.
-  if (m_loadingImage < 0) m_tutorial.elapsed = std::min(m_tutorial.elapsed + dtMs, m_tutorial.duration);
+  if (m_loadingImage < 0) {
+    if (m_hint) m_hint->Update(dtMs);
+    m_tutorial.elapsed = std::min(m_tutorial.elapsed + dtMs, m_tutorial.duration);
+  }
   g_timeScale = 1.0f - static_cast<float>(m_tutorial.elapsed) / static_cast<float>(m_tutorial.duration);
   if (m_tutorial.elapsed < m_tutorial.duration) {
     WithInputLocked([&] { UpdatePlaying(dtMs); });
@@ -312,6 +326,7 @@ void GameplayState::UpdatePractice(int32_t dtMs) {
     m_practiceValue -= static_cast<float>(dtMs) * kPracticeFadeRate;
     if (m_practiceValue < 0.0f) m_practiceValue = 0.0f, m_practicePhase = 4;
   }
+  if (m_hint) m_hint->Update(dtMs);
 }
 
 void GameplayState::UpdateCredits(int32_t dtMs) {
@@ -364,6 +379,9 @@ void GameplayState::Update(int32_t dtMs) {
       break;
     case kSubPractice:
       UpdatePractice(dtMs);
+      break;
+    case kSubPresentation:
+      if (m_presentation.Update(dtMs) == 0) SetSubState(kSubPlaying);
       break;
     case kSubShowcase:
       if (m_hud) m_hud->Update(dtMs, g_hero);
@@ -435,7 +453,14 @@ void GameplayState::RenderDeathScreen() {
   DrawGuiPass();
 }
 
-void GameplayState::RenderTutorial() { RenderDeath(); }
+void GameplayState::RenderTutorial() {
+  RenderDeath();
+  if (m_loadingImage >= 0 || !m_hint) return;
+  RenderDriver* driver = GetRenderDriver();
+  const bool entered = driver && driver->Begin2D();
+  m_hint->Draw();
+  if (entered) driver->End2D();
+}
 
 void GameplayState::RenderMenuOverlay() {
   RenderDriver* driver = GetRenderDriver();
@@ -465,6 +490,7 @@ void GameplayState::RenderPractice() {
     driver->FillRect(view, alpha << 24);
   } else if (driver && m_practicePhase == 2) {
     driver->FillRect(driver->GetViewport(), kPracticeHintColour);
+    if (m_hint) m_hint->Draw();
   }
   if (entered) driver->End2D();
 }
@@ -507,12 +533,14 @@ void GameplayState::Render() {
     case kSubPractice:
       RenderPractice();
       break;
+    case kSubPresentation:
     case kSubShowcase: {
       RenderPlaying();
       RenderHud();
       RenderDriver* driver = GetRenderDriver();
       const bool entered = driver && driver->Begin2D();
-      m_showcase.Draw(0, 0);
+      if (m_subState == kSubPresentation) m_presentation.Draw(0, 0);
+      else m_showcase.Draw(0, 0);
       if (entered) driver->End2D();
       break;
     }

@@ -331,3 +331,13 @@ int32_t SlotBitset::NextFree() {
   }
   return -1;
 }
+
+Quaternion CameraAxisRotation() {
+  const float c = -4.371139e-08f;
+  const float a[16] = {1, 0, -0.0f, 0, 0, c, -1, 0, -0.0f, 1, c, 0, 0, 0, 0, 1};
+  const float b[16] = {-1, -8.742278e-08f, -0.0f, 0, 8.742278e-08f, -1, 0, 0, -0.0f, 0, 1, 0, 0, 0, 0, 1};
+  Quaternion qa, qb;
+  Quaternion::FromMatrix(qa, a);
+  Quaternion::FromMatrix(qb, b);
+  return Quaternion::Multiply(qb, qa);
+}

@@ -52,6 +52,9 @@ void BasisFromDirection(float* out, const Vector3& d, const Vector3& u);
 void RotationFromDirection(Quaternion& out, const Vector3& direction, const Vector3& up);
 // yaw = atan2(d.y, d.x) + pi/2, pitch = atan2(d.z, |d.xy|); either output may be null.
 void DirectionToRotation(Quaternion& out, float* yaw, float* pitch, const Vector3& direction, const Vector3& up);
+// The axis convention between the game and the renderer that every game camera carries as its
+// extra rotation: a quarter turn about x, then a half turn about z.
+Quaternion CameraAxisRotation();
 // count points of the cubic Bezier of curve (P0..P3, 3 floats each) into out (3 floats each):
 // x and y along the curve, z linear from P0.z to P3.z. Point 0 is P0; a single point is P0.
 void SampleCubicCurve(const float* curve, int32_t count, float* out);

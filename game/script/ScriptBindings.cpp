@@ -1,5 +1,4 @@
-// Registration of the level script API, its prelude and the utility functions. The families not
-// yet built answer nothing and say so once each in the log.
+// Registration of the level script API, its prelude and the utility functions.
 #include "game/script/ScriptBindings.h"
 
 #include <lua.hpp>
@@ -25,6 +24,7 @@
 #include "game/script/ObjectBindings.h"
 #include "game/script/LevelFlowBindings.h"
 #include "game/script/NpcBindings.h"
+#include "game/script/ScreenBindings.h"
 #include "game/script/SoundBindings.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MiniGame.h"
@@ -44,17 +44,6 @@ int32_t GetWaitTime(int32_t t) {
 }
 
 namespace {
-
-constexpr int32_t kRegistrationCount = 127;
-bool s_reported[kRegistrationCount] = {};
-
-int ReportNotBuilt(lua_State* L, int32_t index);
-
-// A function whose family is not built yet: takes its arguments, returns nothing.
-template <int32_t N>
-int NotBuilt(lua_State* L) {
-  return ReportNotBuilt(L, N);
-}
 
 int GetWaitTime(lua_State* L) {
   int32_t t = static_cast<int32_t>(lua_tointeger(L, 1));
@@ -215,6 +204,7 @@ int SameId(lua_State* L) {
   return 1;
 }
 
+constexpr int32_t kRegistrationCount = 127;
 const ScriptBinding kBindings[kRegistrationCount] = {
     {"SetState", &script_objects::SetState}, {"GetState", &script_objects::GetState},
     {"Enable", &script_objects::Enable}, {"Disable", &script_objects::Disable},
@@ -258,31 +248,22 @@ const ScriptBinding kBindings[kRegistrationCount] = {
     {"DisableBGMusic", &SwitchBGMusic<false>}, {"PlaySoundEntity", &PlaySoundEntity},
     {"StopSoundEntity", &StopSoundEntity}, {"AttachToPath", &script_objects::AttachToPath},
     {"DettachFromPath", &script_objects::DettachFromPath}, {"SetStateInPath", &script_objects::SetStateInPath},
-    {"SetMCFlyParams", &SetMCFlyParams}, {"ExecuteAttack", &ExecuteAttack}, {"ShowTutorial", &NotBuilt<94>},
-    {"HideTutorial", &NotBuilt<95>}, {"SetSpecialEnabled", &SetSpecialEnabled}, {"IsMcRiding", &IsMcRiding},
+    {"SetMCFlyParams", &SetMCFlyParams}, {"ExecuteAttack", &ExecuteAttack}, {"ShowTutorial", &ShowTutorial},
+    {"HideTutorial", &HideTutorial}, {"SetSpecialEnabled", &SetSpecialEnabled}, {"IsMcRiding", &IsMcRiding},
     {"PauseAnim", &script_objects::PauseAnim}, {"ResumeAnim", &script_objects::ResumeAnim},
     {"AddWeaponSet", &AddWeaponSet}, {"SetWeaponSet", &SetWeaponSet}, {"StartNearestClawPath", &StartNearestClawPath},
     {"CollossusFire", &CollossusFire}, {"LightFadeIn", &script_objects::LightFadeIn},
     {"LightFadeOut", &script_objects::LightFadeOut}, {"SetSeleneTitanAttack", &SetSeleneTitanAttack},
-    {"ShowPresentation", &NotBuilt<107>}, {"UnlockAchievement", &UnlockAchievement}, {"GetHurtCount", &GetHurtCount},
+    {"ShowPresentation", &ShowPresentation}, {"UnlockAchievement", &UnlockAchievement}, {"GetHurtCount", &GetHurtCount},
     {"Damage", &Damage}, {"SetCinematicLoop", &script_camera::SetCinematicLoop},
     {"KhronosEndVulnerable", &KhronosEndVulnerable}, {"ResetMaterialAnim", &script_objects::ResetMaterialAnim},
     {"GetEntityTimeToFinishAnim", &script_objects::GetEntityTimeToFinishAnim},
     {"ShowCurrAndMaxWave", &script_camera::ShowCurrAndMaxWave}, {"SetWaterDamage", &SetWaterDamage},
-    {"ShowCredits", &NotBuilt<117>}, {"StartTimer", &NoEffect}, {"StopTimer", &NoEffect},
+    {"ShowCredits", &ShowCredits}, {"StartTimer", &NoEffect}, {"StopTimer", &NoEffect},
     {"EnableGroundRotation", &script_objects::EnableGroundRotation}, {"FinishArena", &FinishArena},
     {"EnableDestructDeco", &script_objects::EnableDestructDeco}, {"RemoveAllProjectiles", &RemoveAllProjectiles},
     {"GetEntityId", &GetEntityId}, {"GetTextId", &SameId}, {"GetAnimId", &SameId},
 };
-
-int ReportNotBuilt(lua_State* L, int32_t index) {
-  lua_settop(L, 0);
-  if (!s_reported[index]) {
-    s_reported[index] = true;
-    Log("script: %s is not built yet; the call does nothing", kBindings[index].name);
-  }
-  return 0;
-}
 
 constexpr int32_t kMainCharacterType = 86;
 constexpr int32_t kNpcType = 88;

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "core/PackArchive.h"
+#include "core/Stream.h"
+#include "game/interface/sprites/ResourcePack.h"
+#include "game/interface/sprites/Sprite.h"
 #include "core/Platform.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimationCache.h"
@@ -17,6 +23,27 @@
 #include "tests/gameplay/GameplayFixture.h"
 
 namespace gameplay_test {
+
+// The sprite data of the demo's banks (their images are not needed without a drawing context):
+// each goes into the table at its number and into `owned`. False when one does not load.
+inline bool LoadBankData(std::initializer_list<int> banks, Sprite** table, std::vector<std::unique_ptr<Sprite>>* owned) {
+  ResourcePack pack;
+  if (!pack.Open("sprites")) return false;
+  bool ok = true;
+  for (int bank : banks) {
+    MemoryStream* stream = pack.OpenEntryStream(bank);
+    auto sprite = std::make_unique<Sprite>();
+    if (!stream || !sprite->Load(*stream)) {
+      ADD_FAILURE() << "bank " << bank << " does not load";
+      ok = false;
+      continue;
+    }
+    table[bank] = sprite.get();
+    owned->push_back(std::move(sprite));
+  }
+  pack.Close();
+  return ok;
+}
 
 class DemoLevelTest : public GameplayTest {
  protected:

@@ -40,18 +40,7 @@ class MenuScreensTest : public DemoLevelTest {
  protected:
   void SetUp() override {
     DemoLevelTest::SetUp();
-    // The menu banks' data (their images are not needed without a drawing context).
-    ResourcePack pack;
-    ASSERT_TRUE(pack.Open("sprites"));
-    for (int bank : {44, 46, 48, 50}) {
-      MemoryStream* stream = pack.OpenEntryStream(bank);
-      ASSERT_NE(stream, nullptr) << bank;
-      auto sprite = std::make_unique<Sprite>();
-      ASSERT_TRUE(sprite->Load(*stream)) << bank;
-      m_banks[bank] = sprite.get();
-      m_sprites.push_back(std::move(sprite));
-    }
-    pack.Close();
+    ASSERT_TRUE(LoadBankData({44, 46, 48, 50, 54}, m_banks, &m_sprites));
     GuiManager* gui = GuiManager::GetInstance();
     gui->SetSpriteBanks(m_banks, GameApp::kSpriteBankCount);
     ASSERT_GT(gui->LoadLayouts(), 10);

@@ -134,17 +134,17 @@ TEST_F(ScriptBindingsTest, SetLoopWithoutAnObjectStillWaitsOneStep) {
   EXPECT_EQ(Number("looped"), 1);
 }
 
-TEST_F(ScriptBindingsTest, AFunctionNotBuiltYetTakesItsArgumentsAnswersNothingAndSaysSoOnce) {
+TEST_F(ScriptBindingsTest, TheScreenFunctionsWithoutALevelTakeTheirArgumentsAndAnswerNothing) {
   ASSERT_TRUE(m_host.RunString("n = select('#', ShowCredits(17, 2, 3)) "
-                               "for i = 1, 3 do ShowTutorial(33) end ShowCredits(1) "
+                               "ShowTutorial(33, 0, true, -1, 0, -1, 0, 30) HideTutorial() "
                                "shown = ShowPresentation(17)"));
   EXPECT_EQ(Number("n"), 0);
   lua_getglobal(L, "shown");
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_pop(L, 1);
-  EXPECT_EQ(CountPrinted("ShowCredits is not built yet"), 1);
-  EXPECT_EQ(CountPrinted("ShowTutorial is not built yet"), 1);
-  EXPECT_EQ(CountPrinted("ShowPresentation is not built yet"), 1);
+  EXPECT_EQ(CountPrinted("ShowCredits: no level is being played"), 1);
+  EXPECT_EQ(CountPrinted("ShowTutorial: no level is being played"), 1);
+  EXPECT_EQ(CountPrinted("ShowPresentation: no level is being played"), 1);
   EXPECT_EQ(lua_gettop(L), 0);
 }
 

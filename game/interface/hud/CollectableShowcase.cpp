@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Platform.h"
 #include "game/application/Achievements.h"
 #include "game/application/GameApp.h"
 #include "game/application/GameplayState.h"
@@ -67,6 +68,33 @@ void CollectableShowcase::Start(int32_t kind, int32_t stat, int32_t definitionId
   m_segmentCount = 0;
   m_ownedAlpha = 1.0f;
   m_weaponScreen = false;
+  ReportBadData();
+}
+
+void CollectableShowcase::ReportBadData() const {
+  const CollectableDef* def = Definition();
+  if (!def) {
+    Log("showcase: no collectable %d; nothing is shown and nothing given", m_definitionId);
+    return;
+  }
+  if (m_kind == kUpgrade && def->m_gemsUpgrade <= 0)
+    Log("showcase: collectable %d has GemsUpgrade %d; no segment is drawn and no set completes", def->m_id,
+        def->m_gemsUpgrade);
+  if (m_kind != kSign) return;
+  if (def->m_sign < 0 || def->m_sign >= OrbMgr::kSignCount)
+    Log("showcase: collectable %d has Sign %d, outside 0 to 11; it is not drawn and counts for no sign", def->m_id,
+        def->m_sign);
+  OrbMgr* orbs = OrbMgr::Peek();
+  ObjectTable<CollectableDef>* defs = ObjectTable<CollectableDef>::Get();
+  int32_t counts[4] = {};
+  for (int32_t i = 0; orbs && defs && i < OrbMgr::kSignCount; ++i) {
+    const CollectableDef* sign = defs->Find(orbs->GetSignDefId(i));
+    if (!sign) continue;
+    if (sign->m_signGroup < 0 || sign->m_signGroup > 3)
+      Log("showcase: sign %d has SignGroup %d, outside 0 to 3; it is left off the ring", i, sign->m_signGroup);
+    else if (++counts[sign->m_signGroup] > kSignsPerGroup)
+      Log("showcase: sign %d is the fourth of group %d; it is left off the ring", i, sign->m_signGroup);
+  }
 }
 
 const CollectableDef* CollectableShowcase::Definition() const {
@@ -305,10 +333,12 @@ void CollectableShowcase::DrawSign(int32_t dx, int32_t dy) {
   for (int32_t& count : m_groupCounts) count = 0;
   for (int32_t i = 0; i < OrbMgr::kSignCount; ++i) {
     const CollectableDef* sign = defs->Find(orbs->GetSignDefId(i));
-    // The level data keeps groups in 0 to 3; a definition outside that is not drawn.
+    // Groups outside 0 to 3, and a fourth sign of a group (which would take the next group's
+    // place), are left off the ring (Start said so).
     if (!sign || sign->m_signGroup < 0 || sign->m_signGroup > 3) continue;
     const int32_t g = sign->m_signGroup;
     const int32_t k = m_groupCounts[g]++;
+    if (k >= kSignsPerGroup) continue;
     const float theta = static_cast<float>(3 * g + k) * (kPi / 6.0f) + 2.0f * kPi;
     const int32_t x = static_cast<int32_t>(CosOffset(static_cast<float>(cx), radius, theta));
     const int32_t y = static_cast<int32_t>(SinOffset(static_cast<float>(cy), radius, theta));
@@ -332,6 +362,7 @@ void CollectableShowcase::DrawSign(int32_t dx, int32_t dy) {
       }
     }
   }
-  if (m_state == 2) DrawPanel(244, 245 + def->m_sign, dx, dy);
+  const bool validSign = def->m_sign >= 0 && def->m_sign < OrbMgr::kSignCount;
+  if (m_state == 2) DrawPanel(244, validSign ? 245 + def->m_sign : -1, dx, dy);
   bank.SetScale(1.0f, 1.0f, 1.0f);
 }

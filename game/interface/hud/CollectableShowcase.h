@@ -25,6 +25,7 @@ class CollectableShowcase {
   static constexpr int32_t kFlashAnimation = 14;
   static constexpr int32_t kPickupSound = 184;
   static constexpr int32_t kTextLayout = 29;
+  static constexpr int32_t kSignsPerGroup = 3;
 
   CollectableShowcase() = default;
   ~CollectableShowcase() = default;
@@ -65,6 +66,9 @@ class CollectableShowcase {
   void DrawUpgrade(int32_t dx, int32_t dy);
   void DrawSign(int32_t dx, int32_t dy);
   void DrawPanel(int32_t textId, int32_t signText, int32_t dx, int32_t dy);
+  // Logs what of the definitions cannot be shown: no segments, a sign or group out of range,
+  // a fourth sign of a group.
+  void ReportBadData() const;
   const CollectableDef* Definition() const;
 
   int32_t m_state = -1;

@@ -4,13 +4,16 @@
 #include "game/application/GameplayState.h"
 #include "game/application/SaveFiles.h"
 #include "game/application/StateManager.h"
+#include "game/interface/menus/AchievementListScreen.h"
 #include "game/interface/menus/ArenaEntryScreen.h"
 #include "game/interface/menus/CarouselScreen.h"
 #include "game/interface/menus/CheatPanel.h"
 #include "game/interface/menus/ConfirmScreen.h"
+#include "game/interface/menus/CreditsScreen.h"
 #include "game/interface/menus/ExtrasScreen.h"
 #include "game/interface/menus/FinishScreen.h"
 #include "game/interface/menus/GuiManager.h"
+#include "game/interface/menus/HelpScreens.h"
 #include "game/interface/menus/InfoScreen.h"
 #include "game/interface/menus/LanguageScreen.h"
 #include "game/interface/menus/MainMenuScreen.h"
@@ -21,6 +24,7 @@
 #include "game/interface/menus/MenuScreen.h"
 #include "game/interface/menus/Slider.h"
 #include "game/interface/menus/SpriteButton.h"
+#include "game/interface/menus/WeaponScreen.h"
 #include "game/interface/sprites/Font.h"
 #include "game/interface/sprites/GuiLayout.h"
 #include "game/interface/sprites/TextTable.h"
@@ -68,6 +72,12 @@ void GuiManager::CreateScreens(TouchManager* touches) {
     if (id == kNewGame) screen = new NewGameScreen();
     if (id == kExtras) screen = new ExtrasScreen();
     if (id == kArenaEntry) screen = new ArenaEntryScreen();
+    if (id == 9) screen = new WeaponScreen();
+    if (id == 10) screen = new AchievementListScreen();
+    if (id == 15) screen = new HelpMenuScreen();
+    if (id == 16) screen = new ComboListScreen();
+    if (id == 17) screen = new HelpPagesScreen();
+    if (id == 18) screen = new CreditsScreen();
     if (!screen) continue;
     SetScreen(id, screen);
     screen->CreateButtons();

@@ -1,8 +1,9 @@
 // Demo step "sprites": the "sprites" pack (and its "sprites@2x" twin) the boot and the loading
 // screen read, drawn here from shapes, gradients and lettering rasterised by FreeType from
 // DejaVu Sans Bold:
-//   banks 40 to 46  combo and input-history icons, gauges, the menu's title panel, a menu frame and the main
-//                   menu's buttons;
+//   banks 40 to 44  combo and input-history icons, gauges, the menu's title panel;
+//   bank 46         the signs, their ring and the screens' pieces (DemoScreens.cpp);
+//   bank 54         a menu frame and the menu screens' buttons;
 //   bank 48         the language buttons (normal and pressed look of each of the eight);
 //   bank 50         the splash (animation 19, a wipe over the title), the button glow (frame 20),
 //                   the finishing-move icon (51), the chord's success flash (137), its miss
@@ -93,7 +94,7 @@ bool MenuTitle(std::vector<std::string>* e, std::string* error) {
   return PutBank(e, 44, s, c, 18, error);
 }
 
-// Bank 46: the menu screens' frames and buttons. Frame 0 is a panel; then each button kind in its
+// Bank 54: the menu screens' frames and buttons. Frame 0 is a panel; then each button kind in its
 // normal and pressed look (frames 1 + 2k and 2 + 2k, played by animations 2k and 2k + 1): 0 wide
 // (120 x 36), 1 left arrow, 2 right arrow, 3 minus, 4 plus (36 x 36 each), 5 medium (100 x 28).
 // The buttons carry no lettering: their labels are texts of the layouts, in the player's language.
@@ -141,8 +142,16 @@ bool MenuFrame(std::vector<std::string>* e, std::string* error) {
   c.Gradient(128, 176, 240, 40, Rgba{50, 70, 130, 220}, Rgba{10, 12, 30, 220});
   c.Frame(128, 176, 240, 40, 2, kGold);
   add(128, 176, 240, 40);
-  return PutBank(e, 46, s, c, 18, error);
+  return PutBank(e, 54, s, c, 18, error);
 }
+
+}  // namespace
+// The achievement highlight under the language buttons, the showcase's panel, and the signs'
+// and screens' banks (DemoScreens.cpp).
+void AddAchievementHighlight(art::Canvas& c, SpriteWriter& s, int y);
+void AddShowcasePanelToPromptBank(SpriteWriter& s);
+bool DemoScreenSprites(std::vector<std::string>* entries, std::string* error);
+namespace {
 
 // Bank 48: button i's normal look is frame 2i, its pressed look frame 2i + 1, played by the
 // animation of the boot's table and the one after it.
@@ -151,7 +160,7 @@ bool LanguageButtons(std::vector<std::string>* e, std::string* error) {
                                         "Italiano", "Nihongo", "Zhongwen", "Hangugeo"};
   static const int kAnims[8] = {33, 41, 49, 57, 65, 73, 138, 146};
   const int w = 112, h = 32;
-  Canvas c(256, 256);
+  Canvas c(256, 512);
   SpriteWriter s;
   for (int i = 0; i < 8; ++i) {
     for (int pressed = 0; pressed < 2; ++pressed) {
@@ -170,6 +179,7 @@ bool LanguageButtons(std::vector<std::string>* e, std::string* error) {
     s.anims[static_cast<size_t>(kAnims[i])] = OneFrameAnim(static_cast<uint8_t>(2 * i), 1);
     s.anims[static_cast<size_t>(kAnims[i] + 1)] = OneFrameAnim(static_cast<uint8_t>(2 * i + 1), 1);
   }
+  AddAchievementHighlight(c, s, 256);
   return PutBank(e, 48, s, c, 18, error);
 }
 
@@ -289,6 +299,7 @@ bool TapPrompt(std::vector<std::string>* e, std::string* error) {
     s.anims.push_back(glint);
   }
   AddHudFramesToPromptBank(c, s);
+  AddShowcasePanelToPromptBank(s);
   return PutBank(e, 52, s, c, 18, error);
 }
 
@@ -330,7 +341,7 @@ std::string BuildDemoSpritesPack(std::string* error) {
   bool ok = ComboIcons(&entries, error) && Gauges(&entries, error) && MenuTitle(&entries, error) &&
             MenuFrame(&entries, error) && LanguageButtons(&entries, error) && Splash(&entries, error) &&
             TapPrompt(&entries, error) && HudBank(&entries, error) &&
-            MenuDialogSprites(&entries, error);
+            MenuDialogSprites(&entries, error) && DemoScreenSprites(&entries, error);
   ok = ok && LoadingImage(&entries, 84, 100, false, 1, error) && LoadingImage(&entries, 86, 100, true, 1, error) &&
        LoadingImage(&entries, 88, 100, false, 2, error) && LoadingImage(&entries, 90, 100, true, 2, error);
   for (int n = 1; ok && n <= 16; ++n)

@@ -296,11 +296,32 @@ bool BuildSpriteBank(const std::string& descriptionPath, std::vector<std::string
   return true;
 }
 
+// The icon of an achievement still to be earned: a grey disc with a dark keyhole.
+std::string LockedMedalPvr() {
+  std::string rgba(kMedalSize * kMedalSize * 4, '\0');
+  const float c = (kMedalSize - 1) * 0.5f;
+  for (int y = 0; y < kMedalSize; ++y)
+    for (int x = 0; x < kMedalSize; ++x) {
+      const float d = std::hypot(x - c, y - c);
+      if (d > 15.0f) continue;
+      const bool hole = std::hypot(x - c, y - (c - 3.0f)) <= 3.5f || (std::fabs(x - c) <= 1.5f && y > c && y < c + 8.0f);
+      const uint8_t v = hole ? 30 : d > 12.5f ? 70 : 120;
+      for (int k = 0; k < 3; ++k) rgba[(static_cast<size_t>(y) * kMedalSize + x) * 4 + k] = static_cast<char>(v);
+      rgba[(static_cast<size_t>(y) * kMedalSize + x) * 4 + 3] = static_cast<char>(255);
+    }
+  PvrWriter pvr(18, kMedalSize, kMedalSize);
+  std::string error;
+  if (!pvr.AddSurfaceRGBA(rgba, false, &error)) return std::string();
+  return pvr.Build();
+}
+
 std::string BuildAchievementsPack(std::string* error) {
   std::vector<std::string> entries(kAchievementEntries);
   SpriteWriter medal;
   medal.SetWholeImage(kMedalSize, kMedalSize);
   const std::string data = medal.Build(error);
+  entries[0] = data;
+  entries[1] = LockedMedalPvr();
   for (int i = 0; i < kAchievementCount; ++i) {
     entries[static_cast<size_t>(2 * i + 2)] = data;
     entries[static_cast<size_t>(2 * i + 3)] = MedalPvr(i);

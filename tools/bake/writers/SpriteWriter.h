@@ -78,8 +78,8 @@ class SpriteWriter {
 bool BuildSpriteBank(const std::string& descriptionPath, std::vector<std::string>* entries,
                      std::string* error);
 
-// The demo's "achievements" pack: entries 0 and 1 empty, then for achievement i = 0..51 its
-// bank: sprite data at 2i+2 (one whole-image frame with its rectangle) and at 2i+3 a 32 x 32
+// The demo's "achievements" pack: the locked icon (a grey medal with a keyhole) at entries 0 and
+// 1, then for achievement i = 0..51 its bank: sprite data at 2i+2 (one whole-image frame with its rectangle) and at 2i+3 a 32 x 32
 // RGBA8888 medal in the achievement's colour, with a light dot per set bit of i. Empty with a
 // reason on failure.
 std::string BuildAchievementsPack(std::string* error);
