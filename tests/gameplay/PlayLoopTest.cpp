@@ -282,8 +282,12 @@ TEST_F(PlayLoop, SubStateEntriesAreGuardedAndLeadBack) {
   state->OpenWeaponScreen();
   EXPECT_TRUE(state->IsWeaponScreenOpen());
   EXPECT_EQ(GamePlayUI::GetInstance()->GetSlideFraction(), 1.0f);
-  // The weapon screen is not in this build: its push is dropped and play resumes.
-  ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }, 3));
+  state->OpenWeaponScreen();
+  EXPECT_EQ(Gui()->GetTop(), 0) << "guarded: pushed once";
+  // The weapon screen closed: play resumes with the HUD sliding back in.
+  ASSERT_TRUE(StepUntilActive(Gui()->GetScreen(GameplayState::kWeaponScreen)));
+  Gui()->PopScreen();
+  ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }));
   EXPECT_TRUE(GamePlayUI::GetInstance()->IsVisible());
 
   state->GoToArena(2);

@@ -25,8 +25,10 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 34);  // structs are not in the class table
-  ASSERT_EQ(file.GetObjectCount(), 69 + 41);  // and the world around the field (objects 800-863)
+  EXPECT_EQ(file.GetClassCount(), 35);  // structs are not in the class table
+  // The field, the world around it (objects 800-863) and the weapon screen's signs, orbs and
+  // displayed weapons (950-966).
+  ASSERT_EQ(file.GetObjectCount(), 69 + 41 + 16);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");

@@ -80,6 +80,8 @@ TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
   for (LevelObject* object : LevelObjectList)
     if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
       object->SetEnabled(false);
+  // The sparker standing by would strike first.
+  if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
   for (int i = 0; i < 20; ++i) Step();
   Npc* grunt = nullptr;

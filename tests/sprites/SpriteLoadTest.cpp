@@ -166,7 +166,8 @@ TEST_F(SpriteLoadTest, DemoAchievementBanksLoadInPairsAndDrawRightAligned) {
   std::vector<Sprite*> images(106, nullptr);
   for (int j = 0; j < 106; j += 2) LoadSpritesFromPack(&pack, images.data(), 106, j, j + 2);
   for (int i = 0; i < 106; ++i) {
-    if (i >= 2 && i % 2 == 0) {
+    // Entries 0 and 1 are the locked icon, then each achievement's pair.
+    if (i % 2 == 0) {
       ASSERT_NE(images[static_cast<size_t>(i)], nullptr) << i;
       EXPECT_EQ(images[static_cast<size_t>(i)]->GetImageCount(), 1) << i;
     } else {
