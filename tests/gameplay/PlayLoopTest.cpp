@@ -283,9 +283,9 @@ TEST_F(PlayLoop, SubStateEntriesAreGuardedAndLeadBack) {
   EXPECT_TRUE(state->IsWeaponScreenOpen());
   EXPECT_EQ(GamePlayUI::GetInstance()->GetSlideFraction(), 1.0f);
   state->OpenWeaponScreen();
-  EXPECT_EQ(Gui()->GetTop(), 0) << "guarded: pushed once";
   // The weapon screen closed: play resumes with the HUD sliding back in.
   ASSERT_TRUE(StepUntilActive(Gui()->GetScreen(GameplayState::kWeaponScreen)));
+  EXPECT_EQ(Gui()->GetTop(), 0) << "guarded: pushed once";
   Gui()->PopScreen();
   ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }));
   EXPECT_TRUE(GamePlayUI::GetInstance()->IsVisible());
@@ -305,7 +305,10 @@ TEST_F(PlayLoop, SubStateEntriesAreGuardedAndLeadBack) {
   ASSERT_TRUE(SaveGameExists());
   state->ShowCredits();
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubCredits);
-  ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }, 3));
+  ASSERT_TRUE(StepUntilActive(Gui()->GetScreen(GameplayState::kCreditsScreen)));
+  EXPECT_TRUE(SaveGameExists()) << "not while the credits run";
+  Gui()->PopScreen();
+  ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == GameplayState::kSubPlaying; }));
   EXPECT_FALSE(SaveGameExists());
 }
 
