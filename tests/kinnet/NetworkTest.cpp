@@ -204,7 +204,11 @@ class FramingTest : public NetworkTest {
     m_replies["86"] = reply;
     Outcome outcome;
     m_manager->GetUser()->RegisterObserver(&outcome);
+    const size_t asked = m_server.Requests().size();
     m_manager->GetUser()->sendGetGameTrophyList(-1);
+    // The request first reaches the server (its address lookup runs on a thread of its own, slow
+    // on a busy machine); only then does a bounded wait tell a reply that never ends.
+    RunUntil(&m_server, [&]() { return !outcome.kind.empty() || m_server.Requests().size() > asked; });
     RunUntil(&m_server, [&]() { return !outcome.kind.empty(); }, 3000);
     if (outcome.kind.empty() && advanceMs) {
       m_clock.Advance(advanceMs);
