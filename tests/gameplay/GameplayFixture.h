@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Random.h"
 #include "game/application/Achievements.h"
 #include "game/application/GameApp.h"
 #include "game/application/GameplayState.h"
@@ -225,6 +226,8 @@ class GameplayTest : public ::testing::Test {
 
   // Makes the state pending and installs it with one step; returns it.
   GameplayState* Start(int32_t level, bool menu = false, bool reload = false) {
+    // The app seeds from the clock; the spawns and AI draws must be the same on every run.
+    Random::Seed(1);
     auto* state = new GameplayState(level, menu, reload);
     StateManager::SetNextState(state);
     Step();
