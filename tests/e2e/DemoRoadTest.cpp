@@ -50,7 +50,7 @@ struct Shot {
 const Shot kRoadShots[] = {
     {"language", 10},      {"main-menu", 270},   {"level1", 640},       {"cheat-panel", 740},
     {"retry", 980},        {"finish", 1070},     {"menu-loading", 1200}, {"carousel-boss", 1400},
-    {"boss-fight", 1600},  {"quit", 1720},       {"back-to-menu", 1790},
+    {"boss-fight", 1600},  {"quit", 1710},       {"back-to-menu", 1790},
 };
 constexpr int kRoadFrames = 1800;
 const Shot kReloadShots[] = {{"reload-main-menu", 260}, {"reload-carousel", 390}};
@@ -94,6 +94,18 @@ bool ReadReduced(const std::string& path, int* width, int* height, std::vector<u
   }
   return true;
 }
+
+// The road's dialogs (the retry question, the finish screen, the quit question) stand on a
+// panel whose gold frame passes this point; checked on the full shots, so a road that goes astray
+// fails even against references written from it.
+bool GoldFrameAt(const std::string& path) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  if (!host::ReadPng(path, &w, &h, &rgba) || w <= 91 || h <= 150) return false;
+  const uint8_t* p = &rgba[(static_cast<size_t>(150) * w + 91) * 4];
+  return p[0] > 200 && p[1] > 150 && p[2] < 140;
+}
+const Shot kDialogShots[] = {{"retry", 980}, {"finish", 1070}, {"quit", 1710}};
 
 class DemoRoadTest : public ::testing::TestWithParam<int> {
  protected:
@@ -182,6 +194,8 @@ TEST_P(DemoRoadTest, FirstBootToTheBossLevelAndASecondRunThatReloadsTheProgress)
   fs::create_directories(reload);
 
   Run("road", documents, "e2e-road.txt", kRoadFrames, road);
+  for (const Shot& dialog : kDialogShots)
+    EXPECT_TRUE(GoldFrameAt(ShotPath(road, dialog.frame))) << "no " << dialog.name << " dialog at frame " << dialog.frame;
   Compare(road, kRoadShots, std::size(kRoadShots));
 
   // The progress: level 1 completed on the easy difficulty (the completion masks of any
