@@ -3,12 +3,13 @@
 #               the build shows only warnings and errors, the game only its own lines
 #   JOBS=N      compile jobs (default: one per core)
 #   make test   build (Debug, ASan + UBSan; clang when present, with the fuzz targets), run ctest
+#   make e2e-refs   write the end-to-end test's reference pictures (tests/e2e/refs/) again
 JOBS ?= $(shell nproc)
 PLAY_DIR := build
 TEST_DIR := build-test
 PLAY_ARGS ?=
 
-.PHONY: play test deps build bundle bench clean
+.PHONY: play test deps build bundle bench clean e2e-refs
 
 deps:
 	@scripts/install-deps
@@ -28,6 +29,9 @@ play: bundle
 test: deps
 	scripts/test-build $(TEST_DIR) $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+e2e-refs: deps
+	scripts/e2e-refs $(TEST_DIR) $(JOBS)
 
 bench: bundle
 	cmake --build $(PLAY_DIR) -j $(JOBS) --target benchmarks

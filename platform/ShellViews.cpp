@@ -110,16 +110,10 @@ void DrawSubtitle(const SubstView& overlay) {
   if (!fonts || overlay.Text().empty() || overlay.LabelsHidden() || overlay.LabelAlpha() <= 0.0f) return;
   Font* font = fonts->GetFont(kSubtitleFontSlot);
   if (!font) return;
-  // The labels' frames in the overlay, then on the landscape picture (the movie's turn is 3).
-  auto landscape = [&](const host::Rect& r) {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    overlay.OverlayToView(r.x, r.y, &x0, &y0);
-    overlay.OverlayToView(r.x + r.width, r.y + r.height, &x1, &y1);
-    const host::Rect view{std::fmin(x0, x1), std::fmin(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
-    return PortraitToLandscape(view, 3);
-  };
-  const host::Rect label = landscape(SubstView::LabelFrame());
-  const host::Rect shadow = landscape(SubstView::ShadowFrame());
+  // The labels' frames on the landscape picture (the movie's turn is 3); a flipped overlay is
+  // drawn as a plain one through the half-turned picture.
+  const host::Rect label = PortraitToLandscape(SubstView::LabelFrame(), 3);
+  const host::Rect shadow = PortraitToLandscape(SubstView::ShadowFrame(), 3);
   const int32_t savedIndex = font->GetColorIndex(), savedAlpha = font->GetAlpha();
   font->SetColorIndex(0);
   font->SetAlpha(static_cast<int32_t>(std::lround(overlay.LabelAlpha() * 255.0f)));
@@ -136,6 +130,39 @@ void DrawSubtitle(const SubstView& overlay) {
   font->SetAlpha(savedAlpha);
 }
 }  // namespace
+
+void DrawMovieOverlay(const SubstView& overlay) {
+  RenderDriver* driver = GetRenderDriver();
+  if (!driver) return;
+  const bool began = driver->Begin2D();
+  // The flipped overlay is the plain one turned half a turn about the picture's centre, letters
+  // and all: it is drawn as the plain one through the half-turned 2D projection.
+  const int orientation = driver->GetOrientation();
+  const bool flip = overlay.IsFlipped() && (orientation == 1 || orientation == 3);
+  auto project = [driver](int to) {
+    driver->End2D();
+    driver->SetOrientation(to);
+    driver->SetViewport(driver->GetViewport());
+    driver->Begin2D();
+  };
+  if (flip) project(orientation == 3 ? 1 : 3);
+  if (overlay.SkipAlpha() > 0.0f) {
+    if (!s_skipPicture && !s_triedSkip) {
+      s_triedSkip = true;
+      s_skipPicture = LoadBundlePicture("skip.pvr", 70, 40);
+    }
+    if (s_skipPicture) {
+      const host::Rect f = SubstView::SkipFrame();
+      float turn = 0;
+      // The button is turned a quarter turn with the labels.
+      const host::Rect box = ViewBox(f.x + f.width / 2, f.y + f.height / 2, 70, 40, kPi / 2, 3, &turn);
+      s_skipPicture->DrawPicture(box.x, box.y, box.width, box.height, turn, overlay.SkipAlpha());
+    }
+  }
+  DrawSubtitle(overlay);
+  if (flip) project(orientation);
+  if (began) driver->End2D();
+}
 
 void DrawMovieViews(const MoviePlayer& player) {
   RenderDriver* driver = GetRenderDriver();
@@ -158,23 +185,7 @@ void DrawMovieViews(const MoviePlayer& player) {
   }
   const bool began = driver->Begin2D();
   s_moviePicture->DrawPicture(0, 0, 480, 320, 0, 1.0f);
-  if (const SubstView* overlay = player.Subtitles()) {
-    if (overlay->SkipAlpha() > 0.0f) {
-      if (!s_skipPicture && !s_triedSkip) {
-        s_triedSkip = true;
-        s_skipPicture = LoadBundlePicture("skip.pvr", 70, 40);
-      }
-      if (s_skipPicture) {
-        const host::Rect f = SubstView::SkipFrame();
-        float cx = 0, cy = 0, turn = 0;
-        overlay->OverlayToView(f.x + f.width / 2, f.y + f.height / 2, &cx, &cy);
-        // The button is turned a quarter turn with the labels, half a turn more when flipped.
-        const host::Rect box = ViewBox(cx, cy, 70, 40, kPi / 2 + (overlay->IsFlipped() ? kPi : 0), 3, &turn);
-        s_skipPicture->DrawPicture(box.x, box.y, box.width, box.height, turn, overlay->SkipAlpha());
-      }
-    }
-    DrawSubtitle(*overlay);
-  }
+  if (const SubstView* overlay = player.Subtitles()) DrawMovieOverlay(*overlay);
   if (began) driver->End2D();
 }
 

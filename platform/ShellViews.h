@@ -37,6 +37,10 @@ std::unique_ptr<PictureSprite> LoadBundlePicture(const std::string& file, int32_
 // for the orientation (3 or 4), with the turn it has there.
 host::Rect PortraitToLandscape(const host::Rect& portrait, int orientation);
 
+class SubstView;
+
+// The movie's overlay: its skip button and subtitle labels (game thread, inside a frame).
+void DrawMovieOverlay(const SubstView& overlay);
 // The movie's current picture and its overlay (game thread, inside a frame).
 void DrawMovieViews(const MoviePlayer& player);
 // Draws the movie, the banner and the entry button (game thread, inside a frame).

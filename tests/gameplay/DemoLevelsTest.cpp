@@ -61,10 +61,11 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // template, its light, two materials, the hero, the floor box, two wall boxes with their two
   // crates, the trigger, the checkpoint, the breakable crate and the sound emitter; the spawn area, the sounds, gameplay
   // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue,
-  // the sparker, the opening cinematic's eye, camera, banner and dock, and the arena gate. The world
+  // the sparker, the opening cinematic's eye, camera, banner and dock, the arena gate, and the
+  // road's fire pit with its flames, the finish trigger and its post. The world
   // around the field: two materials, the sky, the hills' mesh, twelve wall sections and their three
   // boxes, the climbing block and the rock face with their meshes, fourteen pines, four boulders.
-  EXPECT_EQ(LevelObjectList.size(), 37u + 41u);
+  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 41u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);

@@ -273,10 +273,22 @@ TEST_F(ObjectBindingsTest, EffectsPropsAndAMovedDestructible) {
   EXPECT_EQ(activeOrbs(), before + 3);
   // The spark impact's emitter and light appear where the crate stands; an unknown impact or
   // no object spawns nothing.
+  auto liveLights = [] {
+    int n = 0;
+    for (int32_t i = 0; i < LightMgr::Get()->GetSlotCount(); ++i) n += LightMgr::Get()->GetLight(i) ? 1 : 0;
+    return n;
+  };
+  const int lightsBefore = liveLights();
   Run("SpawnImpact(9999 * 16 + 1, crateA) SpawnImpact(363 * 16 + 1, nothing)");
+  EXPECT_EQ(liveLights(), lightsBefore);
+  // With the impacts switched off (the cheat) nothing spawns, and the record says so.
   ImpactSpawnResult spawned;
+  ToggleImpactSpawns();
+  Run("SpawnImpact(363 * 16 + 1, crateA)");
+  ToggleImpactSpawns();
   GetLastImpactSpawn(spawned);
   EXPECT_EQ(spawned.lightIndex, -1);
+  EXPECT_EQ(liveLights(), lightsBefore);
   Run("SpawnImpact(363 * 16 + 1, crateA)");
   GetLastImpactSpawn(spawned);
   ASSERT_GE(spawned.lightIndex, 0);
