@@ -30,6 +30,11 @@ class Backend {
                                std::function<void(const std::string& path)> done);
   // Reads a picture file of any format the back end knows (PNG always); null when it cannot.
   virtual ImageRef LoadImage(const std::string& path);
+  // The size in points of a text in a font, wrapped at maxWidth (line breaks kept). The base
+  // measure is a fixed one: half the font size per narrow character, the size per wide one.
+  virtual void MeasureText(const std::string& text, const Font& font, float maxWidth, float* width, float* height);
+  // The distance between two lines of a font, in whole points.
+  virtual int LineHeight(const Font& font);
 };
 
 // The current back end (never null).

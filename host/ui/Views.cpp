@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "host/Log.h"
+#include "host/RunLoop.h"
 #include "host/Surface.h"
 #include "host/ui/Backend.h"
 
@@ -166,6 +167,7 @@ Rect View::FrameInWindow() const {
   for (const View* v = m_superview; v && v->m_superview; v = v->m_superview) {
     r.x += v->m_frame.x;
     r.y += v->m_frame.y;
+    if (v->Kind() == ViewKind::kScroll) r.y -= static_cast<const ScrollView*>(v)->OffsetY();
   }
   return r;
 }
@@ -279,6 +281,124 @@ void TextField::SetFocused(bool on) {
   if (on == m_focused) return;
   m_focused = on;
   Changed();
+  auto fn = m_onFocus;
+  if (fn) fn(this, on);
+}
+void TextField::SetMultiline(bool on) {
+  m_multiline = on;
+  Changed();
+}
+void TextField::SetEditable(bool on) {
+  m_editable = on;
+  Changed();
+}
+void TextField::SetTextColor(const Color& color) {
+  m_color = color;
+  Changed();
+}
+void TextField::SetAlignment(TextAlign align) {
+  m_align = align;
+  Changed();
+}
+void TextField::SetCornerRadius(float radius) {
+  m_radius = radius;
+  Changed();
+}
+
+void View::SetSlide(float dx, float dy) {
+  if (dx == m_slideX && dy == m_slideY) return;
+  m_slideX = dx;
+  m_slideY = dy;
+  Changed();
+}
+
+namespace {
+struct Slide {
+  std::weak_ptr<ViewHandle> handle;
+  const View* view = nullptr;
+  float fromX = 0, fromY = 0;
+  int64_t start = 0;
+  int64_t duration = 1;
+};
+std::vector<Slide>& Slides() {
+  static std::vector<Slide> slides;
+  return slides;
+}
+
+void AdvanceSlides() {
+  auto& slides = Slides();
+  if (slides.empty()) return;
+  const int64_t now = MainRunLoop().Now();
+  for (size_t i = 0; i < slides.size();) {
+    Slide& s = slides[i];
+    auto h = s.handle.lock();
+    View* v = h ? h->view : nullptr;
+    const float t = std::min(1.0f, std::max(0.0f, static_cast<float>(now - s.start) / static_cast<float>(s.duration)));
+    const float left = (1 - t) * (1 - t);  // ease-out: the rest of the way still to go
+    if (v) v->SetSlide(s.fromX * left, s.fromY * left);
+    if (!v || t >= 1.0f) slides.erase(slides.begin() + static_cast<long>(i));
+    else ++i;
+  }
+}
+}  // namespace
+
+void SlideIn(View* view, int direction, int durationMs) {
+  if (!view || direction < 1 || direction > 4) return;
+  auto& slides = Slides();
+  slides.erase(std::remove_if(slides.begin(), slides.end(), [view](const Slide& s) { return s.view == view; }),
+               slides.end());
+  const Rect f = view->Frame();
+  Slide s;
+  s.handle = view->Handle();
+  s.view = view;
+  s.fromX = direction == 1 ? f.width : direction == 2 ? -f.width : 0;
+  s.fromY = direction == 3 ? -f.height : direction == 4 ? f.height : 0;
+  s.start = MainRunLoop().Now();
+  s.duration = std::max(1, durationMs);
+  view->SetSlide(s.fromX, s.fromY);
+  slides.push_back(s);
+}
+
+bool IsSliding(const View* view) {
+  for (const Slide& s : Slides())
+    if (s.view == view && !s.handle.expired()) return true;
+  return false;
+}
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {}
+
+void ScrollView::SetContentSize(float width, float height) {
+  m_contentWidth = width;
+  m_contentHeight = height;
+  SetOffsetY(m_offsetY);
+  Changed();
+}
+
+void ScrollView::SetOffsetY(float y) {
+  const float most = std::max(0.0f, m_contentHeight - Frame().height);
+  y = std::min(std::max(0.0f, y), most);
+  if (y == m_offsetY) return;
+  m_offsetY = y;
+  Changed();
+}
+
+void ScrollView::SetScrollEnabled(bool on) {
+  m_scrollEnabled = on;
+  Changed();
+}
+
+bool ScrollView::TapByUser() {
+  if (!UserInteractionEnabled() || !IsVisible()) return false;
+  auto fn = m_onTap;
+  if (fn) fn(this);
+  return static_cast<bool>(fn);
+}
+
+bool ScrollView::ScrollByUser(float dy) {
+  if (!m_scrollEnabled || !IsVisible()) return false;
+  const float before = m_offsetY;
+  SetOffsetY(m_offsetY + dy);
+  return m_offsetY != before;
 }
 void TextField::Type(const std::string& text) { EditedByUser(m_text + text); }
 
@@ -439,6 +559,7 @@ bool HasPendingEvents() { return !Events().empty(); }
 void Pump() {
   if (s_pumping) return;
   s_pumping = true;
+  AdvanceSlides();
   CurrentBackend().Update();
   // Events queued by the events themselves wait for the next pump, so one pump ends.
   size_t n = Events().size();
@@ -456,6 +577,34 @@ Backend::~Backend() = default;
 bool Backend::ChooseImageFile(Window*, const std::string&, std::function<void(const std::string&)>) { return false; }
 
 ImageRef Backend::LoadImage(const std::string& path) { return LoadImageFile(path); }
+
+int Backend::LineHeight(const Font& font) { return static_cast<int>(font.size * 1.25f); }
+
+void Backend::MeasureText(const std::string& text, const Font& font, float maxWidth, float* width, float* height) {
+  float widest = 0, line = 0;
+  int lines = 1;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    i += len;
+    if (c == '\n') {
+      widest = std::max(widest, line);
+      line = 0;
+      ++lines;
+      continue;
+    }
+    const float w = len >= 3 ? font.size : font.size * 0.5f;
+    if (maxWidth > 0 && line + w > maxWidth && line > 0) {
+      widest = std::max(widest, line);
+      line = 0;
+      ++lines;
+    }
+    line += w;
+  }
+  widest = std::max(widest, line);
+  if (width) *width = maxWidth > 0 ? std::min(widest, maxWidth) : widest;
+  if (height) *height = static_cast<float>(lines * LineHeight(font));
+}
 
 namespace {
 std::unique_ptr<Backend>& Current() {

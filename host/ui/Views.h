@@ -60,7 +60,7 @@ struct ViewHandle {
   View* view = nullptr;
 };
 
-enum class ViewKind { kView, kImage, kLabel, kButton, kTextField, kSpinner, kWebView, kWindow };
+enum class ViewKind { kView, kImage, kLabel, kButton, kTextField, kSpinner, kWebView, kWindow, kScroll };
 
 class View {
  public:
@@ -80,6 +80,10 @@ class View {
   void SetHidden(bool hidden);
   float Alpha() const { return m_alpha; }
   void SetAlpha(float alpha);
+  // Where the view is drawn, moved from its frame while it slides in (points).
+  float SlideX() const { return m_slideX; }
+  float SlideY() const { return m_slideY; }
+  void SetSlide(float dx, float dy);
   // Rotation in radians about the view's centre.
   float Transform() const { return m_transform; }
   void SetTransform(float radians);
@@ -125,6 +129,8 @@ class View {
   bool m_hidden = false;
   float m_alpha = 1.0f;
   float m_transform = 0.0f;
+  float m_slideX = 0.0f;
+  float m_slideY = 0.0f;
   Color m_background;
   bool m_interaction = true;
   std::string m_name;
@@ -242,14 +248,35 @@ class TextField : public View {
   void Submit();
   void SetOnChange(std::function<void(TextField*)> fn) { m_onChange = std::move(fn); }
   void SetOnSubmit(std::function<void(TextField*)> fn) { m_onSubmit = std::move(fn); }
+  // Editing began (the field took the keyboard) or ended (it gave it up), by the program or
+  // the user.
+  void SetOnFocus(std::function<void(TextField*, bool focused)> fn) { m_onFocus = std::move(fn); }
   // A back end's edit: the new text of the field.
   void EditedByUser(const std::string& text);
+  // Several lines, wrapped at the width (a text view); the return key then breaks the line.
+  bool IsMultiline() const { return m_multiline; }
+  void SetMultiline(bool on);
+  bool IsEditable() const { return m_editable; }
+  void SetEditable(bool on);
+  const Color& TextColor() const { return m_color; }
+  void SetTextColor(const Color& color);
+  TextAlign Alignment() const { return m_align; }
+  void SetAlignment(TextAlign align);
+  // Rounded corners (points; 0: square).
+  float CornerRadius() const { return m_radius; }
+  void SetCornerRadius(float radius);
 
  private:
   std::string m_text;
   std::string m_placeholder;
   bool m_secure = false;
   bool m_focused = false;
+  bool m_multiline = false;
+  bool m_editable = true;
+  Color m_color = Color::Black();
+  TextAlign m_align = TextAlign::kLeft;
+  float m_radius = 0;
+  std::function<void(TextField*, bool)> m_onFocus;
   Font m_font{15, false};
   std::function<void(TextField*)> m_onChange;
   std::function<void(TextField*)> m_onSubmit;
@@ -266,6 +293,35 @@ class ActivityIndicator : public View {
 
  private:
   bool m_animating = false;
+};
+
+// Shows a part of its content: the subviews' frames are in content coordinates, and the view
+// shows them moved by minus the content offset, cut at its bounds.
+class ScrollView : public View {
+ public:
+  explicit ScrollView(const Rect& frame = Rect());
+  ViewKind Kind() const override { return ViewKind::kScroll; }
+  float ContentWidth() const { return m_contentWidth; }
+  float ContentHeight() const { return m_contentHeight; }
+  void SetContentSize(float width, float height);
+  float OffsetY() const { return m_offsetY; }
+  // Kept within the content (0 when the content is not taller than the view).
+  void SetOffsetY(float y);
+  bool ScrollEnabled() const { return m_scrollEnabled; }
+  void SetScrollEnabled(bool on);
+  // A drag or the wheel, as the user makes it: nothing while scrolling is off. False when
+  // nothing moved.
+  bool ScrollByUser(float dy);
+  // A touch that ends on the view itself (not on a subview that takes presses) without a drag.
+  void SetOnTap(std::function<void(ScrollView*)> fn) { m_onTap = std::move(fn); }
+  bool TapByUser();
+
+ private:
+  std::function<void(ScrollView*)> m_onTap;
+  float m_contentWidth = 0;
+  float m_contentHeight = 0;
+  float m_offsetY = 0;
+  bool m_scrollEnabled = true;
 };
 
 // Web views.
@@ -390,6 +446,14 @@ class Alert {
 };
 // The alerts on screen, oldest first.
 const std::vector<Alert*>& OpenAlerts();
+
+// Slides a view in from a side of its place (1 from the right, 2 from the left, 3 from the top,
+// 4 from the bottom; a whole width or height away) over durationMs of the main run loop's clock,
+// easing out; each Pump moves it on. A view already sliding starts again. Nothing for other
+// directions.
+void SlideIn(View* view, int direction, int durationMs = 300);
+// Whether the view is sliding now.
+bool IsSliding(const View* view);
 
 // Queues work for the next Pump (any code on the main thread; back ends use it for events).
 void PostEvent(std::function<void()> event);

@@ -32,9 +32,11 @@ std::unique_ptr<WebView> kinnetViewController::MakePage(const Rect& frame) {
   return page;
 }
 
-void kinnetViewController::Transition(int direction, const char* key) {
+void kinnetViewController::Transition(int direction, const char* key, View* layer) {
   m_lastTransition = direction;
   m_lastTransitionKey = key;
+  if (!layer) layer = m_contentView.get();
+  if (layer && direction != 0) SlideIn(layer, direction, 300);
 }
 
 std::string kinnetViewController::ValueOfTop(const std::string& expression) {

@@ -95,30 +95,6 @@ std::vector<uint8_t> ChooseAvatarViewController::UIImageToPNGBuffer(const Image&
   return bytes;
 }
 
-FaceBookSessionViewController::FaceBookSessionViewController() : KinnetScreen("social-login", Rect{0, 0, 0, 0}) {
-  m_view.SetBackgroundColor(Color::Black());
-}
-
-bool FaceBookSessionViewController::resume() {
-  std::string session;
-  m_bIsLoggedIn = host::KeychainLoad("social-login-session", &session) && !session.empty();
-  return m_bIsLoggedIn;
-}
-
-void FaceBookSessionViewController::initView() {
-  facebookFriends.clear();
-  host::Log("social: signing in to the social network is not in this build");
-  Dismiss();
-}
-
-FaceBookFriendsTableViewController::FaceBookFriendsTableViewController() : KinnetScreen("social-friends-table") {
-  m_view.SetBackgroundColor(Color::White());
-}
-
-void FaceBookFriendsTableViewController::setListOfItems(const std::vector<FaceBookUsersFields>& items) {
-  m_items = items;
-}
-
 InteractViewController::InteractViewController() : KinnetScreen("interact") {}
 
 std::string InteractViewController::SheetTitle() const {
@@ -205,7 +181,7 @@ void InteractViewController::actionSheetClickedButtonAtIndex(int index) {
     }
   } else if (bRecommendGame) {
     switch (index) {
-      case 0: c->sendMail(false, iGameid, "/kinnet/games/recommend-via-mail/id/%@"); break;
+      case 0: c->sendMail(false, iGameid, c->Settings().base + "/kinnet/games/recommend-via-mail/id/%@"); break;
       case 1: OpenPage("/kinnet/games/recommend-via-twitter/id/" + game); break;
       case 2: OpenPage("/kinnet/games/show-game/gid/" + game + "/fb_send/yes"); break;
       default: break;
@@ -223,20 +199,3 @@ void InteractViewController::alertViewClickedButtonAtIndex(int buttonCount, int 
   }
 }
 
-SendMailViewController::SendMailViewController() : KinnetScreen("send-mail") {
-  m_view.SetBackgroundColor(Color::White());
-}
-
-void SendMailViewController::reinit() {}
-
-SendSmsViewController::SendSmsViewController() : KinnetScreen("send-message") {
-  m_view.SetBackgroundColor(Color::White());
-}
-
-void SendSmsViewController::initArrays() {
-  recipientsNamesArray.clear();
-  recipientsUsersIdArray.clear();
-}
-
-void SendSmsViewController::addTextFieldWithString(const std::string&) {}
-void SendSmsViewController::refreshRecipientsList() {}

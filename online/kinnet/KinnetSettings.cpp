@@ -12,6 +12,7 @@ namespace kinnet {
 
 const char kDefaultWebBase[] = "http://127.0.0.1";
 const char kLoginKeyItem[] = "kinnet-login-key";
+const char kDefaultSocialLoginKey[] = "3f9d27c1b84e4a06a5d2e7c9f1b3d805";
 
 namespace {
 // What the game ships with.
@@ -29,12 +30,21 @@ WebSettings ParseWebSettings(const std::string& text) {
   ArcnetForEachConfigLine(text, [&settings](const char* key, const char* value) {
     if (std::strcmp(key, "KinnetURL") == 0) settings.base = TrimBase(value);
     else if (std::strcmp(key, "StoreLinkPrefix") == 0) settings.storeLinkPrefix = value;
+    else if (std::strcmp(key, "SocialLoginURL") == 0) settings.socialLoginServer = TrimBase(value);
+    else if (std::strcmp(key, "SocialLoginKey") == 0) settings.socialLoginKey = value;
   });
   if (OriginOf(settings.base).empty()) {
     host::Log("social: KinnetURL \"%s\" is not an http or https address; using %s", settings.base.c_str(),
               kDefaultWebBase);
     settings.base = kDefaultWebBase;
   }
+  if (!settings.socialLoginServer.empty() && OriginOf(settings.socialLoginServer).empty()) {
+    host::Log("social: SocialLoginURL \"%s\" is not an http or https address; the default is used",
+              settings.socialLoginServer.c_str());
+    settings.socialLoginServer.clear();
+  }
+  if (settings.socialLoginServer.empty()) settings.socialLoginServer = settings.base + "/social-login";
+  if (settings.socialLoginKey.empty()) settings.socialLoginKey = kDefaultSocialLoginKey;
   return settings;
 }
 

@@ -10,7 +10,13 @@ namespace kinnet {
 struct WebSettings {
   std::string base;             // no trailing '/'
   std::string storeLinkPrefix;  // empty: no address is a store link
+  // The social-login service ("SocialLoginURL", default the web application's base followed by
+  // "/social-login") and the application's key there ("SocialLoginKey", 32 hexadecimal digits;
+  // the game's own by default). Its secret is the keychain item "social-login-secret".
+  std::string socialLoginServer;
+  std::string socialLoginKey;
 };
+extern const char kDefaultSocialLoginKey[];
 
 extern const char kDefaultWebBase[];
 extern const char kLoginKeyItem[];

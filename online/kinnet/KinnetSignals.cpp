@@ -1,10 +1,13 @@
 // The social client's page signals and the bridges to its native screens.
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "host/Log.h"
+#include "host/Paths.h"
+#include "online/kinnet/KinnetTexts.h"
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/kinnet/AddressBook.h"
 #include "online/kinnet/KinnetLogin.h"
@@ -190,11 +193,36 @@ void kinnetViewController::sendForSearchFacebookData(const std::vector<FaceBookU
   PostToTop("/kinnet/friends/search-friends", body);
 }
 
+void kinnetViewController::WithAddressBook(std::function<void(std::vector<kinnet::AddressBookPerson>)> use) {
+  const std::string answerFile = host::DocumentsDirPath() + "/contacts-access";
+  std::string answer;
+  if (std::FILE* f = std::fopen(answerFile.c_str(), "rb")) {
+    char c = 0;
+    if (std::fread(&c, 1, 1, f) == 1) answer = c;
+    std::fclose(f);
+  }
+  if (answer == "1") return use(kinnet::ReadAddressBook(m_addressBookPath));
+  if (answer == "0") return use({});
+  Alert::Show("", std::string("\"") + kinnet::KinnetText(kinnet::kTextServiceName, m_language) +
+                      "\" would like to read your contacts to find your friends and invite them.",
+              {"Don't Allow", kinnet::KinnetText(kinnet::kTextOk, m_language)}, [this, answerFile, use](int index) {
+                const bool allowed = index == 1;
+                if (std::FILE* f = std::fopen(answerFile.c_str(), "wb")) {
+                  std::fputc(allowed ? '1' : '0', f);
+                  std::fclose(f);
+                }
+                if (!m_isInKinnet) return;
+                use(allowed ? kinnet::ReadAddressBook(m_addressBookPath) : std::vector<kinnet::AddressBookPerson>());
+              });
+}
+
 void kinnetViewController::sendMails() {
-  std::string body;
-  for (const auto& person : kinnet::ReadAddressBook(m_addressBookPath))
-    if (!person.emails.empty()) body += "&mail[]=" + ArcnetPercentEncode(person.emails.front());
-  PostToTop("/kinnet/friends/search-friends", body);
+  WithAddressBook([this](std::vector<kinnet::AddressBookPerson> people) {
+    std::string body;
+    for (const auto& person : people)
+      if (!person.emails.empty()) body += "&mail[]=" + ArcnetPercentEncode(person.emails.front());
+    PostToTop("/kinnet/friends/search-friends", body);
+  });
 }
 
 void kinnetViewController::viewFacebookFriends() {
@@ -240,13 +268,13 @@ void kinnetViewController::sendMail(bool, const std::string& gameId, const std::
   m_sendMail->setGameId(gameId);
   m_sendMail->reinit();
   m_browserHaveActivity = false;
-  Transition(3, "sendmail");
+  Transition(3, "sendmail", m_sendMail->view());
 }
 
 void kinnetViewController::EnsureSms() {
   if (!m_sms) m_sms = std::make_unique<SendSmsViewController>();
   m_subVC->AddSubview(m_sms->view());
-  Transition(3, "sendsms");
+  Transition(3, "sendsms", m_sms->view());
 }
 
 void kinnetViewController::sendNewMessage() {

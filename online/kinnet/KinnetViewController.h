@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/ui/Views.h"
+#include "online/kinnet/AddressBook.h"
 #include "online/kinnet/KinnetSettings.h"
 
 namespace host {
@@ -108,6 +109,9 @@ class kinnetViewController : public host::ui::WebViewDelegate {
   // The address book for the mail invitations and searches (a vCard file).
   void SetAddressBookPath(const std::string& path) { m_addressBookPath = path; }
   const std::string& AddressBookPath() const { return m_addressBookPath; }
+  // Reads the address book for `use`, asking the user first (once: the answer is kept in
+  // Documents' "contacts-access"); a refusal gives no people.
+  void WithAddressBook(std::function<void(std::vector<kinnet::AddressBookPerson> people)> use);
 
   // Read by the native screens, the shell and tests.
   const kinnet::WebSettings& Settings() const { return m_settings; }
@@ -147,6 +151,10 @@ class kinnetViewController : public host::ui::WebViewDelegate {
   // the top, 4 from the bottom) and animation key; -1 before any.
   int LastTransition() const { return m_lastTransition; }
   const std::string& LastTransitionKey() const { return m_lastTransitionKey; }
+  // Slides what the client shows now in over what it showed before, from a side (1 from the
+  // right, 2 from the left, 3 from the top, 4 from the bottom; 0 none), 0.3 s: the pages and
+  // header, or the given view (a screen moving in over them).
+  void Transition(int direction, const char* key, host::ui::View* layer = nullptr);
 
  private:
   kinnetViewController();
@@ -233,7 +241,6 @@ class kinnetViewController : public host::ui::WebViewDelegate {
   int m_nTransition = 1;
   int m_lastTransition = -1;
   std::string m_lastTransitionKey;
-  void Transition(int direction, const char* key);
   int m_nPagesToRemove = 0;
   bool bNoBackground = false;
   std::unique_ptr<host::ui::WebView> m_fakeWebView;

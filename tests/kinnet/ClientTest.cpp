@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "KinnetFixture.h"
+#include "ClientFixture.h"
 #include "host/DeviceId.h"
 #include "support/Base64.h"
 #include "support/TempDir.h"
@@ -28,7 +28,8 @@ using namespace host::ui;
 namespace ss_test {
 namespace {
 
-const std::string kBase = "http://127.0.0.1:8123";
+using ClientTest = ClientFixture;
+
 
 // The query the service decrypts from a first-page address.
 std::string LoginQuery(const std::string& address) {
@@ -48,68 +49,6 @@ std::string QueryValue(const std::string& query, const std::string& key) {
   const size_t end = query.find('&', at);
   return query.substr(at + k.size(), end == std::string::npos ? std::string::npos : end - at - k.size());
 }
-
-class ClientTest : public KinnetFixture {
- protected:
-  void SetUp() override {
-    KinnetFixture::SetUp();
-    WriteKinnetOconf(KinnetOconf() + "KinnetURL: " + kBase + "/\nStoreLinkPrefix: https://store.example/\n");
-    NewManager();
-    SetBackend(nullptr);
-    RecordingWebEngine::SetPageSource([this](const std::string& url, const WebRequest&) {
-      auto it = m_pages.find(url);
-      return it == m_pages.end() ? PageValues{{"document.title", "Page " + url}} : it->second;
-    });
-    host::MainRunLoop().Restart();
-    host::MainRunLoop().AttachToCurrentThread();
-    host::MainRunLoop().SetClock([this] { return m_now; });
-    c = kinnetViewController::sharedSingleton();
-    c->SetLinkOpener([this](const std::string& a) { m_opened.push_back(a); });
-  }
-  void TearDown() override {
-    c->quitKINNET();
-    Step();
-    while (!OpenAlerts().empty()) OpenAlerts().front()->Answer(0);
-    RecordingWebEngine::SetPageSource(nullptr);
-    host::MainRunLoop().SetClock({});
-    KinnetFixture::TearDown();
-  }
-  void Open(int language = 0) {
-    c->StartKINNET(language, nullptr, &m_app);
-    Step();
-  }
-  // Delivers queued events and due timers.
-  void Step() {
-    for (int i = 0; i < 4; ++i) {
-      host::MainRunLoop().RunOnce(0);
-      host::ui::Pump();
-    }
-  }
-  RecordingWebEngine* Top() { return RecordingWebEngine::Of(c->TopWebView()); }
-  void FinishTop() {
-    ASSERT_NE(Top(), nullptr);
-    ASSERT_TRUE(Top()->FinishLoad()) << "nothing loading in the top page";
-    Step();
-  }
-  void Advance(int64_t ms) {
-    m_now += ms;
-    Step();
-  }
-  bool OnHeader(const std::string& part) {
-    View* v = c->HeaderPart(part);
-    return v && v->IsVisible();
-  }
-  void Tap(const std::string& url) {
-    Top()->TapLink(url);
-    Step();
-  }
-
-  kinnetViewController* c = nullptr;
-  std::map<std::string, PageValues> m_pages;
-  std::vector<std::string> m_opened;
-  host::AppObject m_app;
-  int64_t m_now = 1000;
-};
 
 TEST_F(ClientTest, OpeningBuildsTheChromeAndLoadsTheLoginLink) {
   m_app.statusBarOrientation = 3;
@@ -257,6 +196,16 @@ TEST_F(ClientTest, PageStackTransitionsDeletionsAndGoingBack) {
   EXPECT_FALSE(OnHeader("back"));
   Tap(kBase + "/b");
   EXPECT_TRUE(c->BlankView()->IsVisible()) << "the loading picture stands in for the page";
+  // The pages and header slide in from the right over 0.3 s, easing out.
+  View* content = c->subView()->Find("content");
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(IsSliding(content));
+  EXPECT_FLOAT_EQ(content->SlideX(), 320);
+  Advance(150);
+  EXPECT_FLOAT_EQ(content->SlideX(), 80);
+  Advance(150);
+  EXPECT_FLOAT_EQ(content->SlideX(), 0);
+  EXPECT_FALSE(IsSliding(content));
   FinishTop();
   EXPECT_FALSE(c->BlankView()->Superview());
   EXPECT_EQ(c->LastTransition(), 1);
@@ -288,6 +237,9 @@ TEST_F(ClientTest, PageStackTransitionsDeletionsAndGoingBack) {
   Step();
   ASSERT_EQ(c->WebViews().size(), 2u);
   EXPECT_EQ(c->TopWebView(), b);
+  EXPECT_TRUE(IsSliding(content));
+  EXPECT_FLOAT_EQ(content->SlideX(), -320) << "back slides in from the left";
+  Advance(300);
   EXPECT_EQ(c->TopWebView()->Delegate(), c);
   EXPECT_TRUE(b->IsVisible());
   EXPECT_FALSE(c->BlankView()->Superview());
@@ -400,13 +352,23 @@ TEST_F(ClientTest, SignalsStartTheirActionsAndAreNotLoaded) {
   EXPECT_EQ(c->sendMailViewController()->GameId(), "1");
   EXPECT_EQ(c->LastTransitionKey(), "sendmail");
   c->sendMailViewController()->Dismiss();
+  // The address book is read only once the user allows it.
   Tap(kBase + "/kinnet/friends/signal-email-search");
+  ASSERT_EQ(OpenAlerts().size(), 1u);
+  EXPECT_EQ(OpenAlerts()[0]->Buttons(), (std::vector<std::string>{"Don't Allow", "OK"}));
+  EXPECT_NE(Top()->PendingRequest().method, "POST");
+  OpenAlerts()[0]->Answer(1);
+  Step();
   const WebRequest post = Top()->PendingRequest();
   EXPECT_EQ(post.method, "POST");
   EXPECT_EQ(post.url, kBase + "/kinnet/friends/search-friends");
   // Sorted by name; the first address of each person; none for a person without one.
   EXPECT_EQ(post.body, "&mail[]=amy%40x.org&mail[]=bo%2B1%40y.org");
   EXPECT_EQ(c->WebViews().size(), 1u) << "the search result shows in the same page";
+  FinishTop();
+  Tap(kBase + "/kinnet/friends/signal-email-search");
+  EXPECT_TRUE(OpenAlerts().empty()) << "asked once";
+  EXPECT_EQ(Top()->PendingRequest().body, post.body);
   FinishTop();
   Top()->ScriptNavigate(kBase + "/kinnet/account/signal-x-not-a-signal/");
   Step();

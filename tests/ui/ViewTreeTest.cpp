@@ -111,6 +111,51 @@ TEST_F(ViewTreeTest, TextFieldsTellTypingButNotProgramChanges) {
   EXPECT_EQ(submitted, 1);
 }
 
+TEST_F(ViewTreeTest, FocusChangesAreToldOnceEachWay) {
+  TextField field;
+  std::vector<bool> told;
+  field.SetOnFocus([&](TextField*, bool on) { told.push_back(on); });
+  field.SetFocused(true);
+  field.SetFocused(true);
+  field.SetFocused(false);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ViewTreeTest, ScrollViewsKeepTheirOffsetInTheContentAndMoveTheirSubviews) {
+  Window window;
+  ScrollView table(Rect{0, 100, 320, 200});
+  View cell(Rect{0, 250, 320, 44});
+  window.AddSubview(&table);
+  table.AddSubview(&cell);
+  window.Show();
+  table.SetContentSize(320, 500);
+  EXPECT_TRUE(table.ScrollByUser(120));
+  EXPECT_FLOAT_EQ(cell.FrameInWindow().y, 100 + 250 - 120);
+  table.SetOffsetY(1000);
+  EXPECT_FLOAT_EQ(table.OffsetY(), 300) << "not past the content's end";
+  table.SetScrollEnabled(false);
+  EXPECT_FALSE(table.ScrollByUser(-50));
+  table.SetContentSize(320, 150);
+  EXPECT_FLOAT_EQ(table.OffsetY(), 0) << "a short content does not scroll";
+  int taps = 0;
+  table.SetOnTap([&](ScrollView*) { ++taps; });
+  EXPECT_TRUE(table.TapByUser());
+  table.SetHidden(true);
+  EXPECT_FALSE(table.TapByUser());
+  EXPECT_EQ(taps, 1);
+  window.Close();
+}
+
+TEST_F(ViewTreeTest, TheBaseMeasureIsFixedAndWraps) {
+  float w = 0, h = 0;
+  CurrentBackend().MeasureText("abcd", Font{10, false}, 0, &w, &h);
+  EXPECT_FLOAT_EQ(w, 20);
+  EXPECT_FLOAT_EQ(h, 12);
+  CurrentBackend().MeasureText("abcd\nefgh ij", Font{10, false}, 30, &w, &h);
+  EXPECT_FLOAT_EQ(w, 30);
+  EXPECT_FLOAT_EQ(h, 3 * 12);
+}
+
 struct Recorder : WebViewDelegate {
   std::vector<std::string> log;
   std::string refuse;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "host/RunLoop.h"
 #include "host/Surface.h"
 #include "host/View.h"
 #include "host/ui/gtk/GtkBackend.h"
@@ -31,6 +32,7 @@ bool RunUntil(const std::function<bool()>& done, LoopbackServer* server, int bou
   while (!done()) {
     if (g_get_monotonic_time() > until) return false;
     if (server) server->Step();
+    host::MainRunLoop().RunOnce(0);
     host::ui::Pump();
     // Waits for GTK's next event (a page's answer, a draw) or a millisecond for the server.
     g_main_context_iteration(nullptr, FALSE);
@@ -74,6 +76,14 @@ void Click(host::ui::View* view, float x, float y) {
   ASSERT_NE(target, nullptr) << "nothing takes presses there";
   GtkWidget* widget = host::ui::NativeWidget(target);
   ASSERT_NE(widget, nullptr) << "the view is not on screen";
+  // A widget just put on screen gets its place at GTK's next layout: wait for it (bounded).
+  for (int i = 0; i < 2000; ++i) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    if (gtk_widget_get_mapped(widget) && a.width > 1 && a.height > 1) break;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
   GdkWindow* gdk = gtk_widget_get_window(widget);
   ASSERT_NE(gdk, nullptr);
   const host::ui::Rect t = target->FrameInWindow();

@@ -11,7 +11,7 @@
 
 namespace ss_test {
 
-// Runs the pump, GTK's main loop and the server until done() holds; false when it does not
+// Runs the pump, the main run loop, GTK's main loop and the server until done() holds; false when it does not
 // within the bound (a page that never comes).
 bool RunUntil(const std::function<bool()>& done, LoopbackServer* server = nullptr, int boundMs = 20000);
 // A served HTML page.

@@ -1,7 +1,7 @@
 // The social client in a real GTK window with WebKit pages served from 127.0.0.1: the login link
 // as the service decrypts it, page values (title, header button, badges), a link that pushes a
 // page, the back button, a credentials signal from another origin refused, and screenshots of
-// the first page (with its badges) and of a pushed page.
+// the first page (with its badges), of a pushed page and of the push and back slides halfway.
 #include <gtest/gtest.h>
 
 #include "GtkFixture.h"
@@ -21,6 +21,15 @@ using ss_test::LoopbackServer;
 using ss_test::RecordedRequest;
 
 namespace {
+
+// The client's background (red 0.43, green 0.58, blue 0.65).
+constexpr long kClientBackground = 0x6E94A6;
+bool Near(long rgb, long want) {
+  if (rgb < 0) return false;
+  for (int shift : {0, 8, 16})
+    if (std::abs(((rgb >> shift) & 255) - ((want >> shift) & 255)) > 3) return false;
+  return true;
+}
 
 std::string Page(const std::string& title, const std::string& script, const std::string& body) {
   return "<html><head><meta name='viewport' content='width=320'><title>" + title + "</title><script>" + script +
@@ -77,9 +86,15 @@ TEST(KinnetClientGtk, RealPagesStackBadgesAndTheLoginLink) {
   EXPECT_TRUE(c->HeaderPart("close")->IsVisible());
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("kinnet_first_page.png")));
 
-  // A link tap pushes a page; the back label shows the page below.
+  // A link tap pushes a page: the pages and header slide in from the right (shot halfway, the
+  // client's background still showing at the left); the back label shows the page below.
+  View* content = c->subView()->Find("content");
   c->TopWebView()->Evaluate("document.getElementById('next').click(), 1");
-  ASSERT_TRUE(ss_test::RunUntil([&] { return c->TitleLabel()->Text() == "Second page"; }, &server));
+  ASSERT_TRUE(ss_test::RunUntil([&] { return IsSliding(content) && content->SlideX() < 200; }, &server));
+  const std::string pushShot = ss_test::ShotPath("kinnet_push_slide.png");
+  EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), pushShot));
+  EXPECT_TRUE(Near(ss_test::PixelAt(pushShot, 4, 240), kClientBackground)) << std::hex << ss_test::PixelAt(pushShot, 4, 240);
+  ASSERT_TRUE(ss_test::RunUntil([&] { return c->TitleLabel()->Text() == "Second page" && !IsSliding(content); }, &server));
   EXPECT_EQ(c->WebViews().size(), 2u);
   EXPECT_TRUE(c->HeaderPart("back")->IsVisible());
   EXPECT_EQ(static_cast<Label*>(c->HeaderPart("back-label"))->Text(), "Welcome");
@@ -88,7 +103,11 @@ TEST(KinnetClientGtk, RealPagesStackBadgesAndTheLoginLink) {
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("kinnet_pushed_page.png")));
 
   ss_test::Click(c->HeaderPart("back"));
-  ASSERT_TRUE(ss_test::RunUntil([&] { return c->WebViews().size() == 1; }, &server));
+  ASSERT_TRUE(ss_test::RunUntil([&] { return IsSliding(content) && content->SlideX() > -200; }, &server));
+  const std::string backShot = ss_test::ShotPath("kinnet_back_slide.png");
+  EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), backShot));
+  EXPECT_TRUE(Near(ss_test::PixelAt(backShot, 316, 240), kClientBackground)) << std::hex << ss_test::PixelAt(backShot, 316, 240);
+  ASSERT_TRUE(ss_test::RunUntil([&] { return c->WebViews().size() == 1 && !IsSliding(content); }, &server));
   EXPECT_EQ(c->TitleLabel()->Text(), "Welcome");
 
   // A page of another origin that sends a credentials signal: refused, logged, not loaded.

@@ -93,6 +93,8 @@ class GtkPeer : public NativePeer {
  public:
   ~GtkPeer() override {
     if (surface) cairo_surface_destroy(surface);
+    for (GtkWidget* w : order) g_object_unref(w);
+    if (css) g_object_unref(css);
     if (inner) g_object_unref(inner);
     if (widget && owned) {
       gtk_widget_destroy(widget);
@@ -114,6 +116,8 @@ class GtkPeer : public NativePeer {
   cairo_surface_t* surface = nullptr;
   std::vector<GtkWidget*> order;
   bool settingText = false;
+  GtkCssProvider* css = nullptr;  // a text field's colours
+  float offsetY = 0;              // a scroll view's offset the children were placed at
 };
 
 class GtkAlertPeer : public NativePeer {
@@ -383,10 +387,14 @@ class GtkBackendImpl : public Backend {
   bool ChooseImageFile(Window* parent, const std::string& title,
                        std::function<void(const std::string& path)> done) override;
   ImageRef LoadImage(const std::string& path) override;
+  void MeasureText(const std::string& text, const Font& font, float maxWidth, float* width, float* height) override;
+  int LineHeight(const Font& font) override;
 
  private:
   void SyncWindow(Window* window);
-  GtkPeer* SyncNode(View* view);
+  // maxWidth, maxHeight: the room the parent has from the view's place to its right and bottom
+  // edges (GTK's containers grow to hold what lies outside them, so a view is cut there).
+  GtkPeer* SyncNode(View* view, float maxWidth = 1e9f, float maxHeight = 1e9f);
   GtkPeer* MakePeer(View* view);
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer handle);
   static gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer handle);
@@ -416,6 +424,7 @@ gboolean GtkBackendImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   const Rect f = view->Frame();
   cairo_save(cr);
   cairo_scale(cr, s, s);
+  cairo_translate(cr, std::min(0.0f, view->SlideX()), std::min(0.0f, view->SlideY()));
   if (view->Transform() != 0.0f) {
     cairo_translate(cr, f.width / 2, f.height / 2);
     cairo_rotate(cr, view->Transform());
@@ -423,7 +432,19 @@ gboolean GtkBackendImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   }
   if (view->BackgroundColor().a > 0) {
     SetColor(cr, view->BackgroundColor());
-    cairo_rectangle(cr, 0, 0, f.width, f.height);
+    const float radius = view->Kind() == ViewKind::kTextField
+                             ? std::min(static_cast<TextField*>(view)->CornerRadius(), std::min(f.width, f.height) / 2)
+                             : 0.0f;
+    if (radius > 0) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, f.width - radius, radius, radius, -M_PI / 2, 0);
+      cairo_arc(cr, f.width - radius, f.height - radius, radius, 0, M_PI / 2);
+      cairo_arc(cr, radius, f.height - radius, radius, M_PI / 2, M_PI);
+      cairo_arc(cr, radius, radius, radius, M_PI, 3 * M_PI / 2);
+      cairo_close_path(cr);
+    } else {
+      cairo_rectangle(cr, 0, 0, f.width, f.height);
+    }
     cairo_fill(cr);
   }
   const Image* image = nullptr;
@@ -460,6 +481,7 @@ gboolean GtkBackendImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
 gboolean GtkBackendImpl::OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   View* view = PeerView(data);
   if (!view || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+  if (view->Kind() == ViewKind::kScroll) return view->UserInteractionEnabled();
   if (view->Kind() != ViewKind::kButton || !view->UserInteractionEnabled()) return FALSE;
   auto* b = static_cast<Button*>(view);
   if (!b->IsEnabled()) return TRUE;
@@ -470,6 +492,13 @@ gboolean GtkBackendImpl::OnPress(GtkWidget*, GdkEventButton* event, gpointer dat
 gboolean GtkBackendImpl::OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer data) {
   View* view = PeerView(data);
   if (!view || event->button != 1) return FALSE;
+  if (view->Kind() == ViewKind::kScroll && view->UserInteractionEnabled()) {
+    auto handle = static_cast<GtkPeer*>(data)->handle;
+    PostEvent([handle] {
+      if (View* v = Alive(handle)) static_cast<ScrollView*>(v)->TapByUser();
+    });
+    return TRUE;
+  }
   if (view->Kind() != ViewKind::kButton || !view->UserInteractionEnabled()) return FALSE;
   auto* b = static_cast<Button*>(view);
   const bool wasDown = b->IsHighlighted();
@@ -486,6 +515,26 @@ gboolean GtkBackendImpl::OnRelease(GtkWidget* widget, GdkEventButton* event, gpo
   return TRUE;
 }
 
+std::string BufferText(GtkTextBuffer* buffer) {
+  GtkTextIter from;
+  GtkTextIter to;
+  gtk_text_buffer_get_bounds(buffer, &from, &to);
+  char* raw = gtk_text_buffer_get_text(buffer, &from, &to, FALSE);
+  std::string text = raw ? raw : "";
+  g_free(raw);
+  return text;
+}
+
+void OnTextViewChanged(GtkTextBuffer* buffer, gpointer data) {
+  auto* peer = static_cast<GtkPeer*>(data);
+  if (peer->settingText) return;
+  std::string text = BufferText(buffer);
+  auto handle = peer->handle;
+  PostEvent([handle, text] {
+    if (View* v = Alive(handle)) static_cast<TextField*>(v)->EditedByUser(text);
+  });
+}
+
 GtkPeer* GtkBackendImpl::MakePeer(View* view) {
   auto peer = std::make_unique<GtkPeer>();
   GtkPeer* p = peer.get();
@@ -499,7 +548,21 @@ GtkPeer* GtkBackendImpl::MakePeer(View* view) {
     p->widget = gtk_fixed_new();
     g_object_ref_sink(p->widget);
     gtk_widget_set_has_window(p->widget, TRUE);
-    gtk_widget_add_events(p->widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    gtk_widget_add_events(p->widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                         GDK_SMOOTH_SCROLL_MASK);
+    if (view->Kind() == ViewKind::kScroll)
+      g_signal_connect(p->widget, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* event, gpointer d) -> gboolean {
+                         double dy = 0;
+                         if (event->direction == GDK_SCROLL_UP) dy = -1;
+                         else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+                         else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
+                         auto handle = static_cast<GtkPeer*>(d)->handle;
+                         PostEvent([handle, dy] {
+                           if (View* v = Alive(handle)) static_cast<ScrollView*>(v)->ScrollByUser(static_cast<float>(dy * 40));
+                         });
+                         return TRUE;
+                       }),
+                       p);
     g_signal_connect(p->widget, "draw", G_CALLBACK(OnDraw), p);
     g_signal_connect(p->widget, "button-press-event", G_CALLBACK(OnPress), p);
     g_signal_connect(p->widget, "button-release-event", G_CALLBACK(OnRelease), p);
@@ -507,9 +570,18 @@ GtkPeer* GtkBackendImpl::MakePeer(View* view) {
                              if (View* v = PeerView(d)) ApplyInputShape(w, v);
                            }),
                            p);
-    if (view->Kind() == ViewKind::kTextField) {
+    if (view->Kind() == ViewKind::kTextField && static_cast<TextField*>(view)->IsMultiline()) {
+      p->inner = gtk_text_view_new();
+      g_object_ref_sink(p->inner);
+      gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(p->inner), GTK_WRAP_WORD_CHAR);
+      gtk_fixed_put(GTK_FIXED(p->widget), p->inner, 0, 0);
+      g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(p->inner)), "changed", G_CALLBACK(OnTextViewChanged), p);
+      gtk_widget_show(p->inner);
+    } else if (view->Kind() == ViewKind::kTextField) {
       p->inner = gtk_entry_new();
       g_object_ref_sink(p->inner);
+      // As narrow as the view asks (a chip of a short name), not GTK's default width.
+      gtk_entry_set_width_chars(GTK_ENTRY(p->inner), 1);
       gtk_fixed_put(GTK_FIXED(p->widget), p->inner, 0, 0);
       g_signal_connect(p->inner, "changed", G_CALLBACK(+[](GtkEditable* e, gpointer d) {
                          auto* peer = static_cast<GtkPeer*>(d);
@@ -529,6 +601,21 @@ GtkPeer* GtkBackendImpl::MakePeer(View* view) {
                        }),
                        p);
       gtk_widget_show(p->inner);
+    }
+    if (view->Kind() == ViewKind::kTextField) {
+      auto focus = +[](GtkWidget*, GdkEvent* event, gpointer d) -> gboolean {
+        auto handle = static_cast<GtkPeer*>(d)->handle;
+        const bool in = event->type == GDK_FOCUS_CHANGE && event->focus_change.in;
+        PostEvent([handle, in] {
+          if (View* v = Alive(handle)) static_cast<TextField*>(v)->SetFocused(in);
+        });
+        return FALSE;
+      };
+      g_signal_connect(p->inner, "focus-in-event", G_CALLBACK(focus), p);
+      g_signal_connect(p->inner, "focus-out-event", G_CALLBACK(focus), p);
+      p->css = gtk_css_provider_new();
+      gtk_style_context_add_provider(gtk_widget_get_style_context(p->inner), GTK_STYLE_PROVIDER(p->css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     } else if (view->Kind() == ViewKind::kSpinner) {
       p->inner = gtk_spinner_new();
       g_object_ref_sink(p->inner);
@@ -540,12 +627,16 @@ GtkPeer* GtkBackendImpl::MakePeer(View* view) {
   return p;
 }
 
-GtkPeer* GtkBackendImpl::SyncNode(View* view) {
+GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
   auto* p = dynamic_cast<GtkPeer*>(view->Peer());
   if (!p) p = MakePeer(view);
   if (!p) return nullptr;
   const Rect f = view->Frame();
-  const int w = std::max(0, Px(f.width)), h = std::max(0, Px(f.height));
+  // A sliding view shows only its part inside its place (GTK's containers grow to hold what
+  // lies outside them): the widget is cut to that part and its content moved within it.
+  const float sx = view->SlideX(), sy = view->SlideY();
+  const float shownW = std::min(f.width - std::fabs(sx), maxWidth), shownH = std::min(f.height - std::fabs(sy), maxHeight);
+  const int w = std::max(0, Px(shownW)), h = std::max(0, Px(shownH));
   if (w != p->w || h != p->h) {
     gtk_widget_set_size_request(p->widget, w, h);
     if (p->inner) gtk_widget_set_size_request(p->inner, w, h);
@@ -559,14 +650,42 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view) {
     p->drawnRevision = view->Revision();
     if (view->Kind() == ViewKind::kTextField) {
       auto* t = static_cast<TextField*>(view);
-      if (t->Text() != gtk_entry_get_text(GTK_ENTRY(p->inner))) {
-        p->settingText = true;
-        gtk_entry_set_text(GTK_ENTRY(p->inner), t->Text().c_str());
-        p->settingText = false;
+      if (GTK_IS_TEXT_VIEW(p->inner)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(p->inner));
+        if (t->Text() != BufferText(buffer)) {
+          p->settingText = true;
+          gtk_text_buffer_set_text(buffer, t->Text().c_str(), -1);
+          p->settingText = false;
+        }
+        gtk_text_view_set_editable(GTK_TEXT_VIEW(p->inner), t->IsEditable());
+      } else {
+        if (t->Text() != gtk_entry_get_text(GTK_ENTRY(p->inner))) {
+          p->settingText = true;
+          gtk_entry_set_text(GTK_ENTRY(p->inner), t->Text().c_str());
+          p->settingText = false;
+        }
+        gtk_entry_set_placeholder_text(GTK_ENTRY(p->inner), t->Placeholder().c_str());
+        gtk_entry_set_visibility(GTK_ENTRY(p->inner), !t->IsSecure());
+        gtk_editable_set_editable(GTK_EDITABLE(p->inner), t->IsEditable());
+        gtk_entry_set_alignment(GTK_ENTRY(p->inner), t->Alignment() == TextAlign::kCenter  ? 0.5f
+                                                     : t->Alignment() == TextAlign::kRight ? 1.0f
+                                                                                           : 0.0f);
       }
-      gtk_entry_set_placeholder_text(GTK_ENTRY(p->inner), t->Placeholder().c_str());
-      gtk_entry_set_visibility(GTK_ENTRY(p->inner), !t->IsSecure());
-      if (t->IsFocused() && !gtk_widget_has_focus(p->inner)) gtk_widget_grab_focus(p->inner);
+      // The field's own colour and corners are drawn beneath it: the widget shows only the text.
+      const Color& c = t->TextColor();
+      char css[256];
+      std::snprintf(css, sizeof css,
+                    "* { color: rgba(%d,%d,%d,%.2f); background: transparent; border: none; box-shadow: none; "
+                    "font-size: %.0fpx; min-height: 0; padding: 0 2px; }",
+                    static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255), c.a,
+                    t->GetFont().size * Scale());
+      gtk_css_provider_load_from_data(p->css, css, -1, nullptr);
+      if (t->IsFocused() && !gtk_widget_has_focus(p->inner)) {
+        gtk_widget_grab_focus(p->inner);
+      } else if (!t->IsFocused() && gtk_widget_has_focus(p->inner)) {
+        GtkWidget* top = gtk_widget_get_toplevel(p->inner);
+        if (GTK_IS_WINDOW(top)) gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+      }
     } else if (view->Kind() == ViewKind::kSpinner) {
       if (static_cast<ActivityIndicator*>(view)->IsAnimating()) gtk_spinner_start(GTK_SPINNER(p->inner));
       else gtk_spinner_stop(GTK_SPINNER(p->inner));
@@ -576,10 +695,18 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view) {
       gtk_widget_queue_draw(p->widget);
     }
   }
-  // Subviews: placed in order (the last in front), moved where their frames say.
+  // Subviews: placed in order (the last in front), moved where their frames say (less a scroll
+  // view's offset).
+  const float shift = (view->Kind() == ViewKind::kScroll ? static_cast<ScrollView*>(view)->OffsetY() : 0.0f) -
+                      std::min(0.0f, sy);
+  const float shiftX = -std::min(0.0f, sx);
   std::vector<GtkWidget*> order;
   for (View* child : view->Subviews()) {
-    GtkPeer* c = SyncNode(child);
+    const Rect cf = child->Frame();
+    const float px = cf.x - shiftX + std::max(0.0f, child->SlideX());
+    const float py = cf.y - shift + std::max(0.0f, child->SlideY());
+    GtkPeer* c = view->Kind() == ViewKind::kWindow ? SyncNode(child)
+                                                   : SyncNode(child, std::max(0.0f, shownW - px), std::max(0.0f, shownH - py));
     if (c) order.push_back(c->widget);
   }
   if (view->Kind() != ViewKind::kWebView) {
@@ -590,15 +717,22 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view) {
         GtkWidget* cw = order[i];
         if (GtkWidget* parent = gtk_widget_get_parent(cw)) gtk_container_remove(GTK_CONTAINER(parent), cw);
         auto* cp = dynamic_cast<GtkPeer*>(view->Subviews()[i]->Peer());
-        gtk_fixed_put(GTK_FIXED(p->widget), cw, Px(view->Subviews()[i]->Frame().x), Px(view->Subviews()[i]->Frame().y));
-        if (cp) cp->x = Px(view->Subviews()[i]->Frame().x), cp->y = Px(view->Subviews()[i]->Frame().y);
+        const View* sub = view->Subviews()[i];
+        const Rect cf = sub->Frame();
+        const int x = Px(cf.x - shiftX + std::max(0.0f, sub->SlideX())), y = Px(cf.y - shift + std::max(0.0f, sub->SlideY()));
+        gtk_fixed_put(GTK_FIXED(p->widget), cw, x, y);
+        if (cp) cp->x = x, cp->y = y;
       }
+      // Held while listed: a subview's widget may be destroyed before this list is next read.
+      for (GtkWidget* w : order) g_object_ref(w);
+      for (GtkWidget* w : p->order) g_object_unref(w);
       p->order = order;
     }
     for (View* child : view->Subviews()) {
       auto* cp = dynamic_cast<GtkPeer*>(child->Peer());
       if (!cp) continue;
-      const int x = Px(child->Frame().x), y = Px(child->Frame().y);
+      const int x = Px(child->Frame().x - shiftX + std::max(0.0f, child->SlideX()));
+      const int y = Px(child->Frame().y - shift + std::max(0.0f, child->SlideY()));
       if (x != cp->x || y != cp->y) {
         gtk_fixed_move(GTK_FIXED(p->widget), cp->widget, x, y);
         cp->x = x, cp->y = y;
@@ -620,7 +754,13 @@ void GtkBackendImpl::SyncWindow(Window* window) {
     p->toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_resizable(GTK_WINDOW(p->toplevel), FALSE);
     gtk_window_set_keep_above(GTK_WINDOW(p->toplevel), TRUE);
-    gtk_container_add(GTK_CONTAINER(p->toplevel), p->widget);
+    // The window keeps its frame's size whatever its views ask for: a layout (whose size is its
+    // own, not its children's) holds the tree.
+    GtkWidget* holder = gtk_layout_new(nullptr, nullptr);
+    gtk_widget_set_size_request(holder, Px(window->Frame().width), Px(window->Frame().height));
+    gtk_layout_put(GTK_LAYOUT(holder), p->widget, 0, 0);
+    gtk_widget_show(holder);
+    gtk_container_add(GTK_CONTAINER(p->toplevel), holder);
     g_signal_connect(p->toplevel, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
                        auto handle = static_cast<GtkPeer*>(d)->handle;
                        PostEvent([handle] {
@@ -732,6 +872,45 @@ ImageRef GtkBackendImpl::LoadImage(const std::string& path) {
   for (int y = 0; y < h; ++y) std::memcpy(&rgba[static_cast<size_t>(y) * w * 4], px + static_cast<size_t>(y) * stride, static_cast<size_t>(w) * 4);
   g_object_unref(pixbuf);
   return MakeImage(w, h, std::move(rgba), path);
+}
+
+namespace {
+PangoLayout* MeasuringLayout(const Font& font) {
+  static PangoFontMap* map = pango_cairo_font_map_get_default();
+  static PangoContext* context = pango_font_map_create_context(map);
+  PangoLayout* layout = pango_layout_new(context);
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, "Sans");
+  pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  return layout;
+}
+}  // namespace
+
+void GtkBackendImpl::MeasureText(const std::string& text, const Font& font, float maxWidth, float* width,
+                                 float* height) {
+  PangoLayout* layout = MeasuringLayout(font);
+  pango_layout_set_text(layout, text.c_str(), -1);
+  if (maxWidth > 0) {
+    pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  if (width) *width = static_cast<float>(logical.width) / PANGO_SCALE;
+  if (height) *height = static_cast<float>(logical.height) / PANGO_SCALE;
+  g_object_unref(layout);
+}
+
+int GtkBackendImpl::LineHeight(const Font& font) {
+  PangoLayout* layout = MeasuringLayout(font);
+  pango_layout_set_text(layout, "Xg", -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return static_cast<int>(logical.height / PANGO_SCALE);
 }
 
 }  // namespace

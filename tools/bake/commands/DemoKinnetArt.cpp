@@ -1,5 +1,6 @@
 // Demo step "kinnetart": the social client's chrome pictures in KINNET_RES (header and footer
-// bars, header buttons, tab backgrounds and icons, count badges, the loading picture), drawn
+// bars, header buttons, tab backgrounds and icons, count badges, the loading picture, the
+// picker's tick, the composer's send plate and the friend list's close button), drawn
 // here with the sprite banks' canvas and lettered through FreeType, written as PNG.
 #include <cstdio>
 #include <vector>
@@ -140,6 +141,31 @@ bool DemoKinnetArt(const std::string&, const std::string& bundle) {
                 red ? Rgba{170, 20, 16, 255} : Rgba{24, 70, 170, 255});
       ok = Write(dir, "badge" + std::to_string(k + 1) + (red ? ".png" : "_blue.png"), c) && ok;
     }
+  // The contact picker's tick: a blue check mark, three points thick.
+  {
+    Canvas c(24, 24);
+    const Rgba blue{40, 96, 210, 255};
+    auto dot = [&c, &blue](int x, int y) {
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) c.Set(x + i, y + j, blue);
+    };
+    for (int x = 4; x <= 9; ++x) dot(x, 12 + (x - 4));
+    for (int x = 9; x <= 20; ++x) dot(x, 17 - (x - 9));
+    ok = Write(dir, "selected_check.png", c) && ok;
+  }
+  // The message composer's send plate and the friend list's close button.
+  {
+    Canvas c(55, 23);
+    RoundRect(&c, 0, 0, 55, 23, 6, Rgba{90, 160, 90, 255}, Rgba{40, 110, 40, 255});
+    ok = Write(dir, "send_butt.png", c) && ok;
+  }
+  for (int pressed = 0; pressed < 2; ++pressed) {
+    Canvas c(45, 30);
+    const Rgba top = pressed ? Rgba{150, 30, 30, 255} : Rgba{220, 60, 60, 255};
+    RoundRect(&c, 2, 2, 41, 26, 8, top, art::Mix(top, Rgba{0, 0, 0, 255}, 0.3f));
+    c.TextCentred(22, 9, "X", 1, art::kWhite);
+    ok = Write(dir, pressed ? "close_but_on.png" : "close_but.png", c) && ok;
+  }
   return ok;
 }
 
