@@ -63,7 +63,7 @@ TEST_F(DemoBossLevel, BothBossesRunTheirPhasesInTheRunningLevel) {
 }
 
 // The hero keeps his guard up (the block state, label 11): each stone the boss hurls is caught
-// on it, the blocked blow exposes the boss, and its script takes half its health; the second
+// on it, the blocked blow exposes the boss, and its script takes 100 of its health; the second
 // exposure fells it, and the level ends on the finish screen.
 TEST_F(DemoBossLevel, TwoBlockedBlowsFellTheInvulnerableBossAndEndTheLevel) {
   GameplayState* state = LoadAndPlay(2);
