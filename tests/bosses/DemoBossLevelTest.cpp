@@ -9,6 +9,7 @@
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "game/application/LevelLists.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/ColossusBoss.h"
 #include "game/characters/InvulnerableBoss.h"
 #include "game/characters/MainCharacter.h"
@@ -24,6 +25,11 @@ namespace bosses_test {
 namespace {
 
 using DemoBossLevel = gameplay_test::DemoLevelTest;
+
+int32_t CurrentLabel(Character* c) {
+  const CharacterState* state = c->GetStateMachine()->GetState(-1);
+  return state ? state->GetStateLabel() : -1;
+}
 
 TEST_F(DemoBossLevel, BothBossesRunTheirPhasesInTheRunningLevel) {
   GameplayState* state = LoadAndPlay(2);
@@ -54,6 +60,35 @@ TEST_F(DemoBossLevel, BothBossesRunTheirPhasesInTheRunningLevel) {
   EXPECT_EQ(khronosStates.count(InvulnerableBoss::kAttack), 1u);
   EXPECT_TRUE(ringSeen);
   EXPECT_LT(g_hero->m_health, g_hero->GetMaxHealth()) << "the ring reached the hero";
+}
+
+// The hero keeps his guard up (the block state, label 11): each stone the boss hurls is caught
+// on it, the blocked blow exposes the boss, and its script takes 100 of its health; the second
+// exposure fells it, and the level ends on the finish screen.
+TEST_F(DemoBossLevel, TwoBlockedBlowsFellTheInvulnerableBossAndEndTheLevel) {
+  GameplayState* state = LoadAndPlay(2);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  InvulnerableBoss* khronos = InvulnerableBoss::FromObject(GetLevelObjectById(121));
+  ASSERT_NE(khronos, nullptr);
+  ASSERT_NE(g_hero, nullptr);
+  const float start = khronos->m_health;
+  int32_t exposures = 0, previous = khronos->GetState();
+  std::set<float> healths;
+  for (int32_t i = 0; i < 1500 && state->GetSubState() == GameplayState::kSubPlaying; ++i) {
+    if (CurrentLabel(g_hero) != 11) g_hero->SetStateByLabel(11, Character::kStateLabelTable);
+    Step();
+    if (khronos->GetState() == InvulnerableBoss::kVulnerable && previous != InvulnerableBoss::kVulnerable) {
+      ++exposures;
+      healths.insert(khronos->m_health);
+    }
+    previous = khronos->GetState();
+  }
+  EXPECT_EQ(exposures, 2);
+  EXPECT_EQ(healths, (std::set<float>{start - 100.0f, 0.0f}));
+  EXPECT_TRUE(khronos->m_dead);
+  EXPECT_EQ(CurrentLabel(khronos), 3) << "it plays its death";
+  EXPECT_GT(g_hero->m_health, 0.0f);
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubContinueMenu) << "the finish screen asks";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the demo's touch scripts e2e-road.txt and e2e-reload.txt (their comments give the road's
 // timeline). A first boot on an empty Documents folder: the language question, the main menu, a
 // new game, level 1 with its checkpoint, a death and "Retry", the finish screen, the main menu
-// again, the carousel, the Colossus level started from it and the way back to the menu. The
+// again, the carousel, the boss level started from it and won (the invulnerable boss felled by
+// two stones blocked on the hero's guard), and its finish screen back to the menu. The
 // saves then hold the progress, and a second run reads them: no language question, CONTINUE on
 // the main menu, level 1 shown done on the carousel.
 //
@@ -50,9 +51,9 @@ struct Shot {
 const Shot kRoadShots[] = {
     {"language", 10},      {"main-menu", 270},   {"level1", 640},       {"cheat-panel", 740},
     {"retry", 980},        {"finish", 1070},     {"menu-loading", 1200}, {"carousel-boss", 1400},
-    {"boss-fight", 1600},  {"quit", 1710},       {"back-to-menu", 1790},
+    {"boss-fight", 1600},  {"boss-finish", 1800}, {"back-to-menu", 1990},
 };
-constexpr int kRoadFrames = 1800;
+constexpr int kRoadFrames = 2000;
 const Shot kReloadShots[] = {{"reload-main-menu", 260}, {"reload-carousel", 390}};
 constexpr int kReloadFrames = 400;
 
@@ -95,9 +96,9 @@ bool ReadReduced(const std::string& path, int* width, int* height, std::vector<u
   return true;
 }
 
-// The road's dialogs (the retry question, the finish screen, the quit question) stand on a
-// panel whose gold frame passes this point; checked on the full shots, so a road that goes astray
-// fails even against references written from it.
+// The road's dialogs (the retry question, level 1's and the boss level's finish screens)
+// stand on a panel whose gold frame passes this point; checked on the full shots, so a road that
+// goes astray fails even against references written from it.
 bool GoldFrameAt(const std::string& path) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
@@ -105,7 +106,7 @@ bool GoldFrameAt(const std::string& path) {
   const uint8_t* p = &rgba[(static_cast<size_t>(150) * w + 91) * 4];
   return p[0] > 200 && p[1] > 150 && p[2] < 140;
 }
-const Shot kDialogShots[] = {{"retry", 980}, {"finish", 1070}, {"quit", 1710}};
+const Shot kDialogShots[] = {{"retry", 980}, {"finish", 1070}, {"boss-finish", 1800}};
 
 class DemoRoadTest : public ::testing::TestWithParam<int> {
  protected:
@@ -199,13 +200,13 @@ TEST_P(DemoRoadTest, FirstBootToTheBossLevelAndASecondRunThatReloadsTheProgress)
   Compare(road, kRoadShots, std::size(kRoadShots));
 
   // The progress: level 1 completed on the easy difficulty (the completion masks of any
-  // difficulty and of difficulty 0; bit 0 is level 1), the saved game naming the Colossus level
-  // the carousel started, the settings with the language chosen, the profile.
+  // difficulty and of difficulty 0; bit 0 is level 1), the saved game naming the boss level the
+  // carousel started, the settings with the language chosen, the profile.
   const std::string masks = ReadFile(documents + "/saveachievements");
   ASSERT_EQ(masks.size(), 16u);
   EXPECT_TRUE(Word(masks, 0) & 1u) << "level 1 done";
   EXPECT_TRUE(Word(masks, 4) & 1u) << "level 1 done on the easy difficulty";
-  EXPECT_EQ(Word(ReadFile(documents + "/savegame"), 0), 2u) << "the saved game is the Colossus level's";
+  EXPECT_EQ(Word(ReadFile(documents + "/savegame"), 0), 2u) << "the saved game is the boss level's";
   EXPECT_FALSE(ReadFile(documents + "/savesettings").empty());
   EXPECT_FALSE(ReadFile(documents + "/statistics0").empty());
   for (const auto& entry : fs::directory_iterator(documents))
