@@ -138,6 +138,9 @@ void BM_LoadDemoLevelVsReadingItsBytes(benchmark::State& state) {
     read += ReadFiles(files, bytes);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["load_ms"] = n > 0 ? load * 1e3 / n : 0;
+  state.counters["read_ms"] = n > 0 ? read * 1e3 / n : 0;
   state.counters["ratio"] = read > 0 ? load / read : 0;
 }
 BENCHMARK(BM_LoadDemoLevelVsReadingItsBytes)->Unit(benchmark::kMillisecond);

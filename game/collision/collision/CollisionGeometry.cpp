@@ -73,6 +73,10 @@ bool TriangleBoxOverlap(const Vector3& p0, const Vector3& p1, const Vector3& p2,
   const Vector3 c = (boxMin + boxMax) * 0.5f;
   const Vector3 h = (boxMax - boxMin) * 0.5f;
   const Vector3 v[3] = {p0 - c, p1 - c, p2 - c};
+  // The box's own axes first: they separate most often and cost least.
+  if (AxisSeparates(v[0].x, v[1].x, v[2].x, h.x)) return false;
+  if (AxisSeparates(v[0].y, v[1].y, v[2].y, h.y)) return false;
+  if (AxisSeparates(v[0].z, v[1].z, v[2].z, h.z)) return false;
   const Vector3 e[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
   // The nine cross products of the box axes with the edges.
   for (const Vector3& edge : e) {
@@ -82,10 +86,6 @@ bool TriangleBoxOverlap(const Vector3& p0, const Vector3& p1, const Vector3& p2,
       if (AxisSeparates(a.Dot(v[0]), a.Dot(v[1]), a.Dot(v[2]), rad)) return false;
     }
   }
-  // The box's own axes.
-  if (AxisSeparates(v[0].x, v[1].x, v[2].x, h.x)) return false;
-  if (AxisSeparates(v[0].y, v[1].y, v[2].y, h.y)) return false;
-  if (AxisSeparates(v[0].z, v[1].z, v[2].z, h.z)) return false;
   // The triangle's plane.
   return PlaneBoxOverlap(e[0].Cross(e[1]), v[0], h);
 }

@@ -63,6 +63,17 @@ Vector3 Max3(const Vector3& a, const Vector3& b) {
   return Vector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
 }
 
+// Box tests the build runs for every item at every node, inlined here.
+inline bool BoundsApart(const Vector3& aMin, const Vector3& aMax, const Vector3& bMin, const Vector3& bMax) {
+  return aMin.x > bMax.x || aMax.x < bMin.x || aMin.y > bMax.y || aMax.y < bMin.y || aMin.z > bMax.z ||
+         aMax.z < bMin.z;
+}
+inline bool BoundsWithin(const Vector3& innerMin, const Vector3& innerMax, const Vector3& outerMin,
+                         const Vector3& outerMax) {
+  return innerMin.x >= outerMin.x && innerMax.x <= outerMax.x && innerMin.y >= outerMin.y &&
+         innerMax.y <= outerMax.y && innerMin.z >= outerMin.z && innerMax.z <= outerMax.z;
+}
+
 }  // namespace
 
 template <typename Item>
@@ -123,13 +134,16 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t
   for (Item*& entry : list) {
     Item* item = entry;
     if (!OctreeItem<Item>::Taken(item)) continue;
-    const bool inside = OctreeItem<Item>::Inside(item, *this);
+    // The item's bounds settle most items at once: apart from the node's box (no exact test
+    // needed), or inside it (the same answer as the item's own inside test).
+    Vector3 mn, mx;
+    OctreeItem<Item>::Bounds(item, mn, mx);
+    if (BoundsApart(mn, mx, m_min, m_max)) continue;
+    const bool inside = BoundsWithin(mn, mx, m_min, m_max);
     if (!inside && !OctreeItem<Item>::Overlaps(item, *this)) continue;
     local.push_back(item);
     if (inside) entry = nullptr;
-    Vector3 mn, mx;
-    OctreeItem<Item>::Bounds(item, mn, mx);
-    if (BoxInBox(m_min, m_max, mn, mx)) ++covering;
+    if (BoundsWithin(m_min, m_max, mn, mx)) ++covering;
     ++count;
   }
   const float threshold = big ? kSplitRadiusSquaredBig : kSplitRadiusSquared;
@@ -139,17 +153,21 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t
         Vector3(m_max.x, m_max.y, m_min.z), Vector3(m_min.x, m_min.y, m_max.z), Vector3(m_min.x, m_max.y, m_max.z),
         Vector3(m_max.x, m_min.y, m_max.z), Vector3(m_max.x, m_max.y, m_max.z)};
     int32_t sum = 0;
+    // An octant that receives nothing hands its node on to the next one.
+    CollisionOctree* child = nullptr;
     for (const Vector3& corner : corners) {
-      auto* child = new CollisionOctree();
+      if (!child) child = new CollisionOctree();
       child->SetBounds(Min3(m_centre, corner), Max3(m_centre, corner));
       const int32_t n = child->Build(local, big, depth + 1);
       if (n > 0) {
         m_children.push_back(child);
         sum += n;
+        child = nullptr;
       } else {
-        delete child;
+        child->m_items.reset();
       }
     }
+    delete child;
     m_children.shrink_to_fit();
     return sum;
   }

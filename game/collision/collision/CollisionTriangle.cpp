@@ -104,12 +104,6 @@ void CollisionTriangle::ClosestPointOnEdges(const Vector3& p, Vector3& out) cons
   }
 }
 
-void CollisionTriangle::GetBounds(Vector3& outMin, Vector3& outMax) const {
-  SegmentBounds(*m_p0, *m_p1, outMin, outMax);
-  outMin = Vector3(std::min(outMin.x, m_p2->x), std::min(outMin.y, m_p2->y), std::min(outMin.z, m_p2->z));
-  outMax = Vector3(std::max(outMax.x, m_p2->x), std::max(outMax.y, m_p2->y), std::max(outMax.z, m_p2->z));
-}
-
 bool CollisionTriangle::IsInsideBox(const Vector3& boxMin, const Vector3& boxMax) const {
   return PointInBox(*m_p0, boxMin, boxMax) && PointInBox(*m_p1, boxMin, boxMax) && PointInBox(*m_p2, boxMin, boxMax);
 }

@@ -8,6 +8,11 @@
 #include "core/Math3D.h"
 
 class CollisionTriangle {
+ private:
+  // std::min and std::max of two floats, as the bounds have always been taken.
+  static float Min(float a, float b) { return b < a ? b : a; }
+  static float Max(float a, float b) { return a < b ? b : a; }
+
  public:
   CollisionTriangle() = default;
   CollisionTriangle(const Vector3* p0, const Vector3* p1, const Vector3* p2, const Vector3* normal, uint32_t flags)
@@ -27,7 +32,11 @@ class CollisionTriangle {
                         const Vector3& direction, const Vector3& end, Vector3& out);
   // The nearest point of the perimeter; on equal distances the later edge wins.
   void ClosestPointOnEdges(const Vector3& p, Vector3& out) const;
-  void GetBounds(Vector3& outMin, Vector3& outMax) const;
+  void GetBounds(Vector3& outMin, Vector3& outMax) const {
+    const Vector3 &a = *m_p0, &b = *m_p1, &c = *m_p2;
+    outMin = Vector3(Min(Min(a.x, b.x), c.x), Min(Min(a.y, b.y), c.y), Min(Min(a.z, b.z), c.z));
+    outMax = Vector3(Max(Max(a.x, b.x), c.x), Max(Max(a.y, b.y), c.y), Max(Max(a.z, b.z), c.z));
+  }
   bool IsInsideBox(const Vector3& boxMin, const Vector3& boxMax) const;
   // Sphere pre-test against the box's bounding sphere, then the exact test.
   bool OverlapsBox(const Vector3& boxMin, const Vector3& boxMax, const Vector3& boxCentre, float boxRadius) const;
