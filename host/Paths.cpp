@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,31 @@ const std::string& DocumentsDir() {
   return s_documents;
 }
 
+namespace {
+// The file at path is a regular file of this mode holding exactly these bytes.
+bool HoldsAlready(const std::string& path, const void* data, size_t size, int mode) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) == size &&
+              (info.st_mode & 07777) == static_cast<mode_t>(mode);
+  const char* expected = static_cast<const char*>(data);
+  char buffer[65536];
+  for (size_t at = 0; same && at < size;) {
+    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - at));
+    if (n < 0 && errno == EINTR) continue;
+    same = n > 0 && std::memcmp(buffer, expected + at, static_cast<size_t>(n)) == 0;
+    at += n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  close(fd);
+  return same;
+}
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode) {
+  // Saves are written at every level start and checkpoint, mostly unchanged: rewriting the same
+  // bytes would only wait on the disk twice.
+  if (HoldsAlready(path, data, size, mode)) return true;
   std::string temp = path + ".tmp";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;

@@ -64,6 +64,7 @@ std::atomic<bool> s_freemiumViewShown{false};
 std::atomic<bool> s_vButtonShown{false};
 std::atomic<bool> s_xprReturnsToGame{false};
 std::atomic<bool> s_xprOpen{false};
+std::atomic<bool> s_bannerPictureShown{false};  // the picture drew a banner last frame
 std::atomic<int> s_kinnetOpenArgument{0};
 
 // The ad controller answers on the views' loop, like every view of the picture.
@@ -312,7 +313,23 @@ void RefreshBannerOnForeground() {
 
 const host::AdPicture* BannerPicture(int* serial) {
   if (serial) *serial = Ads().PictureSerial();
-  return Ads().VisiblePicture();
+  const host::AdPicture* picture = Ads().VisiblePicture();
+  s_bannerPictureShown = picture != nullptr;
+  return picture;
+}
+
+bool BannerContains(float viewX, float viewY) {
+  const BannerView v = GetBannerView();
+  if (!v.shown || !s_bannerPictureShown) return false;
+  // The point in the banner's own frame: turned back about its centre.
+  const float dx = viewX - v.centreX, dy = viewY - v.centreY;
+  const float c = std::cos(v.turn), s = std::sin(v.turn);
+  const float x = c * dx + s * dy, y = -s * dx + c * dy;
+  return std::fabs(x) <= kBannerWidth / 2 && std::fabs(y) <= kBannerHeight / 2;
+}
+
+void BannerTapped() {
+  host::PerformOn(ViewLoop(), [] { Ads().bannerTapped(); }, false);
 }
 
 BannerView GetBannerView() {

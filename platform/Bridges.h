@@ -51,6 +51,10 @@ void GetVButtonTranslation(float* x, float* y);
 void ShowXPR();
 // True when the touch (portrait view points) lands on the shown entry button.
 bool VButtonContains(float viewX, float viewY);
+// Whether a point of the game view (portrait points) lies on the banner while a banner picture
+// is drawn there; a tap on it goes to the ad mediator (BannerTapped, on the views' loop).
+bool BannerContains(float viewX, float viewY);
+void BannerTapped();
 // True while the social client is on screen (the game thread then skips frames).
 bool IsInKinnet();
 // Opens the social client in the language (main thread, not waited for).

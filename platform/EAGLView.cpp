@@ -32,6 +32,9 @@ namespace {
 // The entry button's touch, from its beginning on the button to its end.
 uint32_t s_buttonTouch = 0;
 bool s_buttonTracking = false;
+// The same for the banner: a touch that begins and ends on it is a tap on the ad.
+uint32_t s_bannerTouch = 0;
+bool s_bannerTracking = false;
 }  // namespace
 
 bool EAGLView::RouteToViews(const std::vector<host::Touch>& touches) {
@@ -45,6 +48,18 @@ bool EAGLView::RouteToViews(const std::vector<host::Touch>& touches) {
   if (t.phase == host::TouchPhase::kBegan && VButtonContains(t.viewX, t.viewY)) {
     s_buttonTracking = true;
     s_buttonTouch = t.id;
+    return true;
+  }
+  if (t.phase == host::TouchPhase::kBegan && BannerContains(t.viewX, t.viewY)) {
+    s_bannerTracking = true;
+    s_bannerTouch = t.id;
+    return true;
+  }
+  if (s_bannerTracking && t.id == s_bannerTouch) {
+    if (t.phase == host::TouchPhase::kEnded || t.phase == host::TouchPhase::kCancelled) {
+      s_bannerTracking = false;
+      if (t.phase == host::TouchPhase::kEnded && BannerContains(t.viewX, t.viewY)) BannerTapped();
+    }
     return true;
   }
   if (!s_buttonTracking || t.id != s_buttonTouch) return false;

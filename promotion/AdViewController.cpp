@@ -71,9 +71,11 @@ AdTransform Rotation(float radians) {
 }
 }  // namespace
 
-AdViewController::AdViewController(host::RunLoop* loop) : m_loop(loop), m_connection(loop) {}
+AdViewController::AdViewController(host::RunLoop* loop) : m_loop(loop), m_connection(loop), m_bannerLink(loop) {}
 
-AdViewController::~AdViewController() = default;
+AdViewController::~AdViewController() {
+  if (m_takeoverTimer && m_loop) m_loop->CancelTimer(m_takeoverTimer);
+}
 
 const char* AdViewController::LanguageCode(int language) {
   return kAdLanguageCodes[language >= 0 && language < 10 ? language : 0];
@@ -386,6 +388,54 @@ int AdViewController::makerBannerNavigation(const std::string& address) {
   return 2;
 }
 
+std::string AdViewController::MakerClickAddress() const {
+  return CurrentPromoSettings().adServer + "/redir/ads/ads_server_click.php?from=" + AddressValue(m_gameCode) +
+         "&lg=" + m_gameLang;
+}
+
+bool AdViewController::bannerTapped() {
+  if (!VisiblePicture()) return false;
+  if (m_adType != kMakerBanner) {
+    host::AdNetworkClient* client = Client(m_adType, NetworkName(m_adType));
+    if (client) OpenPromoLink(client->PageAddress("click"));
+    return true;
+  }
+  if (CurrentPromoSettings().adServer.empty()) return true;
+  FollowBannerLink(MakerClickAddress(), 0);
+  return true;
+}
+
+void AdViewController::FollowBannerLink(const std::string& address, int hops) {
+  // Addresses that leave the banner are opened (or refused) by the navigation itself.
+  if (makerBannerNavigation(address) != 0 || hops >= kMaxBannerHops) return;
+  host::HttpRequest request;
+  request.url = address;
+  request.followRedirects = false;
+  request.timeoutSeconds = 13;
+  request.maxBytes = 64 * 1024;
+  m_bannerLink.Start(
+      request,
+      [this, hops](const host::HttpResult& result) {
+        if (result.status >= 300 && result.status < 400 && !result.location.empty())
+          FollowBannerLink(result.location, hops + 1);
+        else if (!result.error.empty())
+          PromoLog("vantorAd: the banner's link did not load: %s", result.error.c_str());
+      },
+      true);
+}
+
+void AdViewController::videoDidFinish(const std::string& hook, const std::string& cookies) {
+  PromoLog("flurry video completed for hook:%s\n", hook.c_str());
+  if (!cookies.empty()) PromoLog("give award for hook:%s\n", hook.c_str());
+}
+
+void AdViewController::videoDidNotFinish(const std::string& hook) {
+  PromoLog("flurry video did not finish for hook:%s\n", hook.c_str());
+}
+
+void AdViewController::takeoverWillDisplay(const std::string&) { m_isInTakeover = true; }
+void AdViewController::takeoverWillClose(const std::string&) { m_isInTakeover = false; }
+
 void AdViewController::showFreeCashTypeEnumerator() {
   while (m_freeCashTypeEnumer) {
     if (m_freeCashTypeEnumer->empty()) {
@@ -419,9 +469,37 @@ void AdViewController::showFreeCashTypeEnumerator() {
 
 void AdViewController::showFlurryClip() {
   host::AdNetworkClient* client = Client(kAnalyticsHook, NetworkName(kAnalyticsHook));
-  m_isInTakeover = OpenPromoLink(client->PageAddress(std::string("video/") + kVideoHook +
-                                                     "?image=reward_icon&message=1%20cash&rewardCurrency=cash"
-                                                     "&rewardAmount=1"));
+  // The video plays outside the game, in the desktop's browser: the analytics server tells
+  // how it ended.
+  if (!OpenPromoLink(client->PageAddress(std::string("video/") + kVideoHook +
+                                         "?image=reward_icon&message=1%20cash&rewardCurrency=cash&rewardAmount=1")))
+    return;
+  takeoverWillDisplay(kVideoHook);
+  WatchTakeover(0);
+}
+
+void AdViewController::WatchTakeover(int polls) {
+  Client(kAnalyticsHook, NetworkName(kAnalyticsHook))
+      ->RequestAnswer(std::string("video_") + kVideoHook + "_result", [this, polls](bool answered, const std::string& text) {
+        if (!m_isInTakeover) return;
+        // "completed" (then the reward cookies it came back with) or "unfinished".
+        if (answered && text.compare(0, 9, "completed") == 0) {
+          const size_t at = text.find_first_not_of(" \r\n", 9);
+          videoDidFinish(kVideoHook, at == std::string::npos ? std::string() : text.substr(at));
+          takeoverWillClose(kVideoHook);
+          return;
+        }
+        if ((answered && text.compare(0, 10, "unfinished") == 0) || polls + 1 >= kMaxTakeoverPolls) {
+          videoDidNotFinish(kVideoHook);
+          takeoverWillClose(kVideoHook);
+          return;
+        }
+        if (!m_loop) return;
+        m_takeoverTimer = m_loop->AddTimer(kTakeoverPollMs, [this, polls] {
+          m_takeoverTimer = 0;
+          WatchTakeover(polls + 1);
+        });
+      });
 }
 
 void AdViewController::showTapjoyOffers() {

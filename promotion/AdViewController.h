@@ -63,6 +63,22 @@ class AdViewController {
   // Where a navigation inside the maker's banner goes: 0 stays in the banner, 1 the store,
   // 2 the browser (the banner is then hidden).
   int makerBannerNavigation(const std::string& address);
+  // A tap on the banner on screen. The maker's banner goes to its click address as its page
+  // would: each address, and each redirect the server answers with, passes through
+  // makerBannerNavigation until one leaves the banner (at most kMaxBannerHops). A network
+  // banner opens its network's click page. False when no banner picture is on screen.
+  static constexpr int kMaxBannerHops = 5;
+  bool bannerTapped();
+  std::string MakerClickAddress() const;
+  bool BannerLinkInFlight() const { return m_bannerLink.InFlight(); }
+  // The analytics client's reports on its video takeover: the video finished (with the reward
+  // cookies it came back with, "" when none) or was left unfinished; the takeover opens and
+  // closes.
+  void videoDidFinish(const std::string& hook, const std::string& cookies);
+  void videoDidNotFinish(const std::string& hook);
+  void takeoverWillDisplay(const std::string& hook);
+  void takeoverWillClose(const std::string& hook);
+  bool IsInTakeover() const { return m_isInTakeover; }
 
   // The two-letter code of an ad language index (10 or more counts as 0).
   static const char* LanguageCode(int language);
@@ -104,6 +120,13 @@ class AdViewController {
   bool SendOrder(int language, const std::string& gameCode, bool freeCash);
   void RequestPicture(int type);
   void ReleaseLists();
+  void FollowBannerLink(const std::string& address, int hops);
+  // Asks the analytics server how the open takeover's video ended; again every
+  // kTakeoverPollMs while it has no answer, at most kMaxTakeoverPolls times.
+  void WatchTakeover(int polls);
+  static constexpr int64_t kTakeoverPollMs = 2000;
+  static constexpr int kMaxTakeoverPolls = 300;
+  int m_takeoverTimer = 0;
 
   host::RunLoop* m_loop;
   host::View m_view;
@@ -128,5 +151,6 @@ class AdViewController {
   Slot m_slots[7];
   std::unique_ptr<host::AdNetworkClient> m_offerWall;
   host::AsyncHttp m_connection;
+  host::AsyncHttp m_bannerLink;  // the maker banner's click, one at a time
   int m_pictureSerial = 0;
 };

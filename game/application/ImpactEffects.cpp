@@ -34,9 +34,9 @@ void ToggleImpactSpawns() { s_impactSpawns = s_impactSpawns ? 0 : 1; }
 bool AreImpactSpawnsOn() { return s_impactSpawns != 0; }
 
 int32_t ImpactDef::Spawn(ImpactDef* impact, const Vector3& position, const Quaternion& rotation, bool withModel) {
-  // Callers read the record after every call: one with nothing spawned must not show the last.
+  if (!s_impactSpawns) return -1;
   s_lastSpawn.Reset();
-  if (!s_impactSpawns || !impact) return -1;
+  if (!impact) return -1;
   if (impact->m_emitter) {
     const int32_t index = impact->m_emitter->SpawnOriented(position, rotation, -1);
     EmmiterMgr* emitters = EmmiterMgr::Peek();

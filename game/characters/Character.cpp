@@ -61,21 +61,21 @@ void Character::SetStateByLabel(int32_t label, int32_t table) {
 
 void Character::SetDummyEmitter(int32_t index, int32_t emitterIndex) {
   if (index < 0 || index >= m_model.GetDummyCount(CharacterState::kEffectDummyGroup)) return;
-  if (m_dummyEmitters.size() <= static_cast<size_t>(index)) m_dummyEmitters.resize(static_cast<size_t>(index) + 1, -1);
-  int32_t& slot = m_dummyEmitters[static_cast<size_t>(index)];
-  if (slot >= 0 && slot != emitterIndex) {
+  if (m_dummyEmitters.size() <= static_cast<size_t>(index)) m_dummyEmitters.resize(static_cast<size_t>(index) + 1);
+  EmitterHandle& slot = m_dummyEmitters[static_cast<size_t>(index)];
+  ParticleEmitter* old = slot.Get();
+  if (old && slot.GetIndex() != emitterIndex) {
     // The replaced emitter finishes; the manager frees it once its particles are gone.
-    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) {
-      if (ParticleEmitter* old = emitters->GetEmitter(slot)) old->m_deleteWhenFinished = true;
-      emitters->Kill(slot);
-    }
+    old->m_deleteWhenFinished = true;
+    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(slot.GetIndex());
   }
-  slot = emitterIndex;
+  slot = EmitterHandle::FromIndex(emitterIndex);
 }
 
 int32_t Character::GetDummyEmitter(int32_t index) const {
-  return index >= 0 && static_cast<size_t>(index) < m_dummyEmitters.size() ? m_dummyEmitters[static_cast<size_t>(index)]
-                                                                           : -1;
+  if (index < 0 || static_cast<size_t>(index) >= m_dummyEmitters.size()) return -1;
+  const EmitterHandle& slot = m_dummyEmitters[static_cast<size_t>(index)];
+  return slot.Get() ? slot.GetIndex() : -1;
 }
 
 int32_t Character::GetStateType() {

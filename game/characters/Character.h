@@ -447,7 +447,7 @@ class Character : public ModelObject, private ModelHooks {
   Character* m_mount = nullptr;  // not owned
   CharacterStateMachine m_stateMachine;
   CharacterStateMachine* m_activeMachine = nullptr;  // not owned; null: m_stateMachine
-  std::vector<int32_t> m_dummyEmitters;  // EmmiterMgr slots by "DummyE_" index, -1 none
+  std::vector<EmitterHandle> m_dummyEmitters;  // by "DummyE_" index
 
  private:
   // The model instance's calls answered by the character.

@@ -12,6 +12,7 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/characters/WeaponDef.h"
 #include "game/characters/WeaponInstance.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/GameplayData.h"
@@ -389,11 +390,16 @@ void ClawPathMover::LayoutChains() {
 void ClawPathMover::PlaceEndEmitter(int side) {
   ParticleEmitter* emitter = Emitter(10 + side);
   if (!emitter) return;
-  if (!HoldsClaw(side)) {
+  WeaponInstance* claw = ClawInstance(side);
+  if (!claw) {
     emitter->SetEmitting(false);
     return;
   }
-  emitter->SetPosition(m_clawPosition[side]);
+  // At the claw's blade end, the first node of its weapon model's "ColDummy0" group.
+  const WeaponDef* def = claw->GetDefinition();
+  ModelInstance& model = claw->GetModel();
+  if (def && model.GetDummyNode(def->m_colDummy0, 0)) emitter->SetPosition(model.GetDummyWorldPosition(def->m_colDummy0, 0));
+  else emitter->SetPosition(m_clawPosition[side]);
   emitter->SetEmitting(true);
 }
 

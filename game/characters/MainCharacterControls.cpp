@@ -225,7 +225,7 @@ void MainCharacter::SetActive(bool active) {
     state->m_soundSlot = -1;
   }
   for (size_t i = 0; i < m_dummyEmitters.size(); ++i)
-    if (m_dummyEmitters[i] >= 0) SetDummyEmitter(static_cast<int32_t>(i), -1);
+    if (m_dummyEmitters[i].Get()) SetDummyEmitter(static_cast<int32_t>(i), -1);
 }
 
 // ---- Targets ----

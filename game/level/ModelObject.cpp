@@ -58,7 +58,7 @@ void ModelObject::Setup(bool playAnimation, bool initialiseModel) {
     LevelObject::Start();
     if (m_modelBlock && m_modelBlock->m_modelId > 0 && m_model.LoadModel(m_modelBlock->m_modelId)) m_model.ApplyMaterial();
     StopDummyEmitters();
-    m_dummyEmitters.assign(static_cast<size_t>(m_model.GetDummyCount(kEmitterDummyGroup)), -1);
+    m_dummyEmitters.assign(static_cast<size_t>(m_model.GetDummyCount(kEmitterDummyGroup)), EmitterHandle());
   }
   if (playAnimation && m_modelBlock && m_modelBlock->m_animationId > 0) {
     m_model.PlayAnimation(m_modelBlock->m_animationId, true, false, 100);
@@ -82,7 +82,7 @@ void ModelObject::Setup(bool playAnimation, bool initialiseModel) {
 
 void ModelObject::ResetEffects() {
   for (int32_t i = 0; i < kEffectCapacity; ++i) {
-    m_effectEmitters[i] = -1;
+    m_effectEmitters[i].Reset();
     m_effectNodes[i] = nullptr;
   }
   m_effectCount = 0;
@@ -229,42 +229,45 @@ int32_t ModelObject::GetStagger() const {
 
 void ModelObject::SetDummyEmitter(int32_t index, int32_t emitterIndex) {
   if (index < 0 || index >= GetDummyEmitterCount()) return;
-  int32_t& slot = m_dummyEmitters[static_cast<size_t>(index)];
-  if (slot >= 0 && slot != emitterIndex) {
-    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(slot);
+  // Handles, not bare slots: a slot whose emitter ended may hold another's by now.
+  EmitterHandle& slot = m_dummyEmitters[static_cast<size_t>(index)];
+  if (slot.Get() && slot.GetIndex() != emitterIndex) {
+    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(slot.GetIndex());
   }
-  slot = emitterIndex;
+  slot = EmitterHandle::FromIndex(emitterIndex);
   m_dummyEmittersActive = true;
 }
 
 void ModelObject::StopDummyEmitters() {
   EmmiterMgr* emitters = EmmiterMgr::Peek();
-  for (int32_t& slot : m_dummyEmitters) {
-    if (slot >= 0 && emitters) emitters->Kill(slot);
-    slot = -1;
+  for (EmitterHandle& slot : m_dummyEmitters) {
+    if (slot.Get() && emitters) emitters->Kill(slot.GetIndex());
+    slot.Reset();
   }
   m_dummyEmittersActive = false;
 }
 
 int32_t ModelObject::GetDummyEmitter(int32_t index) const {
-  return index >= 0 && index < GetDummyEmitterCount() ? m_dummyEmitters[static_cast<size_t>(index)] : -1;
+  if (index < 0 || index >= GetDummyEmitterCount()) return -1;
+  const EmitterHandle& slot = m_dummyEmitters[static_cast<size_t>(index)];
+  return slot.Get() ? slot.GetIndex() : -1;
 }
 
 void ModelObject::UpdateDummyEmitters() {
   EmmiterMgr* emitters = EmmiterMgr::Peek();
   bool any = false;
   for (size_t i = 0; i < m_dummyEmitters.size(); ++i) {
-    int32_t& slot = m_dummyEmitters[i];
-    if (slot < 0) continue;
-    ParticleEmitter* emitter = emitters ? emitters->GetEmitter(slot) : nullptr;
+    EmitterHandle& slot = m_dummyEmitters[i];
+    if (slot.IsEmpty()) continue;
+    ParticleEmitter* emitter = emitters ? slot.Get() : nullptr;
     if (!emitter) {
       // The manager already let it go.
-      slot = -1;
+      slot.Reset();
       continue;
     }
     if (emitter->IsFinished() && emitter->GetLiveParticles() == 0) {
       emitters->Remove(emitter);
-      slot = -1;
+      slot.Reset();
       continue;
     }
     any = true;
@@ -363,7 +366,7 @@ void ModelObject::AttachEffect(int32_t emitterIndex, SceneNode* node) {
   for (int32_t n = 0; n < kEffectCapacity; ++n) {
     const int32_t slot = (m_nextEffectSlot + n) % kEffectCapacity;
     if (m_effectNodes[slot]) continue;
-    m_effectEmitters[slot] = emitterIndex;
+    m_effectEmitters[slot] = EmitterHandle::FromIndex(emitterIndex);
     m_effectNodes[slot] = node;
     m_nextEffectSlot = (slot + 1) % kEffectCapacity;
     ++m_effectCount;
@@ -373,7 +376,7 @@ void ModelObject::AttachEffect(int32_t emitterIndex, SceneNode* node) {
 }
 
 int32_t ModelObject::GetEffectEmitter(int32_t slot) const {
-  return slot >= 0 && slot < kEffectCapacity ? m_effectEmitters[slot] : -1;
+  return slot >= 0 && slot < kEffectCapacity && m_effectEmitters[slot].Get() ? m_effectEmitters[slot].GetIndex() : -1;
 }
 
 void ModelObject::UpdateEffects() {
@@ -381,11 +384,11 @@ void ModelObject::UpdateEffects() {
   for (int32_t i = 0; i < kEffectCapacity; ++i) {
     SceneNode* node = m_effectNodes[i];
     if (!node) continue;
-    ParticleEmitter* emitter = emitters ? emitters->GetEmitter(m_effectEmitters[i]) : nullptr;
+    ParticleEmitter* emitter = emitters ? m_effectEmitters[i].Get() : nullptr;
     if (!emitter || (emitter->IsFinished() && emitter->GetLiveParticles() == 0)) {
       // An emitter the manager already deleted frees the slot too: left taken, it would hold
       // the slot for the rest of the level.
-      m_effectEmitters[i] = -1;
+      m_effectEmitters[i].Reset();
       m_effectNodes[i] = nullptr;
       if (--m_effectCount <= 0) {
         m_effectCount = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Math3D.h"
+#include "game/level/EmmiterMgr.h"
 #include "game/level/LevelObject.h"
 #include "game/level/ModelInstance.h"
 
@@ -107,7 +108,7 @@ class ModelObject : public LevelObject {
   ModelBlock* m_modelBlock = nullptr;     // owned when m_ownsModelBlock
   bool m_ownsModelBlock = true;
   bool m_dummyEmittersActive = false;
-  std::vector<int32_t> m_dummyEmitters;  // one per "DummyE_" node, -1 when empty
+  std::vector<EmitterHandle> m_dummyEmitters;  // one per "DummyE_" node
   int32_t m_moveMode = kMoveNone;
   Vector3 m_moveFrom;
   Vector3 m_moveAccelerationEnd;
@@ -121,7 +122,7 @@ class ModelObject : public LevelObject {
   float m_acceleration = 0.0f;
   float m_deceleration = 0.0f;
   bool m_effectsActive = false;
-  int32_t m_effectEmitters[kEffectCapacity] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  EmitterHandle m_effectEmitters[kEffectCapacity];
   SceneNode* m_effectNodes[kEffectCapacity] = {};
   int32_t m_effectCount = 0;
   int32_t m_nextEffectSlot = 0;

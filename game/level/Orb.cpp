@@ -111,7 +111,7 @@ void Orb::SetupFromDefinition(const CollectableDef& def) {
   m_model.SetMaterial(def.m_material);
   EndEmitter();
   if (auto* emitterObject = EmitterObject(def.m_emitter)) {
-    m_emitterIndex = emitterObject->Spawn(CurrentPosition(), 0);
+    m_emitter = EmitterHandle::FromIndex(emitterObject->Spawn(CurrentPosition(), 0));
   }
   ModelObject::Start();
   ReleaseLight();
@@ -125,9 +125,10 @@ Vector3 Orb::CurrentPosition() const {
 }
 
 void Orb::EndEmitter() {
-  if (m_emitterIndex < 0) return;
-  if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_emitterIndex);
-  m_emitterIndex = -1;
+  // Only the emitter the orb spawned: its slot may since have gone to another.
+  EmmiterMgr* emitters = EmmiterMgr::Peek();
+  if (emitters && m_emitter.Get()) emitters->Kill(m_emitter.GetIndex());
+  m_emitter.Reset();
 }
 
 void Orb::ReleaseLight() {
@@ -139,9 +140,9 @@ void Orb::ReleaseLight() {
 void Orb::EnsureEffects() {
   if (!m_def) return;
   const Vector3 at = CurrentPosition();
-  if (m_emitterIndex < 0) {
+  if (!m_emitter.Get()) {
     if (auto* emitterObject = EmitterObject(m_def->m_emitter)) {
-      m_emitterIndex = emitterObject->Spawn(at, 0);
+      m_emitter = EmitterHandle::FromIndex(emitterObject->Spawn(at, 0));
     }
   }
   if (m_lightIndex < 0 && m_def->m_light) m_lightIndex = m_def->m_light->SpawnCopyRotated(at, m_model.GetRotation(), 0);
@@ -155,8 +156,7 @@ void Orb::MoveEffects() {
       light->SetRotation(m_model.GetRotation());
     }
   }
-  EmmiterMgr* emitters = EmmiterMgr::Peek();
-  ParticleEmitter* emitter = emitters ? emitters->GetEmitter(m_emitterIndex) : nullptr;
+  ParticleEmitter* emitter = m_emitter.Get();
   if (!emitter) return;
   emitter->SetPosition(at);  // recentres its box on the orb
   const Vector3 motion(m_motionDirection[0], m_motionDirection[1], m_motionDirection[2]);

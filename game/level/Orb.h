@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/level/EmmiterMgr.h"
 #include "game/level/ModelObject.h"
 
 class CollectableDef;
@@ -81,7 +82,7 @@ class Orb : public ModelObject, public ModelHooks {
   float GetSpeed() const { return m_speed; }
   const float* GetMotionDirection() const { return m_motionDirection; }
   const float* GetDirectionToHero() const { return m_directionToHero; }
-  int32_t GetEmitterIndex() const { return m_emitterIndex; }
+  int32_t GetEmitterIndex() const { return m_emitter.Get() ? m_emitter.GetIndex() : -1; }
   int32_t GetLightIndex() const { return m_lightIndex; }
   int32_t GetCountdown() const { return m_countdown; }
   // The ribbon behind a stat orb whose definition names a trail; null without one.
@@ -117,7 +118,7 @@ class Orb : public ModelObject, public ModelHooks {
   int32_t m_value = 0;
   int32_t m_stat = -1;
   int32_t m_saveId = -1;
-  int32_t m_emitterIndex = -1;  // EmmiterMgr slot
+  EmitterHandle m_emitter;
   ImpactDef* m_impact = nullptr;  // not owned
   int32_t m_countdown = 0;
   int32_t m_lightIndex = -1;

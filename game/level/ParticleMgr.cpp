@@ -77,7 +77,8 @@ Particle* ParticleMgr::Allocate(const Vector3& position, Material* material, Par
   return &p;
 }
 
-void ParticleMgr::UpdateParticle(Particle& p, int32_t dtMs, float dtSeconds) {
+// Inlined into the update loop, which runs it for every live particle each frame.
+inline __attribute__((always_inline)) void ParticleMgr::UpdateParticle(Particle& p, int32_t dtMs, float dtSeconds) {
   if (p.life < 1) {
     if (p.groundTimeLeft > 0) p.groundTimeLeft -= dtMs;
     return;

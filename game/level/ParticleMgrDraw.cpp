@@ -23,8 +23,11 @@ constexpr int32_t kMemorySavingDeviceClass = 4;
 // from the index buffer they uploaded.
 uint16_t s_uploadedIndices[1] = {0};
 
+// The quad writer runs for every live particle each frame: its helpers are inlined into it.
+#define SS_PARTICLE_INLINE inline __attribute__((always_inline))
+
 // 1 / sqrt(w) for w > 0 without a square root or a division: a bit-pattern estimate refined once.
-float ApproximateInverseRoot(float w) {
+SS_PARTICLE_INLINE float ApproximateInverseRoot(float w) {
   uint32_t bits = 0;
   std::memcpy(&bits, &w, sizeof bits);
   const uint32_t estimateBits = (0xBE800000u - bits) >> 1;
@@ -33,7 +36,7 @@ float ApproximateInverseRoot(float w) {
   return y * (1.47f - 0.47f * w * y * y);
 }
 
-Vector3 Normalised(const Vector3& v) {
+SS_PARTICLE_INLINE Vector3 Normalised(const Vector3& v) {
   const float w = v.LengthSquared();
   return w != 0.0f ? v * ApproximateInverseRoot(w) : v;
 }
@@ -46,10 +49,16 @@ Vector3 TurnAbout(const Vector3& v, const Vector3& n, float angle) {
   return v + t * (2.0f * w) + q.Cross(t) * 2.0f;
 }
 
+SS_PARTICLE_INLINE void WriteCorner(float* out, const Vector3& corner) {
+  out[0] = corner.x;
+  out[1] = corner.y;
+  out[2] = corner.z;
+}
+
 uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 
 // Writes one particle's quad at the arrays' starts; false when it is behind the camera.
-bool WriteQuad(const Particle& p, const ParticleView& view, float* positions, float* uv, uint32_t* colours) {
+SS_PARTICLE_INLINE bool WriteQuad(const Particle& p, const ParticleView& view, float* positions, float* uv, uint32_t* colours) {
   if (!p.currentKey) return false;
   Vector3 n = Normalised(view.position - p.position);
   if (n.Dot(view.forward) > 0.0f) return false;
@@ -88,15 +97,15 @@ bool WriteQuad(const Particle& p, const ParticleView& view, float* positions, fl
   ParticleTextureKey rect;
   if (p.currentTextureKey) rect = *p.currentTextureKey;
   const Vector3 sum = (a + b) * h, difference = (a - b) * h;
-  const Vector3 corners[4] = {p.position - sum, p.position + difference, p.position - difference, p.position + sum};
+  // Each corner goes straight to the array: a table of corners read back piecewise stalls on
+  // its own stores.
+  WriteCorner(positions, p.position - sum);
+  WriteCorner(positions + 3, p.position + difference);
+  WriteCorner(positions + 6, p.position - difference);
+  WriteCorner(positions + 9, p.position + sum);
   const float uvs[8] = {rect.u + rect.w, rect.v + rect.h, rect.u, rect.v + rect.h,
                         rect.u + rect.w, rect.v,          rect.u, rect.v};
-  for (int32_t k = 0; k < 4; ++k) {
-    positions[k * 3] = corners[k].x;
-    positions[k * 3 + 1] = corners[k].y;
-    positions[k * 3 + 2] = corners[k].z;
-    colours[k] = colour;
-  }
+  for (int32_t k = 0; k < 4; ++k) colours[k] = colour;
   std::copy(uvs, uvs + 8, uv);
   return true;
 }

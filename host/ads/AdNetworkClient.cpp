@@ -55,12 +55,15 @@ void AdNetworkClient::RequestPicture(const std::string& url, BannerDone done) {
 }
 
 void AdNetworkClient::RequestStatus(const std::string& what, StatusDone done) {
+  RequestAnswer(what, [done](bool answered, const std::string& text) { done(answered && text.compare(0, 5, "ready") == 0); });
+}
+
+void AdNetworkClient::RequestAnswer(const std::string& what, AnswerDone done) {
   HttpRequest request;
   request.url = PageAddress(Encoded(what)) + "?id=" + Encoded(m_identifier);
   request.maxBytes = 4096;
-  const bool started =
-      m_http.Start(request, [done](const HttpResult& r) { done(r.Ok() && r.body.compare(0, 5, "ready") == 0); }, false);
-  if (!started) done(false);
+  const bool started = m_http.Start(request, [done](const HttpResult& r) { done(r.Ok(), r.Ok() ? r.body : std::string()); }, false);
+  if (!started) done(false, std::string());
 }
 
 }  // namespace host

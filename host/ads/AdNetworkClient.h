@@ -3,6 +3,7 @@
 // thread, and answers on the run loop it was given. The server speaks plain HTTP:
 //   GET SERVER/adclient/NETWORK/banner?size=WxH&id=IDENTIFIER  -> 200 and a PNG picture
 //   GET SERVER/adclient/NETWORK/STATUS?id=IDENTIFIER           -> 200 and "ready" when ready
+//                                                                 (or another status word)
 // and the network's pages (offer wall, video) are addresses on it that the caller opens.
 // The identifier is a setting; the networks' keys and secrets are never sent or logged here.
 #pragma once
@@ -38,6 +39,9 @@ class AdNetworkClient {
   // Asks whether something (a video for a hook) is ready; `done` runs on the loop.
   using StatusDone = std::function<void(bool ready)>;
   void RequestStatus(const std::string& what, StatusDone done);
+  // The same, with the answer's text: `answered` is false when no 200 answer came.
+  using AnswerDone = std::function<void(bool answered, const std::string& text)>;
+  void RequestAnswer(const std::string& what, AnswerDone done);
   // The address of one of the network's pages ("offers", "video?hook=...").
   std::string PageAddress(const std::string& page) const;
   int RequestCount() const { return m_http.StartedCount(); }

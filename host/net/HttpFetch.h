@@ -15,6 +15,8 @@ struct HttpRequest {
   std::string body;  // the POST body, sent as a form
   long timeoutSeconds = 13;
   size_t maxBytes = 8u << 20;
+  // Without it, a redirect ends the exchange and its target comes back in `location`.
+  bool followRedirects = true;
   // Set from another thread to end the exchange early (it then fails as cancelled).
   const std::atomic<bool>* cancel = nullptr;
 };
@@ -24,6 +26,7 @@ struct HttpResult {
   bool complete = false;  // the whole body arrived (no cut, no time-out, within maxBytes)
   std::string body;
   std::string error;    // empty on success; never holds the request's address
+  std::string location = {};  // where a redirect that was not followed points (absolute)
   bool Ok() const { return complete && status >= 200 && status < 300; }
 };
 

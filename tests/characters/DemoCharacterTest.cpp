@@ -31,12 +31,14 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   ASSERT_TRUE(parsed.ok) << parsed.error;
   // The NPC attacks with the first attack and arrives with the landing; the hero's special
   // states borrow the third attack and the block, the NPC's implode state the hurt; the finishing
-  // move plays the attacks on the hero and the hurt and death on the NPC.
+  // move plays the attacks on the hero and the hurt and death on the NPC; the walk the game steers
+  // is the walk, and the hero raises a pickup as it blocks.
   const std::map<std::string, std::string> aliases = {
       {"attack", "attack1"},          {"spawn", "land"},           {"special_electric", "attack3"},
       {"special_rain", "attack3"},    {"special_meteor", "block"}, {"special_implode", "block"},
       {"special_flap", "attack3"},    {"implode", "hurt"},         {"finisher", "attack1"},
-      {"finisher_strike", "attack2"}, {"weakened", "hurt"},        {"finished", "death"}};
+      {"finisher_strike", "attack2"}, {"weakened", "hurt"},        {"finished", "death"},
+      {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.

@@ -3,7 +3,10 @@
 // through the downward probe and the general test, the per-client cache, and box overlap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -115,6 +118,41 @@ TEST_F(MeshFromModel, NodeTransformsCountButNotTheModelsPlacement) {
   ASSERT_EQ(mesh->GetVertexCount(), 4);
   EXPECT_EQ(mesh->GetVertices()[0], Vector3(10, 0, 2));
   EXPECT_EQ(mesh->m_localBoxMax, Vector3(11, 1, 2));
+}
+
+// Depth of the deepest node below this one (0 for a leaf).
+template <typename Item>
+int TreeDepth(const CollisionOctree<Item>& node) {
+  int deepest = 0;
+  for (const CollisionOctree<Item>* child : node.m_children) deepest = std::max(deepest, 1 + TreeDepth(*child));
+  return deepest;
+}
+
+// A fuzzed model some 10^16 units across once split its triangle tree until the stack ran out;
+// at full size it stops at the depth limit and still answers a ray and a box.
+TEST_F(MeshFromModel, AHugeFuzzedModelStopsSplittingAtTheDepthLimit) {
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/tests/fuzz/corpus/collision/deep_octree", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  LoadBytes(bytes);
+  auto mesh = Build();
+  ASSERT_GT(mesh->GetTriangleCount(), 0);
+  EXPECT_GT(mesh->m_radius, 1e15f);
+  const int depth = TreeDepth(mesh->GetTriangleTree());
+  EXPECT_GT(depth, 0);
+  EXPECT_LE(depth, TriangleOctree::kMaxDepth);
+  CollisionQueryCache cache;
+  CollisionQuery query;
+  query.m_cache = &cache;
+  query.m_stamp = 1;
+  query.m_centre = mesh->m_worldSphereCentre + Vector3(0, 0, mesh->m_radius + 1.0f);
+  query.m_length = mesh->m_radius * 2.0f + 2.0f;
+  Vector3 hit;
+  CollisionHitDetail detail;
+  mesh->RayCast(query, hit, detail, 0xFFFF);
+  BoxCollider box(0, 0x80, mesh->m_worldSphereCentre, Quaternion(), Vector3(1, 1, 1));
+  CollisionTriangle* touched = nullptr;
+  box.Overlap(&query, mesh.get(), &touched, 0xFFFF);
 }
 
 TEST(CollisionMesh, TrianglesNamingAMissingVertexAreDropped) {

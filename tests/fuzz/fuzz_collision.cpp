@@ -1,6 +1,12 @@
 // Model data streams from arbitrary bytes, read as the level loader reads a collision model,
 // then built into a collision mesh (sub-mesh kinds, welding, edges, octrees) at two sizes and
 // asked for rays, a box overlap and ledge contacts. The first byte picks a forced surface kind.
+// Models of more than a room's triangles are skipped and the mesh is scaled down to a room's
+// extent before it is built: the octree's cost grows with both (a huge model splits down to the
+// depth limit), and a fuzzer that spends seconds on one input finds little. The full-size build
+// of such a model is a collision test's case.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +22,10 @@
 
 static void Quiet(const char*, bool) {}
 
+// The extent (largest coordinate) and triangle count of what is built: a room of a level.
+static constexpr float kMaxExtent = 16.0f;
+static constexpr int32_t kMaxTriangles = 256;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = [] {
     SetPrintSink(Quiet);
@@ -30,9 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(size), const_cast<uint8_t*>(data));
   {
     auto model = std::make_unique<StaticModel>();
+    std::unique_ptr<CollisionMesh> made;
     if (model->Load(stream, InternedString("fuzz")) == 0) {
-      CollisionMesh mesh(forced == SurfaceFlags::kNotCollidable ? 0 : forced, model.get());
-      mesh.SetSize(Vector3(1, 1, 1), false);
+      made = std::make_unique<CollisionMesh>(forced == SurfaceFlags::kNotCollidable ? 0 : forced, model.get());
+    }
+    if (made && made->GetTriangleCount() <= kMaxTriangles) {
+      CollisionMesh& mesh = *made;
+      // Non-finite corners stay as they are: they take the octree's non-finite path.
+      float extent = 0.0f;
+      for (const Vector3& v : mesh.GetBaseVertices()) {
+        for (float c : {v.x, v.y, v.z})
+          if (std::isfinite(c)) extent = std::max(extent, std::fabs(c));
+      }
+      const float scale = extent > kMaxExtent ? kMaxExtent / extent : 1.0f;
+      mesh.SetSize(Vector3(scale, scale, scale), false);
       mesh.Build();
       CollisionQueryCache cache;
       CollisionQuery query;
@@ -53,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       query.m_radius = mesh.m_radius + 1.0f;
       CollisionContact contact;
       mesh.CollectContact(query, contact);
-      mesh.SetSize(Vector3(2.0f, 0.5f, 1.0f), false);
+      mesh.SetSize(Vector3(2.0f, 0.5f, 1.0f) * scale, false);
       mesh.CommitUpdate();
       query.m_stamp = 3;
       mesh.RayCast(query, hit, detail, 0xFFFF);

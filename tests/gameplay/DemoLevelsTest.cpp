@@ -65,7 +65,9 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // road's fire pit with its flames, the finish trigger and its post. The world
   // around the field: two materials, the sky, the hills' mesh, twelve wall sections and their three
   // boxes, the climbing block and the rock face with their meshes, fourteen pines, four boulders.
-  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 41u);
+  // The road's fire pit, its flames, the finish and its post; the hint and the lookout triggers
+  // and two signs to pick up.
+  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 41u + 4u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);

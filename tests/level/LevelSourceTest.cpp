@@ -27,8 +27,9 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(file.GetClassCount(), 35);  // structs are not in the class table
   // The field, the road's fire pit, its flames, the finish and its post (651-654), the world
-  // around it (objects 800-863) and the weapon screen's signs, orbs and displayed weapons (950-966).
-  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 41 + 16);
+  // around it (objects 800-863), the weapon screen's signs, orbs and displayed weapons (950-966),
+  // and the hint, the signs and the lookout (700-703).
+  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 41 + 16 + 4);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");

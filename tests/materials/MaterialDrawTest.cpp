@@ -1,6 +1,7 @@
 // Level materials in pixels on both back ends: an emissive-only material shows its emissive
 // colour and an unlit one its texture, level 1's untextured "Glow" shows its emissive colour, a texture-matrix animation moves the texture between two frames, and a
-// material record's colour reaches a model drawn through a ModelInstance.
+// material record's colour reaches a model drawn through a ModelInstance, and a blended one mixes
+// with the background.
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -243,6 +244,27 @@ TEST_P(MaterialModelTest, AMaterialRecordsColourReachesThePixelsThroughAModelIns
   layer->m_dirty = true;
   m_instance.PrepareMaterials();
   ExpectColor(DrawModel(), 0, 0, 255);
+}
+
+// A blended record (source alpha, one minus source alpha) on a model: its half-transparent texture
+// mixes with what was drawn before, neither dropped nor drawn opaque.
+TEST_P(MaterialModelTest, ABlendedMaterialOnAModelMixesWithTheBackground) {
+  std::string flags = Flags(false);
+  flags.replace(flags.find("ZWrite true"), 11, "ZWrite false");
+  LoadMaterials("object 9 MaterialDef\n  MaterialType 1\n" + flags + Colors(kWhite, kWhite, 0, 0) +
+                "  ApplyTextures true\n  ApplyColors true\n  ApplyType true\n  ApplyFlags true\n"
+                "  SrcBlend 6\n  DstBlend 7\nend\n");
+  MaterialLayerState* layer = Layer(9);
+  ASSERT_NE(layer, nullptr);
+  ASSERT_STREQ(TechniqueName(9), "solid");
+  Texture* half = NewTexture(1, 1, {0xFFFFFF80u});  // white, alpha 0x80
+  layer->Binding(0)->SetTexture(half);
+  layer->Binding(0)->useMipmaps = 0;
+  ASSERT_TRUE(m_instance.LoadModel(1));
+  m_instance.SetMaterial(9);
+  m_instance.ApplyMaterial();
+  ExpectColor(DrawModel(), 0x80, 0x80, 0x80);  // half the white over the black clear
+  layer->Binding(0)->SetTexture(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, MaterialModelTest, ::testing::Values(2, 1),

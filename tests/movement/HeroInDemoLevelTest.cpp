@@ -221,7 +221,7 @@ TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(NPCSpawnMgr::Peek(), nullptr);
   NPCSpawnMgr::Peek()->StopAllSpawners(1);
-  ASSERT_TRUE(StepUntilLabel(0));  // idle
+  ASSERT_TRUE(StepUntilLabel(1));  // idle
   const Vector3 start = HeroPosition();
 
   // A finger lands on the stick and pulls the knob 35 pixels: the hero runs.
@@ -235,7 +235,7 @@ TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
   EXPECT_NEAR(ran.z, 0.0f, 1e-3f);
   // Let go: it stops.
   m_app->OnTouchEnded(2, 100, 245);
-  ASSERT_TRUE(StepUntilLabel(0, 5));
+  ASSERT_TRUE(StepUntilLabel(1, 5));
   Step();
   const Vector3 stopped = HeroPosition();
   Step();
@@ -245,8 +245,8 @@ TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
   m_app->OnTouchBegan(3, 360, 140);
   Step();
   m_app->OnTouchEnded(3, 360, 140);
-  ASSERT_TRUE(StepUntilLabel(3, 5));
-  ASSERT_TRUE(StepUntilLabel(0));
+  ASSERT_TRUE(StepUntilLabel(43, 5));
+  ASSERT_TRUE(StepUntilLabel(1));
 
   // A swipe up: the jump leaves the floor and lands on it again.
   m_app->OnTouchBegan(4, 360, 200);
@@ -258,7 +258,7 @@ TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
   m_app->OnTouchEnded(4, 360, 130);
   ASSERT_TRUE(StepUntilLabel(8, 5));
   float highest = 0.0f;
-  for (int i = 0; i < 60 && Label() != 0; ++i) {
+  for (int i = 0; i < 60 && Label() != 1; ++i) {
     Step();
     highest = std::fmax(highest, HeroPosition().z);
   }

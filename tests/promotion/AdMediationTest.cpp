@@ -204,6 +204,78 @@ TEST_F(AdMediationTest, MakerBannerNavigation) {
   EXPECT_EQ(m_opened, (std::vector<std::string>{"https://store.example/app/id1", "https://elsewhere.example/"}));
 }
 
+// A tap on the maker's banner goes to its click address and on through the server's redirects
+// while they stay inside the banner; the first that leaves it is opened and hides the banner.
+TEST_F(AdMediationTest, ATapOnTheMakersBannerFollowsItsClickOutOfTheBanner) {
+  const std::string server = m_server.Address();
+  EXPECT_FALSE(m_ads.bannerTapped()) << "no banner on screen";
+  Order("VANTOR");
+  m_server.Route("/redir/ads/appleads_view.php", PromoReply{200, m_png});
+  ASSERT_TRUE(m_ads.showBanner(0, "STS2", 0, 0, 1, 3));
+  ASSERT_TRUE(Settle([&] { return m_ads.VisiblePicture() != nullptr; }));
+
+  struct Case {
+    std::string firstHop;  // where the click address sends the tap
+    std::vector<std::string> opened;
+    bool hidden;
+  };
+  const std::vector<Case> cases = {
+      {server + "/redir/?from=STS2&hop=2", {"https://store.example/app/id7"}, true},
+      {"https://elsewhere.example/page", {"https://elsewhere.example/page"}, true},
+      {"file:///etc/passwd", {}, true},  // refused by the link policy, the banner hidden all the same
+  };
+  for (const Case& c : cases) {
+    if (!m_ads.bannerIsVisible()) {
+      ASSERT_TRUE(m_ads.showBanner2(0, "STS2"));
+      ASSERT_TRUE(Settle([&] { return m_ads.VisiblePicture() != nullptr; })) << c.firstHop;
+    }
+    m_opened.clear();
+    m_server.Route("/redir/ads/ads_server_click.php", PromoReply{302, "", false, c.firstHop});
+    m_server.Route("/redir/", PromoReply{302, "", false, "https://store.example/app/id7"});
+    ASSERT_TRUE(m_ads.bannerTapped());
+    for (int i = 0; i < 400 && m_ads.bannerIsVisible(); ++i) m_loop.RunOnce(50);
+    EXPECT_EQ(m_opened, c.opened) << c.firstHop;
+    EXPECT_EQ(m_ads.bannerIsVisible(), !c.hidden) << c.firstHop;
+  }
+  bool clicked = false;
+  for (const auto& r : m_server.Requests())
+    if (r.path == "/redir/ads/ads_server_click.php") {
+      clicked = true;
+      EXPECT_NE(r.target.find("from=STS2&lg=EN"), std::string::npos) << r.target;
+    }
+  EXPECT_TRUE(clicked);
+}
+
+// The analytics client's takeover: opened by a reward video, closed when its server says how
+// the video ended, with the award logged only for a finished one that brought cookies back.
+TEST_F(AdMediationTest, TheVideoTakeoverReportsHowItsVideoEnded) {
+  struct Case {
+    std::string result;
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {"completed rewardCurrency=cash&rewardAmount=1",
+       {"flurry video completed for hook:UNIQUE_HOOK_1", "give award for hook:UNIQUE_HOOK_1"},
+       {"did not finish"}},
+      {"completed", {"flurry video completed for hook:UNIQUE_HOOK_1"}, {"give award"}},
+      {"unfinished", {"flurry video did not finish for hook:UNIQUE_HOOK_1"}, {"completed", "give award"}},
+  };
+  m_server.Route("/adclient/FLURRY/video_UNIQUE_HOOK_1", PromoReply{200, "ready"});
+  for (const Case& c : cases) {
+    m_server.Route("/adclient/FLURRY/video_UNIQUE_HOOK_1_result", PromoReply{200, c.result});
+    testing::internal::CaptureStdout();
+    m_ads.showFlurryClip();
+    EXPECT_TRUE(m_ads.IsInTakeover()) << c.result;
+    for (int i = 0; i < 400 && m_ads.IsInTakeover(); ++i) m_loop.RunOnce(50);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(m_ads.IsInTakeover()) << c.result;
+    for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << c.result << "\n" << log;
+    for (const std::string& word : c.absent) EXPECT_EQ(log.find(word), std::string::npos) << c.result << "\n" << log;
+  }
+  EXPECT_EQ(m_opened.size(), cases.size());
+}
+
 TEST_F(AdMediationTest, BannerTransformTable) {
   // Phone: view 320 x 50, screen S x T = 320 x 480, banner at X, Y = 10, 20.
   const float X = 10, Y = 20, S = 320, T = 480, w = 320, h = 50, pi = 3.14159265f;

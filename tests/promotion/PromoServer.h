@@ -20,6 +20,7 @@ struct PromoReply {
   int status = 200;
   std::string body;
   bool cut = false;  // announce the whole length, send half, close
+  std::string location = {};  // a Location header (for redirects)
 };
 
 struct PromoRequest {
@@ -102,10 +103,12 @@ class PromoServer {
           found = true;
         }
       }
-      if (!found) reply = PromoReply{404, "", false};
+      if (!found) reply = PromoReply{404, "", false, ""};
       const std::string sent = reply.cut ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
       const std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
-                              std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + sent;
+                              std::to_string(reply.body.size()) +
+                              (reply.location.empty() ? "" : "\r\nLocation: " + reply.location) +
+                              "\r\nConnection: close\r\n\r\n" + sent;
       (void)!write(c, out.data(), out.size());
       close(c);
     }

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,37 @@ TEST_F(SavesTest, SaveAndLoadAFileWhole) {
   EXPECT_FALSE(SaveStream::FileExists("somefile"));
   EXPECT_FALSE(SaveStream::DeleteFile("somefile"));
   EXPECT_FALSE(in.LoadFromFile("somefile"));
+}
+
+// The same bytes saved again leave the file as it was (no new file renamed over it); other
+// bytes, or a file of another mode, are written anew.
+TEST_F(SavesTest, SavingTheBytesTheFileHoldsLeavesItAlone) {
+  auto inode = [this](const std::string& name) {
+    struct stat info {};
+    return stat(Path(name).c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  SaveStream first;
+  first.Write("same", 4);
+  ASSERT_TRUE(first.SaveToFile("settings"));
+  const auto written = inode("settings");
+  ASSERT_NE(written, 0u);
+  ASSERT_TRUE(first.SaveToFile("settings"));
+  EXPECT_EQ(inode("settings"), written);
+
+  SaveStream other;
+  other.Write("sane", 4);
+  ASSERT_TRUE(other.SaveToFile("settings"));
+  EXPECT_NE(inode("settings"), written);
+  EXPECT_EQ(ReadFile("settings"), "sane");
+
+  ASSERT_EQ(chmod(Path("settings").c_str(), 0600), 0);
+  const auto privateCopy = inode("settings");
+  ASSERT_TRUE(other.SaveToFile("settings"));
+  EXPECT_NE(inode("settings"), privateCopy);
+  struct stat info {};
+  ASSERT_EQ(stat(Path("settings").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_FALSE(Exists("settings.tmp"));
 }
 
 TEST_F(SavesTest, AFileLargerThanAnySaveIsRefused) {

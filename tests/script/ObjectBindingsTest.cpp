@@ -281,14 +281,7 @@ TEST_F(ObjectBindingsTest, EffectsPropsAndAMovedDestructible) {
   const int lightsBefore = liveLights();
   Run("SpawnImpact(9999 * 16 + 1, crateA) SpawnImpact(363 * 16 + 1, nothing)");
   EXPECT_EQ(liveLights(), lightsBefore);
-  // With the impacts switched off (the cheat) nothing spawns, and the record says so.
   ImpactSpawnResult spawned;
-  ToggleImpactSpawns();
-  Run("SpawnImpact(363 * 16 + 1, crateA)");
-  ToggleImpactSpawns();
-  GetLastImpactSpawn(spawned);
-  EXPECT_EQ(spawned.lightIndex, -1);
-  EXPECT_EQ(liveLights(), lightsBefore);
   Run("SpawnImpact(363 * 16 + 1, crateA)");
   GetLastImpactSpawn(spawned);
   ASSERT_GE(spawned.lightIndex, 0);

@@ -1,5 +1,7 @@
 // The demo bundle with one file damaged, one file of each kind: the game plays level 1 to its
-// loading screen, ends normally, and its log names the damaged file.
+// loading screen, ends normally, and its log names the damaged file. A file is cut in half, or
+// damaged in its middle: one entry of a pack loses the second half of its bytes (the offsets
+// after it move down, so the pack itself stays whole and only that entry's reader can notice).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -30,15 +32,40 @@ bool NamesFile(const std::string& log, const std::string& name) {
   return false;
 }
 
-enum class Damage { kCutInHalf, kNoDataChunkHeader };
+enum class Damage { kCutInHalf, kNoDataChunkHeader, kEntryCutShort };
 
 struct Row {
   const char* file;  // in the bundle
   Damage damage;
+  int entry = 0;  // the pack entry kEntryCutShort cuts
 };
 
-std::string Damaged(const std::string& bytes, Damage damage) {
-  if (damage == Damage::kCutInHalf) return bytes.substr(0, bytes.size() / 2);
+uint32_t U32At(const std::string& bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+         static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+}
+
+// The pack with entry `entry` keeping only the first half of its bytes; empty when the pack has
+// no such entry. Layout: a 16-bit offset count N, N 32-bit offsets into the data area, the data.
+std::string CutEntry(const std::string& pack, int entry) {
+  if (pack.size() < 2) return std::string();
+  const size_t count = static_cast<uint8_t>(pack[0]) | static_cast<uint8_t>(pack[1]) << 8;
+  const size_t data = 2 + 4 * count;
+  if (entry < 0 || static_cast<size_t>(entry) + 1 >= count || pack.size() < data) return std::string();
+  const uint32_t begin = U32At(pack, 2 + 4 * static_cast<size_t>(entry));
+  const uint32_t size = U32At(pack, 2 + 4 * (static_cast<size_t>(entry) + 1)) - begin;
+  const uint32_t cut = size - size / 2;
+  std::string out = pack.substr(0, data + begin + size / 2) + pack.substr(data + begin + size);
+  for (size_t i = static_cast<size_t>(entry) + 1; i < count; ++i) {
+    const uint32_t moved = U32At(pack, 2 + 4 * i) - cut;
+    for (size_t b = 0; b < 4; ++b) out[2 + 4 * i + b] = static_cast<char>(moved >> (8 * b));
+  }
+  return out;
+}
+
+std::string Damaged(const std::string& bytes, const Row& row) {
+  if (row.damage == Damage::kCutInHalf) return bytes.substr(0, bytes.size() / 2);
+  if (row.damage == Damage::kEntryCutShort) return CutEntry(bytes, row.entry);
   // The sound's "data" chunk header zeroed: its samples are still there, unnamed.
   std::string out = bytes;
   const size_t at = out.find("data");
@@ -58,7 +85,8 @@ TEST_P(DamagedBundleTest, TheGamePlaysOnAndNamesTheDamagedFile) {
   const std::string target = dir + "/bundle/" + row.file;
   const std::string bytes = Slurp(ss_test::DemoBundle() + "/" + row.file);
   ASSERT_FALSE(bytes.empty()) << row.file;
-  const std::string damaged = Damaged(bytes, row.damage);
+  const std::string damaged = Damaged(bytes, row);
+  ASSERT_FALSE(damaged.empty()) << row.file;
   ASSERT_NE(damaged, bytes);
   ASSERT_EQ(std::remove(target.c_str()), 0);
   ASSERT_TRUE(ss_test::WriteFile(target, damaged));
@@ -76,7 +104,12 @@ TEST_P(DamagedBundleTest, TheGamePlaysOnAndNamesTheDamagedFile) {
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   std::string name;
   for (const char* c = info.param.file; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name + (info.param.damage == Damage::kCutInHalf ? "_cut" : "_nodata");
+  switch (info.param.damage) {
+    case Damage::kCutInHalf: return name + "_cut";
+    case Damage::kNoDataChunkHeader: return name + "_nodata";
+    case Damage::kEntryCutShort: break;
+  }
+  return name + "_entry" + std::to_string(info.param.entry);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"uber.xml", Damage::kCutInHalf}, Row{"s/s1", Damage::kCutInHalf},
                       Row{"s/s1", Damage::kNoDataChunkHeader}, Row{"oconf.bar", Damage::kCutInHalf},
                       Row{"version", Damage::kCutInHalf}),
+    RowName);
+
+// Entries the road to level 1 reads: an animation, the model and the texture of the hero, a
+// menu bank's sprite data and picture, a font's metrics and picture, the first language's main
+// text table, an achievement picture.
+INSTANTIATE_TEST_SUITE_P(
+    OneEntryOfEachKind, DamagedBundleTest,
+    ::testing::Values(Row{"anims", Damage::kEntryCutShort, 9}, Row{"models", Damage::kEntryCutShort, 6},
+                      Row{"gameTextures", Damage::kEntryCutShort, 11}, Row{"sprites", Damage::kEntryCutShort, 3},
+                      Row{"sprites", Damage::kEntryCutShort, 2}, Row{"fonts", Damage::kEntryCutShort, 3},
+                      Row{"fonts", Damage::kEntryCutShort, 2}, Row{"texts", Damage::kEntryCutShort, 0},
+                      Row{"achievements", Damage::kEntryCutShort, 1}),
     RowName);
 
 }  // namespace

@@ -164,6 +164,19 @@ TEST_F(ViewPlacementTest, TimersOfTheBannerAndTheButton) {
   EXPECT_TRUE(GetBannerView().shown);
 }
 
+// The banner's place takes taps only while an ad picture is drawn there: an empty banner view
+// leaves the game its touches.
+TEST_F(ViewPlacementTest, AnEmptyBannerLeavesTheGameItsTouches) {
+  ReleaseSharedAdView();
+  ShowDelayAds();
+  Pass(7400);
+  const BannerView b = GetBannerView();
+  ASSERT_TRUE(b.shown);
+  int serial = 0;
+  EXPECT_EQ(BannerPicture(&serial), nullptr);
+  EXPECT_FALSE(BannerContains(b.centreX, b.centreY));
+}
+
 TEST_F(ViewPlacementTest, TheEntryButtonTakesItsTapAndPausesOrReturns) {
   LoadFreemiumView();
   EAGLView view({0, 0, 320, 480});

@@ -110,9 +110,6 @@ class SpecialsInDemoLevel : public gameplay_test::GameplayTest {
     GameplayState* state = LoadAndPlay(1);
     // The opening cinematic would hold the hero while the grunts come.
     EXPECT_TRUE(SkipTheOpening());
-    // The cinematic left the hero in its label-1 state (the demo's walk): the stick let go.
-    g_hero->GetStateMachine()->PostInputMarker(3, 0, 0);
-    g_hero->GetStateMachine()->ProcessInputMarkers(false);
     if (state->GetSubState() != GameplayState::kSubPlaying || !g_hero) return {};
     // The sparker placed near the hero would join the chains and fans: out of the way.
     if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
@@ -155,7 +152,7 @@ TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdat
   const float mana = g_hero->m_mana;
   ASSERT_GT(mana, 30.0f);
 
-  ASSERT_EQ(HeroLabel(), 0);
+  ASSERT_EQ(HeroLabel(), 1);
   Press(1, 1);  // the swipe area held
   ASSERT_EQ(HeroLabel(), 20);
   EXPECT_TRUE(electric->IsActive());
@@ -176,7 +173,7 @@ TEST_F(SpecialsInDemoLevel, TheHeldSwipeRunsTheElectricChainThroughTheLevelUpdat
 
   // The state ends by itself (900 ms); leaving it stops the chain and sets the restore delay.
   for (int i = 0; i < 8 && HeroLabel() == 20; ++i) Step();
-  EXPECT_EQ(HeroLabel(), 0);
+  EXPECT_EQ(HeroLabel(), 1);
   EXPECT_FALSE(electric->IsActive());
   EXPECT_EQ(electric->m_count, 0);
   EXPECT_TRUE(grunts[1]->m_dead);  // the stop lets the strikes' work finish
@@ -282,10 +279,10 @@ TEST_F(SpecialsInDemoLevel, TheMegaMeteorGrowsAndLeavesAtTheGruntAhead) {
   ASSERT_NE(meteor, nullptr);
   ProjectilePool::Get()->RemoveAll();
   Press(1, 7);
-  ASSERT_EQ(HeroLabel(), 22);
+  ASSERT_EQ(HeroLabel(), 35);
   EXPECT_EQ(meteor->m_target, static_cast<Character*>(grunts[0]));
   EXPECT_GE(meteor->m_modelSlot, 0);
-  for (int i = 0; i < 40 && HeroLabel() == 22; ++i) Step();
+  for (int i = 0; i < 40 && HeroLabel() == 35; ++i) Step();
   EXPECT_FALSE(meteor->IsActive());
   EXPECT_EQ(meteor->m_modelSlot, -1);
   EXPECT_GT(meteor->m_scale, 1.0f);
@@ -310,12 +307,12 @@ TEST_F(SpecialsInDemoLevel, EverySpecialStateStartsAndStopsItsAttack) {
   struct Row {
     int32_t event, slot, label, type;
   };
-  const Row rows[] = {{1, 2, 21, 8}, {1, 7, 22, 7}, {1, 3, 23, 0}, {9, 1, 24, 3}};
+  const Row rows[] = {{1, 2, 21, 8}, {1, 7, 35, 7}, {1, 3, 36, 0}, {9, 1, 24, 3}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
     g_hero->m_mana = g_hero->GetMaxMana();
-    for (int i = 0; i < 40 && HeroLabel() != 0; ++i) Step();
-    ASSERT_EQ(HeroLabel(), 0);
+    for (int i = 0; i < 40 && HeroLabel() != 1; ++i) Step();
+    ASSERT_EQ(HeroLabel(), 1);
     SpecialAttack* attack = SpecialAttack::Find(row.type);
     ASSERT_NE(attack, nullptr);
     Press(row.event, row.slot);

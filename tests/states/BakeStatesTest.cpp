@@ -41,7 +41,9 @@ TEST(DemoStates, HeroAndNpcMachinesWithTheirStates) {
   const int32_t hurt = graph.GetStateIndex(0, 1, 0);
   ASSERT_GE(hurt, 0);
   EXPECT_EQ(graph.GetStateAt(hurt)->GetStateType(), 8);
-  EXPECT_NE(graph.GetStateAt(graph.GetStateIndex(7, 0, 0))->GetFlags() & 0x100, 0u);  // death: no more hits
+  const int32_t death = graph.GetStateIndex(3, 0, 0);  // the label the game's death enters
+  ASSERT_GE(death, 0);
+  EXPECT_NE(graph.GetStateAt(death)->GetFlags() & 0x100, 0u);  // death: no more hits
   EXPECT_EQ(parsed.records[1]->id, 2);
   CharacterStateGraph npc(parsed.records[1], nullptr);
   EXPECT_GE(npc.GetStateIndex(0, 2, 0), 0);  // its spawn state
@@ -49,7 +51,7 @@ TEST(DemoStates, HeroAndNpcMachinesWithTheirStates) {
   // The sparker's attack names the staff's attack label.
   EXPECT_EQ(parsed.records[2]->id, 3);
   CharacterStateGraph sparker(parsed.records[2], nullptr);
-  const int32_t attack = sparker.GetStateIndex(3, 0, 0);
+  const int32_t attack = sparker.GetStateIndex(43, 0, 0);
   ASSERT_GE(attack, 0);
   EXPECT_EQ(sparker.GetStateAt(attack)->m_weaponAttack, 3);
 }

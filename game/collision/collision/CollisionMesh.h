@@ -61,6 +61,7 @@ class CollisionMesh : public Collider {
   int32_t GetVertexCount() const { return m_vertexCount; }
   int32_t GetTriangleCount() const { return m_triangleCount; }
   const std::vector<Vector3>& GetVertices() const { return m_vertices; }
+  const std::vector<Vector3>& GetBaseVertices() const { return m_baseVertices; }
   const std::vector<CollisionTriangle*>& GetTriangles() const { return m_triangles; }
   const std::vector<CollisionEdge*>& GetEdges() const { return m_edges; }
   const TriangleOctree& GetTriangleTree() const { return m_triangleRoot; }

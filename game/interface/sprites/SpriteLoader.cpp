@@ -15,23 +15,23 @@ namespace {
 // Appends the image in the stream to the sprite; false (logged) when it is refused.
 bool AddImageEntry(Sprite* sprite, MemoryStream& stream, const char* packName, int32_t entry) {
   if (sprite->GetImageCount() >= Sprite::kMaxImages) {
-    Log("sprites: %s entry %d: the bank already holds %d images", packName, entry, Sprite::kMaxImages);
+    Log("pack %s: entry %d: the bank already holds %d images", packName, entry, Sprite::kMaxImages);
     return false;
   }
   PvrFile pvr;
   std::string reason;
   if (!pvr.Parse(stream.Data(), static_cast<size_t>(stream.GetLength()), &reason)) {
-    Log("sprites: %s entry %d is neither sprite data nor a usable image: %s", packName, entry, reason.c_str());
+    Log("pack %s: entry %d is neither sprite data nor a usable image: %s", packName, entry, reason.c_str());
     return false;
   }
   Texture* texture = CreateTexture();
   if (!texture) {
-    Log("sprites: %s entry %d: no render driver to make its image", packName, entry);
+    Log("pack %s: entry %d: no render driver to make its image", packName, entry);
     return false;
   }
   stream.Seek(0, kSeekSet);
   if (texture->Load(stream, InternedString("sprite")) == 0) {
-    Log("sprites: %s entry %d: the image was refused", packName, entry);
+    Log("pack %s: entry %d: the image was refused", packName, entry);
     delete texture;
     return false;
   }
@@ -52,14 +52,14 @@ int32_t LoadSpriteEntry(ResourcePack* pack, Sprite** table, int32_t tableSize, i
       if (loadedBank) return at;
       loadedBank = true;
       if (at >= tableSize) {
-        Log("sprites: %s entry %d lies outside the %d-entry sprite table; its bank is skipped", packName, at, tableSize);
+        Log("pack %s: entry %d lies outside the %d-entry sprite table; its bank is skipped", packName, at, tableSize);
         continue;
       }
       delete table[at];
       table[at] = nullptr;
       Sprite* fresh = new Sprite;
       if (!fresh->Load(*stream)) {
-        Log("sprites: %s entry %d: the sprite data was refused", packName, at);
+        Log("pack %s: entry %d: the sprite data was refused", packName, at);
         delete fresh;
         continue;
       }
@@ -67,7 +67,7 @@ int32_t LoadSpriteEntry(ResourcePack* pack, Sprite** table, int32_t tableSize, i
       continue;
     }
     if (!sprite) {
-      if (!loadedBank) Log("sprites: %s entry %d: an image with no sprite data before it", packName, at);
+      if (!loadedBank) Log("pack %s: entry %d: an image with no sprite data before it", packName, at);
       continue;
     }
     AddImageEntry(sprite, *stream, packName, at);

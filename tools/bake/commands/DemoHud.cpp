@@ -24,11 +24,14 @@
 //   141..150 target icons, 165, 166 the portrait ring (hero, target), 167, 168 gauge shine
 // Animations: 0, 1, 2 the swipe direction effects (up, sideways, down), 4 the charge (looped),
 // 5 the weapon-set icons, 22 the flight spark, 35 the direction effect at rest, 36 riding,
-// 37 path, 39 the gauge shine, 40 and 41 the plain button (normal, pressed).
+// 37 path, 39 the gauge shine, 40 and 41 the plain button (normal, pressed), 42 to 53 the hint
+// popup's icons (170 its fingertip).
 #include "tools/bake/commands/DemoHud.h"
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 namespace bake {
 namespace {
@@ -125,6 +128,32 @@ uint16_t ArrowModule(Packer& p, Canvas& c, int size, int turn, Rgba colour) {
       if (head || shaft) c.Set(x + i, y + j, colour);
     }
   return m;
+}
+
+SpriteAnimDesc Moving(int frame, uint8_t ticks, std::initializer_list<std::pair<int, int>> offsets) {
+  SpriteAnimDesc a;
+  for (const auto& at : offsets)
+    a.frames.push_back(SpriteAnimFrameDesc{static_cast<uint8_t>(frame), ticks, static_cast<int16_t>(at.first),
+                                           static_cast<int16_t>(at.second), 0});
+  return a;
+}
+
+// The hint popup's icons (layouts 31 to 44 name them): the controls, and a fingertip that taps,
+// holds or swipes on them.
+void AddHintAnims(SpriteWriter& s) {
+  if (s.anims.size() < 54) s.anims.resize(54, Anim({31}, 1));
+  s.anims[42] = Anim({24}, 10);                                       // the stick's base
+  s.anims[43] = Moving(25, 4, {{0, 0}, {0, -6}, {0, -12}, {0, -12}, {0, -6}});  // its knob pushed
+  s.anims[44] = Moving(170, 4, {{0, 0}, {0, 0}, {0, 3}, {0, 3}});    // a tap
+  s.anims[45] = Moving(170, 3, {{0, 24}, {0, 12}, {0, 0}, {0, -12}, {0, -24}, {0, -24}});  // a swipe up
+  s.anims[46] = Moving(170, 3, {{0, -24}, {0, -12}, {0, 0}, {0, 12}, {0, 24}, {0, 24}});  // a swipe down
+  s.anims[47] = Anim({170}, 10);                                      // a finger held down
+  s.anims[48] = Anim({4, 7}, 5);                                      // the action button, blinking
+  s.anims[49] = Anim({2}, 10);                                        // the swipe area
+  s.anims[50] = Moving(170, 3, {{-24, 0}, {-12, 0}, {0, 0}, {12, 0}, {24, 0}, {24, 0}});  // a swipe right
+  s.anims[51] = Moving(170, 3, {{24, 0}, {12, 0}, {0, 0}, {-12, 0}, {-24, 0}, {-24, 0}});  // a swipe left
+  s.anims[52] = Anim({11}, 10);                                       // the weapon-set button
+  s.anims[53] = Moving(25, 3, {{0, 0}, {0, -10}, {0, -20}, {0, -24}, {0, -24}, {0, -10}});  // pushed far
 }
 
 }  // namespace
@@ -289,6 +318,8 @@ bool HudBank(std::vector<std::string>* entries, std::string* error) {
   // A plain menu button (its label is the layout's text): normal and pressed, from (0, 0).
   Place(s, 60, BoxModule(p, c, 150, 30, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255}, kGold), 0, 0);
   Place(s, 61, BoxModule(p, c, 150, 30, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255}, kWhite), 0, 0);
+  // The hint popup's fingertip: a pale pad with a dark rim.
+  Centred(s, 170, DiscModule(p, c, 10, Rgba{250, 225, 200, 235}, false, Rgba{90, 60, 40, 255}));
   if (!p.Fits()) {
     *error = "the HUD bank's pictures overflow its image";
     return false;
@@ -306,6 +337,7 @@ bool HudBank(std::vector<std::string>* entries, std::string* error) {
   s.anims[39] = Anim({167}, 2);
   s.anims[40] = Anim({60}, 1);
   s.anims[41] = Anim({61}, 1);
+  AddHintAnims(s);
   return PutBank(entries, kHudBank, s, c, 18, error);
 }
 

@@ -84,14 +84,16 @@ ModelRecord MakeSword() {
 }
 
 // A knotted club, thick at its head; its first grab point, a unit along it, is where the blow
-// lands (as on the post it replaces).
+// lands (as on the post it replaced).
 ModelRecord MakeClub() {
   const float full[4] = {0, 0, 1, 1};
   SubMeshRecord club = MakePrism(0, 0, -0.15f, 1.1f, 0.05f, 0.05f, 2.2f, 7, full, "club", {"wood"});
   AppendSubMesh(&club, MakePrism(0, 0, 1.1f, 1.3f, 0.11f, 0.11f, 0.5f, 7, full, "club", {"wood"}));
   AlongY(&club);
   ModelRecord model = SingleMesh({club});
-  model.nodes.push_back(Node("Grab_Dummy1", 0, 0, 1.0f, 0, true));
+  // The blow lands on the striking side of the head, 0.3 off the shaft, where the post's grab
+  // point sat: on the shaft itself it stays inside the owner's reach and never meets a body.
+  model.nodes.push_back(Node("Grab_Dummy1", 0, 0.3f, 1.0f, 0, true));
   model.nodes.push_back(Node("DummyT_01", 0, 0, 1.25f, 0, true));
   return model;
 }

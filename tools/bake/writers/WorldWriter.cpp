@@ -82,11 +82,13 @@ uint32_t PaintSky(const ValueNoise& n, float u, float v) {
   return ToArgb(c);
 }
 
-// A blob shadow's face: near black in the middle, a little lighter towards the rim.
+// A blob shadow's face, drawn multiplied into what lies under it: dark grey in the middle,
+// lightening smoothly to white (no change) at the rim.
 uint32_t PaintBlob(float u, float v) {
   const float dx = u * 2 - 1, dy = v * 2 - 1;
-  const float r2 = std::min(1.0f, dx * dx + dy * dy);
-  return ToArgb(Mix(FromArgb(0x141812), FromArgb(0x2A3224), r2));
+  const float r = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+  const float edge = Clamp01((r - 0.55f) / 0.45f);
+  return ToArgb(Mix(FromArgb(0x3A4038), FromArgb(0xFFFFFF), edge * edge * (3.0f - 2.0f * edge)));
 }
 
 uint32_t PaintRock(const ValueNoise& n, float u, float v) {

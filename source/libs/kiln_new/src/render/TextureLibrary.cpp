@@ -54,7 +54,7 @@ Texture* TextureLibrary::Get(const InternedString& name) {
   s.pack->CloseEntry(stream);
   stream.Close();
   if (glName == 0) {
-    Log("texture '%s': the file did not load", name.c_str());
+    Log("pack %s: texture entry \"%s\" did not load", s.pack->GetFileName().c_str(), name.c_str());
     delete texture;  // an object without storage would only leak
     return nullptr;
   }

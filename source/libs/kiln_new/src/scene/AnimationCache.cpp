@@ -40,7 +40,8 @@ Animation* AnimationCache::Get(const InternedString& name) {
   s.pack->CloseEntry(stream);
   if (loaded == 0) {
     // An entry that does not fit its own counts would leave a half-read animation behind.
-    Log("animation '%s': entry refused", name.c_str());
+    Log("pack %s: animation entry \"%s\" is damaged (shorter than its counts); it is not played",
+        s.pack->GetFileName().c_str(), name.c_str());
     delete animation;
     return nullptr;
   }

@@ -58,7 +58,8 @@ StaticModel* ModelCache::Load(const InternedString& name, bool animated) {
   ++s.readCount;
   StaticModel* prototype = Make(animated, nullptr);
   if (prototype->Load(stream, name) < 0) {
-    Log("model '%s': refused", name.c_str());
+    Log("pack %s: model entry \"%s\" is damaged (shorter than its counts); it is not shown",
+        s.pack->GetFileName().c_str(), name.c_str());
     delete prototype;
     s.pack->CloseEntry(stream);
     return nullptr;
