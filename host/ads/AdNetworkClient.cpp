@@ -3,25 +3,12 @@
 
 #include "host/RunLoop.h"
 #include "host/Surface.h"
+#include "host/net/HttpFetch.h"
 
 namespace host {
 
 namespace {
-std::string Encoded(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : value) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string Encoded(const std::string& value) { return FormEncode(value); }
 
 std::string Reason(const HttpResult& result) {
   return result.error.empty() ? "the server answered " + std::to_string(result.status) : result.error;

@@ -33,4 +33,9 @@ struct HttpResult {
 // Runs the exchange. Never throws; a failure is a result with `error` set.
 HttpResult HttpFetch(const HttpRequest& request);
 
+// A form value percent-encoded (letters, digits and "-_.~" as they are) and decoded ("+" is a
+// blank; a broken escape stays as it is).
+std::string FormEncode(const std::string& value);
+std::string FormDecode(const std::string& text);
+
 }  // namespace host

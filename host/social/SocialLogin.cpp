@@ -24,37 +24,6 @@ namespace {
 const char kDefaultSecret[] = "5b1f0c9ae37d42b8a6e09d13c4f7a2e1";
 constexpr size_t kMaxRows = 5000;
 
-std::string Encode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string Decode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The error of a reply: its code (-1 for a reply that is not the service's), 0 when none.
 int ErrorOf(const HttpResult& result, const std::vector<Row>& rows, std::string* message) {
   if (!rows.empty()) {
@@ -104,7 +73,7 @@ std::string FormBody(const Fields& fields) {
   std::string body;
   for (const auto& f : fields) {
     if (!body.empty()) body += '&';
-    body += Encode(f.first) + "=" + Encode(f.second);
+    body += FormEncode(f.first) + "=" + FormEncode(f.second);
   }
   return body;
 }
@@ -122,7 +91,7 @@ std::vector<Row> ParseRows(const std::string& text) {
       if (end == std::string::npos) end = line.size();
       const std::string pair = line.substr(start, end - start);
       const size_t eq = pair.find('=');
-      if (eq != std::string::npos && eq > 0) row[Decode(pair.substr(0, eq))] = Decode(pair.substr(eq + 1));
+      if (eq != std::string::npos && eq > 0) row[FormDecode(pair.substr(0, eq))] = FormDecode(pair.substr(eq + 1));
       start = end + 1;
     }
     if (!row.empty()) rows.push_back(std::move(row));

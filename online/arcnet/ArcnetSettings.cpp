@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/net/HttpFetch.h"
 #include "online/arcnet/RxApi.h"
 
 const char kArcnetDefaultAlphabet[] = "9Bf-EAJZML05b_ylKX71vmgi3FG8dcOaI4kj6xYwuo2hTzRDtCQeUsqVrpHPWSNn";
@@ -168,21 +169,7 @@ bool ArcnetSettings::IsArcplayHostAllowed(const std::string& host) const {
   return false;
 }
 
-std::string ArcnetPercentEncode(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char c : value) {
-    if (IsUnreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string ArcnetPercentEncode(const std::string& value) { return host::FormEncode(value); }
 
 bool ArcnetIsHeaderSafe(const char* text) {
   if (!text) return false;

@@ -92,6 +92,26 @@ std::unique_ptr<TextField> MakeChip(const std::string& text, float within) {
   return chip;
 }
 
+// A chip is never edited: the touch that would give it the keyboard takes it away instead.
+void WatchChip(RecipientsRow* row, TextField* chip, std::function<void(int index)> removed) {
+  chip->SetOnFocus([row, chip, removed](TextField*, bool focused) {
+    if (!focused) return;
+    for (size_t i = 0; i < row->chips.size(); ++i)
+      if (row->chips[i].get() == chip) return removed(static_cast<int>(i));
+  });
+}
+
+// Takes a chip out of the row; false when there is none at the index.
+bool DropChip(RecipientsRow* row, int index) {
+  if (index < 0 || index >= static_cast<int>(row->chips.size())) return false;
+  row->chips[index]->RemoveFromSuperview();
+  // Deleted after the pump: the touch that removes it may still be on its way out of it.
+  std::shared_ptr<TextField> gone(row->chips[index].release());
+  PostEvent([gone] {});
+  row->chips.erase(row->chips.begin() + index);
+  return true;
+}
+
 // Places a chip at the row's cursor, wrapping at `wrapAt`.
 void PlaceChip(RecipientsRow* row, TextField* chip, int wrapAt) {
   const int w = static_cast<int>(chip->Frame().width);
@@ -122,62 +142,34 @@ std::string Lower(std::string s) {
 
 // The contact picker.
 
-TableViewController::TableViewController() : KinnetScreen("contact-picker", Rect{0, 50, 320, 480}) {
+TableViewController::TableViewController() : KinnetListScreen("contact-picker", Rect{0, 50, 320, 480}) {
   m_view.SetBackgroundColor(Color::White());
 }
 
-TableViewController::~TableViewController() { m_table.reset(); }
+TableViewController::~TableViewController() = default;
 
 TextField* TableViewController::mySearchBar() const { return m_table ? m_table->SearchBar() : nullptr; }
+
+bool TableViewController::MatchesSearch(size_t item, const std::string& text) const {
+  return kinnet::NameContains(kinnet::DisplayName(m_items[item]), text);
+}
+
+kinnet::KinnetTable::Row TableViewController::RowOf(size_t item) const {
+  return kinnet::KinnetTable::Row{kinnet::DisplayName(m_items[item]), nullptr,
+                                  std::find(m_selected.begin(), m_selected.end(), static_cast<int>(item)) != m_selected.end()};
+}
 
 void TableViewController::setListOfItems(std::vector<kinnet::AddressBookPerson> people) {
   m_items = std::move(people);
   m_selected.clear();
-  m_tableData.clear();
-  for (size_t i = 0; i < m_items.size(); ++i) m_tableData.push_back(static_cast<int>(i));
-  m_alphabet = kinnet::SectionAlphabet();
-  m_letUserSelectRow = true;
-  m_searching = false;
-  m_sections.assign(m_alphabet.size(), {});
-  for (size_t i = 0; i < m_items.size(); ++i)
-    m_sections[kinnet::SectionOfName(kinnet::DisplayName(m_items[i]))].push_back(static_cast<int>(i));
-  if (!m_table) {
-    m_table = std::make_unique<kinnet::KinnetTable>(&m_view, Rect{0, 0, 320, 50}, Rect{0, 50, 320, 380}, 44, 0);
-    m_table->onSelect = [this](int section, int row) { didSelectRow(section, row); };
-    m_table->onSearchFocus = [this](bool focused) {
-      if (focused) searchBarTextDidBeginEditing();
-      else searchBarTextDidEndEditing();
-    };
-    m_table->onSearchText = [this](const std::string& text) { searchBarTextDidChange(text); };
-    m_table->onOverlayTouch = [this] { searchBarCancelButtonClicked(); };
-  }
-  ReloadTable();
+  ShowItems([this](size_t i) { return kinnet::DisplayName(m_items[i]); }, Rect{0, 0, 320, 50}, Rect{0, 50, 320, 380}, 44, 0);
+  m_table->onSelect = [this](int section, int row) { didSelectRow(section, row); };
 }
 
 int TableViewController::PersonAt(int section, int row) const {
   if (m_searching) return section == 0 && row >= 0 && row < static_cast<int>(m_tableData.size()) ? m_tableData[row] : -1;
   if (section < 0 || section >= static_cast<int>(m_sections.size())) return -1;
   return row >= 0 && row < static_cast<int>(m_sections[section].size()) ? m_sections[section][row] : -1;
-}
-
-void TableViewController::ReloadTable() {
-  auto row = [this](int i) {
-    return kinnet::KinnetTable::Row{kinnet::DisplayName(m_items[i]), nullptr,
-                                    std::find(m_selected.begin(), m_selected.end(), i) != m_selected.end()};
-  };
-  std::vector<std::vector<kinnet::KinnetTable::Row>> rows;
-  if (m_searching) {
-    rows.emplace_back();
-    for (int i : m_tableData) rows.back().push_back(row(i));
-    m_table->Reload({""}, rows, false);
-  } else {
-    for (const auto& section : m_sections) {
-      rows.emplace_back();
-      for (int i : section) rows.back().push_back(row(i));
-    }
-    m_table->Reload(m_alphabet, rows, true);
-  }
-  m_table->allowSelection = m_letUserSelectRow;
 }
 
 void TableViewController::didSelectRow(int section, int row) {
@@ -189,50 +181,6 @@ void TableViewController::didSelectRow(int section, int row) {
   if (tick) m_selected.push_back(person);
   else m_selected.erase(it);
   m_table->SetTick(section, row, tick);
-}
-
-void TableViewController::searchBarTextDidBeginEditing() {
-  m_searching = true;
-  m_table->Table()->SetScrollEnabled(false);
-  m_letUserSelectRow = false;
-  m_table->allowSelection = false;
-  m_table->ShowOverlay(Rect{0, m_table->Table()->Frame().y, m_view.Frame().width, m_view.Frame().height});
-}
-
-void TableViewController::searchBarTextDidChange(const std::string& text) {
-  m_tableData.clear();
-  if (text.empty()) {
-    m_table->ShowOverlay(Rect{0, m_table->Table()->Frame().y, m_view.Frame().width, m_view.Frame().height});
-    m_searching = false;
-    m_letUserSelectRow = false;
-    m_table->Table()->SetScrollEnabled(false);
-    for (size_t i = 0; i < m_items.size(); ++i) m_tableData.push_back(static_cast<int>(i));
-  } else {
-    m_searching = true;
-    m_letUserSelectRow = true;
-    m_table->Table()->SetScrollEnabled(true);
-    m_table->HideOverlay();
-    for (size_t i = 0; i < m_items.size(); ++i)
-      if (kinnet::NameContains(kinnet::DisplayName(m_items[i]), text)) m_tableData.push_back(static_cast<int>(i));
-  }
-  ReloadTable();
-}
-
-void TableViewController::searchBarTextDidEndEditing() {
-  m_searching = false;
-  m_table->HideOverlay();
-}
-
-void TableViewController::searchBarCancelButtonClicked() {
-  m_searching = false;
-  m_letUserSelectRow = true;
-  m_table->Table()->SetScrollEnabled(true);
-  m_tableData.clear();
-  for (size_t i = 0; i < m_items.size(); ++i) m_tableData.push_back(static_cast<int>(i));
-  ReloadTable();
-  m_table->SearchBar()->SetFocused(false);
-  m_table->SearchBar()->SetText("");
-  m_table->HideOverlay();
 }
 
 // The mail invitation composer.
@@ -367,11 +315,7 @@ void SendMailViewController::Layout() {
 void SendMailViewController::AddChip(const std::string& text) {
   auto chip = MakeChip(text, 290);
   TextField* raw = chip.get();
-  raw->SetOnFocus([this, raw](TextField*, bool focused) {
-    if (!focused) return;
-    for (size_t i = 0; i < m_row.chips.size(); ++i)
-      if (m_row.chips[i].get() == raw) return removeRecipient(static_cast<int>(i));
-  });
+  WatchChip(&m_row, raw, [this](int index) { removeRecipient(index); });
   m_row.chips.push_back(std::move(chip));
   PlaceChip(&m_row, raw, 294);
   if (m_row.cursorY + 30 > 65) {
@@ -385,12 +329,7 @@ void SendMailViewController::AddChip(const std::string& text) {
 void SendMailViewController::removeRecipient(int index) {
   // A chip is never edited: touching it commits an address being typed and takes the chip away.
   if (IsTyping()) EndTyping(true);
-  if (index < 0 || index >= static_cast<int>(m_row.chips.size())) return;
-  m_row.chips[index]->RemoveFromSuperview();
-  // Deleted after the pump: the touch that removes it may still be on its way out of it.
-  std::shared_ptr<TextField> gone(m_row.chips[index].release());
-  PostEvent([gone] {});
-  m_row.chips.erase(m_row.chips.begin() + index);
+  if (!DropChip(&m_row, index)) return;
   if (index < static_cast<int>(m_recipients.size())) m_recipients.erase(m_recipients.begin() + index);
   Layout();
 }
@@ -615,23 +554,14 @@ void SendSmsViewController::refreshRecipientsList() {
 
 void SendSmsViewController::addTextFieldWithString(const std::string& name) {
   auto chip = MakeChip(name, 320);
-  TextField* raw = chip.get();
-  raw->SetOnFocus([this, raw](TextField*, bool focused) {
-    if (!focused) return;
-    for (size_t i = 0; i < m_row.chips.size(); ++i)
-      if (m_row.chips[i].get() == raw) return removeRecipient(static_cast<int>(i));
-  });
+  WatchChip(&m_row, chip.get(), [this](int index) { removeRecipient(index); });
   m_row.chips.push_back(std::move(chip));
   // Placed by the layout of the whole row (the add controls follow the last row).
   refreshRecipientsList();
 }
 
 void SendSmsViewController::removeRecipient(int index) {
-  if (index < 0 || index >= static_cast<int>(m_row.chips.size())) return;
-  m_row.chips[index]->RemoveFromSuperview();
-  std::shared_ptr<TextField> gone(m_row.chips[index].release());
-  PostEvent([gone] {});
-  m_row.chips.erase(m_row.chips.begin() + index);
+  if (!DropChip(&m_row, index)) return;
   if (index < static_cast<int>(recipientsNamesArray.size())) recipientsNamesArray.erase(recipientsNamesArray.begin() + index);
   if (index < static_cast<int>(recipientsUsersIdArray.size()))
     recipientsUsersIdArray.erase(recipientsUsersIdArray.begin() + index);

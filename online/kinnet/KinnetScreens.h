@@ -4,18 +4,17 @@
 // on its own view and that takes itself off when done.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/net/AsyncHttp.h"
 #include "host/social/SocialLogin.h"
-#include "online/kinnet/AddressBook.h"
 #include "host/ui/Views.h"
+#include "online/kinnet/AddressBook.h"
+#include "online/kinnet/KinnetTable.h"
 
-namespace kinnet {
-class KinnetTable;
-}
 
 // One friend of the social network.
 struct FaceBookUsersFields {
@@ -118,37 +117,60 @@ class FaceBookSessionViewController : public KinnetScreen,
   bool m_retryAfterPermission = false;
 };
 
-// The social friends the web application did not know yet: a list with a letter index and a
-// search bar under a navigation bar with "Back".
-class FaceBookFriendsTableViewController : public KinnetScreen {
+// A list screen: a search bar over a table of items in 27 letter sections, whose search first
+// dims the list and then filters it (the social friends list and the contact picker).
+class KinnetListScreen : public KinnetScreen {
  public:
-  FaceBookFriendsTableViewController();
-  ~FaceBookFriendsTableViewController() override;
-  // The list (sorted by name) before the view is shown; builds the sections and the views.
-  void setListOfItems(const std::vector<FaceBookUsersFields>& items);
-  const std::vector<FaceBookUsersFields>& listOfItems() const { return m_items; }
+  using KinnetScreen::KinnetScreen;
+  ~KinnetListScreen() override;
   const std::vector<std::vector<int>>& listOfItemsBySections() const { return m_sections; }
   const std::vector<int>& tableData() const { return m_tableData; }
   bool searching() const { return m_searching; }
   bool letUserSelectRow() const { return m_letUserSelectRow; }
   kinnet::KinnetTable* table() const { return m_table.get(); }
-  void goBack();
   // The search bar's events.
   void searchBarTextDidBeginEditing();
   void searchBarTextDidChange(const std::string& text);
   void searchBarTextDidEndEditing();
   void searchBarCancelButtonClicked();
 
- private:
+ protected:
+  virtual size_t ItemCount() const = 0;
+  virtual bool MatchesSearch(size_t item, const std::string& text) const = 0;
+  virtual kinnet::KinnetTable::Row RowOf(size_t item) const = 0;
+  // Sorts the items into the sections by their names, lists them all, and shows the table
+  // (made on first use) in browsing state.
+  void ShowItems(const std::function<std::string(size_t item)>& nameOf, const host::ui::Rect& searchFrame,
+                 const host::ui::Rect& tableFrame, float rowHeight, float imageSize);
   void ReloadTable();
-  std::vector<FaceBookUsersFields> m_items;
+  void ListAll();
+  void DimTable();
+
   std::vector<std::vector<int>> m_sections;
   std::vector<int> m_tableData;
   std::vector<std::string> m_alphabet;
   bool m_searching = false;
   bool m_letUserSelectRow = true;
-  std::vector<std::unique_ptr<host::ui::View>> m_parts;
   std::unique_ptr<kinnet::KinnetTable> m_table;
+};
+
+// The social friends the web application did not know yet: a list with a letter index and a
+// search bar under a navigation bar with "Back".
+class FaceBookFriendsTableViewController : public KinnetListScreen {
+ public:
+  FaceBookFriendsTableViewController();
+  ~FaceBookFriendsTableViewController() override;
+  // The list (sorted by name) before the view is shown; builds the sections and the views.
+  void setListOfItems(const std::vector<FaceBookUsersFields>& items);
+  const std::vector<FaceBookUsersFields>& listOfItems() const { return m_items; }
+  void goBack();
+
+ private:
+  size_t ItemCount() const override { return m_items.size(); }
+  bool MatchesSearch(size_t item, const std::string& text) const override;
+  kinnet::KinnetTable::Row RowOf(size_t item) const override;
+  std::vector<FaceBookUsersFields> m_items;
+  std::vector<std::unique_ptr<host::ui::View>> m_parts;
 };
 
 class InteractViewController : public KinnetScreen {
@@ -180,7 +202,7 @@ class InteractViewController : public KinnetScreen {
 
 // The address-book contact picker: the people it is given in 27 letter sections with an index,
 // a search bar that first dims the list and then filters it, and ticks on the chosen people.
-class TableViewController : public KinnetScreen {
+class TableViewController : public KinnetListScreen {
  public:
   TableViewController();
   ~TableViewController() override;
@@ -189,30 +211,17 @@ class TableViewController : public KinnetScreen {
   const std::vector<kinnet::AddressBookPerson>& listOfItems() const { return m_items; }
   // Indexes into listOfItems, in the order ticked.
   const std::vector<int>& selectedItems() const { return m_selected; }
-  const std::vector<std::vector<int>>& listOfItemsBySections() const { return m_sections; }
-  const std::vector<int>& tableData() const { return m_tableData; }
-  bool searching() const { return m_searching; }
-  bool letUserSelectRow() const { return m_letUserSelectRow; }
   host::ui::TextField* mySearchBar() const;
-  kinnet::KinnetTable* table() const { return m_table.get(); }
   // A row as the user selects it (toggles its person).
   void didSelectRow(int section, int row);
-  void searchBarTextDidBeginEditing();
-  void searchBarTextDidChange(const std::string& text);
-  void searchBarTextDidEndEditing();
-  void searchBarCancelButtonClicked();
 
  private:
-  void ReloadTable();
+  size_t ItemCount() const override { return m_items.size(); }
+  bool MatchesSearch(size_t item, const std::string& text) const override;
+  kinnet::KinnetTable::Row RowOf(size_t item) const override;
   int PersonAt(int section, int row) const;
   std::vector<kinnet::AddressBookPerson> m_items;
-  std::vector<std::vector<int>> m_sections;
-  std::vector<int> m_tableData;
   std::vector<int> m_selected;
-  std::vector<std::string> m_alphabet;
-  bool m_searching = false;
-  bool m_letUserSelectRow = true;
-  std::unique_ptr<kinnet::KinnetTable> m_table;
 };
 
 // The recipients row of the composers: chips in rows under " To: ", with the add controls.

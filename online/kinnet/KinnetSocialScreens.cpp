@@ -240,7 +240,7 @@ void FaceBookSessionViewController::DialogDidFail(const std::string&) { DialogDi
 
 // The friends list.
 
-FaceBookFriendsTableViewController::FaceBookFriendsTableViewController() : KinnetScreen("social-friends-table") {
+FaceBookFriendsTableViewController::FaceBookFriendsTableViewController() : KinnetListScreen("social-friends-table") {
   m_view.SetBackgroundColor(Color::White());
 }
 
@@ -249,110 +249,131 @@ FaceBookFriendsTableViewController::~FaceBookFriendsTableViewController() {
   for (auto& p : m_parts) p->RemoveFromSuperview();
 }
 
+bool FaceBookFriendsTableViewController::MatchesSearch(size_t item, const std::string& text) const {
+  return m_items[item].name.empty() || kinnet::NameContains(m_items[item].name, text);
+}
+
+kinnet::KinnetTable::Row FaceBookFriendsTableViewController::RowOf(size_t item) const {
+  const FaceBookUsersFields& f = m_items[item];
+  return kinnet::KinnetTable::Row{f.name, f.pictureImage ? ChooseAvatarViewController::ResizeImage(*f.pictureImage, 40, 40) : nullptr,
+                                  false};
+}
+
 void FaceBookFriendsTableViewController::setListOfItems(const std::vector<FaceBookUsersFields>& items) {
   m_items = items;
+  if (m_parts.empty()) {
+    auto bar = std::make_unique<View>(Rect{0, 0, 320, 50});
+    bar->SetBackgroundColor(Color::Rgb(0.3f, 0.42f, 0.58f));
+    bar->SetName("navigation-bar");
+    auto title = std::make_unique<Label>(Rect{80, 0, 160, 50}, "Facebook friends");
+    title->SetFont(Font{18, true});
+    title->SetTextColor(Color::White());
+    title->SetAlignment(TextAlign::kCenter);
+    title->SetAdjustsFontSizeToFitWidth(true);
+    title->SetUserInteractionEnabled(false);
+    auto back = std::make_unique<Button>(Rect{6, 10, 60, 30});
+    back->SetTitle("Back");
+    back->SetTitleFont(Font{13, true});
+    back->SetBackgroundColor(Color::Rgb(0.22f, 0.32f, 0.46f));
+    back->SetName("back");
+    back->SetAction([this](Button*) { goBack(); });
+    bar->AddSubview(title.get());
+    bar->AddSubview(back.get());
+    m_view.AddSubview(bar.get());
+    m_parts.push_back(std::move(title));
+    m_parts.push_back(std::move(back));
+    m_parts.push_back(std::move(bar));
+  }
+  ShowItems([this](size_t i) { return m_items[i].name; }, Rect{0, 50, 320, 50}, Rect{0, 100, 320, 380}, 44, 40);
+}
+
+void FaceBookFriendsTableViewController::goBack() { Dismiss(); }
+
+// The list screens' search.
+
+KinnetListScreen::~KinnetListScreen() { m_table.reset(); }
+
+void KinnetListScreen::ShowItems(const std::function<std::string(size_t)>& nameOf, const Rect& searchFrame,
+                                 const Rect& tableFrame, float rowHeight, float imageSize) {
   m_alphabet = kinnet::SectionAlphabet();
-  // Each friend in one section: the first letter of the name, or "#".
+  // Each item in one section: the first letter of its name, or "#".
   m_sections.assign(m_alphabet.size(), {});
-  for (size_t i = 0; i < m_items.size(); ++i) m_sections[kinnet::SectionOfName(m_items[i].name)].push_back(static_cast<int>(i));
-  m_tableData.clear();
-  for (size_t i = 0; i < m_items.size(); ++i) m_tableData.push_back(static_cast<int>(i));
+  for (size_t i = 0; i < ItemCount(); ++i) m_sections[kinnet::SectionOfName(nameOf(i))].push_back(static_cast<int>(i));
+  ListAll();
   m_searching = false;
   m_letUserSelectRow = true;
-  if (m_table) return ReloadTable();
-
-  auto bar = std::make_unique<View>(Rect{0, 0, 320, 50});
-  bar->SetBackgroundColor(Color::Rgb(0.3f, 0.42f, 0.58f));
-  bar->SetName("navigation-bar");
-  auto title = std::make_unique<Label>(Rect{80, 0, 160, 50}, "Facebook friends");
-  title->SetFont(Font{18, true});
-  title->SetTextColor(Color::White());
-  title->SetAlignment(TextAlign::kCenter);
-  title->SetUserInteractionEnabled(false);
-  auto back = std::make_unique<Button>(Rect{6, 10, 60, 30});
-  back->SetTitle("Back");
-  back->SetTitleFont(Font{13, true});
-  back->SetBackgroundColor(Color::Rgb(0.22f, 0.32f, 0.46f));
-  back->SetName("back");
-  back->SetAction([this](Button*) { goBack(); });
-  bar->AddSubview(title.get());
-  bar->AddSubview(back.get());
-  m_view.AddSubview(bar.get());
-  m_parts.push_back(std::move(title));
-  m_parts.push_back(std::move(back));
-  m_parts.push_back(std::move(bar));
-  m_table = std::make_unique<kinnet::KinnetTable>(&m_view, Rect{0, 50, 320, 50}, Rect{0, 100, 320, 380}, 44, 40);
-  m_table->onSelect = [](int, int) {};
-  m_table->onSearchFocus = [this](bool focused) {
-    if (focused) searchBarTextDidBeginEditing();
-    else searchBarTextDidEndEditing();
-  };
-  m_table->onSearchText = [this](const std::string& text) { searchBarTextDidChange(text); };
-  m_table->onOverlayTouch = [this] { searchBarCancelButtonClicked(); };
+  if (!m_table) {
+    m_table = std::make_unique<kinnet::KinnetTable>(&m_view, searchFrame, tableFrame, rowHeight, imageSize);
+    m_table->onSearchFocus = [this](bool focused) {
+      if (focused) searchBarTextDidBeginEditing();
+      else searchBarTextDidEndEditing();
+    };
+    m_table->onSearchText = [this](const std::string& text) { searchBarTextDidChange(text); };
+    m_table->onOverlayTouch = [this] { searchBarCancelButtonClicked(); };
+  }
   ReloadTable();
 }
 
-void FaceBookFriendsTableViewController::ReloadTable() {
+void KinnetListScreen::ListAll() {
+  m_tableData.clear();
+  for (size_t i = 0; i < ItemCount(); ++i) m_tableData.push_back(static_cast<int>(i));
+}
+
+void KinnetListScreen::ReloadTable() {
   std::vector<std::vector<kinnet::KinnetTable::Row>> rows;
-  auto row = [this](int i) {
-    const FaceBookUsersFields& f = m_items[i];
-    return kinnet::KinnetTable::Row{
-        f.name, f.pictureImage ? ChooseAvatarViewController::ResizeImage(*f.pictureImage, 40, 40) : nullptr, false};
-  };
   if (m_searching) {
     rows.emplace_back();
-    for (int i : m_tableData) rows.back().push_back(row(i));
+    for (int i : m_tableData) rows.back().push_back(RowOf(i));
     m_table->Reload({""}, rows, false);
   } else {
     for (const auto& section : m_sections) {
       rows.emplace_back();
-      for (int i : section) rows.back().push_back(row(i));
+      for (int i : section) rows.back().push_back(RowOf(i));
     }
     m_table->Reload(m_alphabet, rows, true);
   }
   m_table->allowSelection = m_letUserSelectRow;
 }
 
-void FaceBookFriendsTableViewController::goBack() { Dismiss(); }
-
-void FaceBookFriendsTableViewController::searchBarTextDidBeginEditing() {
-  m_searching = true;
-  m_letUserSelectRow = false;
-  m_table->allowSelection = false;
-  m_table->Table()->SetScrollEnabled(false);
+void KinnetListScreen::DimTable() {
   m_table->ShowOverlay(Rect{0, m_table->Table()->Frame().y, m_view.Frame().width, m_view.Frame().height});
 }
 
-void FaceBookFriendsTableViewController::searchBarTextDidChange(const std::string& text) {
-  m_tableData.clear();
-  if (text.empty()) {
-    m_table->ShowOverlay(Rect{0, m_table->Table()->Frame().y, m_view.Frame().width, m_view.Frame().height});
-    m_searching = false;
-    m_letUserSelectRow = false;
-    m_table->Table()->SetScrollEnabled(false);
-    for (size_t i = 0; i < m_items.size(); ++i) m_tableData.push_back(static_cast<int>(i));
+void KinnetListScreen::searchBarTextDidBeginEditing() {
+  m_searching = true;
+  m_table->Table()->SetScrollEnabled(false);
+  m_letUserSelectRow = false;
+  m_table->allowSelection = false;
+  DimTable();
+}
+
+void KinnetListScreen::searchBarTextDidChange(const std::string& text) {
+  const bool empty = text.empty();
+  m_searching = !empty;
+  m_letUserSelectRow = !empty;
+  m_table->Table()->SetScrollEnabled(!empty);
+  if (empty) {
+    DimTable();
+    ListAll();
   } else {
     m_table->HideOverlay();
-    m_searching = true;
-    m_letUserSelectRow = true;
-    m_table->Table()->SetScrollEnabled(true);
-    for (size_t i = 0; i < m_items.size(); ++i)
-      if (m_items[i].name.empty() || kinnet::NameContains(m_items[i].name, text)) m_tableData.push_back(static_cast<int>(i));
+    m_tableData.clear();
+    for (size_t i = 0; i < ItemCount(); ++i)
+      if (MatchesSearch(i, text)) m_tableData.push_back(static_cast<int>(i));
   }
   ReloadTable();
 }
 
-void FaceBookFriendsTableViewController::searchBarTextDidEndEditing() {
+void KinnetListScreen::searchBarTextDidEndEditing() {
   m_searching = false;
   m_table->HideOverlay();
 }
 
-void FaceBookFriendsTableViewController::searchBarCancelButtonClicked() {
+void KinnetListScreen::searchBarCancelButtonClicked() {
   m_searching = false;
   m_letUserSelectRow = true;
   m_table->Table()->SetScrollEnabled(true);
-  m_tableData.clear();
-  for (size_t i = 0; i < m_items.size(); ++i) m_tableData.push_back(static_cast<int>(i));
+  ListAll();
   ReloadTable();
   m_table->SearchBar()->SetFocused(false);
   m_table->SearchBar()->SetText("");

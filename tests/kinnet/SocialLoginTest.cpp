@@ -141,6 +141,12 @@ TEST_F(SocialLoginTest, SignInThroughTheDialogHandsTheAccountToThePage) {
   ASSERT_TRUE(host::KeychainLoad(host::social::kSessionItem, &stored));
   EXPECT_EQ(stored, "1001\ns-77");
   EXPECT_EQ(Count("/social/login"), 2);
+  // Signed in already: the remembered sign-in hands the account over again, without a dialog.
+  FinishTop();
+  Tap(kBase + "/kinnet/account/facebook-login");
+  EXPECT_EQ(session->LoginDialogView(), nullptr);
+  ASSERT_TRUE(Serve([&] { return Count("facebook.fql.query") == 2 && !Screen()->IsShown(); }));
+  EXPECT_EQ(Count("/social/login"), 2);
 }
 
 TEST_F(SocialLoginTest, AStatusWithoutThePermissionAsksAndIsSentAgain) {

@@ -11,6 +11,7 @@
 
 #include "host/Log.h"
 #include "host/View.h"
+#include "host/net/HttpFetch.h"
 
 namespace host {
 namespace ui {
@@ -174,22 +175,6 @@ std::string JsString(const std::string& text) {
   return out + "\"";
 }
 
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 GtkWebEngine::GtkWebEngine(WebView* view) : m_handle(view->Handle()) {
   WebKitSettings* settings = webkit_settings_new();
   // Xvfb and remote displays have no GL worth asking for.
@@ -226,8 +211,8 @@ void GtkWebEngine::Load(const WebRequest& request) {
     const std::string pair = body.substr(start, end - start);
     if (!pair.empty()) {
       const size_t eq = pair.find('=');
-      const std::string name = PercentDecode(pair.substr(0, eq));
-      const std::string value = eq == std::string::npos ? "" : PercentDecode(pair.substr(eq + 1));
+      const std::string name = FormDecode(pair.substr(0, eq));
+      const std::string value = eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1));
       script += "var i=document.createElement('input');i.type='hidden';i.name=" + JsString(name) +
                 ";i.value=" + JsString(value) + ";f.appendChild(i);";
     }
