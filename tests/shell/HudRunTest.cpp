@@ -1,0 +1,71 @@
+// Demo level 1 played through the HUD by the real program on both OpenGL ES versions, headless,
+// from assets/demo/touches/hud-level1.txt: the stick's knob follows the finger, the block button
+// lights while it is held, and the swipe area glows while a held finger charges a special attack.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/Surface.h"
+#include "support/DemoBundle.h"
+#include "support/TempDir.h"
+
+namespace {
+const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";
+const std::string kTouches = std::string(SS_SOURCE_DIR) + "/assets/demo/touches/hud-level1.txt";
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+class HudRunTest : public ::testing::TestWithParam<int> {
+ protected:
+  Rgb At(int frame, int x, int y) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    if (!host::ReadPng(m_shots + name, &w, &h, &rgba) || x >= w || y >= h) return {-1, -1, -1};
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  static bool Bright(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+  std::string m_shots;
+};
+
+TEST_P(HudRunTest, TheControlsAnswerTheFingers) {
+  const ss_test::ScopedTempDir temp("hudrun");
+  ASSERT_FALSE(ss_test::DemoBundle().empty());
+  m_shots = temp.Path() + "/shots";
+  const std::string command = "env LANGUAGE=en " + kProgram + " --headless --level 1 --frames 680 --gles " +
+                              std::to_string(GetParam()) + " --bundle " + ss_test::DemoBundle() + " --documents " +
+                              temp.Path() + "/docs --touches " + kTouches + " --screenshot-every 10 " + m_shots +
+                              " > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  // 15.6 s: the knob rests in the stick's middle; 16.8 s: it follows the finger up and left.
+  EXPECT_TRUE(Bright(At(390, 80, 240)));
+  EXPECT_FALSE(Bright(At(390, 55, 215)));
+  EXPECT_TRUE(Bright(At(420, 55, 215)));
+  EXPECT_FALSE(Bright(At(420, 80, 240)));
+  // The block button, held from 22 s to 23 s, is drawn pressed (a lighter green).
+  const Rgb released = At(540, 410, 282), held = At(560, 410, 282);
+  EXPECT_GT(held.g, released.g + 40);
+  EXPECT_GT(held.r, released.r + 40);
+  // A finger held on the swipe area from 25 s: its charge glows under it.
+  EXPECT_FALSE(Bright(At(610, 360, 140)));
+  EXPECT_TRUE(Bright(At(660, 360, 140)));
+  // The health bar stays drawn in the top left.
+  const Rgb health = At(660, 100, 9);
+  EXPECT_GT(health.g, 150);
+  EXPECT_LT(health.r, 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, HudRunTest, ::testing::Values(2, 1));
+
+}  // namespace
