@@ -319,7 +319,21 @@ struct Slide {
   float fromX = 0, fromY = 0;
   int64_t start = 0;
   int64_t duration = 1;
+  SlideTiming timing = SlideTiming::kEaseOut;
 };
+
+// The share of the way still to go at time t (0 to 1).
+float Remaining(SlideTiming timing, float t) {
+  switch (timing) {
+    case SlideTiming::kLinear:
+      return 1 - t;
+    case SlideTiming::kEaseInOut:
+      return 1 - t * t * (3 - 2 * t);
+    case SlideTiming::kEaseOut:
+      break;
+  }
+  return (1 - t) * (1 - t);
+}
 std::vector<Slide>& Slides() {
   static std::vector<Slide> slides;
   return slides;
@@ -334,7 +348,7 @@ void AdvanceSlides() {
     auto h = s.handle.lock();
     View* v = h ? h->view : nullptr;
     const float t = std::min(1.0f, std::max(0.0f, static_cast<float>(now - s.start) / static_cast<float>(s.duration)));
-    const float left = (1 - t) * (1 - t);  // ease-out: the rest of the way still to go
+    const float left = Remaining(s.timing, t);
     if (v) v->SetSlide(s.fromX * left, s.fromY * left);
     if (!v || t >= 1.0f) slides.erase(slides.begin() + static_cast<long>(i));
     else ++i;
@@ -342,7 +356,7 @@ void AdvanceSlides() {
 }
 }  // namespace
 
-void SlideIn(View* view, int direction, int durationMs) {
+void SlideIn(View* view, int direction, int durationMs, SlideTiming timing) {
   if (!view || direction < 1 || direction > 4) return;
   auto& slides = Slides();
   slides.erase(std::remove_if(slides.begin(), slides.end(), [view](const Slide& s) { return s.view == view; }),
@@ -355,6 +369,7 @@ void SlideIn(View* view, int direction, int durationMs) {
   s.fromY = direction == 3 ? -f.height : direction == 4 ? f.height : 0;
   s.start = MainRunLoop().Now();
   s.duration = std::max(1, durationMs);
+  s.timing = timing;
   view->SetSlide(s.fromX, s.fromY);
   slides.push_back(s);
 }

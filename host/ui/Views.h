@@ -447,11 +447,13 @@ class Alert {
 // The alerts on screen, oldest first.
 const std::vector<Alert*>& OpenAlerts();
 
+// How a slide's progress follows its time.
+enum class SlideTiming { kLinear, kEaseOut, kEaseInOut };
 // Slides a view in from a side of its place (1 from the right, 2 from the left, 3 from the top,
 // 4 from the bottom; a whole width or height away) over durationMs of the main run loop's clock,
-// easing out; each Pump moves it on. A view already sliding starts again. Nothing for other
-// directions.
-void SlideIn(View* view, int direction, int durationMs = 300);
+// with the timing given; each Pump moves it on. A view already sliding starts again. Nothing for
+// other directions.
+void SlideIn(View* view, int direction, int durationMs = 300, SlideTiming timing = SlideTiming::kEaseOut);
 // Whether the view is sliding now.
 bool IsSliding(const View* view);
 

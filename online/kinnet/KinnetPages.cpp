@@ -32,11 +32,11 @@ std::unique_ptr<WebView> kinnetViewController::MakePage(const Rect& frame) {
   return page;
 }
 
-void kinnetViewController::Transition(int direction, const char* key, View* layer) {
+void kinnetViewController::Transition(int direction, const char* key, View* layer, SlideTiming timing) {
   m_lastTransition = direction;
   m_lastTransitionKey = key;
   if (!layer) layer = m_contentView.get();
-  if (layer && direction != 0) SlideIn(layer, direction, 300);
+  if (layer && direction != 0) SlideIn(layer, direction, 300, timing);
 }
 
 std::string kinnetViewController::ValueOfTop(const std::string& expression) {
@@ -164,7 +164,9 @@ void kinnetViewController::DidStartLoad(WebView* view) {
     parent->AddSubview(blankView.get());
   }
   if (webViews.size() >= 2 && m_nTransition != 0)
-    Transition(m_nTransition >= 1 && m_nTransition <= 4 ? m_nTransition : 0, "SwitchToView1");
+    // A page pushed on moves in at an even pace; going back eases in and out.
+    Transition(m_nTransition >= 1 && m_nTransition <= 4 ? m_nTransition : 0, "SwitchToView1", nullptr,
+               SlideTiming::kLinear);
   m_nTransition = 1;
   if (activityIndicator) m_view->BringSubviewToFront(activityIndicator.get());
 }

@@ -154,7 +154,8 @@ class kinnetViewController : public host::ui::WebViewDelegate {
   // Slides what the client shows now in over what it showed before, from a side (1 from the
   // right, 2 from the left, 3 from the top, 4 from the bottom; 0 none), 0.3 s: the pages and
   // header, or the given view (a screen moving in over them).
-  void Transition(int direction, const char* key, host::ui::View* layer = nullptr);
+  void Transition(int direction, const char* key, host::ui::View* layer = nullptr,
+                  host::ui::SlideTiming timing = host::ui::SlideTiming::kEaseInOut);
 
  private:
   kinnetViewController();

@@ -1,6 +1,7 @@
 // The social client's controller on the recording views, with its pages answered from a table
 // and the main run loop on a clock of the test's own.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,17 @@ class ClientFixture : public KinnetFixture {
   void Open(int language = 0) {
     c->StartKINNET(language, nullptr, &m_app);
     Step();
+  }
+  // Steps a loopback server, the main loop and the views until done() holds (20000 turns at most).
+  template <typename Server>
+  static bool ServeUntil(Server& server, const std::function<bool()>& done) {
+    for (int i = 0; i < 20000; ++i) {
+      if (done()) return true;
+      server.Step();
+      host::MainRunLoop().RunOnce(1);
+      host::ui::Pump();
+    }
+    return done();
   }
   // Delivers queued events and due timers.
   void Step() {

@@ -196,13 +196,15 @@ TEST_F(ClientTest, PageStackTransitionsDeletionsAndGoingBack) {
   EXPECT_FALSE(OnHeader("back"));
   Tap(kBase + "/b");
   EXPECT_TRUE(c->BlankView()->IsVisible()) << "the loading picture stands in for the page";
-  // The pages and header slide in from the right over 0.3 s, easing out.
+  // The pages and header slide in from the right over 0.3 s at an even pace.
   View* content = c->subView()->Find("content");
   ASSERT_NE(content, nullptr);
   EXPECT_TRUE(IsSliding(content));
   EXPECT_FLOAT_EQ(content->SlideX(), 320);
-  Advance(150);
-  EXPECT_FLOAT_EQ(content->SlideX(), 80);
+  Advance(75);
+  EXPECT_FLOAT_EQ(content->SlideX(), 240);
+  Advance(75);
+  EXPECT_FLOAT_EQ(content->SlideX(), 160);
   Advance(150);
   EXPECT_FLOAT_EQ(content->SlideX(), 0);
   EXPECT_FALSE(IsSliding(content));
@@ -239,7 +241,12 @@ TEST_F(ClientTest, PageStackTransitionsDeletionsAndGoingBack) {
   EXPECT_EQ(c->TopWebView(), b);
   EXPECT_TRUE(IsSliding(content));
   EXPECT_FLOAT_EQ(content->SlideX(), -320) << "back slides in from the left";
-  Advance(300);
+  // Easing in and out: slow at first, halfway at half time.
+  Advance(75);
+  EXPECT_FLOAT_EQ(content->SlideX(), -320 * (1 - 0.25f * 0.25f * (3 - 2 * 0.25f)));
+  Advance(75);
+  EXPECT_FLOAT_EQ(content->SlideX(), -160);
+  Advance(150);
   EXPECT_EQ(c->TopWebView()->Delegate(), c);
   EXPECT_TRUE(b->IsVisible());
   EXPECT_FALSE(c->BlankView()->Superview());

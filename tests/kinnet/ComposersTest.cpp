@@ -27,15 +27,7 @@ class ComposersTest : public ClientFixture {
     Open();
     FinishTop();
   }
-  bool Serve(const std::function<bool()>& done) {
-    for (int i = 0; i < 20000; ++i) {
-      if (done()) return true;
-      m_server.Step();
-      host::MainRunLoop().RunOnce(1);
-      host::ui::Pump();
-    }
-    return done();
-  }
+  bool Serve(const std::function<bool()>& done) { return ServeUntil(m_server, done); }
   void WriteContacts() {
     const std::string path = m_documents + "/contacts.vcf";
     ASSERT_TRUE(WriteFile(path,

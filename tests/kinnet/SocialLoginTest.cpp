@@ -59,15 +59,7 @@ class SocialLoginTest : public ClientFixture {
   static ScriptedReply Reply(const std::string& text) { return LoopbackServer::WithLength(text + "\n"); }
 
   // Steps the service, the main loop and the views until done() holds.
-  bool Serve(const std::function<bool()>& done) {
-    for (int i = 0; i < 20000; ++i) {
-      if (done()) return true;
-      m_server.Step();
-      host::MainRunLoop().RunOnce(1);
-      host::ui::Pump();
-    }
-    return done();
-  }
+  bool Serve(const std::function<bool()>& done) { return ServeUntil(m_server, done); }
   // Steps as Serve does, a fixed number of times.
   void Settle(int steps) {
     for (int i = 0; i < steps; ++i) {
