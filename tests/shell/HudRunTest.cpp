@@ -60,8 +60,8 @@ TEST_P(HudRunTest, TheControlsAnswerTheFingers) {
   // A finger held on the swipe area from 25 s: its charge glows under it.
   EXPECT_FALSE(Bright(At(610, 360, 140)));
   EXPECT_TRUE(Bright(At(660, 360, 140)));
-  // The health bar stays drawn in the top left.
-  const Rgb health = At(660, 100, 9);
+  // The health bar is drawn in the top left (its left end, whatever the grunts took).
+  const Rgb health = At(660, 60, 9);
   EXPECT_GT(health.g, 150);
   EXPECT_LT(health.r, 120);
 }
