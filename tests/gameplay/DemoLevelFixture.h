@@ -14,6 +14,8 @@
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/Sprite.h"
 #include "core/Platform.h"
+#include "game/application/GameApp.h"
+#include "game/interface/menus/GuiManager.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
@@ -69,6 +71,49 @@ class DemoLevelTest : public GameplayTest {
   }
   PackArchive m_models;
   PackArchive m_anims;
+};
+
+// A point of the 480 x 320 screen.
+struct ScreenPoint {
+  int x, y;
+};
+
+// The demo level with the menus' banks, layouts and screens loaded, driven by a finger.
+class DemoScreensTest : public DemoLevelTest {
+ protected:
+  void LoadScreens(std::initializer_list<int> banks) {
+    ASSERT_TRUE(LoadBankData(banks, m_banks, &m_sprites));
+    GuiManager* gui = GuiManager::GetInstance();
+    gui->SetSpriteBanks(m_banks, GameApp::kSpriteBankCount);
+    ASSERT_GT(gui->LoadLayouts(), 10);
+    gui->CreateScreens(m_app->GetTouchManager());
+  }
+  void TearDown() override {
+    GuiManager::DestroyInstance();
+    DemoLevelTest::TearDown();
+  }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) Step();
+  }
+  // A finger resting 120 ms on the point, then lifted: one click, in the step after the one
+  // that delivers the lift.
+  void Press(ScreenPoint p) {
+    m_app->OnTouchBegan(2, p.x, p.y);
+    Steps(3);
+    m_app->OnTouchEnded(2, p.x, p.y);
+    Steps(2);
+  }
+  MenuScreen* Top() const {
+    GuiManager* gui = GuiManager::GetInstance();
+    return gui->GetStackEntry(gui->GetTop());
+  }
+  template <typename T>
+  T* Screen(int32_t id) const {
+    return static_cast<T*>(GuiManager::GetInstance()->GetScreen(id));
+  }
+
+  Sprite* m_banks[GameApp::kSpriteBankCount] = {};
+  std::vector<std::unique_ptr<Sprite>> m_sprites;
 };
 
 }  // namespace gameplay_test

@@ -28,27 +28,17 @@ namespace gameplay_test {
 namespace {
 
 // Centres of the demo layouts' buttons.
-struct Point {
-  int x, y;
-};
+using Point = ScreenPoint;
 constexpr Point kNewGame{100, 218}, kLevels{240, 218}, kContinue{100, 268}, kExtrasFull{240, 268};
 constexpr Point kStart{400, 290}, kEasy{100, 98}, kHard{380, 98};
 constexpr Point kBack{70, 290}, kDifficultyDown{168, 294}, kDifficultyUp{312, 294};
 constexpr Point kArenaDecline{140, 238}, kArenaEnter{340, 238};
 
-class MenuScreensTest : public DemoLevelTest {
+class MenuScreensTest : public DemoScreensTest {
  protected:
   void SetUp() override {
-    DemoLevelTest::SetUp();
-    ASSERT_TRUE(LoadBankData({44, 46, 48, 50, 54}, m_banks, &m_sprites));
-    GuiManager* gui = GuiManager::GetInstance();
-    gui->SetSpriteBanks(m_banks, GameApp::kSpriteBankCount);
-    ASSERT_GT(gui->LoadLayouts(), 10);
-    gui->CreateScreens(m_app->GetTouchManager());
-  }
-  void TearDown() override {
-    GuiManager::DestroyInstance();
-    DemoLevelTest::TearDown();
+    DemoScreensTest::SetUp();
+    LoadScreens({44, 46, 48, 50, 54});
   }
 
   // The menu level with the main menu slid in.
@@ -57,34 +47,12 @@ class MenuScreensTest : public DemoLevelTest {
     Steps(20);
     return state;
   }
-  void Steps(int n) {
-    for (int i = 0; i < n; ++i) Step();
-  }
-  // A finger resting 120 ms on the point, then lifted: one click, in the step after the one
-  // that delivers the lift.
-  void Press(Point p) {
-    m_app->OnTouchBegan(2, p.x, p.y);
-    Steps(3);
-    m_app->OnTouchEnded(2, p.x, p.y);
-    Steps(2);
-  }
-  MenuScreen* Top() const {
-    GuiManager* gui = GuiManager::GetInstance();
-    return gui->GetStackEntry(gui->GetTop());
-  }
-  template <typename T>
-  T* Screen(int32_t id) const {
-    return static_cast<T*>(GuiManager::GetInstance()->GetScreen(id));
-  }
   static void WriteCheckpointOf(int32_t level) {
     SaveStream save;
     ASSERT_TRUE(WriteS32(save.GetStream(), level));
     ASSERT_TRUE(save.SaveToFile(kCheckpointFile));
   }
   GameplayState* Pending() const { return static_cast<GameplayState*>(StateManager::GetPendingState()); }
-
-  Sprite* m_banks[GameApp::kSpriteBankCount] = {};
-  std::vector<std::unique_ptr<Sprite>> m_sprites;
 };
 
 TEST_F(MenuScreensTest, TheButtonSetFollowsTheCheckpointAndTheFirstLevel) {

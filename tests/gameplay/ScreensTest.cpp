@@ -28,9 +28,7 @@
 namespace gameplay_test {
 namespace {
 
-struct Point {
-  int x, y;
-};
+using Point = ScreenPoint;
 // Where the demo's layouts put things.
 constexpr Point kPauseWeapons{175, 265}, kPauseHelp{305, 265};
 constexpr Point kWeaponBack{54, 302}, kInvestDamage{458, 46}, kPreviousSet{218, 168};
@@ -42,43 +40,20 @@ constexpr Point kNextHelpPage{442, 158}, kPreviousHelpPage{38, 158}, kLevelTopic
 constexpr Point kComboNext{458, 298};
 constexpr float kPi = 3.14159265f;
 
-class ScreensTest : public DemoLevelTest {
+class ScreensTest : public DemoScreensTest {
  protected:
   void SetUp() override {
-    DemoLevelTest::SetUp();
-    ASSERT_TRUE(LoadBankData({44, 46, 48, 50, 52, 54, 62}, m_banks, &m_sprites));
-    GuiManager* gui = GuiManager::GetInstance();
-    gui->SetSpriteBanks(m_banks, GameApp::kSpriteBankCount);
-    ASSERT_GT(gui->LoadLayouts(), 10);
-    gui->CreateScreens(m_app->GetTouchManager());
+    DemoScreensTest::SetUp();
+    LoadScreens({44, 46, 48, 50, 52, 54, 62});
   }
   void TearDown() override {
     OrbMgr::Destroy();
-    GuiManager::DestroyInstance();
-    DemoLevelTest::TearDown();
+    DemoScreensTest::TearDown();
   }
 
-  void Steps(int n) {
-    for (int i = 0; i < n; ++i) Step();
-  }
   void Down(Point p) { m_app->OnTouchBegan(2, p.x, p.y); }
   void Move(Point p) { m_app->OnTouchMoved(2, p.x, p.y); }
   void Up(Point p) { m_app->OnTouchEnded(2, p.x, p.y); }
-  // A finger resting 120 ms on the point, then lifted: one click.
-  void Press(Point p) {
-    Down(p);
-    Steps(3);
-    Up(p);
-    Steps(2);
-  }
-  MenuScreen* Top() const {
-    GuiManager* gui = GuiManager::GetInstance();
-    return gui->GetStackEntry(gui->GetTop());
-  }
-  template <typename T>
-  T* Screen(int32_t id) const {
-    return static_cast<T*>(GuiManager::GetInstance()->GetScreen(id));
-  }
   // Until the top screen has slid in (false after two seconds).
   bool SettleTop() {
     for (int i = 0; i < 50; ++i) {
@@ -126,9 +101,6 @@ class ScreensTest : public DemoLevelTest {
     Press(kExtras);
     ASSERT_TRUE(SettleTop());
   }
-
-  Sprite* m_banks[GameApp::kSpriteBankCount] = {};
-  std::vector<std::unique_ptr<Sprite>> m_sprites;
 };
 
 TEST_F(ScreensTest, ThePauseMenuOpensTheWeaponScreenWithItsRingAndTheSetModel) {
