@@ -3,16 +3,11 @@
 // lights while it is held, and the swipe area glows while a held finger charges a special attack.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "host/Surface.h"
 #include "support/DemoBundle.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,13 +21,9 @@ struct Rgb {
 class HudRunTest : public ::testing::TestWithParam<int> {
  protected:
   Rgb At(int frame, int x, int y) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    if (!host::ReadPng(m_shots + name, &w, &h, &rgba) || x >= w || y >= h) return {-1, -1, -1};
-    const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-    return {p[0], p[1], p[2]};
+    const uint32_t rgb = ss_test::PixelAt(ss_test::ShotPath(m_shots, frame), x, y);
+    if (rgb == 0xFFFFFFFFu) return {-1, -1, -1};
+    return {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)};
   }
   static bool Bright(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
   std::string m_shots;
@@ -44,10 +35,8 @@ TEST_P(HudRunTest, TheControlsAnswerTheFingers) {
   m_shots = temp.Path() + "/shots";
   const std::string command = "env LANGUAGE=en " + kProgram + " --headless --level 1 --frames 680 --gles " +
                               std::to_string(GetParam()) + " --bundle " + ss_test::DemoBundle() + " --documents " +
-                              temp.Path() + "/docs --touches " + kTouches + " --screenshot-every 10 " + m_shots +
-                              " > /dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+                              temp.Path() + "/docs --touches " + kTouches + " --screenshot-every 10 " + m_shots;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   // 15.6 s: the knob rests in the stick's middle; 16.8 s: it follows the finger up and left.
   EXPECT_TRUE(Bright(At(390, 80, 240)));
   EXPECT_FALSE(Bright(At(390, 55, 215)));

@@ -17,16 +17,13 @@
 
 #include "host/Surface.h"
 #include "support/DemoBundle.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
 const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";
 const std::string kTouches = std::string(SS_SOURCE_DIR) + "/assets/demo/touches/";
 
-int RunCommand(const std::string& command) {
-  int status = std::system((command + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,21 +71,8 @@ double Rms(const Wav& wav, int fromMs, int ms) {
   return n ? std::sqrt(sum / n) : 0.0;
 }
 
-// The pixel at (x, y) of a PNG as 0xRRGGBB.
-uint32_t PixelAt(const std::string& path, int x, int y) {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  if (!host::ReadPng(path, &w, &h, &rgba) || x >= w || y >= h) return 0xFFFFFFFFu;
-  const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}
 // The menus' panel frame is gold: strong red and green, little blue.
 bool IsGold(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) > 150 && (rgb & 0xFF) < 140; }
-std::string Shot(const std::string& dir, int frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
-  return dir + name;
-}
 
 // The music volume "savesettings" holds (version, rotation byte, then the two volumes).
 float SavedMusicVolume(const std::string& documents) {
@@ -115,13 +99,13 @@ TEST_P(PlayLoopRunTest, PauseMenuSoundSettingsLowerTheMusicForGood) {
   const std::string& dir = temp.Path();
   ASSERT_FALSE(ss_test::DemoBundle().empty());
   const std::string command = Command(dir, "pause-settings.txt", 575);
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   // The pause control once the level's opening cinematic is over. Frame 410 (16.4 s): the pause
   // menu; frame 465 (18.6 s): the sound settings, the music knob dragged down; frame 575: play
   // again, no panel.
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 410), 91, 150))) << "the pause menu's panel";
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 465), 91, 150))) << "the sound settings' panel";
-  EXPECT_FALSE(IsGold(PixelAt(Shot(dir + "/shots", 575), 91, 150))) << "back in play";
+  EXPECT_TRUE(IsGold(ss_test::PixelAt(ss_test::ShotPath(dir + "/shots", 410), 91, 150))) << "the pause menu's panel";
+  EXPECT_TRUE(IsGold(ss_test::PixelAt(ss_test::ShotPath(dir + "/shots", 465), 91, 150))) << "the sound settings' panel";
+  EXPECT_FALSE(IsGold(ss_test::PixelAt(ss_test::ShotPath(dir + "/shots", 575), 91, 150))) << "back in play";
   EXPECT_NEAR(SavedMusicVolume(dir + "/docs"), 0.2f, 0.011f);
   Wav wav;
   ASSERT_TRUE(ReadWav(dir + "/out.wav", &wav));
@@ -136,7 +120,7 @@ TEST_P(PlayLoopRunTest, PauseMenuSoundSettingsLowerTheMusicForGood) {
   // A new run reads the settings: the music starts at the saved volume.
   std::ofstream(dir + "/tap.txt") << "9000 1 began 240 160\n9100 1 ended 240 160\n";
   const std::string again = Command(dir, dir + "/tap.txt", 280);
-  ASSERT_EQ(RunCommand(again), 0) << again;
+  ASSERT_EQ(ss_test::RunQuiet(again), 0) << again;
   Wav second;
   ASSERT_TRUE(ReadWav(dir + "/out.wav", &second));
   const double restarted = Rms(second, 10000, 1000);
@@ -149,12 +133,12 @@ TEST_P(PlayLoopRunTest, QuitThroughTheDialogReachesTheMenuLevel) {
   const std::string& dir = temp.Path();
   ASSERT_FALSE(ss_test::DemoBundle().empty());
   const std::string command = Command(dir, "pause-quit.txt", 600);
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   // Frame 445 (17.8 s): the dialog; frame 480 (19.2 s): the pause menu again after "No"; frame
   // 600: the menu level's loading screen after "Yes".
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 445), 91, 150))) << "the quit dialog";
-  EXPECT_TRUE(IsGold(PixelAt(Shot(dir + "/shots", 480), 91, 150))) << "back on the pause menu after No";
-  EXPECT_FALSE(IsGold(PixelAt(Shot(dir + "/shots", 600), 91, 150))) << "the menu level's loading screen";
+  EXPECT_TRUE(IsGold(ss_test::PixelAt(ss_test::ShotPath(dir + "/shots", 445), 91, 150))) << "the quit dialog";
+  EXPECT_TRUE(IsGold(ss_test::PixelAt(ss_test::ShotPath(dir + "/shots", 480), 91, 150))) << "back on the pause menu after No";
+  EXPECT_FALSE(IsGold(ss_test::PixelAt(ss_test::ShotPath(dir + "/shots", 600), 91, 150))) << "the menu level's loading screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, PlayLoopRunTest, ::testing::Values(2, 1));

@@ -16,6 +16,7 @@
 
 #include "host/Surface.h"
 #include "support/DemoBundle.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -33,19 +34,7 @@ std::string MakeBundle(const std::string& dir) {
 // The demo bundle as the baker makes it, once per program; empty when the baker failed.
 const std::string& DemoBundle() { return ss_test::DemoBundle(); }
 
-int RunCommand(const std::string& command) {
-  int status = std::system((command + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
-// The pixel at (x, y) of a PNG as 0xRRGGBB.
-uint32_t PixelAt(const std::string& path, int x, int y) {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  if (!host::ReadPng(path, &w, &h, &rgba) || x >= w || y >= h) return 0xFFFFFFFFu;
-  const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}
 
 // A point inside the German button of the language screen (button 3 at 185, 108, 112 x 32),
 // left of its text: blue in the normal look, gold while pressed.
@@ -71,12 +60,12 @@ TEST_P(HeadlessRunTest, RunsAHundredFramesAndFollowsTheTouchScript) {
   const std::string command = kFirstRunEnv + kProgram + " --headless --frames 100 --gles " +
                               std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
                               "/docs --touches " + dir + "/touches.txt --screenshot-every 2 " + dir + "/shots";
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   // Before the touch the button is in its normal look, pressed while the finger rests on it,
   // and after the release the language is chosen and the screen gives way to the splash.
-  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000006.png", kButtonX, kButtonY)));
-  EXPECT_TRUE(IsPressedButton(PixelAt(dir + "/shots/frame_000014.png", kButtonX, kButtonY)));
-  EXPECT_TRUE(IsGone(PixelAt(dir + "/shots/frame_000100.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsNormalButton(ss_test::PixelAt(dir + "/shots/frame_000006.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsPressedButton(ss_test::PixelAt(dir + "/shots/frame_000014.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsGone(ss_test::PixelAt(dir + "/shots/frame_000100.png", kButtonX, kButtonY)));
 }
 
 // The main menu slides in over the menu level; a finger resting on its first button shows the
@@ -87,14 +76,14 @@ TEST_P(HeadlessRunTest, TheMainMenuShowsAPressedButton) {
   ASSERT_FALSE(DemoBundle().empty());
   std::ofstream(dir + "/touches.txt") << "4500 1 began 240 160\n4600 1 ended 240 160\n"
                                       << "6000 2 began 100 218\n6400 2 ended 100 218\n";
-  ASSERT_EQ(RunCommand("env LANGUAGE=en " + kProgram + " --headless --frames 175 --gles " +
+  ASSERT_EQ(ss_test::RunQuiet("env LANGUAGE=en " + kProgram + " --headless --frames 175 --gles " +
                        std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
                        "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir + "/shots"),
             0);
   const int x = 50, y = 205;  // inside the button, clear of its label and glow
-  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000145.png", x, y)));
-  EXPECT_TRUE(IsPressedButton(PixelAt(dir + "/shots/frame_000155.png", x, y)));
-  EXPECT_TRUE(IsNormalButton(PixelAt(dir + "/shots/frame_000170.png", x, y)));
+  EXPECT_TRUE(IsNormalButton(ss_test::PixelAt(dir + "/shots/frame_000145.png", x, y)));
+  EXPECT_TRUE(IsPressedButton(ss_test::PixelAt(dir + "/shots/frame_000155.png", x, y)));
+  EXPECT_TRUE(IsNormalButton(ss_test::PixelAt(dir + "/shots/frame_000170.png", x, y)));
 }
 
 TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
@@ -103,12 +92,12 @@ TEST(HeadlessClockTest, FrameTimeSetsTheClockStep) {
   ASSERT_FALSE(DemoBundle().empty());
   std::ofstream(dir + "/touches.txt") << "0 1 began 230 124\n1000 1 ended 230 124\n";
   // 80 ms a frame: frame 10 is at 800 ms (finger down), frame 15 at 1200 ms (lifted).
-  ASSERT_EQ(RunCommand(kFirstRunEnv + kProgram + " --headless --frames 15 --frame-ms 80 --bundle " + DemoBundle() +
+  ASSERT_EQ(ss_test::RunQuiet(kFirstRunEnv + kProgram + " --headless --frames 15 --frame-ms 80 --bundle " + DemoBundle() +
                        " --documents " + dir + "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir +
                        "/shots"),
             0);
-  EXPECT_TRUE(IsPressedButton(PixelAt(dir + "/shots/frame_000010.png", kButtonX, kButtonY)));
-  EXPECT_TRUE(IsGone(PixelAt(dir + "/shots/frame_000015.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsPressedButton(ss_test::PixelAt(dir + "/shots/frame_000010.png", kButtonX, kButtonY)));
+  EXPECT_TRUE(IsGone(ss_test::PixelAt(dir + "/shots/frame_000015.png", kButtonX, kButtonY)));
 }
 
 // The menu level after "Tap to continue": the camera the level places looks at the demo models
@@ -121,7 +110,7 @@ TEST_P(HeadlessRunTest, TapOnTheLoadingScreenShowsTheMenuLevel) {
   const std::string command = "env LANGUAGE=en " + kProgram + " --headless --frames 150 --gles " +
                               std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
                               "/docs --touches " + dir + "/touches.txt --screenshot-every 150 " + dir + "/shots";
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
   ASSERT_TRUE(host::ReadPng(dir + "/shots/frame_000150.png", &w, &h, &rgba));
@@ -167,7 +156,7 @@ TEST_P(HeadlessRunTest, TheBootPlaysTheTrailerUntilItsSkipButtonIsTapped) {
                               std::to_string(GetParam()) + " --bundle " + DemoBundle() + " --documents " + dir +
                               "/docs --touches " + dir + "/touches.txt --screenshot-every 5 " + dir +
                               "/shots --audio-out " + dir + "/sound.wav";
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   auto near = [](uint32_t rgb, uint32_t want) {
     for (int shift : {0, 8, 16})
       if (std::abs(static_cast<int>((rgb >> shift) & 255) - static_cast<int>((want >> shift) & 255)) > 28) return false;
@@ -191,21 +180,21 @@ TEST_P(HeadlessRunTest, TheBootPlaysTheTrailerUntilItsSkipButtonIsTapped) {
     return n;
   };
   // The cards by their colour in the top right corner; the first and second lines of text.
-  EXPECT_TRUE(near(PixelAt(shot(50), 470, 10), 0x10205A)) << std::hex << PixelAt(shot(50), 470, 10);
+  EXPECT_TRUE(near(ss_test::PixelAt(shot(50), 470, 10), 0x10205A)) << std::hex << ss_test::PixelAt(shot(50), 470, 10);
   EXPECT_GT(subtitlePixels(50), 100) << "\"Long ago, the storm came down.\" at 2 s";
-  EXPECT_TRUE(near(PixelAt(shot(150), 470, 10), 0x5A1010)) << std::hex << PixelAt(shot(150), 470, 10);
+  EXPECT_TRUE(near(ss_test::PixelAt(shot(150), 470, 10), 0x5A1010)) << std::hex << ss_test::PixelAt(shot(150), 470, 10);
   EXPECT_GT(subtitlePixels(150), 100);
   EXPECT_EQ(subtitlePixels(100), 0) << "no line between 3.5 s and 4.5 s";
   // The early tap showed nothing; the later one the button, over the third card.
-  EXPECT_TRUE(near(PixelAt(shot(55), 20, 25), 0x10205A)) << std::hex << PixelAt(shot(55), 20, 25);
-  EXPECT_TRUE(near(PixelAt(shot(215), 470, 10), 0x104A20));
+  EXPECT_TRUE(near(ss_test::PixelAt(shot(55), 20, 25), 0x10205A)) << std::hex << ss_test::PixelAt(shot(55), 20, 25);
+  EXPECT_TRUE(near(ss_test::PixelAt(shot(215), 470, 10), 0x104A20));
   // The button's grey plate: green no longer stands out (the card's green leads by 0x2A).
-  const uint32_t button = PixelAt(shot(215), 12, 25);
+  const uint32_t button = ss_test::PixelAt(shot(215), 12, 25);
   const int r = (button >> 16) & 255, g = (button >> 8) & 255, b = button & 255;
   EXPECT_LT(g - std::max(r, b), 0x14) << std::hex << button;
   EXPECT_LT(g, 0x50) << std::hex << button;
   // Skipped: the boot goes on without the trailer.
-  EXPECT_FALSE(near(PixelAt(shot(230), 470, 10), 0x104A20)) << std::hex << PixelAt(shot(230), 470, 10);
+  EXPECT_FALSE(near(ss_test::PixelAt(shot(230), 470, 10), 0x104A20)) << std::hex << ss_test::PixelAt(shot(230), 470, 10);
 
   // The tone: 440 Hz from about 0.1 s on, in the WAV's 16-bit stereo at 32000 Hz.
   std::ifstream wav(dir + "/sound.wav", std::ios::binary);
@@ -225,21 +214,21 @@ INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1))
 TEST(ProgramOptionsTest, HelpAndBadOptions) {
   const ss_test::ScopedTempDir temp("shell");
   const std::string kBundle = MakeBundle(temp.Path());
-  EXPECT_EQ(RunCommand(kProgram + " --help"), 0);
-  EXPECT_EQ(RunCommand(kProgram + " --frames"), 2);
-  EXPECT_EQ(RunCommand(kProgram + " --gles 3 --headless"), 2);
-  EXPECT_EQ(RunCommand(kProgram + " --level 0 --headless"), 2);
+  EXPECT_EQ(ss_test::RunQuiet(kProgram + " --help"), 0);
+  EXPECT_EQ(ss_test::RunQuiet(kProgram + " --frames"), 2);
+  EXPECT_EQ(ss_test::RunQuiet(kProgram + " --gles 3 --headless"), 2);
+  EXPECT_EQ(ss_test::RunQuiet(kProgram + " --level 0 --headless"), 2);
   // Undrawn frames can be neither shown in a window nor written as screenshots.
-  EXPECT_EQ(RunCommand(kProgram + " --no-drawing --frames 5 --bundle " + kBundle), 2);
-  EXPECT_EQ(RunCommand(kProgram + " --headless --no-drawing --screenshot-every 1 shots --bundle " + kBundle), 2);
-  EXPECT_EQ(RunCommand(kProgram + " --headless --frames 5 --bundle " + kBundle + " --touches /nonexistent/touches"), 2);
+  EXPECT_EQ(ss_test::RunQuiet(kProgram + " --no-drawing --frames 5 --bundle " + kBundle), 2);
+  EXPECT_EQ(ss_test::RunQuiet(kProgram + " --headless --no-drawing --screenshot-every 1 shots --bundle " + kBundle), 2);
+  EXPECT_EQ(ss_test::RunQuiet(kProgram + " --headless --frames 5 --bundle " + kBundle + " --touches /nonexistent/touches"), 2);
 }
 
 TEST(ProgramOptionsTest, RelativeFoldersSurviveTheMoveIntoTheBundle) {
   const ss_test::ScopedTempDir temp("shell");
   const std::string& dir = temp.Path();
   MakeBundle(dir);
-  ASSERT_EQ(RunCommand("cd " + dir + " && " + kProgram +
+  ASSERT_EQ(ss_test::RunQuiet("cd " + dir + " && " + kProgram +
                        " --headless --frames 10 --bundle bundle --documents docs --screenshot-every 10 shots"),
             0);
   EXPECT_TRUE(std::ifstream(dir + "/shots/frame_000010.png").good());
@@ -247,17 +236,17 @@ TEST(ProgramOptionsTest, RelativeFoldersSurviveTheMoveIntoTheBundle) {
 }
 
 TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
-  if (RunCommand("command -v xvfb-run") != 0) GTEST_SKIP() << "xvfb-run is not installed; the window path is not tested";
+  if (ss_test::RunQuiet("command -v xvfb-run") != 0) GTEST_SKIP() << "xvfb-run is not installed; the window path is not tested";
   const ss_test::ScopedTempDir temp("shell");
   const std::string& dir = temp.Path();
   ASSERT_FALSE(DemoBundle().empty());
   const std::string command = "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 LANGUAGE=xx xvfb-run -a -s '-screen 0 640x480x24' " +
                               kProgram + " --frames 20 --bundle " + DemoBundle() + " --documents " + dir +
                               "/docs --screenshot-every 10 " + dir + "/shots";
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   // Read back from the window itself, not from the game's surface, at twice the logical size:
   // a window always plays the boot trailer, whose first card is dark blue.
-  const uint32_t rgb = PixelAt(dir + "/shots/frame_000020.png", 2 * 470, 2 * 10);
+  const uint32_t rgb = ss_test::PixelAt(dir + "/shots/frame_000020.png", 2 * 470, 2 * 10);
   EXPECT_LT(std::abs(static_cast<int>((rgb >> 16) & 255) - 0x10), 28) << std::hex << rgb;
   EXPECT_LT(std::abs(static_cast<int>((rgb >> 8) & 255) - 0x20), 28) << std::hex << rgb;
   EXPECT_LT(std::abs(static_cast<int>(rgb & 255) - 0x5A), 28) << std::hex << rgb;

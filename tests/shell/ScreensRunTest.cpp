@@ -14,16 +14,13 @@
 
 #include "host/Surface.h"
 #include "support/DemoBundle.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
 const std::string kProgram = std::string(SS_BINARY_DIR) + "/stormspear";
 const std::string kTouches = std::string(SS_SOURCE_DIR) + "/assets/demo/touches/";
 
-int RunCommand(const std::string& command) {
-  int status = std::system((command + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Picture {
   int width = 0, height = 0;
@@ -71,7 +68,7 @@ TEST_P(ScreensRunTest, TheWeaponScreenTurnsTheSetsModelInItsOwnCamera) {
   const std::string& dir = temp.Path();
   ASSERT_FALSE(ss_test::DemoBundle().empty());
   const std::string command = Command(dir, "weapon-screen.txt", 580, true);
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   // 18.8 s and 19.2 s: set 0 shown; 20.8 s and 21.2 s: set 1 after the previous-set arrow.
   Picture first, later, axe, axeLater;
   ASSERT_TRUE(first.Load(dir + "/shots", 470));
@@ -98,7 +95,7 @@ TEST_P(ScreensRunTest, TheCreditsOpenFromTheExtrasAndScroll) {
   const std::string& dir = temp.Path();
   ASSERT_FALSE(ss_test::DemoBundle().empty());
   const std::string command = Command(dir, "credits.txt", 420, false);
-  ASSERT_EQ(RunCommand(command), 0) << command;
+  ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
   Picture a, b;
   ASSERT_TRUE(a.Load(dir + "/shots", 400));
   ASSERT_TRUE(b.Load(dir + "/shots", 420));
