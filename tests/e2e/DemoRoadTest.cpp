@@ -28,6 +28,7 @@
 
 #include "host/Surface.h"
 #include "support/DemoBundle.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -66,12 +67,6 @@ uint32_t Word(const std::string& bytes, size_t at) {
   uint32_t value = 0;
   if (at + 4 <= bytes.size()) std::memcpy(&value, bytes.data() + at, 4);
   return value;
-}
-
-std::string ShotPath(const std::string& dir, int frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
-  return dir + name;
 }
 
 // The picture averaged over kReduce x kReduce blocks, opaque.
@@ -141,7 +136,7 @@ class DemoRoadTest : public ::testing::TestWithParam<int> {
       const std::string name = "gles" + std::to_string(GetParam()) + "-" + shot.name;
       int w = 0, h = 0;
       std::vector<uint8_t> actual;
-      ASSERT_TRUE(ReadReduced(ShotPath(shots, shot.frame), &w, &h, &actual)) << "no screenshot " << shot.name;
+      ASSERT_TRUE(ReadReduced(ss_test::ShotPath(shots, shot.frame), &w, &h, &actual)) << "no screenshot " << shot.name;
       if (m_writeRefs) {
         ASSERT_TRUE(host::WritePng(kRefs + name + ".png", w, h, actual));
         continue;
@@ -196,7 +191,7 @@ TEST_P(DemoRoadTest, FirstBootToTheBossLevelAndASecondRunThatReloadsTheProgress)
 
   Run("road", documents, "e2e-road.txt", kRoadFrames, road);
   for (const Shot& dialog : kDialogShots)
-    EXPECT_TRUE(GoldFrameAt(ShotPath(road, dialog.frame))) << "no " << dialog.name << " dialog at frame " << dialog.frame;
+    EXPECT_TRUE(GoldFrameAt(ss_test::ShotPath(road, dialog.frame))) << "no " << dialog.name << " dialog at frame " << dialog.frame;
   Compare(road, kRoadShots, std::size(kRoadShots));
 
   // The progress: level 1 completed on the easy difficulty (the completion masks of any
