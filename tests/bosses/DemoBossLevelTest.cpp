@@ -62,7 +62,7 @@ TEST_F(DemoBossLevel, BothBossesRunTheirPhasesInTheRunningLevel) {
   EXPECT_LT(g_hero->m_health, g_hero->GetMaxHealth()) << "the ring reached the hero";
 }
 
-// The hero keeps his guard up (the block state, label 11): each stone the boss hurls is caught
+// The hero keeps his guard up (the block state, label 9): each stone the boss hurls is caught
 // on it, the blocked blow exposes the boss, and its script takes 100 of its health; the second
 // exposure fells it, and the level ends on the finish screen.
 TEST_F(DemoBossLevel, TwoBlockedBlowsFellTheInvulnerableBossAndEndTheLevel) {
@@ -75,7 +75,7 @@ TEST_F(DemoBossLevel, TwoBlockedBlowsFellTheInvulnerableBossAndEndTheLevel) {
   int32_t exposures = 0, previous = khronos->GetState();
   std::set<float> healths;
   for (int32_t i = 0; i < 1500 && state->GetSubState() == GameplayState::kSubPlaying; ++i) {
-    if (CurrentLabel(g_hero) != 11) g_hero->SetStateByLabel(11, Character::kStateLabelTable);
+    if (CurrentLabel(g_hero) != 9) g_hero->SetStateByLabel(9, Character::kStateLabelTable);
     Step();
     if (khronos->GetState() == InvulnerableBoss::kVulnerable && previous != InvulnerableBoss::kVulnerable) {
       ++exposures;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "game/application/LevelLists.h"
-#include "game/level/LaserTurret.h"
 #include "game/level/Orb.h"
 #include "game/level/OrbMgr.h"
 #include "game/characters/MainCharacter.h"
@@ -41,16 +40,17 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
   // Settings, camera, its two targets, fog volume, light, floor, three models, the fire, two
-  // materials, and the carousel: six entry models, their floor, two cameras and three targets.
-  EXPECT_EQ(LevelObjectList.size(), 25u);
+  // materials, and the carousel: six entry models, their floor, two cameras and three targets;
+  // the practice hero with his floor, its collision box, and his camera with its two targets.
+  EXPECT_EQ(LevelObjectList.size(), 31u);
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   EXPECT_EQ(MaterialMgr::Peek()->GetCount(), 2);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
   for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
-  EXPECT_EQ(props, 11);
-  EXPECT_EQ(ActorList.size(), 13u) << "the light, the eleven props and the fire";
+  EXPECT_EQ(props, 12);
+  EXPECT_EQ(ActorList.size(), 15u) << "the light, the twelve props, the fire and the practice hero";
 }
 
 TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
@@ -114,13 +114,12 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   const PlacementBlock* bound = static_cast<LevelProp*>(passenger)->GetPlacement();
   EXPECT_EQ(bound->m_attachType, PlacementBlock::kBoundToObject);
   EXPECT_EQ(passenger->GetParent(), rider);
-  // The orb nearest the hero flies to him in the running level and is remembered; the turret
-  // over his start locks on.
+  // The orb nearest the hero flies to him in the running level and is remembered (where the
+  // turret aims needs the models: DemoArena has it).
   for (int i = 0; i < 100; ++i) Step();
   EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(181))->GetState(), Orb::kCollected);
   EXPECT_EQ(OrbMgr::Get()->IsPickedUp(0), 1);
   EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(183))->GetState(), Orb::kIdle);
-  EXPECT_NE(static_cast<LaserTurret*>(GetLevelObjectById(184))->GetState(), LaserTurret::kRest);
 }
 
 TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {

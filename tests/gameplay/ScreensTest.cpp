@@ -12,6 +12,8 @@
 
 #include "game/application/GameApp.h"
 #include "game/characters/MainCharacter.h"
+#include "game/level/CameraData.h"
+#include "game/collision/camera/CameraMgr.h"
 #include "game/characters/WeaponSets.h"
 #include "game/interface/hud/Presentation.h"
 #include "game/interface/menus/AchievementListScreen.h"
@@ -364,16 +366,23 @@ TEST_F(ScreensTest, TheMenuLevelsHelpMenuStartsThePractice) {
   EXPECT_EQ(state->GetPracticePhase(), 1) << "the hint starts once the list has slid in";
 }
 
+// The menu level's practice hero: the practice started from the help menu turns the practice
+// camera on him and lists the combos of his sword's set.
 TEST_F(ScreensTest, ThePracticeShowsTheComboListOfTheHerosSet) {
-  // The demo's menu level has no hero: the practice's list is checked over level 1.
-  GameplayState* state = LoadAndPlay(1);
+  OpenExtras();
   ASSERT_NE(g_hero, nullptr);
-  state->EnterPractice();
-  GuiManager::GetInstance()->PushScreen(16);
-  Steps(2);
+  Press(Point{160, 98});
   ASSERT_TRUE(SettleTop());
+  Press(kPractice);
+  ASSERT_TRUE(SettleTop());
+  GameplayState* state = GetCurrentGameplayState();
+  ASSERT_NE(state, nullptr);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPractice);
+  ASSERT_NE(CameraData::Find(501), nullptr);
+  EXPECT_EQ(CameraMgr::GetInstance()->GetCurrentCamera(), &CameraData::Find(501)->GetConfig());
   auto* combos = Screen<ComboListScreen>(16);
   ASSERT_EQ(Top(), combos);
+  EXPECT_EQ(g_hero->GetWeaponSet(), 0);
   EXPECT_EQ(combos->GetWeaponSet(), g_hero->GetWeaponSet());
   EXPECT_EQ(combos->GetRowCount(), state->GetComboRowCount());
   ASSERT_GT(combos->GetRowCount(), 1);
@@ -383,6 +392,7 @@ TEST_F(ScreensTest, ThePracticeShowsTheComboListOfTheHerosSet) {
   ASSERT_EQ(state->GetPracticePhase(), 4);
   Press(kComboNext);
   EXPECT_EQ(combos->GetRow(), 1);
+  EXPECT_FALSE(g_hero->m_dead);
 }
 
 TEST_F(ScreensTest, AScriptsPresentationFadesInHoldsFadesOutAndFreesItsPicture) {

@@ -12,12 +12,14 @@
 #include "game/application/ObjectTable.h"
 #include "game/characters/AIBehaviours.h"
 #include "game/characters/BlobSystem.h"
+#include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
 #include "game/characters/NpcBrain.h"
 #include "game/level/GameplayData.h"
+#include "game/level/LaserTurret.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
@@ -110,6 +112,77 @@ TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
   EXPECT_TRUE(struckByAnNpc());
   EXPECT_LT(g_hero->m_health, full);
   EXPECT_FALSE(g_hero->m_dead);
+}
+
+int32_t HeroLabel() {
+  const CharacterState* state = g_hero->GetStateMachine()->GetState(-1);
+  return state ? state->GetStateLabel() : -1;
+}
+
+// Facing a grunt does not guard the hero: its blows land while he stands, and only his block
+// state (label 9, the block button held) turns them aside, blow after blow.
+TEST_F(DemoArena, OnlyTheHerosBlockStateTurnsAsideAGruntsBlows) {
+  Random::Seed(11);
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_NE(g_hero, nullptr);
+  for (LevelObject* object : LevelObjectList)
+    if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
+      object->SetEnabled(false);
+  if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
+  NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
+  for (int i = 0; i < 20; ++i) Step();
+  Npc* grunt = nullptr;
+  for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount && !grunt; ++n)
+    if (spawns->GetNpcPool().IsUsed(n)) grunt = spawns->GetNpcPool().Item(n);
+  ASSERT_NE(grunt, nullptr);
+  Vector3 at;
+  grunt->GetCharacterPosition(at);
+  Quaternion q;
+  grunt->GetRotation(q);
+  g_hero->GetModelInstance().SetPosition(at + ai_geometry::Forward(q) * 1.3f);
+  // Steps with the drawn frame's posing, which carries the club with the hand; counts the
+  // grunt's swings (its attack state, label 43, entered).
+  auto play = [&](int steps, bool guard) {
+    int swings = 0;
+    bool swinging = false;
+    for (int i = 0; i < steps; ++i) {
+      g_hero->FaceTowards(at);
+      if (guard && HeroLabel() != 9) g_hero->GetStateMachine()->QueueInput(2, 2, 0);
+      Step();
+      for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount; ++n)
+        if (spawns->GetNpcPool().IsUsed(n)) spawns->GetNpcPool().Item(n)->PrepareRender();
+      const CharacterState* now = grunt->GetStateMachine()->GetState(-1);
+      const bool attacking = now && now->GetStateLabel() == 43;
+      if (attacking && !swinging) ++swings;
+      swinging = attacking;
+    }
+    return swings;
+  };
+  const float full = g_hero->m_health;
+  for (int i = 0; i < 500 && g_hero->m_health == full; ++i) play(1, false);
+  EXPECT_LT(g_hero->m_health, full) << "a blow from the grunt he faces lands";
+  EXPECT_EQ(HeroLabel(), 1) << "he stands, unguarded";
+  play(25, true);
+  ASSERT_EQ(HeroLabel(), 9);
+  const float guarded = g_hero->m_health;
+  EXPECT_GE(play(250, true), 2);
+  EXPECT_EQ(g_hero->m_health, guarded) << "every blow falls on the guard";
+  EXPECT_EQ(HeroLabel(), 9) << "the guard holds after each blow";
+}
+
+// The laser turret looks north, away from the arena at the hero's start: its beams burn more
+// than a fight there leaves room for. It wakes when he walks past the finish post into its area.
+TEST_F(DemoArena, TheTurretGuardsTheFieldNorthOfTheArena) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  auto* turret = dynamic_cast<LaserTurret*>(GetLevelObjectById(184));
+  ASSERT_NE(turret, nullptr);
+  for (int i = 0; i < 100; ++i) Step();
+  EXPECT_EQ(turret->GetState(), LaserTurret::kRest);
+  g_hero->GetModelInstance().SetPosition(Vector3(-8.0f, 10.0f, 0.0f));
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(turret->GetState(), LaserTurret::kLocking);
 }
 
 // A SPAWN_ marker takes a pooled NPC of the definition its value names (table index in bits 0-9,

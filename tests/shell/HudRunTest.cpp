@@ -37,10 +37,10 @@ TEST_P(HudRunTest, TheControlsAnswerTheFingers) {
                               std::to_string(GetParam()) + " --bundle " + ss_test::DemoBundle() + " --documents " +
                               temp.Path() + "/docs --touches " + kTouches + " --screenshot-every 10 " + m_shots;
   ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
-  // 15.6 s: the knob rests in the stick's middle; 16.8 s: it follows the finger up and left.
+  // 15.6 s: the knob rests in the stick's middle; 16.8 s: it follows the finger down and right.
   EXPECT_TRUE(Bright(At(390, 80, 240)));
-  EXPECT_FALSE(Bright(At(390, 55, 215)));
-  EXPECT_TRUE(Bright(At(420, 55, 215)));
+  EXPECT_FALSE(Bright(At(390, 105, 265)));
+  EXPECT_TRUE(Bright(At(420, 105, 265)));
   EXPECT_FALSE(Bright(At(420, 80, 240)));
   // The block button, held from 22 s to 23 s, is drawn pressed (a lighter green).
   const Rgb released = At(540, 410, 282), held = At(560, 410, 282);
@@ -49,10 +49,11 @@ TEST_P(HudRunTest, TheControlsAnswerTheFingers) {
   // A finger held on the swipe area from 25 s: its charge glows under it.
   EXPECT_FALSE(Bright(At(610, 360, 140)));
   EXPECT_TRUE(Bright(At(660, 360, 140)));
-  // The health bar is drawn in the top left (its left end, whatever the grunts took).
-  const Rgb health = At(660, 60, 9);
-  EXPECT_GT(health.g, 150);
-  EXPECT_LT(health.r, 120);
+  // The gauge in the top left is drawn (its left end, whatever the grunts took): the hero's
+  // health in green, or, while he is in a fight, his combat target's in red.
+  const Rgb gauge = At(660, 60, 9);
+  const bool heroHealth = gauge.g > 150 && gauge.r < 120, targetHealth = gauge.r > 200 && gauge.g < 120;
+  EXPECT_TRUE(heroHealth || targetHealth) << gauge.r << " " << gauge.g << " " << gauge.b;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, HudRunTest, ::testing::Values(2, 1));
