@@ -79,7 +79,8 @@ void CollisionMesh::FreeGeometry() {
   m_triangles.clear();
   m_triangleStore.clear();
   m_rayData.clear();
-  m_packed.clear();
+  m_quads.clear();
+  m_rayNodes.clear();
   m_edges.clear();
   m_baseVertices.clear();
   m_vertices.clear();
@@ -248,27 +249,74 @@ void CollisionMesh::PrepareRayData() {
     r.e12 = r.e1.Dot(r.e2);
     r.e22 = r.e2.Dot(r.e2);
     r.det = r.e11 * r.e22 - r.e12 * r.e12;
+    CollisionTriangle::ProbeSides(r.p0, r.p1, r.p2, r.sides);
   }
-  m_packed.clear();
-  PackLeaves(m_triangleRoot);
+  // Sized first: the flat copies are rebuilt at every size update.
+  size_t nodes = 0, quads = 0;
+  std::vector<const TriangleOctree*> stack = {&m_triangleRoot};
+  while (!stack.empty()) {
+    const TriangleOctree* node = stack.back();
+    stack.pop_back();
+    ++nodes;
+    if (node->m_children.empty() && node->m_items) quads += (node->m_items->size() + 3) / 4;
+    stack.insert(stack.end(), node->m_children.begin(), node->m_children.end());
+  }
+  m_quads.clear();
+  m_quads.reserve(quads);
+  m_rayNodes.clear();
+  m_rayNodes.reserve(nodes);
+  FlattenNode(m_triangleRoot);
 }
 
-void CollisionMesh::PackLeaves(TriangleOctree& node) {
-  node.m_packedFirst = -1;
-  for (TriangleOctree* child : node.m_children) PackLeaves(*child);
-  if (!node.m_items || !node.m_children.empty()) return;
-  node.m_packedFirst = static_cast<int32_t>(m_packed.size());
-  for (const CollisionTriangle* t : *node.m_items) {
-    PackedTriangle p;
-    Vector3 lo, hi;
-    t->GetBounds(lo, hi);
-    const float low[4] = {lo.x, lo.y, lo.z, 0.0f}, high[4] = {hi.x, hi.y, hi.z, 0.0f};
-    std::copy(low, low + 4, p.lo);
-    std::copy(high, high + 4, p.hi);
-    p.flags = t->m_flags;
-    p.index = static_cast<int32_t>(t - m_triangleStore.data());
-    m_packed.push_back(p);
+int32_t CollisionMesh::FlattenNode(TriangleOctree& node) {
+  const int32_t index = static_cast<int32_t>(m_rayNodes.size());
+  node.m_flatIndex = index;
+  m_rayNodes.emplace_back();
+  m_rayNodes.back().node = &node;
+  if (node.m_children.empty()) {
+    RayNode& flat = m_rayNodes.back();
+    flat.first = static_cast<int32_t>(m_quads.size());
+    if (!node.m_items) return index;
+    const size_t count = node.m_items->size();
+    m_quads.resize(m_quads.size() + (count + 3) / 4);
+    for (size_t i = 0; i < count; ++i) {
+      const CollisionTriangle* t = (*node.m_items)[i];
+      TriangleQuad& q = m_quads[static_cast<size_t>(flat.first) + i / 4];
+      const size_t lane = i % 4;
+      Vector3 lo, hi;
+      t->GetBounds(lo, hi);
+      const float low[3] = {lo.x, lo.y, lo.z}, high[3] = {hi.x, hi.y, hi.z};
+      for (int a = 0; a < 3; ++a) {
+        q.lo[a][lane] = low[a];
+        q.hi[a][lane] = high[a];
+      }
+      q.flags[lane] = t->m_flags;
+      q.index[lane] = static_cast<int32_t>(t - m_triangleStore.data());
+    }
+    flat.count = static_cast<int32_t>((count + 3) / 4);
+    return index;
   }
+  // Empty lanes hold a box far beyond any ray, and the walk masks them off as well.
+  constexpr float kFar = 1e30f;
+  for (int a = 0; a < 3; ++a) {
+    std::fill(m_rayNodes.back().lo[a], m_rayNodes.back().lo[a] + kRayLanes, kFar);
+    std::fill(m_rayNodes.back().hi[a], m_rayNodes.back().hi[a] + kRayLanes, kFar);
+  }
+  const int32_t count = static_cast<int32_t>(std::min<size_t>(node.m_children.size(), kRayLanes));
+  m_rayNodes.back().childCount = count;
+  for (int32_t i = 0; i < count; ++i) {
+    TriangleOctree& child = *node.m_children[static_cast<size_t>(i)];
+    const int32_t at = FlattenNode(child);
+    // The array may have grown: index again.
+    RayNode& flat = m_rayNodes[static_cast<size_t>(index)];
+    flat.child[i] = at;
+    const float lo[3] = {child.m_min.x, child.m_min.y, child.m_min.z}, hi[3] = {child.m_max.x, child.m_max.y, child.m_max.z};
+    for (int a = 0; a < 3; ++a) {
+      flat.lo[a][i] = lo[a] - kRaySlack;
+      flat.hi[a][i] = hi[a] + kRaySlack;
+    }
+  }
+  return index;
 }
 
 void CollisionMesh::Update() {
