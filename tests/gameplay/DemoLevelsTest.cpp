@@ -41,16 +41,16 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
   // Settings, camera, its two targets, fog volume, light, floor, three models, the fire, two
-  // materials, and the carousel: six entry models, their floor, two cameras and three targets.
-  EXPECT_EQ(LevelObjectList.size(), 25u);
+  // materials, and the carousel: eight entry models, their floor, two cameras and three targets.
+  EXPECT_EQ(LevelObjectList.size(), 27u);
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   EXPECT_EQ(MaterialMgr::Peek()->GetCount(), 2);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
   for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
-  EXPECT_EQ(props, 11);
-  EXPECT_EQ(ActorList.size(), 13u) << "the light, the eleven props and the fire";
+  EXPECT_EQ(props, 13);
+  EXPECT_EQ(ActorList.size(), 15u) << "the light, the thirteen props and the fire";
 }
 
 TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {

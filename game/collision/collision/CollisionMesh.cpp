@@ -60,6 +60,8 @@ std::vector<SubMeshSource> CollectSubMeshes(StaticModel& model, uint32_t forcedF
   return out;
 }
 
+bool AllFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace
 
 CollisionMesh::CollisionMesh(uint32_t forcedSurfaceFlags, StaticModel* model) : m_forcedFlags(forcedSurfaceFlags) {
@@ -284,7 +286,7 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
   const int32_t kind = flags ? HighestBitIndex(static_cast<int32_t>(flags)) : 0;
   if (kind >= 0 && kind < kSlotCount && m_slots[kind] == kNoSlot) m_slots[kind] = m_nextSlot++;
   if (!positions || !indices) return;
-  int32_t dropped = 0, collapsed = 0;
+  int32_t dropped = 0, collapsed = 0, nonFinite = 0;
   for (int32_t t = 0; t < triangleCount; ++t) {
     const uint16_t* idx = indices + t * 3;
     if (idx[0] >= vertexCount || idx[1] >= vertexCount || idx[2] >= vertexCount) {
@@ -299,8 +301,17 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
     if ((p[0] - p[1]).LengthSquared() < kDegenerateSquared || (p[1] - p[2]).LengthSquared() < kDegenerateSquared ||
         (p[0] - p[2]).LengthSquared() < kDegenerateSquared)
       continue;
+    for (Vector3& c : p) {
+      if (matrix) c = MatrixTransformPoint(matrix, c);
+    }
+    // A non-finite corner welds to nothing, not even to itself: each use would add a vertex past
+    // the reserved count and move the vertices that earlier triangles point at.
+    if (!AllFinite(p[0]) || !AllFinite(p[1]) || !AllFinite(p[2])) {
+      ++nonFinite;
+      continue;
+    }
     std::array<int32_t, 3> welded{};
-    for (int k = 0; k < 3; ++k) welded[k] = Weld(matrix ? MatrixTransformPoint(matrix, p[k]) : p[k], index);
+    for (int k = 0; k < 3; ++k) welded[k] = Weld(p[k], index);
     // Corners far enough apart to pass the test above may still weld into one vertex; such a
     // triangle would stop every later size update of the whole mesh.
     if (welded[0] == welded[1] || welded[1] == welded[2] || welded[0] == welded[2]) {
@@ -316,6 +327,7 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
   }
   if (dropped) Log("CollisionMesh: %d triangles name a vertex past the sub-mesh's %d; dropped", dropped, vertexCount);
   if (collapsed) Log("CollisionMesh: %d triangles welded into fewer than three corners; dropped", collapsed);
+  if (nonFinite) Log("CollisionMesh: %d triangles have a corner that is not a finite number; dropped", nonFinite);
 }
 
 void CollisionMesh::Build() {
