@@ -168,9 +168,37 @@ TEST(CollisionMesh, TrianglesNamingAMissingVertexAreDropped) {
   EXPECT_EQ(mesh->GetTriangleCount(), 2);
 }
 
+// A corner that is not a finite number welds to nothing, so each triangle using it would add a
+// vertex past the ones reserved and move the vertices earlier triangles point at (found by the
+// collision fuzz target). Such triangles are dropped with a line; the rest of the mesh works.
+TEST_F(MeshFromModel, TrianglesWithACornerThatIsNotFiniteAreDropped) {
+  ss_test::LogCapture log;
+  Soup soup;
+  soup.Floor(0, 0, 2, 2, 0);
+  const uint16_t nan = soup.Vertex(NAN, 0, 0), inf = soup.Vertex(1, INFINITY, 0);
+  for (int i = 0; i < 4; ++i) soup.Quad(0, 1, nan, inf);
+  auto fromArrays = MakeMesh(soup, "Walk");
+  // The model's node offset takes a finite corner past the largest float.
+  Load({{QuadSubMesh(0, 0, 2, 2, 0, "Walk")}, {QuadSubMesh(3e38f, 0, 3.2e38f, 2, 0, "Walk")}},
+       {Vector3(), Vector3(1e38f, 0, 0)});
+  auto fromModel = Build();
+  for (CollisionMesh* mesh : {fromArrays.get(), fromModel.get()}) {
+    EXPECT_EQ(mesh->GetTriangleCount(), 2);
+    EXPECT_EQ(mesh->GetVertexCount(), 4);
+    CollisionQuery q;
+    q.m_centre = mesh->GetVertices()[0] + Vector3(0.5f, 0.5f, 3);
+    q.m_length = 5;
+    q.m_stamp = 21;
+    Vector3 hit;
+    CollisionHitDetail detail;
+    EXPECT_TRUE(mesh->RayCast(q, hit, detail, 0xFFFF));
+  }
+  EXPECT_EQ(log.Count("not a finite number; dropped"), 2) << log.All();
+}
+
 // Welding finds the last vertex within 0.04 on every axis, as a search of all of them from the
 // end would: corners scattered at about the weld distance from each other, near the origin, far
-// out (beyond the weld grid's reach), and triangles with a corner not finite (dropped).
+// out (beyond the weld grid's reach) and one not finite.
 TEST(CollisionMesh, WeldingFindsWhatSearchingEveryVertexFromTheEndFinds) {
   SetPrintSink([](const char*, bool) {});
   for (float offset : {0.0f, -3.0f, 60000.0f}) {
@@ -203,8 +231,8 @@ TEST(CollisionMesh, WeldingFindsWhatSearchingEveryVertexFromTheEndFinds) {
       if ((p[0] - p[1]).LengthSquared() < 0.001f || (p[1] - p[2]).LengthSquared() < 0.001f ||
           (p[0] - p[2]).LengthSquared() < 0.001f)
         continue;
-      auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-      if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) continue;
+      const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+      if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) continue;  // dropped
       for (const Vector3& q : p) weld(q);
     }
     const std::vector<Vector3>& got = mesh.GetBaseVertices();
@@ -215,34 +243,6 @@ TEST(CollisionMesh, WeldingFindsWhatSearchingEveryVertexFromTheEndFinds) {
     EXPECT_GT(mesh.GetTriangleCount(), 100) << offset;
   }
   SetPrintSink(nullptr);
-}
-
-// A corner that is not a finite number welds to nothing, so each triangle using it would add a
-// vertex past the ones reserved and move the vertices earlier triangles point at (found by the
-// collision fuzz target). Such triangles are dropped with a line; the rest of the mesh works.
-TEST_F(MeshFromModel, TrianglesWithACornerThatIsNotFiniteAreDropped) {
-  ss_test::LogCapture log;
-  Soup soup;
-  soup.Floor(0, 0, 2, 2, 0);
-  const uint16_t nan = soup.Vertex(NAN, 0, 0), inf = soup.Vertex(1, INFINITY, 0);
-  for (int i = 0; i < 4; ++i) soup.Quad(0, 1, nan, inf);
-  auto fromArrays = MakeMesh(soup, "Walk");
-  // The model's node offset takes a finite corner past the largest float.
-  Load({{QuadSubMesh(0, 0, 2, 2, 0, "Walk")}, {QuadSubMesh(3e38f, 0, 3.2e38f, 2, 0, "Walk")}},
-       {Vector3(), Vector3(1e38f, 0, 0)});
-  auto fromModel = Build();
-  for (CollisionMesh* mesh : {fromArrays.get(), fromModel.get()}) {
-    EXPECT_EQ(mesh->GetTriangleCount(), 2);
-    EXPECT_EQ(mesh->GetVertexCount(), 4);
-    CollisionQuery q;
-    q.m_centre = mesh->GetVertices()[0] + Vector3(0.5f, 0.5f, 3);
-    q.m_length = 5;
-    q.m_stamp = 21;
-    Vector3 hit;
-    CollisionHitDetail detail;
-    EXPECT_TRUE(mesh->RayCast(q, hit, detail, 0xFFFF));
-  }
-  EXPECT_EQ(log.Count("not a finite number; dropped"), 2) << log.All();
 }
 
 TEST(CollisionMesh, StraightDownProbeAndTheGeneralRayAgree) {
