@@ -1,17 +1,23 @@
 // The demo level 1 of the baked demo bundle (`make bundle`) through the gameplay state, with its
 // real model, animation and state-machine packs. Loading: every stage up to the tap wait, against
-// reading the bytes that load reads (the level entry, the state machines, the model and animation
-// packs) from disk ("ratio" = load time over read time). Stepping: one 40 ms level step of the
-// loaded level ("ratio" = the step's time over the 40 ms it simulates).
+// reading the bytes that load reads from the bundle into memory: the level's entry of the level
+// pack, the model pack's entries of the models it made, and the animation and state-machine
+// files whole ("ratio" = load time over read time). Both are timed in this thread's CPU time
+// (wall medians are printed too), and the ratio is of the medians over 31 repetitions: a read
+// takes well under a millisecond, so single runs swing with the machine. Stepping: one 40 ms level step of the loaded level ("ratio" = the step's time over
+// the 40 ms it simulates).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "ScratchDir.h"
+#include "ThreadClock.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "core/Random.h"
@@ -21,6 +27,7 @@
 #include "game/application/StateManager.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
+#include "game/interface/sprites/ResourcePack.h"
 #include "host/Paths.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
@@ -100,23 +107,76 @@ void TearDownLevel(GameplayState* state) {
   UnregisterLevelKinds();
 }
 
-// Reads whole files into memory, as a loader that did nothing but read would.
-double ReadFiles(const std::vector<std::string>& paths, size_t& bytes) {
-  auto t0 = std::chrono::steady_clock::now();
-  bytes = 0;
-  std::vector<char> data;
-  for (const std::string& path : paths) {
+// What a load of the level reads from the bundle: entries of packs, and files read whole.
+struct ReadList {
+  std::vector<std::pair<std::string, std::vector<int32_t>>> entries;
+  std::vector<std::string> files;
+  size_t bytes = 0;
+};
+
+size_t FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
+// Taken while the level is loaded: its level entry and the models it made. The animation pack
+// and the state machines are read whole by the load (the latter more than once; counted once).
+ReadList WhatTheLoadReads(int32_t level) {
+  ReadList list;
+  const std::string& b = Game().bundle;
+  ResourcePack tess;
+  char name[32];
+  std::snprintf(name, sizeof name, "level%d.btessa", level);
+  if (tess.Open("tess")) {
+    const int32_t entry = tess.FindEntry(name);
+    if (entry > 0) {
+      list.entries.push_back({"tess", {entry}});
+      list.bytes += static_cast<size_t>(tess.GetEntrySize(entry));
+    }
+  }
+  PackArchive& models = Game().models;
+  std::vector<int32_t> made;
+  for (int32_t i = 1; i < models.GetCount() - 1; ++i) {
+    const InternedString entry = models.GetEntryName(i);
+    if (!entry.IsNull() && ModelCache::FindPrototype(entry)) {
+      made.push_back(i);
+      list.bytes += static_cast<size_t>(models.GetEntrySize(i));
+    }
+  }
+  list.entries.push_back({"models", made});
+  for (const char* file : {"anims", "states_game"}) {
+    list.files.push_back(b + "/" + file);
+    list.bytes += FileSize(list.files.back());
+  }
+  return list;
+}
+
+// Reads the list into memory the plain way: each entry through the pack reader into a block of
+// its own, each file with one read into a block of its size.
+void ReadAll(const ReadList& list) {
+  for (const auto& [pack, entries] : list.entries) {
+    ResourcePack reader;
+    if (!reader.Open(pack.c_str())) continue;
+    for (int32_t entry : entries) {
+      std::unique_ptr<uint8_t[]> data(reader.ReadEntry(entry, true));
+      benchmark::DoNotOptimize(data.get());
+    }
+  }
+  for (const std::string& path : list.files) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) continue;
-    char buffer[65536];
-    size_t n = 0;
-    data.clear();
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
+    const size_t size = FileSize(path);
+    std::unique_ptr<char[]> data(new char[size + 1]);
+    benchmark::DoNotOptimize(std::fread(data.get(), 1, size, f));
     std::fclose(f);
-    bytes += data.size();
-    benchmark::DoNotOptimize(data.data());
   }
-  return Seconds(t0);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const size_t mid = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
+  return values[mid];
 }
 
 void BM_LoadDemoLevelVsReadingItsBytes(benchmark::State& state) {
@@ -124,26 +184,45 @@ void BM_LoadDemoLevelVsReadingItsBytes(benchmark::State& state) {
     state.SkipWithError(Game().error.c_str());
     return;
   }
-  const std::string& b = Game().bundle;
-  const std::vector<std::string> files = {b + "/tess", b + "/states_game", b + "/models", b + "/anims"};
-  double load = 0, read = 0;
-  size_t bytes = 0;
+  // A first load outside the timing: it shows what the load reads.
+  GameplayState* first = LoadLevel(kDemoLevel);
+  const ReadList list = WhatTheLoadReads(kDemoLevel);
+  TearDownLevel(first);
+  // Each repetition reads and then loads, both right after the previous level's teardown, so
+  // that both start from the same state of the heap (a read into memory the teardown just gave
+  // back costs page faults that a repeated read into the same blocks does not). The reads
+  // repeated at once are reported as well: the floor of reading.
+  constexpr int kWarmReads = 4;
+  std::vector<double> loads, reads, warmReads, loadsWall, readsWall;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = bench::ThreadSeconds();
+    auto w0 = std::chrono::steady_clock::now();
+    ReadAll(list);
+    reads.push_back(bench::ThreadSeconds() - t0);
+    readsWall.push_back(Seconds(w0));
+    for (int i = 0; i < kWarmReads; ++i) {
+      t0 = bench::ThreadSeconds();
+      ReadAll(list);
+      warmReads.push_back(bench::ThreadSeconds() - t0);
+    }
+    t0 = bench::ThreadSeconds();
+    w0 = std::chrono::steady_clock::now();
     GameplayState* level = LoadLevel(kDemoLevel);
-    load += Seconds(t0);
-    state.PauseTiming();
+    loads.push_back(bench::ThreadSeconds() - t0);
+    loadsWall.push_back(Seconds(w0));
     TearDownLevel(level);
-    state.ResumeTiming();
-    read += ReadFiles(files, bytes);
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["load_ms"] = n > 0 ? load * 1e3 / n : 0;
-  state.counters["read_ms"] = n > 0 ? read * 1e3 / n : 0;
+  const double load = Median(loads), read = Median(reads), warm = Median(warmReads);
+  state.counters["bytes"] = static_cast<double>(list.bytes);
+  state.counters["load_ms"] = load * 1e3;
+  state.counters["read_ms"] = read * 1e3;
+  state.counters["load_wall_ms"] = Median(loadsWall) * 1e3;
+  state.counters["read_wall_ms"] = Median(readsWall) * 1e3;
+  state.counters["warm_read_ms"] = warm * 1e3;
   state.counters["ratio"] = read > 0 ? load / read : 0;
+  state.counters["ratio_to_warm_read"] = warm > 0 ? load / warm : 0;
 }
-BENCHMARK(BM_LoadDemoLevelVsReadingItsBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDemoLevelVsReadingItsBytes)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 void BM_LevelStep(benchmark::State& state) {
   if (!Game().Ok()) {

@@ -20,7 +20,8 @@ class Boss : public Character {
   static constexpr int32_t kInvulnerable = 3;
   static constexpr int32_t kPlainVariant = -1;
 
-  Boss() = default;
+  // A boss has no character step: its model-object step moves it along its placement.
+  Boss() { m_model.m_placementDrivesModel = true; }
 
   // The model object's load (no definition), the library kept, "StateMachine", "Material" and,
   // only for a material below 0, "NodeMaterials". A record without "Material" reads as -1.

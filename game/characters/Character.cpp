@@ -207,6 +207,9 @@ Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v) {
 }  // namespace
 
 Character::Character() {
+  // The character step moves the model along its placement; the model-object step must not
+  // move it a second time (a hero on a flight path would fly twice as fast).
+  m_model.m_placementDrivesModel = false;
   m_model.SetHooks(this);
   m_weaponSets.SetOwner(this);
   m_hitBy.Init(kHitBits);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/InternedString.h"
+#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/MathHelpers.h"
@@ -310,6 +311,8 @@ void ManticoreBoss::SetPhase(int32_t phase) {
     case kPhaseWin: EnterWin(); break;
     default: break;
   }
+  // The fight's road, for whoever follows a run in its log.
+  if (phase != m_phase) Log("manticore %d: phase %d", GetId(), phase);
   m_phase = phase;
 }
 
@@ -498,6 +501,8 @@ void ManticoreBoss::UpdateTailStrike(int32_t dtMs, const HudInput& input) {
   if (input.actionEvents != 0) {
     if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SetCinematicEnabled(true, true, true);
     hero->SetStateByLabel(kHeroLabelClimb, kStateLabelTable);
+    // The tail was placed this step: its grip's world transform is brought up to date first.
+    tail->GetDummyNode(0, 0);
     const Vector3 grip = tail->GetDummyWorldPosition(0, 0);
     hero->FaceTowards(grip);
     hero->MoveTo(grip, kClimbSpeed);

@@ -68,7 +68,10 @@ void ManticoreBoss::EnterTailGrab() {
   if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->SetCinematicEnabled(false, true, true);
   if (!hero) return;
   hero->SetStateByLabel(kHeroLabelGrab, kStateLabelTable);
-  if (ModelInstance* tail = GetTail()) hero->SetRotation(tail->GetDummyWorldRotation(kPositionDummyGroup, 0));
+  if (ModelInstance* tail = GetTail()) {
+    tail->GetDummyNode(kPositionDummyGroup, 0);
+    hero->SetRotation(tail->GetDummyWorldRotation(kPositionDummyGroup, 0));
+  }
 }
 
 void ManticoreBoss::UpdateTailGrab() {
@@ -133,7 +136,10 @@ void ManticoreBoss::UpdateTailGrab() {
   } else {
     m_chordMissed = true;
     prompt->ClearChord(false);
-    if (ModelInstance* tail = GetTail()) hero->GetModelInstance().SetPosition(tail->GetDummyWorldPosition(kPositionDummyGroup, 0));
+    if (ModelInstance* tail = GetTail()) {
+      tail->GetDummyNode(kPositionDummyGroup, 0);
+      hero->GetModelInstance().SetPosition(tail->GetDummyWorldPosition(kPositionDummyGroup, 0));
+    }
   }
   m_lastHeroState = state;
 }

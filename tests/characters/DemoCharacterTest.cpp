@@ -32,13 +32,15 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   // The NPC attacks with the first attack and arrives with the landing; the hero's special
   // states borrow the third attack and the block, the NPC's implode state the hurt; the finishing
   // move plays the attacks on the hero and the hurt and death on the NPC; the walk the game steers
-  // is the walk, and the hero raises a pickup as it blocks.
+  // is the walk, the hero raises a pickup as it blocks and hangs on the Manticore's tail as on a
+  // ledge.
   const std::map<std::string, std::string> aliases = {
       {"attack", "attack1"},          {"spawn", "land"},           {"special_electric", "attack3"},
       {"special_rain", "attack3"},    {"special_meteor", "block"}, {"special_implode", "block"},
       {"special_flap", "attack3"},    {"implode", "hurt"},         {"finisher", "attack1"},
       {"finisher_strike", "attack2"}, {"weakened", "hurt"},        {"finished", "death"},
-      {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"}};
+      {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"},
+      {"tail_grab", "ledge"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.

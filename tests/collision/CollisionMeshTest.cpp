@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "scene/StaticModel.h"
 #include "tools/bake/writers/ModelWriter.h"
 #include "CollisionFixtures.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -129,9 +131,10 @@ int TreeDepth(const CollisionOctree<Item>& node) {
 }
 
 // A fuzzed model some 10^16 units across once split its triangle tree until the stack ran out;
-// at full size it stops at the depth limit and still answers a ray and a box.
+// at full size it stops at the depth limit and still answers a ray and a box. (The collision
+// fuzz target scales what it builds down; its corpus keeps the same triangles as a soup.)
 TEST_F(MeshFromModel, AHugeFuzzedModelStopsSplittingAtTheDepthLimit) {
-  std::ifstream in(std::string(SS_SOURCE_DIR) + "/tests/fuzz/corpus/collision/deep_octree", std::ios::binary);
+  std::ifstream in(std::string(SS_SOURCE_DIR) + "/tests/fuzz/corpus/model/deep_octree", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   LoadBytes(bytes);
@@ -163,6 +166,83 @@ TEST(CollisionMesh, TrianglesNamingAMissingVertexAreDropped) {
   auto mesh = MakeMesh(soup, "Walk");
   SetPrintSink(nullptr);
   EXPECT_EQ(mesh->GetTriangleCount(), 2);
+}
+
+// A corner that is not a finite number welds to nothing, so each triangle using it would add a
+// vertex past the ones reserved and move the vertices earlier triangles point at (found by the
+// collision fuzz target). Such triangles are dropped with a line; the rest of the mesh works.
+TEST_F(MeshFromModel, TrianglesWithACornerThatIsNotFiniteAreDropped) {
+  ss_test::LogCapture log;
+  Soup soup;
+  soup.Floor(0, 0, 2, 2, 0);
+  const uint16_t nan = soup.Vertex(NAN, 0, 0), inf = soup.Vertex(1, INFINITY, 0);
+  for (int i = 0; i < 4; ++i) soup.Quad(0, 1, nan, inf);
+  auto fromArrays = MakeMesh(soup, "Walk");
+  // The model's node offset takes a finite corner past the largest float.
+  Load({{QuadSubMesh(0, 0, 2, 2, 0, "Walk")}, {QuadSubMesh(3e38f, 0, 3.2e38f, 2, 0, "Walk")}},
+       {Vector3(), Vector3(1e38f, 0, 0)});
+  auto fromModel = Build();
+  for (CollisionMesh* mesh : {fromArrays.get(), fromModel.get()}) {
+    EXPECT_EQ(mesh->GetTriangleCount(), 2);
+    EXPECT_EQ(mesh->GetVertexCount(), 4);
+    CollisionQuery q;
+    q.m_centre = mesh->GetVertices()[0] + Vector3(0.5f, 0.5f, 3);
+    q.m_length = 5;
+    q.m_stamp = 21;
+    Vector3 hit;
+    CollisionHitDetail detail;
+    EXPECT_TRUE(mesh->RayCast(q, hit, detail, 0xFFFF));
+  }
+  EXPECT_EQ(log.Count("not a finite number; dropped"), 2) << log.All();
+}
+
+// Welding finds the last vertex within 0.04 on every axis, as a search of all of them from the
+// end would: corners scattered at about the weld distance from each other, near the origin, far
+// out (beyond the weld grid's reach) and one not finite.
+TEST(CollisionMesh, WeldingFindsWhatSearchingEveryVertexFromTheEndFinds) {
+  SetPrintSink([](const char*, bool) {});
+  for (float offset : {0.0f, -3.0f, 60000.0f}) {
+    Random::Seed(17);
+    std::vector<float> positions;
+    for (int i = 0; i < 3000; ++i) {
+      for (int a = 0; a < 3; ++a) positions.push_back(offset + static_cast<float>(Random::RangeInt(0, 12)) * 0.035f +
+                                                      Random::RangeFloat(-0.006f, 0.006f));
+    }
+    positions[3] = std::nanf("");
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < 4000 * 3; ++i) indices.push_back(static_cast<uint16_t>(Random::RangeInt(0, 2999)));
+    CollisionMesh mesh(0, nullptr);
+    mesh.BuildFromArrays(positions.data(), 3000, indices.data(), 4000, "Walk");
+
+    std::vector<Vector3> expected;
+    auto weld = [&](const Vector3& p) {
+      for (size_t i = expected.size(); i-- > 0;) {
+        const Vector3& v = expected[i];
+        if (std::fabs(v.x - p.x) <= 0.04f && std::fabs(v.y - p.y) <= 0.04f && std::fabs(v.z - p.z) <= 0.04f) return;
+      }
+      expected.push_back(p);
+    };
+    for (size_t t = 0; t < indices.size(); t += 3) {
+      Vector3 p[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* f = &positions[indices[t + k] * 3u];
+        p[k] = Vector3(f[0], f[1], f[2]);
+      }
+      if ((p[0] - p[1]).LengthSquared() < 0.001f || (p[1] - p[2]).LengthSquared() < 0.001f ||
+          (p[0] - p[2]).LengthSquared() < 0.001f)
+        continue;
+      const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+      if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) continue;  // dropped
+      for (const Vector3& q : p) weld(q);
+    }
+    const std::vector<Vector3>& got = mesh.GetBaseVertices();
+    ASSERT_EQ(got.size(), expected.size()) << offset;
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Vector3)), 0) << offset << " vertex " << i;
+    }
+    EXPECT_GT(mesh.GetTriangleCount(), 100) << offset;
+  }
+  SetPrintSink(nullptr);
 }
 
 TEST(CollisionMesh, StraightDownProbeAndTheGeneralRayAgree) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
+#include "support/LogCapture.h"
 #include "core/Platform.h"
 #include "render/ParamValue.h"
 #include "render/RenderDriver.h"
@@ -23,30 +24,7 @@
 
 namespace render_test {
 
-// Every line the engine logs while a LogCapture lives.
-class LogCapture {
- public:
-  LogCapture() {
-    Lines().clear();
-    SetPrintSink([](const char* text, bool) { Lines().push_back(text); });
-  }
-  ~LogCapture() { SetPrintSink(nullptr); }
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-  // Lines containing the text.
-  static int Count(const std::string& text) {
-    int n = 0;
-    for (const std::string& l : Lines()) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  static std::string All() {
-    std::string s;
-    for (const std::string& l : Lines()) s += l + "\n";
-    return s;
-  }
-};
+using ss_test::LogCapture;
 
 // Stands in for the program compiler: records what the pass reader and linker hand it and,
 // as a linked program does, gives every uniform of a bound block a slot.

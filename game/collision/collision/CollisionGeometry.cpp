@@ -4,26 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-Vector3 LocalToWorldDir(const Quaternion& q, const Vector3& v) {
-  const Vector3 u(q.x, q.y, q.z);
-  const Vector3 t = v.Cross(u);
-  return v + t * (2.0f * q.w) + t.Cross(u) * 2.0f;
-}
-
-Vector3 WorldToLocalDir(const Quaternion& q, const Vector3& v) {
-  const Vector3 u(q.x, q.y, q.z);
-  const Vector3 s = u.Cross(v);
-  return v + s * (2.0f * q.w) + u.Cross(s) * 2.0f;
-}
-
-Vector3 LocalToWorld(const Vector3& position, const Quaternion& rotation, const Vector3& v) {
-  return position + LocalToWorldDir(rotation, v);
-}
-
-Vector3 WorldToLocal(const Vector3& position, const Quaternion& rotation, const Vector3& p) {
-  return WorldToLocalDir(rotation, p - position);
-}
-
 bool PointInBox(const Vector3& p, const Vector3& mn, const Vector3& mx) {
   return p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y && p.z >= mn.z && p.z <= mx.z;
 }

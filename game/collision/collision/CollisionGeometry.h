@@ -6,13 +6,25 @@
 #pragma once
 #include "core/Math3D.h"
 
+// The same for directions (no position). Inline: every ray and box query turns a few vectors.
+inline Vector3 LocalToWorldDir(const Quaternion& q, const Vector3& v) {
+  const Vector3 u(q.x, q.y, q.z);
+  const Vector3 t = v.Cross(u);
+  return v + t * (2.0f * q.w) + t.Cross(u) * 2.0f;
+}
+inline Vector3 WorldToLocalDir(const Quaternion& q, const Vector3& v) {
+  const Vector3 u(q.x, q.y, q.z);
+  const Vector3 s = u.Cross(v);
+  return v + s * (2.0f * q.w) + u.Cross(s) * 2.0f;
+}
 // position + the vector turned by the rotation.
-Vector3 LocalToWorld(const Vector3& position, const Quaternion& rotation, const Vector3& v);
+inline Vector3 LocalToWorld(const Vector3& position, const Quaternion& rotation, const Vector3& v) {
+  return position + LocalToWorldDir(rotation, v);
+}
 // The inverse of LocalToWorld.
-Vector3 WorldToLocal(const Vector3& position, const Quaternion& rotation, const Vector3& p);
-// The same for directions (no position).
-Vector3 LocalToWorldDir(const Quaternion& rotation, const Vector3& v);
-Vector3 WorldToLocalDir(const Quaternion& rotation, const Vector3& v);
+inline Vector3 WorldToLocal(const Vector3& position, const Quaternion& rotation, const Vector3& p) {
+  return WorldToLocalDir(rotation, p - position);
+}
 
 // Whether p lies in the box, borders included.
 bool PointInBox(const Vector3& p, const Vector3& boxMin, const Vector3& boxMax);

@@ -77,15 +77,22 @@ class CollisionMesh : public Collider {
  private:
   void FreeGeometry();
   // Appends one sub-mesh's triangles (the positions already in mesh space).
+  class WeldIndex;
   void AddSubMesh(const float* positions, int32_t vertexCount, const uint16_t* indices, int32_t triangleCount,
-                  uint32_t flags, const float* matrix);
-  int32_t Weld(const Vector3& p);
+                  uint32_t flags, const float* matrix, WeldIndex& index);
+  // The vertex p welds into: the last one within kWeldDistance on every axis, else a new one.
+  int32_t Weld(const Vector3& p, WeldIndex& index);
   struct RayWalkState;
-  // Ray data of every triangle from the current vertices and normals, and the packed copies of
-  // the triangle tree's leaves.
+  // Ray data of every triangle from the current vertices and normals, and the flat copy of the
+  // triangle tree.
   void PrepareRayData();
-  // Walks the node, which the ray crosses from `enter` to `leave` (in units along it).
-  void RayWalk(TriangleOctree& node, RayWalkState& ray, float enter, float leave);
+  // Walks the tree from the flat node, which the ray crosses from `enter` to `leave` (in units
+  // along it): nearest child first, none that starts beyond the best hit so far.
+  void RayWalk(int32_t start, RayWalkState& ray, float enter, float leave);
+  // Tests a leaf's triangle blocks against the stretch of the ray from `enter` to `leave`.
+  void RayLeaf(int32_t first, int32_t count, RayWalkState& ray, float enter, float leave);
+  // Tests one triangle (an index of m_triangleStore) against the ray.
+  void RayTriangle(int32_t index, RayWalkState& ray);
   bool OverlapWalk(TriangleOctree& node, CollisionQuery* query, const Vector3& qmin, const Vector3& qmax,
                    const Vector3& centre, BoxCollider& box, CollisionTriangle** out, uint32_t mask);
   void ContactWalk(const EdgeOctree& node, const CollisionQuery& query, const Vector3& p, const Vector3& a,
@@ -99,22 +106,45 @@ class CollisionMesh : public Collider {
   // reserved once per build, so the pointers above stay valid.
   std::vector<CollisionTriangle> m_triangleStore;
   // What a ray test needs of each triangle, worked out once a size update instead of once a ray:
-  // the plane, the in-plane edge products and the bounds. Indexed as m_triangleStore.
+  // the plane, the in-plane edge products and the downward probe's sides. Indexed as m_triangleStore.
   struct TriangleRayData {
     Vector3 p0, p1, p2, e1, e2, normal;
     float planeDistance = 0.0f, e11 = 0.0f, e12 = 0.0f, e22 = 0.0f, det = 0.0f;
+    float sides[3] = {0.0f, 0.0f, 0.0f};  // of the downward probe
   };
   std::vector<TriangleRayData> m_rayData;
-  // Each triangle-tree leaf's items side by side (from the leaf's m_packedFirst), with what
-  // turns most of them away: their flags and bounds.
-  struct alignas(16) PackedTriangle {
-    float lo[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // x, y, z and an unused lane, for four-wide tests
-    float hi[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    uint32_t flags = 0;
-    int32_t index = 0;
+  // Each triangle-tree leaf's items side by side, four to a block (a leaf's blocks are named
+  // by its flat node), with what turns most of them away: their flags and bounds, one lane each
+  // per axis. Lanes past a leaf's last item have no flags.
+  struct alignas(16) TriangleQuad {
+    float lo[3][4] = {};
+    float hi[3][4] = {};
+    uint32_t flags[4] = {};
+    int32_t index[4] = {};
   };
-  std::vector<PackedTriangle> m_packed;
-  void PackLeaves(TriangleOctree& node);
+  std::vector<TriangleQuad> m_quads;
+  // The triangle tree flattened for rays, root first: an inner node's children's boxes side by
+  // side, one lane each per axis, so that a ray tests all eight at once. A child is an inner
+  // node (its index) or a leaf (~its index in m_rayLeaves).
+  static constexpr int32_t kRayLanes = 8;
+  // How far a child's box is widened for the ray test, against rounding.
+  static constexpr float kRaySlack = 1e-4f;
+  struct alignas(16) RayNode {
+    float lo[3][kRayLanes];  // widened by the walk's slack; lanes past the children are empty
+    float hi[3][kRayLanes];
+    int32_t child[kRayLanes] = {};
+    TriangleOctree* node = nullptr;
+    int32_t childCount = 0;
+  };
+  struct RayLeafRange {
+    TriangleOctree* node = nullptr;
+    int32_t first = 0;  // its blocks in m_quads
+    int32_t count = 0;
+  };
+  std::vector<RayNode> m_rayNodes;
+  std::vector<RayLeafRange> m_rayLeaves;
+  // The node's flat index (see RayNode::child).
+  int32_t FlattenNode(TriangleOctree& node);
   std::vector<CollisionEdge*> m_edges;
   TriangleOctree m_triangleRoot;
   EdgeOctree m_edgeRoot;

@@ -14,35 +14,53 @@
 
 namespace {
 
-// The part of the segment o + d t, t in [0, length], that lies in the box (borders included,
-// with a little slack against rounding): false when there is none, else where it starts and ends.
-// `inverse` holds 1 / d per axis, a huge value of d's sign where d is 0, so that an axis the
-// segment runs along only rules it out when the start lies outside the slab.
-inline bool SegmentInBox(const Vector3& o, const Vector3& inverse, float length, const Vector3& lo, const Vector3& hi,
-                         float& enter, float& leave) {
-  constexpr float kSlack = 1e-4f;
-  float nx = (lo.x - kSlack - o.x) * inverse.x, fx = (hi.x + kSlack - o.x) * inverse.x;
-  float ny = (lo.y - kSlack - o.y) * inverse.y, fy = (hi.y + kSlack - o.y) * inverse.y;
-  float nz = (lo.z - kSlack - o.z) * inverse.z, fz = (hi.z + kSlack - o.z) * inverse.z;
-  const float t0 = std::max(std::max(0.0f, std::min(nx, fx)), std::max(std::min(ny, fy), std::min(nz, fz)));
-  const float t1 = std::min(std::min(length, std::max(nx, fx)), std::min(std::max(ny, fy), std::max(nz, fz)));
-  enter = t0;
-  leave = t1;
-  return t0 <= t1;
-}
-
 float InverseOrHuge(float v) {
+  // Huge rather than infinite, so that a zero offset times it stays 0 rather than NaN.
   constexpr float kHuge = 1e30f;
-  return v == 0.0f ? (std::signbit(v) ? -kHuge : kHuge) : 1.0f / v;
+  if (v == 0.0f) return std::signbit(v) ? -kHuge : kHuge;
+  const float inverse = 1.0f / v;
+  return std::fabs(inverse) > kHuge ? std::copysign(kHuge, v) : inverse;
 }
 
+// Which children of a flat node the segment o + d t, t in [0, length], crosses (a bit each),
+// and where it enters and leaves each child's box. `inverse` holds 1 / d per axis (huge where d
+// is 0), so that an axis the segment runs along only rules a box out when the start lies
+// outside its slab. The boxes carry the slack already.
+template <typename Node>
+inline uint32_t CrossedChildren(const Node& n, const Vector3& o, const Vector3& inverse, float length, float* enter,
+                                float* leave) {
+  uint32_t crossed = 0;
 #if defined(__SSE2__)
-// Whether two boxes, each as (x, y, z, unused) lanes, are apart on some axis.
-inline bool BoxesApart(const float* aLo, const float* aHi, __m128 bLo, __m128 bHi) {
-  const __m128 apart = _mm_or_ps(_mm_cmplt_ps(_mm_load_ps(aHi), bLo), _mm_cmpgt_ps(_mm_load_ps(aLo), bHi));
-  return (_mm_movemask_ps(apart) & 7) != 0;
-}
+  const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
+  const __m128 ix = _mm_set1_ps(inverse.x), iy = _mm_set1_ps(inverse.y), iz = _mm_set1_ps(inverse.z);
+  const __m128 zero = _mm_setzero_ps(), far = _mm_set1_ps(length);
+  for (int h = 0; h < 8; h += 4) {
+    const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.lo[0] + h), ox), ix);
+    const __m128 fx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.hi[0] + h), ox), ix);
+    const __m128 ny = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.lo[1] + h), oy), iy);
+    const __m128 fy = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.hi[1] + h), oy), iy);
+    const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.lo[2] + h), oz), iz);
+    const __m128 fz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.hi[2] + h), oz), iz);
+    const __m128 t0 =
+        _mm_max_ps(_mm_max_ps(zero, _mm_min_ps(nx, fx)), _mm_max_ps(_mm_min_ps(ny, fy), _mm_min_ps(nz, fz)));
+    const __m128 t1 =
+        _mm_min_ps(_mm_min_ps(far, _mm_max_ps(nx, fx)), _mm_min_ps(_mm_max_ps(ny, fy), _mm_max_ps(nz, fz)));
+    _mm_storeu_ps(enter + h, t0);
+    _mm_storeu_ps(leave + h, t1);
+    crossed |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmple_ps(t0, t1))) << h;
+  }
+#else
+  for (int i = 0; i < 8; ++i) {
+    const float nx = (n.lo[0][i] - o.x) * inverse.x, fx = (n.hi[0][i] - o.x) * inverse.x;
+    const float ny = (n.lo[1][i] - o.y) * inverse.y, fy = (n.hi[1][i] - o.y) * inverse.y;
+    const float nz = (n.lo[2][i] - o.z) * inverse.z, fz = (n.hi[2][i] - o.z) * inverse.z;
+    enter[i] = std::max(std::max(0.0f, std::min(nx, fx)), std::max(std::min(ny, fy), std::min(nz, fz)));
+    leave[i] = std::min(std::min(length, std::max(nx, fx)), std::min(std::max(ny, fy), std::max(nz, fz)));
+    if (enter[i] <= leave[i]) crossed |= 1u << i;
+  }
 #endif
+  return crossed & ((1u << n.childCount) - 1u);
+}
 
 }  // namespace
 
@@ -79,6 +97,7 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
   // A hit of an earlier collider of the same world node must be beaten.
   if (detail.m_collider && detail.m_triangle) ray.best = (hit - wo).LengthSquared();
 
+  if (m_triangleRoot.m_flatIndex == TriangleOctree::kNoFlatIndex) return false;
   TriangleOctree* start = &m_triangleRoot;
   TriangleOctree** entry = nullptr;
   bool fromCache = false;
@@ -88,7 +107,8 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
     auto it = cache.m_meshNodes.find(this);
     if (it != cache.m_meshNodes.end()) {
       TriangleOctree* node = it->second;
-      if (node && PointInBox(o, node->m_min, node->m_max) && PointInBox(e, node->m_min, node->m_max)) {
+      if (node && node->m_flatIndex != TriangleOctree::kNoFlatIndex && PointInBox(o, node->m_min, node->m_max) &&
+          PointInBox(e, node->m_min, node->m_max)) {
         start = node;
         fromCache = true;
       } else {
@@ -101,7 +121,7 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
   }
   query.m_foundNode = fromCache ? start : nullptr;
   // The whole ray: a walk that starts at the root or at a cached node (which holds both ends).
-  RayWalk(*start, ray, 0.0f, ray.length);
+  RayWalk(start->m_flatIndex, ray, 0.0f, ray.length);
   if (entry && (fromCache || query.m_foundNode))
     *entry = static_cast<TriangleOctree*>(const_cast<void*>(query.m_foundNode));
   if (!ray.bestTriangle) return false;
@@ -110,88 +130,127 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
   return true;
 }
 
-void CollisionMesh::RayWalk(TriangleOctree& node, RayWalkState& ray, float enter, float leave) {
+void CollisionMesh::RayWalk(int32_t start, RayWalkState& ray, float enter, float leave) {
   CollisionQuery& query = *ray.query;
-  const Vector3 &o = ray.origin, &d = ray.direction;
-  if (query.m_cache && query.m_foundNode != &node && PointInBox(o, node.m_min, node.m_max) &&
-      PointInBox(ray.end, node.m_min, node.m_max))
-    query.m_foundNode = &node;
-  if (!node.m_children.empty()) {
-    // Nearest child first; once a child starts beyond the best hit, so do the rest.
-    TriangleOctree* order[8];
-    float entries[8], exits[8];
-    int count = 0;
-    for (TriangleOctree* child : node.m_children) {
-      float in = 0.0f, out = 0.0f;
-      if (count == 8 || !SegmentInBox(o, ray.inverse, ray.length, child->m_min, child->m_max, in, out)) continue;
-      int at = count++;
-      for (; at > 0 && entries[at - 1] > in; --at) {
-        entries[at] = entries[at - 1];
-        exits[at] = exits[at - 1];
-        order[at] = order[at - 1];
+  struct Pending {
+    int32_t node;
+    float enter, leave;
+  };
+  // Each level pushes at most its children, and the tree's depth is bounded.
+  constexpr int kCapacity = kRayLanes * (TriangleOctree::kMaxDepth + 2);
+  Pending stack[kCapacity];
+  int top = 0;
+  Pending at{start, enter, leave};
+  // The deepest node holding the whole ray, for the client's cache.
+  auto noteFound = [&query, &ray](TriangleOctree* node) {
+    if (query.m_cache && query.m_foundNode != node && PointInBox(ray.origin, node->m_min, node->m_max) &&
+        PointInBox(ray.end, node->m_min, node->m_max))
+      query.m_foundNode = node;
+  };
+  for (;;) {
+    // Children are walked nearest first; one that starts beyond the best hit can hold nothing
+    // nearer. A little slack: the entry is worked out in floats, as are the hits it is
+    // compared with.
+    const float near = std::max(0.0f, at.enter - 1e-3f);
+    if (near * near * ray.directionSquared <= ray.best) {
+      if (at.node < 0) {
+        const RayLeafRange& leaf = m_rayLeaves[static_cast<size_t>(~at.node)];
+        noteFound(leaf.node);
+        RayLeaf(leaf.first, leaf.count, ray, at.enter, at.leave);
+      } else {
+        const RayNode& n = m_rayNodes[static_cast<size_t>(at.node)];
+        noteFound(n.node);
+        alignas(16) float entries[kRayLanes], exits[kRayLanes];
+        uint32_t crossed = CrossedChildren(n, ray.origin, ray.inverse, ray.length, entries, exits);
+        // Crossed children by entry, nearest first (ties in child order); the nearest is walked
+        // next, the others wait on the stack farthest first.
+        int order[kRayLanes];
+        int count = 0;
+        while (crossed) {
+          const int lane = __builtin_ctz(crossed);
+          crossed &= crossed - 1;
+          int i = count++;
+          for (; i > 0 && entries[order[i - 1]] > entries[lane]; --i) order[i] = order[i - 1];
+          order[i] = lane;
+        }
+        if (count > 0) {
+          for (int i = std::min(count, kCapacity - top + 1); i-- > 1;)
+            stack[top++] = {n.child[order[i]], entries[order[i]], exits[order[i]]};
+          at = {n.child[order[0]], entries[order[0]], exits[order[0]]};
+          continue;
+        }
       }
-      entries[at] = in;
-      exits[at] = out;
-      order[at] = child;
     }
-    for (int i = 0; i < count; ++i) {
-      // A little slack: the entry is worked out in floats, as are the hits it is compared with.
-      const float near = std::max(0.0f, entries[i] - 1e-3f);
-      if (near * near * ray.directionSquared > ray.best) break;
-      RayWalk(*order[i], ray, entries[i], exits[i]);
-    }
-    return;
+    if (top == 0) return;
+    at = stack[--top];
   }
-  if (!node.m_items || node.m_packedFirst < 0) return;
-  const PackedTriangle* packed = m_packed.data() + node.m_packedFirst;
-  const PackedTriangle* const last = packed + node.m_items->size();
-  const uint32_t stamp = query.m_stamp;
+}
+
+void CollisionMesh::RayLeaf(int32_t first, int32_t count, RayWalkState& ray, float enter, float leave) {
+  if (count <= 0) return;
+  const Vector3 &o = ray.origin, &d = ray.direction;
   // Only the stretch of the ray inside this leaf, and before the best hit so far, can still
   // hit: its box turns away most of the leaf's triangles.
   if (ray.best < 999999.0f) leave = std::min(leave, std::sqrt(ray.best / ray.directionSquared) + 1e-3f);
   const Vector3 a = o + d * enter, b = o + d * leave, slack(1e-3f, 1e-3f, 1e-3f);
   const Vector3 lo = Vector3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)) - slack;
   const Vector3 hi = Vector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)) + slack;
+  const TriangleQuad* quad = m_quads.data() + first;
+  const TriangleQuad* const last = quad + count;
 #if defined(__SSE2__)
-  const __m128 rayLo = _mm_setr_ps(lo.x, lo.y, lo.z, 0.0f), rayHi = _mm_setr_ps(hi.x, hi.y, hi.z, 0.0f);
-#endif
-  for (; packed != last; ++packed) {
-    const PackedTriangle& pt = *packed;
-    if (!(pt.flags & ray.mask)) continue;
-#if defined(__SSE2__)
-    if (BoxesApart(pt.lo, pt.hi, rayLo, rayHi)) continue;
-#else
-    if (pt.hi[0] < lo.x || pt.lo[0] > hi.x || pt.hi[1] < lo.y || pt.lo[1] > hi.y || pt.hi[2] < lo.z || pt.lo[2] > hi.z)
-      continue;
-#endif
-    CollisionTriangle& t = m_triangleStore[static_cast<size_t>(pt.index)];
-    if (t.m_stamp == stamp) continue;
-    t.m_stamp = stamp;
-    const TriangleRayData& r = m_rayData[static_cast<size_t>(pt.index)];
-    Vector3 p;
-    float d2 = 0.0f;
-    if (ray.straightDown) {
-      if (!CollisionTriangle::ProbeDown(r.p0, r.p1, r.p2, r.normal, o, d, ray.end, p)) continue;
-      d2 = (p - o).LengthSquared();
-    } else {
-      const float nd = r.normal.Dot(d);
-      if (nd >= 0.0f) continue;  // back faces are never hit
-      const float along = (r.planeDistance - r.normal.Dot(o)) / nd;
-      if (along < 0.0f || along > ray.length) continue;
-      d2 = along * along * ray.directionSquared;
-      if (d2 >= ray.best) continue;
-      p = o + d * along;
-      const Vector3 w = p - r.p0;
-      const float w1 = w.Dot(r.e1), w2 = w.Dot(r.e2);
-      const float x = w1 * r.e22 - w2 * r.e12;
-      const float y = w2 * r.e11 - w1 * r.e12;
-      if (std::signbit(x) || std::signbit(y) || !std::signbit(x + y - r.det)) continue;
-    }
-    if (d2 >= ray.best) continue;
-    ray.best = d2;
-    ray.bestTriangle = &t;
-    ray.bestPoint = p;
+  const __m128 lx = _mm_set1_ps(lo.x), ly = _mm_set1_ps(lo.y), lz = _mm_set1_ps(lo.z);
+  const __m128 hx = _mm_set1_ps(hi.x), hy = _mm_set1_ps(hi.y), hz = _mm_set1_ps(hi.z);
+  const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(ray.mask)), none = _mm_setzero_si128();
+  for (; quad != last; ++quad) {
+    const __m128i flags = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(quad->flags)), mask);
+    __m128 away = _mm_castsi128_ps(_mm_cmpeq_epi32(flags, none));
+    away = _mm_or_ps(away, _mm_or_ps(_mm_cmplt_ps(_mm_load_ps(quad->hi[0]), lx), _mm_cmpgt_ps(_mm_load_ps(quad->lo[0]), hx)));
+    away = _mm_or_ps(away, _mm_or_ps(_mm_cmplt_ps(_mm_load_ps(quad->hi[1]), ly), _mm_cmpgt_ps(_mm_load_ps(quad->lo[1]), hy)));
+    away = _mm_or_ps(away, _mm_or_ps(_mm_cmplt_ps(_mm_load_ps(quad->hi[2]), lz), _mm_cmpgt_ps(_mm_load_ps(quad->lo[2]), hz)));
+    for (uint32_t near = ~static_cast<uint32_t>(_mm_movemask_ps(away)) & 15u; near; near &= near - 1)
+      RayTriangle(quad->index[__builtin_ctz(near)], ray);
   }
+#else
+  for (; quad != last; ++quad) {
+    for (int i = 0; i < 4; ++i) {
+      if (!(quad->flags[i] & ray.mask) || quad->hi[0][i] < lo.x || quad->lo[0][i] > hi.x || quad->hi[1][i] < lo.y ||
+          quad->lo[1][i] > hi.y || quad->hi[2][i] < lo.z || quad->lo[2][i] > hi.z)
+        continue;
+      RayTriangle(quad->index[i], ray);
+    }
+  }
+#endif
+}
+
+inline void CollisionMesh::RayTriangle(int32_t index, RayWalkState& ray) {
+  CollisionTriangle& t = m_triangleStore[static_cast<size_t>(index)];
+  if (t.m_stamp == ray.query->m_stamp) return;
+  t.m_stamp = ray.query->m_stamp;
+  const TriangleRayData& r = m_rayData[static_cast<size_t>(index)];
+  const Vector3 &o = ray.origin, &d = ray.direction;
+  Vector3 p;
+  float d2 = 0.0f;
+  if (ray.straightDown) {
+    if (!CollisionTriangle::ProbeDown(r.p0, r.p1, r.p2, r.normal, r.sides, o, d, ray.end, p)) return;
+    d2 = (p - o).LengthSquared();
+  } else {
+    const float nd = r.normal.Dot(d);
+    if (nd >= 0.0f) return;  // back faces are never hit
+    const float along = (r.planeDistance - r.normal.Dot(o)) / nd;
+    if (along < 0.0f || along > ray.length) return;
+    d2 = along * along * ray.directionSquared;
+    if (d2 >= ray.best) return;
+    p = o + d * along;
+    const Vector3 w = p - r.p0;
+    const float w1 = w.Dot(r.e1), w2 = w.Dot(r.e2);
+    const float x = w1 * r.e22 - w2 * r.e12;
+    const float y = w2 * r.e11 - w1 * r.e12;
+    if (std::signbit(x) || std::signbit(y) || !std::signbit(x + y - r.det)) return;
+  }
+  if (d2 >= ray.best) return;
+  ray.best = d2;
+  ray.bestTriangle = &t;
+  ray.bestPoint = p;
 }
 
 bool CollisionMesh::Overlap(CollisionQuery* query, Collider* other, CollisionTriangle** out, uint32_t surfaceMask) {

@@ -124,25 +124,58 @@ void CollisionOctree<Item>::ComputeRootBounds(CollisionOctree& root, const std::
 
 template <typename Item>
 int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t depth) {
-  if (m_reserved == 0) {
-    for (Item* item : list) {
-      if (item) OctreeItem<Item>::ClearStamp(item);
+  // Every node below works on entries that carry their item's bounds, taken once here; the
+  // items this node takes wholly are nulled in the given list afterwards. No node splits at
+  // the depth limit, so a deeper start builds as one there.
+  depth = std::clamp(depth, 0, kMaxDepth);
+  std::vector<BuildEntry>& entries = BuildScratch(depth);
+  entries.clear();
+  entries.reserve(list.size());
+  for (Item* item : list) {
+    if (!item) {
+      entries.push_back(BuildEntry{});
+      continue;
     }
+    if (m_reserved == 0) OctreeItem<Item>::ClearStamp(item);
+    BuildEntry entry;
+    if (OctreeItem<Item>::Taken(item)) {
+      entry.item = item;
+      OctreeItem<Item>::Bounds(item, entry.lo, entry.hi);
+    }
+    entries.push_back(entry);
   }
-  std::vector<Item*> local;
+  const int32_t count = BuildFrom(entries, big, depth);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] && OctreeItem<Item>::Taken(list[i]) && !entries[i].item) list[i] = nullptr;
+  }
+  return count;
+}
+
+template <typename Item>
+std::vector<typename CollisionOctree<Item>::BuildEntry>& CollisionOctree<Item>::BuildScratch(int32_t depth) {
+  // One list per depth, reused by every node of that depth: a node's list lives only until
+  // its children are built, and siblings are built one after the other. Nothing splits at
+  // kMaxDepth, so depths run to one past it.
+  thread_local std::vector<BuildEntry> scratch[kMaxDepth + 2];
+  return scratch[std::clamp(depth, 0, kMaxDepth + 1)];
+}
+
+template <typename Item>
+int32_t CollisionOctree<Item>::BuildFrom(std::vector<BuildEntry>& list, bool big, int32_t depth) {
+  std::vector<BuildEntry>& local = BuildScratch(depth + 1);
+  local.clear();
   int32_t count = 0, covering = 0;
-  for (Item*& entry : list) {
-    Item* item = entry;
-    if (!OctreeItem<Item>::Taken(item)) continue;
+  for (BuildEntry& entry : list) {
+    Item* item = entry.item;
+    if (!item) continue;
     // The item's bounds settle most items at once: apart from the node's box (no exact test
     // needed), or inside it (the same answer as the item's own inside test).
-    Vector3 mn, mx;
-    OctreeItem<Item>::Bounds(item, mn, mx);
+    const Vector3 &mn = entry.lo, &mx = entry.hi;
     if (BoundsApart(mn, mx, m_min, m_max)) continue;
     const bool inside = BoundsWithin(mn, mx, m_min, m_max);
     if (!inside && !OctreeItem<Item>::Overlaps(item, *this)) continue;
-    local.push_back(item);
-    if (inside) entry = nullptr;
+    local.push_back(entry);
+    if (inside) entry.item = nullptr;
     if (BoundsWithin(m_min, m_max, mn, mx)) ++covering;
     ++count;
   }
@@ -155,12 +188,14 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t
     int32_t sum = 0;
     // An octant that receives nothing hands its node on to the next one.
     CollisionOctree* child = nullptr;
+    CollisionOctree* kept[8];
+    size_t keptCount = 0;
     for (const Vector3& corner : corners) {
       if (!child) child = new CollisionOctree();
       child->SetBounds(Min3(m_centre, corner), Max3(m_centre, corner));
-      const int32_t n = child->Build(local, big, depth + 1);
+      const int32_t n = child->BuildFrom(local, big, depth + 1);
       if (n > 0) {
-        m_children.push_back(child);
+        kept[keptCount++] = child;
         sum += n;
         child = nullptr;
       } else {
@@ -168,10 +203,11 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t
       }
     }
     delete child;
-    m_children.shrink_to_fit();
+    m_children.assign(kept, kept + keptCount);
     return sum;
   }
-  m_items = std::make_unique<std::vector<Item*>>(std::move(local));
+  m_items = std::make_unique<std::vector<Item*>>(local.size());
+  for (size_t i = 0; i < local.size(); ++i) (*m_items)[i] = local[i].item;
   return count;
 }
 

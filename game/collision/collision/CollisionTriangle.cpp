@@ -22,14 +22,6 @@ Vector3 ClosestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
   return a + ab * t;
 }
 
-float Cross2D(const Vector3& a, const Vector3& b, float px, float py) {
-  return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-}
-
-bool SameSign2D(float point, float third) {
-  return point == 0.0f || (point > 0.0f) == (third > 0.0f);
-}
-
 }  // namespace
 
 bool CollisionTriangle::ContainsPoint(const Vector3& p) const {
@@ -76,18 +68,6 @@ bool CollisionTriangle::IntersectRay(const Vector3& origin, const Vector3& direc
 bool CollisionTriangle::ProbeDown(const Vector3& origin, const Vector3& direction, const Vector3& end,
                                   Vector3& out) const {
   return ProbeDown(*m_p0, *m_p1, *m_p2, *m_normal, origin, direction, end, out);
-}
-
-bool CollisionTriangle::ProbeDown(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& n,
-                                  const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) {
-  if (n.Dot(direction) >= 0.0f || n.z <= 0.0f) return false;
-  if (!SameSign2D(Cross2D(a, b, origin.x, origin.y), Cross2D(a, b, c.x, c.y))) return false;
-  if (!SameSign2D(Cross2D(b, c, origin.x, origin.y), Cross2D(b, c, a.x, a.y))) return false;
-  if (!SameSign2D(Cross2D(c, a, origin.x, origin.y), Cross2D(c, a, b.x, b.y))) return false;
-  const float h = a.z + ((a.x - origin.x) * n.x + (a.y - origin.y) * n.y) / n.z;
-  if (h < end.z || h > origin.z) return false;
-  out = Vector3(origin.x, origin.y, h);
-  return true;
 }
 
 void CollisionTriangle::ClosestPointOnEdges(const Vector3& p, Vector3& out) const {

@@ -12,6 +12,11 @@ class CollisionTriangle {
   // std::min and std::max of two floats, as the bounds have always been taken.
   static float Min(float a, float b) { return b < a ? b : a; }
   static float Max(float a, float b) { return a < b ? b : a; }
+  // Where (px, py) lies against the line a-b, in x and y only.
+  static float Cross2D(const Vector3& a, const Vector3& b, float px, float py) {
+    return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+  }
+  static bool SameSign2D(float point, float third) { return point == 0.0f || (point > 0.0f) == (third > 0.0f); }
 
  public:
   CollisionTriangle() = default;
@@ -29,7 +34,28 @@ class CollisionTriangle {
   bool ProbeDown(const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) const;
   // The same for corners a, b, c and normal n given by value (a mesh's packed copies).
   static bool ProbeDown(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& n, const Vector3& origin,
-                        const Vector3& direction, const Vector3& end, Vector3& out);
+                        const Vector3& direction, const Vector3& end, Vector3& out) {
+    float sides[3];
+    ProbeSides(a, b, c, sides);
+    return ProbeDown(a, b, c, n, sides, origin, direction, end, out);
+  }
+  // The same with each corner's side of its opposite edge worked out before (ProbeSides).
+  static bool ProbeDown(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& n, const float* sides,
+                        const Vector3& origin, const Vector3& direction, const Vector3& end, Vector3& out) {
+    if (n.Dot(direction) >= 0.0f || n.z <= 0.0f) return false;
+    if (!SameSign2D(Cross2D(a, b, origin.x, origin.y), sides[0])) return false;
+    if (!SameSign2D(Cross2D(b, c, origin.x, origin.y), sides[1])) return false;
+    if (!SameSign2D(Cross2D(c, a, origin.x, origin.y), sides[2])) return false;
+    const float h = a.z + ((a.x - origin.x) * n.x + (a.y - origin.y) * n.y) / n.z;
+    if (h < end.z || h > origin.z) return false;
+    out = Vector3(origin.x, origin.y, h);
+    return true;
+  }
+  static void ProbeSides(const Vector3& a, const Vector3& b, const Vector3& c, float* sides) {
+    sides[0] = Cross2D(a, b, c.x, c.y);
+    sides[1] = Cross2D(b, c, a.x, a.y);
+    sides[2] = Cross2D(c, a, b.x, b.y);
+  }
   // The nearest point of the perimeter; on equal distances the later edge wins.
   void ClosestPointOnEdges(const Vector3& p, Vector3& out) const;
   void GetBounds(Vector3& outMin, Vector3& outMax) const {

@@ -11,7 +11,9 @@
 namespace bake {
 namespace {
 
-enum Node : uint16_t { kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kNodeCount };
+enum Node : uint16_t {
+  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kNodeCount
+};
 
 }  // namespace
 
@@ -37,6 +39,11 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   place(kLegR, "Leg_R", kHips, 0.13f, 0, 0, false);
   place(kHandR, "Dummy_Hand_R", kArmR, 0, 0, -0.65f * h, true);
   place(kTarget, "Dummy_ProjectileTarget", kSpine, 0, 0, 0.35f * h, true);
+  // What ledges and walls are found with: the feet, the hands reaching up in front (the front is
+  // -y) and the end of a move, at the feet while no move carries it.
+  place(kFeet, "Position_Dummy", kRoot, 0, 0, 0, true);
+  place(kGrab, "Grab_Dummy", kRoot, 0, -0.4f, 1.8f * h, true);
+  place(kFinal, "FinalPosition_Dummy", kRoot, 0, 0, 0, true);
 
   // The body's pieces, each in its bone's space and wholly weighted to it: tapered prisms for
   // the trunk, the limbs and the head, boxes for hands, feet and shoulder plates. Each piece

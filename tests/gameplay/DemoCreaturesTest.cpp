@@ -1,0 +1,219 @@
+// The demo's boss levels as the baker makes them, played through the gameplay state: the
+// Manticore's tail ride in level 3 from the first strike to the win, Selene's air attacks from
+// her route there, and level 2's flight up the Colossus's lanes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "game/application/GameplayState.h"
+#include "game/application/LevelLists.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/ColossusBoss.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/ManticoreBoss.h"
+#include "game/characters/Projectile.h"
+#include "game/characters/ProjectilePool.h"
+#include "game/characters/SeleneBoss.h"
+#include "game/level/PlacementBlock.h"
+#include "tests/gameplay/DemoLevelFixture.h"
+
+namespace gameplay_test {
+namespace {
+
+int32_t Label(Character* c) {
+  const CharacterStateInfo* state = c->GetCurrentStateInfo();
+  return state ? state->stateLabel : -1;
+}
+
+Vector3 HeroAt() {
+  Vector3 p;
+  g_hero->GetCharacterPosition(p);
+  return p;
+}
+
+// The tail plays that animation of the boss's record.
+bool Plays(ManticoreBoss* boss, int32_t which) {
+  ModelInstance* tail = boss->GetTail();
+  return tail && tail->GetAnimationId() == boss->GetTailAnim(which);
+}
+
+// Moves the hero at once, as a respawn does.
+void PutHero(const Vector3& at) {
+  g_hero->GetModelInstance().SetPosition(at);
+  if (PlacementBlock* placement = g_hero->GetPlacement()) {
+    placement->m_position = at;
+    placement->m_previousPosition = at;
+  }
+}
+
+class DemoCreatures : public DemoLevelTest {
+ protected:
+  void SetUp() override {
+    DemoLevelTest::SetUp();
+    s_input = {};
+    ManticoreBoss::SetInputSource(&Input);
+  }
+  void TearDown() override {
+    ManticoreBoss::SetInputSource(nullptr);
+    DemoLevelTest::TearDown();
+  }
+  static ManticoreBoss::HudInput Input() { return s_input; }
+  static inline ManticoreBoss::HudInput s_input;
+};
+
+// The hero waits by floor tile C within the tail's reach and steps aside from each strike: the
+// first cracks the tile, the second breaks it, the third sticks in it. Within its 4 s he climbs
+// on (the run, label 2, to the tail's grip), hangs on while it lifts him (label 30), rides it
+// and strikes when the swaying tail and the head line up: the win drops him to the fall (label
+// 11) and the win script rolls the credits.
+TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
+  GameplayState* state = LoadAndPlay(3);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ASSERT_NE(g_hero, nullptr);
+  auto* manticore = static_cast<ManticoreBoss*>(GetLevelObjectById(300));
+  ModelInstance* tail = manticore->GetTail();
+  ASSERT_NE(tail, nullptr);
+  EXPECT_EQ(tail->GetDummyCount(0), 1) << "the grip";
+  EXPECT_EQ(tail->GetDummyCount(15), 1) << "the ride";
+
+  const Vector3 wait(4.0f, 3.0f, 0.0f), aside(8.5f, 3.0f, 0.0f);
+  std::set<int32_t> tileDamage, heroLabels;
+  bool stepAside = false, climbed = false;
+  int32_t strikes = 0;
+  PutHero(wait);
+  for (int32_t i = 0; i < 2500 && manticore->GetPhase() != ManticoreBoss::kPhaseRide; ++i) {
+    s_input = {};
+    const bool striking = manticore->IsTailAttacking() && Plays(manticore, ManticoreBoss::kTailAttack);
+    if (striking && !stepAside) {
+      ++strikes;
+      PutHero(aside);
+    } else if (!striking && stepAside) {
+      PutHero(wait);
+    }
+    stepAside = striking;
+    if (manticore->GetPhase() == ManticoreBoss::kPhaseGround && Plays(manticore, ManticoreBoss::kTailIdle) &&
+        !manticore->IsClimbing() && !climbed) {
+      // Stuck: the hero comes up beside it and presses the action button.
+      PutHero(manticore->GetTailPosition() + Vector3(1.5f, -1.5f, 0.0f));
+      s_input.actionEvents = 2;
+      climbed = true;
+    }
+    const bool wasClimbing = manticore->IsClimbing();
+    Step();
+    tileDamage.insert(manticore->GetTileDamage());
+    if (manticore->IsClimbing() || manticore->GetPhase() == ManticoreBoss::kPhaseTailGrab) heroLabels.insert(Label(g_hero));
+    if (wasClimbing && manticore->GetPhase() == ManticoreBoss::kPhaseTailGrab) {
+      ModelInstance* grippedTail = manticore->GetTail();
+      grippedTail->GetDummyNode(0, 0);
+      EXPECT_LT((HeroAt() - grippedTail->GetDummyWorldPosition(0, 0)).Length(), 0.5f) << "he climbed to the grip";
+      EXPECT_GT((grippedTail->GetDummyWorldPosition(0, 0) - grippedTail->GetPosition()).Length(), 1.0f)
+          << "the grip is beside the sting, where the tail stands now";
+    }
+  }
+  ASSERT_EQ(manticore->GetPhase(), ManticoreBoss::kPhaseRide);
+  EXPECT_EQ(strikes, 3);
+  EXPECT_EQ(tileDamage, (std::set<int32_t>{0, 1, 2}));
+  EXPECT_TRUE(manticore->GetTileObject(ManticoreBoss::kTileCBroken)->IsEnabled());
+  EXPECT_EQ(heroLabels, (std::set<int32_t>{2, 30})) << "the climb runs, the lift hangs";
+  EXPECT_GT(g_hero->m_health, 0.0f) << "no strike fell on him";
+
+  // On the tail: the hero sits on its ride dummy, swaying with it.
+  tail = manticore->GetTail();
+  std::set<int32_t> percents;
+  for (int32_t i = 0; i < 25; ++i) {
+    Step();
+    percents.insert(static_cast<int32_t>(manticore->GetTailPercent()));
+    EXPECT_LT((g_hero->GetModelInstance().GetPosition() - tail->GetDummyWorldPosition(15, 0)).Length(), 0.01f);
+  }
+  EXPECT_GT(percents.size(), 5u) << "it sways";
+  EXPECT_GT(tail->GetDummyWorldPosition(15, 0).z, 2.0f) << "high on the arch";
+
+  // The strike when the head comes round over the tail.
+  for (int32_t i = 0; i < 200 && manticore->GetPhase() == ManticoreBoss::kPhaseRide; ++i) {
+    s_input = {};
+    if (ManticoreBoss::StrikeZone(manticore->GetTailPercent(), manticore->GetModelInstance().GetAnimPercent()) < 0) s_input.swipeEvents = 2;
+    Step();
+  }
+  s_input = {};
+  EXPECT_EQ(manticore->GetPhase(), ManticoreBoss::kPhaseWin);
+  EXPECT_EQ(Label(g_hero), 11) << "the win drops him";
+  for (int32_t i = 0; i < 20 && state->GetSubState() != GameplayState::kSubCredits; ++i) Step();
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubCredits) << "the win script rolls the credits";
+  EXPECT_GT(g_hero->m_health, 0.0f);
+}
+
+
+// After her two titan hits the script puts Selene on her route and orders air attacks on the
+// hero's quarter of the screen for 10 s: she leaves her hover to follow the route and swoops on
+// quarters of the view (labels 68 to 71, kind 0), until the script calls the attacks off. (Which
+// quarter the hero stands in needs the drawn view: the headless run of tailride.txt shows the
+// attacks landing.)
+TEST_F(DemoCreatures, SeleneAttacksFromHerRouteUntilTheScriptCallsItOff) {
+  GameplayState* state = LoadAndPlay(3);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  auto* selene = static_cast<SeleneBoss*>(GetLevelObjectById(301));
+  ASSERT_NE(selene, nullptr);
+  std::set<int32_t> airLabels;
+  Vector3 first;
+  bool onRoute = false;
+  float travelled = 0.0f;
+  for (int32_t i = 0; i < 700; ++i) {
+    Step();
+    if (selene->GetMode() != SeleneBoss::kModeAirAttacks) continue;
+    const Vector3 at = selene->GetModelInstance().GetPosition();
+    if (!onRoute) first = at;
+    onRoute = true;
+    travelled = std::max(travelled, (at - first).Length());
+    const int32_t label = Label(selene);
+    if (label >= 68 && label <= 75) airLabels.insert(label);
+  }
+  ASSERT_TRUE(onRoute);
+  EXPECT_GT(travelled, 3.0f) << "she follows her route";
+  EXPECT_FALSE(airLabels.empty());
+  for (int32_t label : airLabels) EXPECT_LE(label, 71) << "kind 0 attacks a quarter's sub-quarter";
+  EXPECT_EQ(selene->GetAirAttackKind(), -1) << "the script called them off";
+  EXPECT_FALSE(selene->IsAttacking());
+}
+
+// The pad in level 2's south-east corner puts the hero on the flight path with a flight area of
+// 3 by 2: he flies up the Colossus's lanes, and its volleys spread over the area's lanes, the
+// centre, top-left and bottom-right cells apart. At the path's end he is let go and lands.
+TEST_F(DemoCreatures, TheHeroFliesUpTheColossusLanes) {
+  GameplayState* state = LoadAndPlay(2);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  PutHero(Vector3(9.0f, -11.0f, 0.0f));
+  PlacementBlock* placement = g_hero->GetPlacement();
+  ASSERT_NE(placement, nullptr);
+  bool flew = false;
+  std::set<std::pair<int32_t, int32_t>> lanes;
+  float highest = 0.0f;
+  for (int32_t i = 0; i < 250; ++i) {
+    Step();
+    if (!placement->IsOnPath()) continue;
+    flew = true;
+    highest = std::max(highest, HeroAt().z);
+    ProjectilePool* pool = ProjectilePool::Peek();
+    for (int32_t p = 0; pool && p < ProjectilePool::kSize; ++p) {
+      Projectile* boulder = pool->GetProjectile(p);
+      if (boulder->IsFree() || !boulder->IsOnPath()) continue;
+      const Vector3& lane = boulder->GetPathOffset();
+      lanes.insert({static_cast<int32_t>(std::lround(lane.x)), static_cast<int32_t>(std::lround(lane.z * 3.0f))});
+    }
+  }
+  ASSERT_TRUE(flew);
+  EXPECT_EQ(placement->m_offsetLimits, Vector3(3.0f, 0.0f, 2.0f)) << "the flight area";
+  EXPECT_GT(highest, 2.0f);
+  // Cells 5, 1 and 9 of a 3 x 2 area: (0, 0), (-2, 4/3) and (2, -4/3).
+  EXPECT_TRUE(lanes.count({0, 0})) << lanes.size();
+  EXPECT_TRUE(lanes.count({-2, 4}));
+  EXPECT_TRUE(lanes.count({2, -4}));
+  EXPECT_FALSE(placement->IsOnPath()) << "let go at the path's end";
+  for (int32_t i = 0; i < 75; ++i) Step();
+  EXPECT_LT(HeroAt().z, 0.5f) << "he came down to the floor";
+}
+
+}  // namespace
+}  // namespace gameplay_test

@@ -1,0 +1,184 @@
+// Demo level 5, the gallery of cameras, meshes and flight, played through the gameplay state: the
+// zone triggers switch between the area, mesh-area and rail cameras (the last two sharing the
+// camera-configuration record's offsets), the hero walking off the block's top hangs from its
+// mesh ledge and jumping at the rock face takes to its wall, the flying grunt keeps to the air
+// inside its box, and the take-off puts the hero on the flight path behind the attached camera
+// until the finish ends the level.
+#include <gtest/gtest.h>
+
+#include "game/application/GameplayState.h"
+#include "game/application/LevelLists.h"
+#include "game/characters/MainCharacter.h"
+#include "game/characters/Npc.h"
+#include "game/collision/camera/CameraConfig.h"
+#include "game/collision/camera/CameraController.h"
+#include "game/collision/camera/CameraMgr.h"
+#include "game/level/BoxVolume.h"
+#include "game/level/CameraData.h"
+#include "game/level/LevelObject.h"
+#include "tests/gameplay/DemoLevelFixture.h"
+
+namespace gameplay_test {
+namespace {
+
+class DemoGalleryLevel5Test : public DemoLevelTest {
+ protected:
+  GameplayState* Play() {
+    GameplayState* state = LoadAndPlay(5);
+    EXPECT_TRUE(SkipTheOpening());
+    EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+    return state;
+  }
+  Vector3 HeroPosition() const {
+    Vector3 p;
+    g_hero->GetCharacterPosition(p);
+    return p;
+  }
+  // The hero put on the ground at (x, y), stepped a few times.
+  void WalkInto(float x, float y) {
+    g_hero->GetModelInstance().SetPosition(Vector3(x, y, 0.0f));
+    for (int i = 0; i < 5; ++i) Step();
+  }
+  // The eye the camera controller placed (no engine camera is drawn here).
+  static Vector3 Eye() { return CameraMgr::GetInstance()->GetController()->m_eye; }
+  static CameraConfig* Current() { return CameraMgr::GetInstance()->GetCurrentCamera(); }
+  static CameraConfig* CameraOf(int32_t id) {
+    LevelObject* object = GetLevelObjectById(id);
+    return object && object->GetClassId() == CameraData::kRecordType ? &static_cast<CameraData*>(object)->GetConfig()
+                                                                     : nullptr;
+  }
+};
+
+TEST_F(DemoGalleryLevel5Test, TheZonesSwitchBetweenTheAreaMeshAreaAndRailCameras) {
+  Play();
+  ASSERT_NE(g_hero, nullptr);
+  ASSERT_EQ(Current(), CameraOf(60));
+  EXPECT_EQ(Current()->GetEffectiveType(), 2);
+
+  // By the block: the camera kept inside the model camera area (a disc of radius 7 round (6, 6)).
+  WalkInto(6.5f, 2.0f);
+  ASSERT_EQ(Current(), CameraOf(476));
+  EXPECT_EQ(Current()->GetEffectiveType(), 3);
+  ASSERT_NE(Current()->GetMeshShape(), nullptr);
+  for (int i = 0; i < 30; ++i) Step();
+  Vector3 eye = Eye();
+  EXPECT_LT((Vector3(eye.x, eye.y, 0.0f) - Vector3(6, 6, 0)).Length(), 7.05f);
+  EXPECT_GT(eye.y, 2.0f);  // north of the hero, looking at him
+
+  // Past it: the rail north of the road, 8 to 13 units from the hero.
+  WalkInto(-3.0f, 2.0f);
+  ASSERT_EQ(Current(), CameraOf(481));
+  EXPECT_EQ(Current()->GetEffectiveType(), 1);
+  for (int i = 0; i < 30; ++i) Step();
+  eye = Eye();
+  EXPECT_GT(eye.y, 8.5f);
+  const float distance = (eye - (HeroPosition() + Vector3(0, 0, 1))).Length();
+  EXPECT_GT(distance, 7.5f);
+  EXPECT_LT(distance, 13.5f);
+
+  // Both take their offsets from the shared camera-configuration record, not from their own.
+  EXPECT_EQ(CameraOf(476)->GetOffsets(), CameraOf(481)->GetOffsets());
+  EXPECT_FLOAT_EQ(CameraOf(481)->GetCameraSpeed(), 0.5f);
+
+  // The strip east of the block brings the default camera back.
+  WalkInto(10.75f, 2.0f);
+  EXPECT_EQ(Current(), CameraOf(60));
+}
+
+TEST_F(DemoGalleryLevel5Test, WalkingOffTheBlocksTopTheHeroHangsFromItsMeshLedge) {
+  Play();
+  ASSERT_NE(g_hero, nullptr);
+  // On the block (x 4..8, y -5..-1, 2.2 high) near its north edge, facing north (+y).
+  g_hero->GetModelInstance().SetPosition(Vector3(6.0f, -1.5f, 2.2f));
+  g_hero->SetRotation(Quaternion(0, 0, 1, 0));
+  g_hero->SetInputEnabled(false);
+  MovementController& mc = g_hero->GetMovementController();
+  mc.DropToGround();
+  ASSERT_TRUE(mc.IsGrounded());
+  EXPECT_NEAR(HeroPosition().z, 2.2f, 1e-3f);
+  for (int i = 0; i < 40 && mc.GetMode() != MovementController::kModeHanging; ++i) {
+    g_hero->GetMotionState().m_forwardSpeed = 2.0f;
+    Step();
+  }
+  ASSERT_EQ(mc.GetMode(), MovementController::kModeHanging);
+  ASSERT_TRUE(mc.HasHeldEdge());
+  // The edge held is the block mesh's north top edge, a ledge (class 2).
+  const CollisionContact& edge = mc.GetHeldEdge();
+  EXPECT_EQ(edge.m_sourceEdge->m_class, 2u);
+  EXPECT_NEAR(edge.m_start.y, -1.0f, 1e-3f);
+  EXPECT_NEAR(edge.m_start.z, 2.2f, 1e-3f);
+  EXPECT_LT(HeroPosition().z, 2.2f);
+}
+
+// The rock face's east side is a SpiderWalk mesh: a hero jumping at it (more than a unit above
+// the ground) takes to the wall.
+TEST_F(DemoGalleryLevel5Test, JumpingAtTheRockFaceTheHeroTakesToItsWall) {
+  Play();
+  ASSERT_NE(g_hero, nullptr);
+  // Facing west (-x), towards the face (x -0.5..0.5, y -12..-4), in the air beside it.
+  g_hero->GetModelInstance().SetPosition(Vector3(1.3f, -8.0f, 1.5f));
+  g_hero->SetRotation(Quaternion(0, 0, 0.70710677f, 0.70710677f));
+  g_hero->SetInputEnabled(false);
+  g_hero->SetStateByLabel(8, Character::kStateLabelTable);
+  MovementController& mc = g_hero->GetMovementController();
+  for (int i = 0; i < 10 && mc.GetMode() != MovementController::kModeWallWalk; ++i) Step();
+  ASSERT_EQ(mc.GetMode(), MovementController::kModeWallWalk);
+  EXPECT_NEAR(g_hero->GetMotionState().m_axis[0].x, -1.0f, 1e-3f);  // facing into the wall
+  EXPECT_GT(HeroPosition().z, 0.5f);
+}
+
+TEST_F(DemoGalleryLevel5Test, TheFlyingGruntKeepsToTheAirInsideItsBox) {
+  Play();
+  Npc* flyer = nullptr;
+  for (LevelObject* object : LevelObjectList) {
+    if (object && object->GetClassId() == Npc::kRecordType && static_cast<Npc*>(object)->IsFlying())
+      flyer = static_cast<Npc*>(object);
+  }
+  ASSERT_NE(flyer, nullptr);
+  ASSERT_NE(flyer->GetFlyingArea(), nullptr);
+  // The hero close by, so that it comes for him.
+  g_hero->GetModelInstance().SetPosition(Vector3(-3.0f, 0.0f, 0.0f));
+  for (int i = 0; i < 100; ++i) {
+    Step();
+    Vector3 p;
+    flyer->GetCharacterPosition(p);
+    ASSERT_EQ(flyer->GetMovementController().GetMode(), MovementController::kModeFlying) << i;
+    ASSERT_GT(p.z, 0.5f) << i;
+    ASSERT_TRUE(flyer->GetFlyingArea()->Contains(p)) << i;
+  }
+}
+
+TEST_F(DemoGalleryLevel5Test, TheTakeOffFliesTheHeroAlongThePathBehindTheAttachedCameraToTheFinish) {
+  GameplayState* state = Play();
+  WalkInto(-12.0f, 0.0f);
+  ASSERT_TRUE(g_hero->IsOnPath());
+  ASSERT_EQ(Current(), CameraOf(488));
+  EXPECT_TRUE(CameraMgr::GetInstance()->GetController()->IsAttachedPositionCamera());
+  // At the path's speed, 3 units a second: the character step alone moves him along it.
+  Vector3 last = HeroPosition();
+  float travelled = 0.0f;
+  for (int i = 0; i < 25; ++i) {
+    Step();
+    travelled += (HeroPosition() - last).Length();
+    last = HeroPosition();
+  }
+  EXPECT_NEAR(travelled, 3.0f, 0.3f);
+  // The camera rides the path 6 behind him (1.5 above the path): farther from the path's
+  // second point, where both are heading.
+  const Vector3 eye = Eye();
+  EXPECT_GT((eye - HeroPosition()).Length(), 5.0f);
+  EXPECT_LT((eye - HeroPosition()).Length(), 7.5f);
+  EXPECT_GT((eye - Vector3(-14, -6, 3)).Length(), (HeroPosition() - Vector3(-14, -6, 3)).Length());
+  float highest = 0.0f;
+  for (int i = 0; i < 600 && state->GetSubState() == GameplayState::kSubPlaying; ++i) {
+    Step();
+    highest = std::max(highest, HeroPosition().z);
+  }
+  EXPECT_GT(highest, 4.0f);
+  // Come down into the finish: the finish screen asks whether to leave or play on.
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubContinueMenu);
+  EXPECT_GT(HeroPosition().x, 5.5f);
+}
+
+}  // namespace
+}  // namespace gameplay_test
