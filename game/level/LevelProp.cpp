@@ -13,6 +13,7 @@
 #include "game/level/LevelNode.h"
 #include "game/level/ModelBlock.h"
 #include "game/level/PlacementBlock.h"
+#include "game/level/SpatialCellMgr.h"
 #include "scene/AnimatedModel.h"
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
@@ -125,7 +126,8 @@ void LevelProp::Reset() {
     LevelObject::SetEnabled(false);
     return;
   }
-  if (m_hasSound && m_model.IsVisible()) PlaySound();
+  // The sound waits for the first step, when the model's place tells its visibility cell.
+  m_soundPending = m_hasSound && m_model.IsVisible();
   if (m_cinematic) {
     SetVisible(false);
     return;
@@ -156,6 +158,15 @@ void LevelProp::Update(int32_t dtMs) {
   ModelObject::Update(dtMs);
   if (m_propertyAnimation.GetTrackCount() > 0 && m_propertyAnimation.GetKeyCount() > 0 && m_propertyAnimation.m_playing) {
     m_propertyAnimation.Advance(dtMs);
+  }
+  if (m_soundPending) {
+    m_soundPending = false;
+    // In a cell that does not hold the hero the prop stays hidden by it, and silent, until the
+    // render pass shows it. Its bounds follow its place only once prepared for drawing.
+    if (AnimatedModel* model = m_model.GetModel()) model->PrepareRender();
+    const uint32_t cells = SpatialCellMgr::ComputeCellMask(m_model);
+    if (cells != 0 && (cells & SpatialCellMgr::GetVisibleMask()) == 0) m_model.SetHiddenByCellFlag(true);
+    else if (m_model.IsVisible() && !m_model.IsHiddenByCell()) PlaySound();
   }
   if (m_hasSound) {
     const Vector3 point = GetSoundPoint();

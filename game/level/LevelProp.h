@@ -101,6 +101,7 @@ class LevelProp : public ModelObject, public PropertyAnimationTarget, private Mo
 
   std::vector<PlacementBlock*> m_attachedPlacements;  // not owned
   SoundDef m_defaultSound;
+  bool m_soundPending = false;  // the default sound starts on the first step
   Animation* m_interactionAnimations[2] = {nullptr, nullptr};
   bool m_animationStarted = false;
   PropertyAnimation m_propertyAnimation{this};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -193,6 +194,55 @@ TEST_F(MeshFromModel, TrianglesWithACornerThatIsNotFiniteAreDropped) {
     EXPECT_TRUE(mesh->RayCast(q, hit, detail, 0xFFFF));
   }
   EXPECT_EQ(log.Count("not a finite number; dropped"), 2) << log.All();
+}
+
+// Welding finds the last vertex within 0.04 on every axis, as a search of all of them from the
+// end would: corners scattered at about the weld distance from each other, near the origin, far
+// out (beyond the weld grid's reach) and one not finite.
+TEST(CollisionMesh, WeldingFindsWhatSearchingEveryVertexFromTheEndFinds) {
+  SetPrintSink([](const char*, bool) {});
+  for (float offset : {0.0f, -3.0f, 60000.0f}) {
+    Random::Seed(17);
+    std::vector<float> positions;
+    for (int i = 0; i < 3000; ++i) {
+      for (int a = 0; a < 3; ++a) positions.push_back(offset + static_cast<float>(Random::RangeInt(0, 12)) * 0.035f +
+                                                      Random::RangeFloat(-0.006f, 0.006f));
+    }
+    positions[3] = std::nanf("");
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < 4000 * 3; ++i) indices.push_back(static_cast<uint16_t>(Random::RangeInt(0, 2999)));
+    CollisionMesh mesh(0, nullptr);
+    mesh.BuildFromArrays(positions.data(), 3000, indices.data(), 4000, "Walk");
+
+    std::vector<Vector3> expected;
+    auto weld = [&](const Vector3& p) {
+      for (size_t i = expected.size(); i-- > 0;) {
+        const Vector3& v = expected[i];
+        if (std::fabs(v.x - p.x) <= 0.04f && std::fabs(v.y - p.y) <= 0.04f && std::fabs(v.z - p.z) <= 0.04f) return;
+      }
+      expected.push_back(p);
+    };
+    for (size_t t = 0; t < indices.size(); t += 3) {
+      Vector3 p[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* f = &positions[indices[t + k] * 3u];
+        p[k] = Vector3(f[0], f[1], f[2]);
+      }
+      if ((p[0] - p[1]).LengthSquared() < 0.001f || (p[1] - p[2]).LengthSquared() < 0.001f ||
+          (p[0] - p[2]).LengthSquared() < 0.001f)
+        continue;
+      const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+      if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) continue;  // dropped
+      for (const Vector3& q : p) weld(q);
+    }
+    const std::vector<Vector3>& got = mesh.GetBaseVertices();
+    ASSERT_EQ(got.size(), expected.size()) << offset;
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Vector3)), 0) << offset << " vertex " << i;
+    }
+    EXPECT_GT(mesh.GetTriangleCount(), 100) << offset;
+  }
+  SetPrintSink(nullptr);
 }
 
 TEST(CollisionMesh, StraightDownProbeAndTheGeneralRayAgree) {

@@ -46,7 +46,7 @@ TEST_F(DemoEnvironmentTest, MenuLevelSettingsFogEntriesAndGameplayData) {
 
   // The carousel's entries: one model per demo level, selected and unselected look, hidden until
   // the carousel shows them; entry 11 names the level that unlocks the third difficulty.
-  for (int32_t entry = 0; entry < 3; ++entry) {
+  for (int32_t entry = 0; entry < 5; ++entry) {
     LevelObject* selected = settings.GetEntryObject(entry);
     LevelObject* unselected = settings.GetUnselectedObject(entry);
     ASSERT_NE(selected, nullptr) << entry;
@@ -56,7 +56,7 @@ TEST_F(DemoEnvironmentTest, MenuLevelSettingsFogEntriesAndGameplayData) {
     EXPECT_FALSE(static_cast<ModelObject*>(unselected)->GetModelInstance().IsVisible());
     EXPECT_EQ(settings.GetEntryLevel(entry), entry + 1);
   }
-  EXPECT_EQ(settings.GetEntryObject(3), nullptr);
+  EXPECT_EQ(settings.GetEntryObject(5), nullptr);
   EXPECT_EQ(settings.GetEntryLevel(10), 3);
   EXPECT_EQ(settings.GetEntryLevel(7), 0);
   EXPECT_NE(settings.GetMenuCamera(LevelSettings::kLevelSelectedCamera), nullptr);

@@ -147,7 +147,7 @@ TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
 
 
 // After her two titan hits the script puts Selene on her route and orders air attacks on the
-// hero's quarter of the screen for 14 s: she leaves her hover to follow the route and swoops on
+// hero's quarter of the screen for 10 s: she leaves her hover to follow the route and swoops on
 // quarters of the view (labels 68 to 71, kind 0), until the script calls the attacks off. (Which
 // quarter the hero stands in needs the drawn view: the headless run of tailride.txt shows the
 // attacks landing.)

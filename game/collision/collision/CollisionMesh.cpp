@@ -83,6 +83,8 @@ void CollisionMesh::FreeGeometry() {
   m_rayData.clear();
   m_quads.clear();
   m_rayNodes.clear();
+  m_rayLeaves.clear();
+  m_triangleRoot.m_flatIndex = TriangleOctree::kNoFlatIndex;
   m_edges.clear();
   m_baseVertices.clear();
   m_vertices.clear();
@@ -91,15 +93,144 @@ void CollisionMesh::FreeGeometry() {
   m_triangleCount = 0;
 }
 
-int32_t CollisionMesh::Weld(const Vector3& p) {
-  for (int32_t i = m_vertexCount - 1; i >= 0; --i) {
-    const Vector3& v = m_baseVertices[static_cast<size_t>(i)];
-    if (std::fabs(v.x - p.x) <= kWeldDistance && std::fabs(v.y - p.y) <= kWeldDistance &&
-        std::fabs(v.z - p.z) <= kWeldDistance)
-      return i;
+// The vertices so far by grid cell, so that a weld looks at the few near a point instead of all
+// of them, and finds the same one: the highest index within the weld distance. The cells that
+// a box a little wider than the weld distance round the point touches hold every candidate. Vertices too far out for the grid's keys are kept
+// apart and always looked at; non-finite ones never weld and are not kept.
+class CollisionMesh::WeldIndex {
+ public:
+  explicit WeldIndex(size_t vertices) {
+    size_t size = 64;
+    while (size < vertices * 2) size *= 2;
+    m_slots.assign(size, Slot{});
+    m_next.reserve(vertices);
   }
+  // The highest index of `vertices` that p welds into, or -1.
+  int32_t Find(const Vector3& p, const std::vector<Vector3>& vertices) const {
+    if (!Finite(p)) return -1;
+    int32_t best = -1;
+    for (int32_t i : m_far) {
+      if (i > best && Near(vertices[static_cast<size_t>(i)], p)) best = i;
+    }
+    // Neighbouring triangles share corners added a moment ago: the last few first.
+    const int32_t count = static_cast<int32_t>(vertices.size());
+    const int32_t recent = std::max(best + 1, count - kRecent);
+    for (int32_t i = count - 1; i >= recent; --i) {
+      if (Near(vertices[static_cast<size_t>(i)], p)) return i;
+    }
+    int64_t lo[3], hi[3];
+    if (!Cells(p, lo, hi)) {
+      // Out of the grid: the rare slow way, over all of them.
+      for (int32_t i = recent - 1; i > best; --i) {
+        if (Near(vertices[static_cast<size_t>(i)], p)) return i;
+      }
+      return best;
+    }
+    for (int64_t x = lo[0]; x <= hi[0]; ++x)
+      for (int64_t y = lo[1]; y <= hi[1]; ++y)
+        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+          // A cell lists its vertices from the highest index down.
+          for (int32_t i = Head(Key(x, y, z)); i > best; i = m_next[static_cast<size_t>(i)]) {
+            if (i < recent && Near(vertices[static_cast<size_t>(i)], p)) {
+              best = i;
+              break;
+            }
+          }
+        }
+    return best;
+  }
+  // Vertex `index` (the next one) is at p.
+  void Add(int32_t index, const Vector3& p) {
+    m_next.push_back(-1);
+    int64_t cell[3];
+    if (!Finite(p)) return;
+    if (!Cell(p, cell)) {
+      m_far.push_back(index);
+      return;
+    }
+    Slot& slot = SlotOf(Key(cell[0], cell[1], cell[2]));
+    m_next[static_cast<size_t>(index)] = slot.head;
+    slot.head = index;
+    if (++m_used * 2 > m_slots.size()) Grow();
+  }
+
+ private:
+  static constexpr double kCell = 0.05;  // above the weld distance
+  static constexpr int32_t kRecent = 24;
+  static constexpr int64_t kReach = int64_t(1) << 20;  // cells per axis either side of 0
+  struct Slot {
+    uint64_t key = 0;
+    int32_t head = -1;
+  };
+  static bool Finite(const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+  static bool Near(const Vector3& v, const Vector3& p) {
+    return std::fabs(v.x - p.x) <= kWeldDistance && std::fabs(v.y - p.y) <= kWeldDistance &&
+           std::fabs(v.z - p.z) <= kWeldDistance;
+  }
+  static bool Cell(const Vector3& p, int64_t* cell) {
+    const float c[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) {
+      const double at = std::floor(static_cast<double>(c[a]) / kCell);
+      if (!(std::fabs(at) < static_cast<double>(kReach - 2))) return false;
+      cell[a] = static_cast<int64_t>(at);
+    }
+    return true;
+  }
+  // The cells of everything that may weld with p. Float differences round, by up to an ulp of
+  // the coordinate: the reach allows for that.
+  static bool Cells(const Vector3& p, int64_t* lo, int64_t* hi) {
+    const float c[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) {
+      const double x = c[a], reach = kWeldDistance * 1.01 + std::fabs(x) * 1e-6;
+      const double from = std::floor((x - reach) / kCell), to = std::floor((x + reach) / kCell);
+      if (!(std::fabs(from) < static_cast<double>(kReach - 2)) || !(std::fabs(to) < static_cast<double>(kReach - 2)))
+        return false;
+      lo[a] = static_cast<int64_t>(from);
+      hi[a] = static_cast<int64_t>(to);
+    }
+    return true;
+  }
+  // Keys are never 0 (the empty slot's).
+  static uint64_t Key(int64_t x, int64_t y, int64_t z) {
+    const uint64_t mask = (uint64_t(1) << 21) - 1;
+    return (static_cast<uint64_t>(x + kReach) & mask) | ((static_cast<uint64_t>(y + kReach) & mask) << 21) |
+           ((static_cast<uint64_t>(z + kReach) & mask) << 42) | (uint64_t(1) << 63);
+  }
+  size_t Probe(uint64_t key) const {
+    size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    while (m_slots[at].key != 0 && m_slots[at].key != key) at = (at + 1) & (m_slots.size() - 1);
+    return at;
+  }
+  int32_t Head(uint64_t key) const {
+    const Slot& slot = m_slots[Probe(key)];
+    return slot.key == key ? slot.head : -1;
+  }
+  Slot& SlotOf(uint64_t key) {
+    Slot& slot = m_slots[Probe(key)];
+    slot.key = key;
+    return slot;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.key != 0) m_slots[Probe(slot.key)] = slot;
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  std::vector<int32_t> m_next;
+  std::vector<int32_t> m_far;
+  size_t m_used = 0;
+};
+
+int32_t CollisionMesh::Weld(const Vector3& p, WeldIndex& index) {
+  const int32_t found = index.Find(p, m_baseVertices);
+  if (found >= 0) return found;
   m_baseVertices.push_back(p);
   m_vertices.push_back(p);
+  index.Add(m_vertexCount, p);
   return m_vertexCount++;
 }
 
@@ -126,9 +257,10 @@ void CollisionMesh::BuildFromModel(StaticModel* model) {
   m_normals.assign(static_cast<size_t>(triangleTotal), Vector3());
   m_triangles.reserve(static_cast<size_t>(triangleTotal));
   m_triangleStore.reserve(static_cast<size_t>(triangleTotal));
+  WeldIndex index(static_cast<size_t>(vertexTotal));
   for (const SubMeshSource& s : sources) {
     if (s.flags == SurfaceFlags::kNotCollidable) continue;
-    AddSubMesh(s.positions, s.vertexCount, s.indices, s.triangleCount, s.flags, s.matrix);
+    AddSubMesh(s.positions, s.vertexCount, s.indices, s.triangleCount, s.flags, s.matrix, index);
     SubMesh::QueueSourceRelease(s.subMesh);
   }
   m_normals.resize(static_cast<size_t>(m_triangleCount));
@@ -144,12 +276,13 @@ void CollisionMesh::BuildFromArrays(const float* positions, int32_t vertexCount,
   m_normals.assign(static_cast<size_t>(triangleCount), Vector3());
   m_triangles.reserve(static_cast<size_t>(triangleCount));
   m_triangleStore.reserve(static_cast<size_t>(triangleCount));
-  AddSubMesh(positions, vertexCount, indices, triangleCount, flags, nullptr);
+  WeldIndex index(static_cast<size_t>(vertexCount));
+  AddSubMesh(positions, vertexCount, indices, triangleCount, flags, nullptr, index);
   m_normals.resize(static_cast<size_t>(m_triangleCount));
 }
 
 void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, const uint16_t* indices,
-                               int32_t triangleCount, uint32_t flags, const float* matrix) {
+                               int32_t triangleCount, uint32_t flags, const float* matrix, WeldIndex& index) {
   const int32_t kind = flags ? HighestBitIndex(static_cast<int32_t>(flags)) : 0;
   if (kind >= 0 && kind < kSlotCount && m_slots[kind] == kNoSlot) m_slots[kind] = m_nextSlot++;
   if (!positions || !indices) return;
@@ -178,7 +311,7 @@ void CollisionMesh::AddSubMesh(const float* positions, int32_t vertexCount, cons
       continue;
     }
     std::array<int32_t, 3> welded{};
-    for (int k = 0; k < 3; ++k) welded[k] = Weld(p[k]);
+    for (int k = 0; k < 3; ++k) welded[k] = Weld(p[k], index);
     // Corners far enough apart to pass the test above may still weld into one vertex; such a
     // triangle would stop every later size update of the whole mesh.
     if (welded[0] == welded[1] || welded[1] == welded[2] || welded[0] == welded[2]) {
@@ -264,36 +397,40 @@ void CollisionMesh::PrepareRayData() {
     CollisionTriangle::ProbeSides(r.p0, r.p1, r.p2, r.sides);
   }
   // Sized first: the flat copies are rebuilt at every size update.
-  size_t nodes = 0, quads = 0;
+  size_t inner = 0, leaves = 0, quads = 0;
   std::vector<const TriangleOctree*> stack = {&m_triangleRoot};
   while (!stack.empty()) {
     const TriangleOctree* node = stack.back();
     stack.pop_back();
-    ++nodes;
-    if (node->m_children.empty() && node->m_items) quads += (node->m_items->size() + 3) / 4;
+    if (!node->m_children.empty()) {
+      ++inner;
+    } else {
+      ++leaves;
+      if (node->m_items) quads += (node->m_items->size() + 3) / 4;
+    }
     stack.insert(stack.end(), node->m_children.begin(), node->m_children.end());
   }
   m_quads.clear();
   m_quads.reserve(quads);
   m_rayNodes.clear();
-  m_rayNodes.reserve(nodes);
+  m_rayNodes.reserve(inner);
+  m_rayLeaves.clear();
+  m_rayLeaves.reserve(leaves);
   FlattenNode(m_triangleRoot);
 }
 
 int32_t CollisionMesh::FlattenNode(TriangleOctree& node) {
-  const int32_t index = static_cast<int32_t>(m_rayNodes.size());
-  node.m_flatIndex = index;
-  m_rayNodes.emplace_back();
-  m_rayNodes.back().node = &node;
   if (node.m_children.empty()) {
-    RayNode& flat = m_rayNodes.back();
-    flat.first = static_cast<int32_t>(m_quads.size());
-    if (!node.m_items) return index;
-    const size_t count = node.m_items->size();
+    const int32_t leaf = static_cast<int32_t>(m_rayLeaves.size());
+    node.m_flatIndex = ~leaf;
+    RayLeafRange range;
+    range.node = &node;
+    range.first = static_cast<int32_t>(m_quads.size());
+    const size_t count = node.m_items ? node.m_items->size() : 0;
     m_quads.resize(m_quads.size() + (count + 3) / 4);
     for (size_t i = 0; i < count; ++i) {
       const CollisionTriangle* t = (*node.m_items)[i];
-      TriangleQuad& q = m_quads[static_cast<size_t>(flat.first) + i / 4];
+      TriangleQuad& q = m_quads[static_cast<size_t>(range.first) + i / 4];
       const size_t lane = i % 4;
       Vector3 lo, hi;
       t->GetBounds(lo, hi);
@@ -305,27 +442,33 @@ int32_t CollisionMesh::FlattenNode(TriangleOctree& node) {
       q.flags[lane] = t->m_flags;
       q.index[lane] = static_cast<int32_t>(t - m_triangleStore.data());
     }
-    flat.count = static_cast<int32_t>((count + 3) / 4);
-    return index;
+    range.count = static_cast<int32_t>((count + 3) / 4);
+    m_rayLeaves.push_back(range);
+    return ~leaf;
   }
+  const int32_t index = static_cast<int32_t>(m_rayNodes.size());
+  node.m_flatIndex = index;
+  m_rayNodes.emplace_back();
+  RayNode& flat = m_rayNodes.back();
+  flat.node = &node;
   // Empty lanes hold a box far beyond any ray, and the walk masks them off as well.
   constexpr float kFar = 1e30f;
   for (int a = 0; a < 3; ++a) {
-    std::fill(m_rayNodes.back().lo[a], m_rayNodes.back().lo[a] + kRayLanes, kFar);
-    std::fill(m_rayNodes.back().hi[a], m_rayNodes.back().hi[a] + kRayLanes, kFar);
+    std::fill(flat.lo[a], flat.lo[a] + kRayLanes, kFar);
+    std::fill(flat.hi[a], flat.hi[a] + kRayLanes, kFar);
   }
   const int32_t count = static_cast<int32_t>(std::min<size_t>(node.m_children.size(), kRayLanes));
-  m_rayNodes.back().childCount = count;
+  flat.childCount = count;
   for (int32_t i = 0; i < count; ++i) {
     TriangleOctree& child = *node.m_children[static_cast<size_t>(i)];
     const int32_t at = FlattenNode(child);
-    // The array may have grown: index again.
-    RayNode& flat = m_rayNodes[static_cast<size_t>(index)];
-    flat.child[i] = at;
+    // Reserved up front, but index again rather than trust a reference across the recursion.
+    RayNode& self = m_rayNodes[static_cast<size_t>(index)];
+    self.child[i] = at;
     const float lo[3] = {child.m_min.x, child.m_min.y, child.m_min.z}, hi[3] = {child.m_max.x, child.m_max.y, child.m_max.z};
     for (int a = 0; a < 3; ++a) {
-      flat.lo[a][i] = lo[a] - kRaySlack;
-      flat.hi[a][i] = hi[a] + kRaySlack;
+      self.lo[a][i] = lo[a] - kRaySlack;
+      self.hi[a][i] = hi[a] + kRaySlack;
     }
   }
   return index;

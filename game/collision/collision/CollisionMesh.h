@@ -77,9 +77,11 @@ class CollisionMesh : public Collider {
  private:
   void FreeGeometry();
   // Appends one sub-mesh's triangles (the positions already in mesh space).
+  class WeldIndex;
   void AddSubMesh(const float* positions, int32_t vertexCount, const uint16_t* indices, int32_t triangleCount,
-                  uint32_t flags, const float* matrix);
-  int32_t Weld(const Vector3& p);
+                  uint32_t flags, const float* matrix, WeldIndex& index);
+  // The vertex p welds into: the last one within kWeldDistance on every axis, else a new one.
+  int32_t Weld(const Vector3& p, WeldIndex& index);
   struct RayWalkState;
   // Ray data of every triangle from the current vertices and normals, and the flat copy of the
   // triangle tree.
@@ -121,8 +123,9 @@ class CollisionMesh : public Collider {
     int32_t index[4] = {};
   };
   std::vector<TriangleQuad> m_quads;
-  // The triangle tree flattened for rays, root first: a node's children's boxes side by side,
-  // one lane each per axis, so that a ray tests all eight at once.
+  // The triangle tree flattened for rays, root first: an inner node's children's boxes side by
+  // side, one lane each per axis, so that a ray tests all eight at once. A child is an inner
+  // node (its index) or a leaf (~its index in m_rayLeaves).
   static constexpr int32_t kRayLanes = 8;
   // How far a child's box is widened for the ray test, against rounding.
   static constexpr float kRaySlack = 1e-4f;
@@ -132,10 +135,15 @@ class CollisionMesh : public Collider {
     int32_t child[kRayLanes] = {};
     TriangleOctree* node = nullptr;
     int32_t childCount = 0;
-    int32_t first = 0;  // a leaf's blocks in m_quads
+  };
+  struct RayLeafRange {
+    TriangleOctree* node = nullptr;
+    int32_t first = 0;  // its blocks in m_quads
     int32_t count = 0;
   };
   std::vector<RayNode> m_rayNodes;
+  std::vector<RayLeafRange> m_rayLeaves;
+  // The node's flat index (see RayNode::child).
   int32_t FlattenNode(TriangleOctree& node);
   std::vector<CollisionEdge*> m_edges;
   TriangleOctree m_triangleRoot;

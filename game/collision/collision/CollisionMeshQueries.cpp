@@ -97,7 +97,7 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
   // A hit of an earlier collider of the same world node must be beaten.
   if (detail.m_collider && detail.m_triangle) ray.best = (hit - wo).LengthSquared();
 
-  if (m_rayNodes.empty()) return false;
+  if (m_triangleRoot.m_flatIndex == TriangleOctree::kNoFlatIndex) return false;
   TriangleOctree* start = &m_triangleRoot;
   TriangleOctree** entry = nullptr;
   bool fromCache = false;
@@ -107,7 +107,7 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
     auto it = cache.m_meshNodes.find(this);
     if (it != cache.m_meshNodes.end()) {
       TriangleOctree* node = it->second;
-      if (node && node->m_flatIndex >= 0 && PointInBox(o, node->m_min, node->m_max) &&
+      if (node && node->m_flatIndex != TriangleOctree::kNoFlatIndex && PointInBox(o, node->m_min, node->m_max) &&
           PointInBox(e, node->m_min, node->m_max)) {
         start = node;
         fromCache = true;
@@ -141,19 +141,25 @@ void CollisionMesh::RayWalk(int32_t start, RayWalkState& ray, float enter, float
   Pending stack[kCapacity];
   int top = 0;
   Pending at{start, enter, leave};
+  // The deepest node holding the whole ray, for the client's cache.
+  auto noteFound = [&query, &ray](TriangleOctree* node) {
+    if (query.m_cache && query.m_foundNode != node && PointInBox(ray.origin, node->m_min, node->m_max) &&
+        PointInBox(ray.end, node->m_min, node->m_max))
+      query.m_foundNode = node;
+  };
   for (;;) {
     // Children are walked nearest first; one that starts beyond the best hit can hold nothing
     // nearer. A little slack: the entry is worked out in floats, as are the hits it is
     // compared with.
     const float near = std::max(0.0f, at.enter - 1e-3f);
     if (near * near * ray.directionSquared <= ray.best) {
-      const RayNode& n = m_rayNodes[static_cast<size_t>(at.node)];
-      if (query.m_cache && query.m_foundNode != n.node && PointInBox(ray.origin, n.node->m_min, n.node->m_max) &&
-          PointInBox(ray.end, n.node->m_min, n.node->m_max))
-        query.m_foundNode = n.node;
-      if (n.childCount == 0) {
-        RayLeaf(n.first, n.count, ray, at.enter, at.leave);
+      if (at.node < 0) {
+        const RayLeafRange& leaf = m_rayLeaves[static_cast<size_t>(~at.node)];
+        noteFound(leaf.node);
+        RayLeaf(leaf.first, leaf.count, ray, at.enter, at.leave);
       } else {
+        const RayNode& n = m_rayNodes[static_cast<size_t>(at.node)];
+        noteFound(n.node);
         alignas(16) float entries[kRayLanes], exits[kRayLanes];
         uint32_t crossed = CrossedChildren(n, ray.origin, ray.inverse, ray.length, entries, exits);
         // Crossed children by entry, nearest first (ties in child order); the nearest is walked

@@ -4,6 +4,7 @@
 // a list and never rebalanced; the only later change is removing an item. Items that cover a
 // whole node do not count towards splitting it, so a large floor cannot force endless splits.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,9 +54,10 @@ class CollisionOctree {
   float m_radius = 1.7320508f;
   std::unique_ptr<std::vector<Item*>> m_items;
   std::vector<CollisionOctree*> m_children;
-  // Where the tree's owner keeps a flat copy of this node for its fastest walks (-1: none).
-  // Set after a build; the node and its items stay the reference.
-  int32_t m_flatIndex = -1;
+  // Where the tree's owner keeps a flat copy of this node for its fastest walks (kNoFlatIndex:
+  // none). Set after a build; the node and its items stay the reference.
+  static constexpr int32_t kNoFlatIndex = INT32_MIN;
+  int32_t m_flatIndex = kNoFlatIndex;
 
  private:
   // An item of a build with its bounds; null once a node took it wholly.
