@@ -30,35 +30,12 @@
 #include "game/level/OrbMgr.h"
 #include "game/sound/SoundMgr.h"
 #include "host/Paths.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace saves_test {
 
-// Every line logged while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    Lines().clear();
-    SetPrintSink([](const char* text, bool) { Lines().push_back(text); });
-  }
-  ~LogCapture() { SetPrintSink(nullptr); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-  // Lines that contain every one of the texts.
-  static int Count(std::initializer_list<const char*> texts) {
-    int n = 0;
-    for (const std::string& line : Lines()) {
-      bool all = true;
-      for (const char* t : texts) all = all && line.find(t) != std::string::npos;
-      n += all ? 1 : 0;
-    }
-    return n;
-  }
-};
+using ss_test::LogCapture;
 
 inline void ResetGlobals() {
   g_currentLevel = 0;

@@ -1,5 +1,6 @@
 // Every line the engine logs while a LogCapture lives.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,15 @@ class LogCapture {
     return lines;
   }
   // Lines containing the text.
-  static int Count(const std::string& text) {
+  static int Count(const std::string& text) { return Count({text.c_str()}); }
+  // Lines that contain every one of the texts.
+  static int Count(std::initializer_list<const char*> texts) {
     int n = 0;
-    for (const std::string& l : Lines()) n += l.find(text) != std::string::npos ? 1 : 0;
+    for (const std::string& line : Lines()) {
+      bool all = true;
+      for (const char* t : texts) all = all && line.find(t) != std::string::npos;
+      n += all ? 1 : 0;
+    }
     return n;
   }
   static std::string All() {
