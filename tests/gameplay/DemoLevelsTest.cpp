@@ -40,17 +40,17 @@ TEST_F(GameplayTest, DemoMenuLevelLoadsIntoTheMainMenu) {
   EXPECT_EQ(g_levelSettings->GetNormalTrack(), 4);
   EXPECT_EQ(g_levelSettings->GetMusicState(), LevelSettings::kMusicPlaying);
   // Settings, camera, its two targets, fog volume, light, floor, three models, the fire, two
-  // materials, and the carousel: eight entry models, their floor, two cameras and three targets;
+  // materials, and the carousel: ten entry models, their floor, two cameras and three targets;
   // the practice hero with his floor, its collision box, and his camera with its two targets.
-  EXPECT_EQ(LevelObjectList.size(), 33u);
+  EXPECT_EQ(LevelObjectList.size(), 35u);
   ASSERT_NE(MaterialMgr::Peek(), nullptr);
   EXPECT_EQ(MaterialMgr::Peek()->GetCount(), 2);
   ASSERT_NE(CameraData::Find(g_levelSettings->GetMainMenuCamera()), nullptr);
   EXPECT_EQ(CameraData::First(), CameraData::Find(2));
   int props = 0;
   for (LevelObject* object : LevelObjectList) props += object->GetClassId() == LevelProp::kRecordType;
-  EXPECT_EQ(props, 14);
-  EXPECT_EQ(ActorList.size(), 17u) << "the light, the fourteen props, the fire and the practice hero";
+  EXPECT_EQ(props, 16);
+  EXPECT_EQ(ActorList.size(), 19u) << "the light, the sixteen props, the fire and the practice hero";
 }
 
 TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
