@@ -36,7 +36,31 @@ namespace {
 constexpr int32_t kLaserTurretType = 209;
 constexpr int32_t kCheckpointType = 144;
 
-using DemoArena = gameplay_test::DemoLevelTest;
+class DemoArena : public gameplay_test::DemoLevelTest {
+ protected:
+  // Only the arena's grunts fight the hero: the turret and the checkpoint are switched off (the
+  // checkpoint would hand the arena's NPCs back when he steps into it) and the sparker, which
+  // would strike first, is felled. A second later the hero steps up 1.3 in front of the first
+  // grunt released (the demo's models carry no root motion to walk or turn by). Null when none.
+  Npc* FirstGruntFacedByTheHero() {
+    for (LevelObject* object : LevelObjectList)
+      if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
+        object->SetEnabled(false);
+    if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
+    NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
+    for (int i = 0; i < 20; ++i) Step();
+    Npc* grunt = nullptr;
+    for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount && !grunt; ++n)
+      if (spawns->GetNpcPool().IsUsed(n)) grunt = spawns->GetNpcPool().Item(n);
+    if (!grunt) return nullptr;
+    Vector3 at;
+    grunt->GetCharacterPosition(at);
+    Quaternion q;
+    grunt->GetRotation(q);
+    g_hero->GetModelInstance().SetPosition(at + ai_geometry::Forward(q) * 1.3f);
+    return grunt;
+  }
+};
 
 TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
   GameplayState* state = LoadAndPlay(1);
@@ -77,25 +101,8 @@ TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
   ASSERT_NE(g_hero, nullptr);
   const float full = g_hero->m_health;
   ASSERT_GT(full, 0.0f);
-  // The level's turret and checkpoint are switched off: only the grunts fight the hero here (the
-  // checkpoint would hand the arena's NPCs back when he steps into it).
-  for (LevelObject* object : LevelObjectList)
-    if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
-      object->SetEnabled(false);
-  // The sparker standing by would strike first.
-  if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
-  for (int i = 0; i < 20; ++i) Step();
-  Npc* grunt = nullptr;
-  for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount && !grunt; ++n)
-    if (spawns->GetNpcPool().IsUsed(n)) grunt = spawns->GetNpcPool().Item(n);
-  ASSERT_NE(grunt, nullptr);
-  Vector3 at;
-  grunt->GetCharacterPosition(at);
-  // The hero steps up in front of it: the demo's models carry no root motion to walk or turn by.
-  Quaternion q;
-  grunt->GetRotation(q);
-  g_hero->GetModelInstance().SetPosition(at + ai_geometry::Forward(q) * 1.3f);
+  ASSERT_NE(FirstGruntFacedByTheHero(), nullptr);
   bool attacked = false;
   auto struckByAnNpc = [] { return g_hero->m_lastAttacker && g_hero->m_lastAttacker->GetKind() == Character::kKindNpc; };
   for (int i = 0; i < 500 && !struckByAnNpc(); ++i) {
@@ -126,21 +133,11 @@ TEST_F(DemoArena, OnlyTheHerosBlockStateTurnsAsideAGruntsBlows) {
   GameplayState* state = LoadAndPlay(1);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(g_hero, nullptr);
-  for (LevelObject* object : LevelObjectList)
-    if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
-      object->SetEnabled(false);
-  if (auto* sparker = dynamic_cast<Npc*>(GetLevelObjectById(362))) sparker->Die(0);
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
-  for (int i = 0; i < 20; ++i) Step();
-  Npc* grunt = nullptr;
-  for (int32_t n = 0; n < NPCSpawnMgr::kNpcCount && !grunt; ++n)
-    if (spawns->GetNpcPool().IsUsed(n)) grunt = spawns->GetNpcPool().Item(n);
+  Npc* grunt = FirstGruntFacedByTheHero();
   ASSERT_NE(grunt, nullptr);
   Vector3 at;
   grunt->GetCharacterPosition(at);
-  Quaternion q;
-  grunt->GetRotation(q);
-  g_hero->GetModelInstance().SetPosition(at + ai_geometry::Forward(q) * 1.3f);
   // Steps with the drawn frame's posing, which carries the club with the hand; counts the
   // grunt's swings (its attack state, label 43, entered).
   auto play = [&](int steps, bool guard) {
