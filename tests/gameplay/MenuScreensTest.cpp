@@ -182,7 +182,7 @@ TEST_F(CarouselTest, DifficultyButtonsCycleThroughTheAvailableDifficulties) {
 
 TEST_F(CarouselTest, AFingerInTheBandDragsTheRailAndTheRailSnapsAfterRelease) {
   CarouselScreen* carousel = OpenCarousel();
-  ASSERT_EQ(carousel->GetLastEntry(), 2) << "three demo levels on the rail";
+  ASSERT_EQ(carousel->GetLastEntry(), 4) << "five demo levels on the rail";
   EXPECT_FLOAT_EQ(carousel->GetBasePosition(1) - carousel->GetBasePosition(0), -3.0f);
   EXPECT_TRUE(carousel->GetSelectedModel(0)->GetModelInstance().IsVisible());
   EXPECT_FALSE(carousel->GetUnselectedModel(0)->GetModelInstance().IsVisible());
