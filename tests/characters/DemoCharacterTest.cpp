@@ -33,14 +33,17 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   // states borrow the third attack and the block, the NPC's implode state the hurt; the finishing
   // move plays the attacks on the hero and the hurt and death on the NPC; the walk the game steers
   // is the walk, the hero raises a pickup as it blocks and hangs on the Manticore's tail as on a
-  // ledge.
+  // ledge, catches ledges and walls as he hangs and steps off a wall as he lands.
   const std::map<std::string, std::string> aliases = {
       {"attack", "attack1"},          {"spawn", "land"},           {"special_electric", "attack3"},
       {"special_rain", "attack3"},    {"special_meteor", "block"}, {"special_implode", "block"},
       {"special_flap", "attack3"},    {"implode", "hurt"},         {"finisher", "attack1"},
       {"finisher_strike", "attack2"}, {"weakened", "hurt"},        {"finished", "death"},
       {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"},
-      {"tail_grab", "ledge"}};
+      {"tail_grab", "ledge"},         {"ledge_catch", "ledge"},    {"ledge_catch_fall", "ledge"},
+      {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"}};
+  // The climbs key the root motion, so they have animations of their own (packed after the tail's).
+  const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"}, {"wall_climb", "wall_climb"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.
@@ -54,7 +57,8 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       const int32_t index = state->animations[0]->animationIndex;  // pack entries count from 1
       ASSERT_GE(index, 1) << wanted;
       ASSERT_LE(index, static_cast<int32_t>(names.size())) << wanted;
-      EXPECT_EQ(names[static_cast<size_t>(index - 1)], "char_" + wanted) << machine->id;
+      const std::string expected = ownAnimations.count(wanted) ? ownAnimations.at(wanted) : "char_" + wanted;
+      EXPECT_EQ(names[static_cast<size_t>(index - 1)], expected) << machine->id;
       ++checked;
     }
   }

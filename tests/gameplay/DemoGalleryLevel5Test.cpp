@@ -1,13 +1,20 @@
 // Demo level 5, the gallery of cameras, meshes and flight, played through the gameplay state: the
 // zone triggers switch between the area, mesh-area and rail cameras (the last two sharing the
 // camera-configuration record's offsets), the hero walking off the block's top hangs from its
-// mesh ledge and jumping at the rock face takes to its wall, the flying grunt keeps to the air
+// mesh ledge and climbs back up, jumping at the rock face takes to its wall and climbs it, the
+// flying grunt keeps to the air
 // inside its box, and the take-off puts the hero on the flight path behind the attached camera
 // until the finish ends the level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/CharacterStateMachine.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
 #include "game/collision/camera/CameraConfig.h"
@@ -33,6 +40,10 @@ class DemoGalleryLevel5Test : public DemoLevelTest {
     Vector3 p;
     g_hero->GetCharacterPosition(p);
     return p;
+  }
+  static int32_t HeroLabel() {
+    const CharacterState* state = g_hero->GetStateMachine()->GetState(-1);
+    return state ? state->GetStateLabel() : -1;
   }
   // The hero put on the ground at (x, y), stepped a few times.
   void WalkInto(float x, float y) {
@@ -85,7 +96,7 @@ TEST_F(DemoGalleryLevel5Test, TheZonesSwitchBetweenTheAreaMeshAreaAndRailCameras
   EXPECT_EQ(Current(), CameraOf(60));
 }
 
-TEST_F(DemoGalleryLevel5Test, WalkingOffTheBlocksTopTheHeroHangsFromItsMeshLedge) {
+TEST_F(DemoGalleryLevel5Test, WalkingOffTheBlocksTopTheHeroHangsFromItsMeshLedgeAndClimbsBackUp) {
   Play();
   ASSERT_NE(g_hero, nullptr);
   // On the block (x 4..8, y -5..-1, 2.2 high) near its north edge, facing north (+y).
@@ -108,11 +119,22 @@ TEST_F(DemoGalleryLevel5Test, WalkingOffTheBlocksTopTheHeroHangsFromItsMeshLedge
   EXPECT_NEAR(edge.m_start.y, -1.0f, 1e-3f);
   EXPECT_NEAR(edge.m_start.z, 2.2f, 1e-3f);
   EXPECT_LT(HeroPosition().z, 2.2f);
+
+  // With room on the top he pulls himself up and stands on it, inside the edge.
+  for (int i = 0; i < 80 && !(mc.GetMode() == MovementController::kModeGround && HeroLabel() == 1);
+       ++i)
+    Step();
+  ASSERT_EQ(mc.GetMode(), MovementController::kModeGround);
+  EXPECT_EQ(HeroLabel(), 1);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_TRUE(mc.IsGrounded());
+  EXPECT_NEAR(HeroPosition().z, 2.2f, 0.05f);
+  EXPECT_LT(HeroPosition().y, -1.2f);
 }
 
 // The rock face's east side is a SpiderWalk mesh: a hero jumping at it (more than a unit above
-// the ground) takes to the wall.
-TEST_F(DemoGalleryLevel5Test, JumpingAtTheRockFaceTheHeroTakesToItsWall) {
+// the ground) takes to the wall and climbs it.
+TEST_F(DemoGalleryLevel5Test, JumpingAtTheRockFaceTheHeroTakesToItsWallAndWalksUpIt) {
   Play();
   ASSERT_NE(g_hero, nullptr);
   // Facing west (-x), towards the face (x -0.5..0.5, y -12..-4), in the air beside it.
@@ -125,6 +147,19 @@ TEST_F(DemoGalleryLevel5Test, JumpingAtTheRockFaceTheHeroTakesToItsWall) {
   ASSERT_EQ(mc.GetMode(), MovementController::kModeWallWalk);
   EXPECT_NEAR(g_hero->GetMotionState().m_axis[0].x, -1.0f, 1e-3f);  // facing into the wall
   EXPECT_GT(HeroPosition().z, 0.5f);
+
+  // On the wall he climbs, up into the "RockFaceHigh" trigger (its script prints to stdout).
+  testing::internal::CaptureStdout();
+  const float start = HeroPosition().z;
+  float top = start;
+  for (int i = 0; i < 80; ++i) {
+    Step();
+    top = std::max(top, HeroPosition().z);
+  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(mc.GetMode(), MovementController::kModeWallWalk);
+  EXPECT_NE(printed.find("gallery5: the hero walks up the rock face"), std::string::npos) << printed;
+  EXPECT_GT(top, start + 1.0f);
 }
 
 TEST_F(DemoGalleryLevel5Test, TheFlyingGruntKeepsToTheAirInsideItsBox) {

@@ -12,7 +12,7 @@ namespace bake {
 namespace {
 
 enum Node : uint16_t {
-  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kNodeCount
+  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove, kNodeCount
 };
 
 }  // namespace
@@ -44,6 +44,8 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   place(kFeet, "Position_Dummy", kRoot, 0, 0, 0, true);
   place(kGrab, "Grab_Dummy", kRoot, 0, -0.4f, 1.8f * h, true);
   place(kFinal, "FinalPosition_Dummy", kRoot, 0, 0, 0, true);
+  // The root motion: only the climbs key it, so every other animation leaves the hero in place.
+  place(kMove, "Movement_Dummy", kRoot, 0, 0, 0, true);
 
   // The body's pieces, each in its bone's space and wholly weighted to it: tapered prisms for
   // the trunk, the limbs and the head, boxes for hands, feet and shoulder plates. Each piece
