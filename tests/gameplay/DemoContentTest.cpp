@@ -48,12 +48,7 @@ TEST_F(DemoContentTest, TheSignByTheWallIsPickedUpIntoTheShowcase) {
   ASSERT_TRUE(SkipTheOpening());
   ASSERT_NE(g_hero, nullptr);
   g_hero->GetModelInstance().SetPosition(Vector3(13.0f, 6.0f, 0.0f));
-  for (int i = 0; i < 300 && state->GetSubState() != GameplayState::kSubShowcase; ++i) Step();
-  EXPECT_EQ(state->GetSubState(), GameplayState::kSubShowcase);
-  for (int i = 0; i < 600 && state->GetSubState() == GameplayState::kSubShowcase; ++i) {
-    Step();
-    if (i % 50 == 49) TapAndStep();
-  }
+  EXPECT_TRUE(TapThroughTheShowcase(state));
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubWeaponScreen);
 }
 

@@ -28,11 +28,6 @@ int32_t Label(Character* c) {
   return state ? state->stateLabel : -1;
 }
 
-Vector3 HeroAt() {
-  Vector3 p;
-  g_hero->GetCharacterPosition(p);
-  return p;
-}
 
 // The tail plays that animation of the boss's record.
 bool Plays(ManticoreBoss* boss, int32_t which) {
@@ -40,14 +35,6 @@ bool Plays(ManticoreBoss* boss, int32_t which) {
   return tail && tail->GetAnimationId() == boss->GetTailAnim(which);
 }
 
-// Moves the hero at once, as a respawn does.
-void PutHero(const Vector3& at) {
-  g_hero->GetModelInstance().SetPosition(at);
-  if (PlacementBlock* placement = g_hero->GetPlacement()) {
-    placement->m_position = at;
-    placement->m_previousPosition = at;
-  }
-}
 
 class DemoCreatures : public DemoLevelTest {
  protected:
@@ -108,7 +95,7 @@ TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
     if (wasClimbing && manticore->GetPhase() == ManticoreBoss::kPhaseTailGrab) {
       ModelInstance* grippedTail = manticore->GetTail();
       grippedTail->GetDummyNode(0, 0);
-      EXPECT_LT((HeroAt() - grippedTail->GetDummyWorldPosition(0, 0)).Length(), 0.5f) << "he climbed to the grip";
+      EXPECT_LT((HeroPosition() - grippedTail->GetDummyWorldPosition(0, 0)).Length(), 0.5f) << "he climbed to the grip";
       EXPECT_GT((grippedTail->GetDummyWorldPosition(0, 0) - grippedTail->GetPosition()).Length(), 1.0f)
           << "the grip is beside the sting, where the tail stands now";
     }
@@ -194,7 +181,7 @@ TEST_F(DemoCreatures, TheHeroFliesUpTheColossusLanes) {
     Step();
     if (!placement->IsOnPath()) continue;
     flew = true;
-    highest = std::max(highest, HeroAt().z);
+    highest = std::max(highest, HeroPosition().z);
     ProjectilePool* pool = ProjectilePool::Peek();
     for (int32_t p = 0; pool && p < ProjectilePool::kSize; ++p) {
       Projectile* boulder = pool->GetProjectile(p);
@@ -212,7 +199,7 @@ TEST_F(DemoCreatures, TheHeroFliesUpTheColossusLanes) {
   EXPECT_TRUE(lanes.count({2, -4}));
   EXPECT_FALSE(placement->IsOnPath()) << "let go at the path's end";
   for (int32_t i = 0; i < 75; ++i) Step();
-  EXPECT_LT(HeroAt().z, 0.5f) << "he came down to the floor";
+  EXPECT_LT(HeroPosition().z, 0.5f) << "he came down to the floor";
 }
 
 }  // namespace

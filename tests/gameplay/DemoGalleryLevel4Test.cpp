@@ -46,11 +46,6 @@ class DemoGalleryLevel4 : public PlayLoopTest {
     m_state = state;
     return state;
   }
-  Vector3 Hero() const {
-    Vector3 p;
-    g_hero->GetCharacterPosition(p);
-    return p;
-  }
   void PlaceHero(const Vector3& at, const Quaternion& facing) {
     g_hero->GetModelInstance().SetPosition(at);
     g_hero->SetRotation(facing);
@@ -66,7 +61,7 @@ class DemoGalleryLevel4 : public PlayLoopTest {
   // Walks until the hero's x passes the value in the direction of the walk (at most 60 steps).
   bool WalkPast(float x, bool east) {
     for (int i = 0; i < 60; ++i) {
-      if (east ? Hero().x > x : Hero().x < x) return true;
+      if (east ? HeroPosition().x > x : HeroPosition().x < x) return true;
       Walk(1);
     }
     return false;
@@ -150,7 +145,7 @@ TEST_F(DemoGalleryLevel4, TheLiftCarriesTheCoalsBurnAndTheWalkwayHolds) {
   float highest = 0.0f;
   for (int i = 0; i < 40; ++i) {
     Step();
-    highest = std::max(highest, Hero().z);
+    highest = std::max(highest, HeroPosition().z);
   }
   EXPECT_GT(highest, 2.5f);
 
@@ -171,8 +166,8 @@ TEST_F(DemoGalleryLevel4, TheLiftCarriesTheCoalsBurnAndTheWalkwayHolds) {
   ASSERT_NE(slides, nullptr);
   EXPECT_EQ(g_hero->GetMovementController().GetSlideDef(), slides->Find(240));
   Walk(25);
-  EXPECT_LT(Hero().y, -6.0f + 0.75f + 0.01f);
-  EXPECT_NEAR(Hero().z, 0.12f, 0.02f);
+  EXPECT_LT(HeroPosition().y, -6.0f + 0.75f + 0.01f);
+  EXPECT_NEAR(HeroPosition().z, 0.12f, 0.02f);
 }
 
 TEST_F(DemoGalleryLevel4, TheSentryTheRoomTheCageAndTheGem) {
@@ -225,12 +220,7 @@ TEST_F(DemoGalleryLevel4, TheSentryTheRoomTheCageAndTheGem) {
   OrbMgr* orbs = OrbMgr::Get();
   const int32_t gems = orbs->GetCounter(OrbMgr::kHealthGems);
   PlaceHero(Vector3(11.0f, 8.0f, 0.0f), kFacingWest);
-  for (int i = 0; i < 300 && state->GetSubState() != GameplayState::kSubShowcase; ++i) Step();
-  ASSERT_EQ(state->GetSubState(), GameplayState::kSubShowcase);
-  for (int i = 0; i < 600 && state->GetSubState() == GameplayState::kSubShowcase; ++i) {
-    Step();
-    if (i % 50 == 49) TapAndStep();
-  }
+  ASSERT_TRUE(TapThroughTheShowcase(state));
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   EXPECT_EQ(orbs->GetCounter(OrbMgr::kHealthGems), gems + 1);
   EXPECT_EQ(orbs->IsPickedUp(40), 1);

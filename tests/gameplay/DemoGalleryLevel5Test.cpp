@@ -36,11 +36,6 @@ class DemoGalleryLevel5Test : public DemoLevelTest {
     EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
     return state;
   }
-  Vector3 HeroPosition() const {
-    Vector3 p;
-    g_hero->GetCharacterPosition(p);
-    return p;
-  }
   static int32_t HeroLabel() {
     const CharacterState* state = g_hero->GetStateMachine()->GetState(-1);
     return state ? state->GetStateLabel() : -1;

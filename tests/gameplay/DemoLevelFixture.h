@@ -15,6 +15,8 @@
 #include "game/interface/sprites/Sprite.h"
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
+#include "game/characters/MainCharacter.h"
+#include "game/level/PlacementBlock.h"
 #include "game/interface/menus/GuiManager.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimationCache.h"
@@ -68,6 +70,31 @@ class DemoLevelTest : public GameplayTest {
     MeshRegistry::Clear();
     TextureLibrary::SetNoLoad(false);
     SetPrintSink(nullptr);
+  }
+  // Where the hero stands now.
+  static Vector3 HeroPosition() {
+    Vector3 p;
+    g_hero->GetCharacterPosition(p);
+    return p;
+  }
+  // Moves the hero at once, as a respawn does.
+  static void PutHero(const Vector3& at) {
+    g_hero->GetModelInstance().SetPosition(at);
+    if (PlacementBlock* placement = g_hero->GetPlacement()) {
+      placement->m_position = at;
+      placement->m_previousPosition = at;
+    }
+  }
+  // Steps until a pickup opens the showcase, then taps through it until it closes; false when it
+  // does not open within 300 steps.
+  bool TapThroughTheShowcase(GameplayState* state) {
+    for (int i = 0; i < 300 && state->GetSubState() != GameplayState::kSubShowcase; ++i) Step();
+    if (state->GetSubState() != GameplayState::kSubShowcase) return false;
+    for (int i = 0; i < 600 && state->GetSubState() == GameplayState::kSubShowcase; ++i) {
+      Step();
+      if (i % 50 == 49) TapAndStep();
+    }
+    return true;
   }
   PackArchive m_models;
   PackArchive m_anims;

@@ -37,20 +37,7 @@ constexpr int32_t kRiderId = 32;
 
 const PlacementBlock* RiderPath() { return static_cast<LevelProp*>(GetLevelObjectById(kRiderId))->GetPlacement(); }
 
-Vector3 HeroPosition() {
-  Vector3 p;
-  g_hero->GetCharacterPosition(p);
-  return p;
-}
 
-// Moves the hero at once, as a respawn does.
-void PutHero(const Vector3& at) {
-  g_hero->GetModelInstance().SetPosition(at);
-  if (PlacementBlock* placement = g_hero->GetPlacement()) {
-    placement->m_position = at;
-    placement->m_previousPosition = at;
-  }
-}
 
 class PlayLoop : public PlayLoopTest {
  protected:
