@@ -190,8 +190,14 @@ TEST_F(AdMediationTest, RewardOffers) {
     EXPECT_EQ(m_alerts.size(), c.alert ? 1u : 0u) << c.reply;
   }
   EXPECT_EQ(m_alerts[0], "現在、無料キャッシュはありません。のちほどもう一度お試しください [OK]");
-  EXPECT_NE(m_server.Requests().back().target.find("&lg=JP&freecash=1&qainf=FLURRYAPIKEY_ANALYTICSKEY"),
-            std::string::npos);
+  // A page opened by an earlier case may still be fetching, so the order requests are picked out.
+  int orders = 0;
+  for (const auto& r : m_server.Requests())
+    if (r.path == "/redir/appleads.php") {
+      ++orders;
+      EXPECT_NE(r.target.find("&lg=JP&freecash=1&qainf=FLURRYAPIKEY_ANALYTICSKEY"), std::string::npos) << r.target;
+    }
+  EXPECT_EQ(orders, 4);
 }
 
 TEST_F(AdMediationTest, MakerBannerNavigation) {
