@@ -111,10 +111,22 @@ TEST(StateMachineLibrary, CompilerRefusesBadSource) {
   std::string error;
   for (const char* bad : {"state a\n", "machine m 1\nstate a\non 1 -> nowhere\n", "machine m 1\nstate a\ninput 1 9 -> a\n",
                           "machine m 1\nscript\nx=1\n", "machine m 1\nstate a\nfattr F 1e9 15\n",
-                          "machine m 1\nstate a\nanim 1\ntrack T\nevent 0 1 fields 1024 0 0\n"}) {
-    EXPECT_FALSE(bake::CompileStates(bad, &library, &error)) << bad;
+                          "machine m 1\nstate a\nanim 1\ntrack T\nevent 0 1 fields 1024 0 0\n",
+                          "machine m 1\nstate a\nanim char_run\n"}) {
+    EXPECT_FALSE(bake::CompileStates(bad, &library, &error, {"char_idle"})) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
+}
+
+// An animation named by its source file is its pack entry, counted after the pack's name table.
+TEST(StateMachineLibrary, AnimationsByName) {
+  bake::StatesLibrary library;
+  std::string error;
+  ASSERT_TRUE(bake::CompileStates("machine m 1\nstate a\nanim walk\nanim 4\n", &library, &error, {"idle", "walk"}))
+      << error;
+  ASSERT_EQ(library.machines[0].states[0].animations.size(), 2u);
+  EXPECT_EQ(library.machines[0].states[0].animations[0].index, 2);
+  EXPECT_EQ(library.machines[0].states[0].animations[1].index, 4);
 }
 
 TEST(StateMachineLibrary, FixedPointAttributes) {

@@ -2,6 +2,7 @@
 // read on demand.
 #include "tools/bake/Command.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -146,6 +147,21 @@ std::string ReadWholeFile(const std::string& path, bool* ok) {
   if (ok) *ok = static_cast<bool>(in) || in.eof();
   if (!in.is_open() && ok) *ok = false;
   return ss.str();
+}
+
+std::vector<std::string> ListSources(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        names.push_back(name.substr(0, name.size() - suffix.size()));
+      }
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -33,6 +33,8 @@ struct Registrar {
 int Run(int argc, char** argv);
 std::string ReadWholeFile(const std::string& path, bool* ok);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// The names (without `suffix`) of the files in `folder` ending in it, sorted: a pack's entry order.
+std::vector<std::string> ListSources(const std::string& folder, const std::string& suffix);
 
 // A language by its code ("en", "ja", ...) or its index (0..7). False for anything else.
 bool ParseLanguage(const std::string& text, int* language);

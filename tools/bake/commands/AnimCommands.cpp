@@ -114,21 +114,6 @@ int DumpAnim(const Args& args) {
   return 0;
 }
 
-std::vector<std::string> ListSources(const std::string& folder, const std::string& suffix) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        names.push_back(name.substr(0, name.size() - suffix.size()));
-      }
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool DemoAnims(const std::string& assets, const std::string& bundle) {
   PackWriter pack;
   for (const std::string& name : ListSources(assets + "/anims", ".anim")) {

@@ -16,6 +16,13 @@
 namespace bake {
 namespace {
 
+// Animations are named by their source files in the anims folder beside the states folder.
+std::vector<std::string> AnimNamesBeside(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  return ListSources(folder + "/../anims", ".anim");
+}
+
 bool Compile(const std::string& path, std::string* bytes) {
   bool ok = false;
   const std::string text = ReadWholeFile(path, &ok);
@@ -25,7 +32,7 @@ bool Compile(const std::string& path, std::string* bytes) {
   }
   StatesLibrary library;
   std::string error;
-  if (!CompileStates(text, &library, &error)) {
+  if (!CompileStates(text, &library, &error, AnimNamesBeside(path))) {
     std::fprintf(stderr, "bake states: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }

@@ -1,6 +1,7 @@
 // The state-machine library writer and its source compiler.
 #include "tools/bake/writers/StatesWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -73,7 +74,8 @@ bool ParseInt(const std::string& text, int32_t* out) {
 
 class SourceCompiler {
  public:
-  SourceCompiler(StatesLibrary* library, std::string* error) : m_library(library), m_error(error) {}
+  SourceCompiler(StatesLibrary* library, std::string* error, const std::vector<std::string>& animNames)
+      : m_library(library), m_error(error), m_animNames(animNames) {}
 
   bool Run(const std::string& text) {
     std::istringstream lines(text);
@@ -222,11 +224,16 @@ class SourceCompiler {
     }
     if (key == "anim") {
       StatesAnimation animation;
-      if (w.size() < 2 || !ParseInt(w[1], &animation.index)) return Fail("anim INDEX [extra N]");
+      if (w.size() < 2) return Fail("anim INDEX|NAME [extra N]");
+      if (!ParseInt(w[1], &animation.index)) {
+        const auto at = std::find(m_animNames.begin(), m_animNames.end(), w[1]);
+        if (at == m_animNames.end()) return Fail("anim " + w[1] + ": no animation of that name");
+        animation.index = static_cast<int32_t>(at - m_animNames.begin()) + 1;  // entry 0 is the pack's name table
+      }
       if (w.size() == 4 && w[2] == "extra" && ParseInt(w[3], &a) && a >= 0 && a <= 0xFFFF) {
         animation.extra = static_cast<uint16_t>(a);
       } else if (w.size() != 2) {
-        return Fail("anim INDEX [extra N]");
+        return Fail("anim INDEX|NAME [extra N]");
       }
       state->animations.push_back(animation);
       return true;
@@ -273,14 +280,16 @@ class SourceCompiler {
   std::string* m_error;
   int m_line = 0;
   bool m_inScript = false;
+  const std::vector<std::string>& m_animNames;
 };
 
 }  // namespace
 
-bool CompileStates(const std::string& text, StatesLibrary* library, std::string* error) {
+bool CompileStates(const std::string& text, StatesLibrary* library, std::string* error,
+                   const std::vector<std::string>& animNames) {
   *library = StatesLibrary();
   std::string ignored;
-  SourceCompiler compiler(library, error ? error : &ignored);
+  SourceCompiler compiler(library, error ? error : &ignored, animNames);
   if (!compiler.Run(text)) return false;
   // Named targets must name a state of their own machine.
   for (const StatesMachine& m : library->machines) {

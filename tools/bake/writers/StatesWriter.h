@@ -12,7 +12,7 @@
 //   input EVENT SLOT -> TARGET [value V] [at MS]   an input transition
 //   auto -> TARGET                     an automatic transition
 //   unnamed EVENT KIND SLOT CHUNKNAME TEXT...      a transition with a chunk and no target
-//   anim INDEX [extra N]               an animation entry; its tracks follow
+//   anim INDEX|NAME [extra N]          an animation entry (NAME: its pack entry, after the name table); its tracks follow
 //   track NAME [weapon TAG]            an event track of the last animation entry
 //   event START LENGTH VALUE | event START LENGTH fields A B C   (10-bit fields packed)
 //   group NAME FIRST LAST              a variant group
@@ -88,7 +88,8 @@ bool EncodeFixedPoint(double value, int bits, int32_t* word);
 int32_t PackTenBitFields(int32_t a, int32_t b, int32_t c);
 
 std::string WriteStatesLibrary(const StatesLibrary& library);
-// False with "line N: reason" in *error.
-bool CompileStates(const std::string& text, StatesLibrary* library, std::string* error);
+// False with "line N: reason" in *error. `animNames` are the animation pack's entries in order.
+bool CompileStates(const std::string& text, StatesLibrary* library, std::string* error,
+                   const std::vector<std::string>& animNames = {});
 
 }  // namespace bake
