@@ -171,6 +171,8 @@ inline void ResetLevelGlobals() {
   g_unlockedLevels = 0;
   g_difficulty = 0;
   g_timeScale = 1.0f;
+  // A level end marks its level done, which changes the main menu's buttons for the next test.
+  for (int32_t which = 0; which < 4; ++which) SetCompletionMask(which, 0);
 }
 
 class GameplayTest : public ::testing::Test {
