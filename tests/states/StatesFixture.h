@@ -10,15 +10,17 @@
 #include "game/characters/CharacterStateGraph.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "host/Paths.h"
+#include "support/DemoPacks.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/StatesWriter.h"
 
 namespace states_test {
 
+// Animations named in the source are the demo's (assets/demo/anims).
 inline std::string Compile(const std::string& source) {
   bake::StatesLibrary library;
   std::string error;
-  EXPECT_TRUE(bake::CompileStates(source, &library, &error)) << error;
+  EXPECT_TRUE(bake::CompileStates(source, &library, &error, demo_packs::AnimNames())) << error;
   return bake::WriteStatesLibrary(library);
 }
 
