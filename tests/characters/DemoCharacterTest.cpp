@@ -27,10 +27,7 @@ using demo_packs::ReadSource;
 
 TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   const std::vector<std::string> names = AnimNames();
-  bake::StatesLibrary library;
-  std::string error;
-  ASSERT_TRUE(bake::CompileStates(ReadSource("assets/demo/states/states.txt"), &library, &error, names)) << error;
-  states_test::Parsed parsed(bake::WriteStatesLibrary(library));
+  states_test::Parsed parsed(states_test::Compile(ReadSource("assets/demo/states/states.txt")));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   // The NPC attacks with the first attack and arrives with the landing; the hero's special
   // states borrow the third attack and the block, the NPC's implode state the hurt; the finishing
