@@ -44,6 +44,10 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"}};
   // The climbs key the root motion, so they have animations of their own (packed after the tail's).
   const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"}, {"wall_climb", "wall_climb"}};
+  // The rider sits on his mount in a pose of his own; the leap onto it is the jump.
+  const std::map<std::string, std::string> rideAnimations = {
+      {"mount_leap", "char_jump"},      {"ride_sit", "x_ride_sit"},        {"ride_walk", "x_ride_sit"},
+      {"ride_turn_left", "x_ride_sit"}, {"ride_turn_right", "x_ride_sit"}, {"ride_turned", "x_ride_sit"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.
@@ -57,7 +61,8 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       const int32_t index = state->animations[0]->animationIndex;  // pack entries count from 1
       ASSERT_GE(index, 1) << wanted;
       ASSERT_LE(index, static_cast<int32_t>(names.size())) << wanted;
-      const std::string expected = ownAnimations.count(wanted) ? ownAnimations.at(wanted) : "char_" + wanted;
+      std::string expected = ownAnimations.count(wanted) ? ownAnimations.at(wanted) : "char_" + wanted;
+      if (rideAnimations.count(wanted)) expected = rideAnimations.at(wanted);
       EXPECT_EQ(names[static_cast<size_t>(index - 1)], expected) << machine->id;
       ++checked;
     }
