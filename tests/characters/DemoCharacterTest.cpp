@@ -41,9 +41,18 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"finisher_strike", "attack2"}, {"weakened", "hurt"},        {"finished", "death"},
       {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"},
       {"tail_grab", "ledge"},         {"ledge_catch", "ledge"},    {"ledge_catch_fall", "ledge"},
-      {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"}};
-  // The climbs key the root motion, so they have animations of their own (packed after the tail's).
-  const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"}, {"wall_climb", "wall_climb"}};
+      {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"},
+      {"tail_grab_hang", "ledge"}};
+  // The climbs key the root motion, so they have animations of their own (packed after the tail's),
+  // as has the pull up the Manticore's tail.
+  const std::map<std::string, std::string> ownAnimations = {
+      {"climb_up", "vault_up"}, {"wall_climb", "wall_climb"}, {"tail_grab_pull", "x_tail_pull"}};
+  // The NPCs walk, run and turn by root motion: their moves play animations of their own.
+  const std::map<std::string, std::string> npcMoves = {
+      {"walk", "x_npc_walk"},           {"run", "x_npc_run"},
+      {"walk_back", "x_npc_walk_back"}, {"turn_step_left", "x_npc_turn_step"},
+      {"turn_step_right", "x_npc_turn_step"}, {"turn_around_left", "x_npc_turn_left"},
+      {"turn_around_right", "x_npc_turn_right"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.
@@ -57,7 +66,9 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       const int32_t index = state->animations[0]->animationIndex;  // pack entries count from 1
       ASSERT_GE(index, 1) << wanted;
       ASSERT_LE(index, static_cast<int32_t>(names.size())) << wanted;
-      const std::string expected = ownAnimations.count(wanted) ? ownAnimations.at(wanted) : "char_" + wanted;
+      const std::string expected = machine->id == 2 && npcMoves.count(wanted) ? npcMoves.at(wanted)
+                                   : ownAnimations.count(wanted)                ? ownAnimations.at(wanted)
+                                                                                : "char_" + wanted;
       EXPECT_EQ(names[static_cast<size_t>(index - 1)], expected) << machine->id;
       ++checked;
     }
@@ -68,7 +79,8 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
 TEST(DemoCharacterData, AnimationsHoldTheJointsWhereTheModelsPlaceThem) {
   const bake::SkinnedModelRecord model = bake::MakeSkinnedCharacter(bake::CharacterShape());
   for (const std::string& name : AnimNames()) {
-    if (name.rfind("char_", 0) != 0) continue;
+    // The characters' own, the NPCs' moves and the hero's pull up the tail (not the tail's).
+    if (name.rfind("char_", 0) != 0 && name.rfind("x_npc_", 0) != 0 && name != "x_tail_pull") continue;
     bake::AnimRecord anim;
     std::string error;
     ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name + ".anim"), &anim, &error)) << error;

@@ -109,7 +109,7 @@ TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
   EXPECT_EQ(strikes, 3);
   EXPECT_EQ(tileDamage, (std::set<int32_t>{0, 1, 2}));
   EXPECT_TRUE(manticore->GetTileObject(ManticoreBoss::kTileCBroken)->IsEnabled());
-  EXPECT_EQ(heroLabels, (std::set<int32_t>{2, 30})) << "the climb runs, the lift hangs";
+  EXPECT_EQ(heroLabels, (std::set<int32_t>{2, 30, 34})) << "the climb runs, the lift hangs, the chord unanswered";
   EXPECT_GT(g_hero->m_health, 0.0f) << "no strike fell on him";
 
   // On the tail: the hero sits on its ride dummy, swaying with it.
