@@ -495,6 +495,10 @@ void Npc::PostAIEvent(uint32_t bits) {
   if (m_brain) m_brain->PostEvent(bits);
 }
 
+void Npc::SetBrainEnabled(bool enabled, bool resume) {
+  if (m_brain) m_brain->SetEnabled(enabled, resume);
+}
+
 void Npc::FaceTowards(const Vector3& point) {
   Vector3 p;
   GetCharacterPosition(p);

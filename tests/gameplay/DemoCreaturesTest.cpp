@@ -17,6 +17,7 @@
 #include "game/characters/ColossusBoss.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/ManticoreBoss.h"
+#include "game/characters/MiniGame.h"
 #include "game/characters/Npc.h"
 #include "game/characters/Projectile.h"
 #include "game/characters/ProjectilePool.h"
@@ -58,7 +59,8 @@ class DemoCreatures : public DemoLevelTest {
 
 // The hero waits by floor tile C within the tail's reach and steps aside from each strike: the
 // first cracks the tile, the second breaks it, the third sticks in it. Within its 4 s he climbs
-// on (the run, label 2, to the tail's grip), hangs on while it lifts him (label 30), rides it
+// on (the run, label 2, to the tail's grip), hangs on while it lifts him (label 30; the chord it
+// asks is left unanswered, so he hangs on, 34), rides it
 // and strikes when the swaying tail and the head line up: the win drops him to the fall (label
 // 11) and the win script rolls the credits.
 TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
@@ -73,7 +75,7 @@ TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
 
   const Vector3 wait(4.0f, 3.0f, 0.0f), aside(8.5f, 3.0f, 0.0f);
   std::set<int32_t> tileDamage, heroLabels;
-  bool stepAside = false, climbed = false;
+  bool stepAside = false, climbed = false, chordAsked = false;
   int32_t strikes = 0;
   PutHero(wait);
   for (int32_t i = 0; i < 2500 && manticore->GetPhase() != ManticoreBoss::kPhaseRide; ++i) {
@@ -97,6 +99,7 @@ TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
     Step();
     tileDamage.insert(manticore->GetTileDamage());
     if (manticore->IsClimbing() || manticore->GetPhase() == ManticoreBoss::kPhaseTailGrab) heroLabels.insert(Label(g_hero));
+    if (manticore->GetPhase() == ManticoreBoss::kPhaseTailGrab && MiniGame::Get()->GetRequiredChord() == 9) chordAsked = true;
     if (wasClimbing && manticore->GetPhase() == ManticoreBoss::kPhaseTailGrab) {
       ModelInstance* grippedTail = manticore->GetTail();
       grippedTail->GetDummyNode(0, 0);
@@ -110,6 +113,7 @@ TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
   EXPECT_EQ(tileDamage, (std::set<int32_t>{0, 1, 2}));
   EXPECT_TRUE(manticore->GetTileObject(ManticoreBoss::kTileCBroken)->IsEnabled());
   EXPECT_EQ(heroLabels, (std::set<int32_t>{2, 30, 34})) << "the climb runs, the lift hangs, the chord unanswered";
+  EXPECT_TRUE(chordAsked) << "the lift asks for L1 and R1 together";
   EXPECT_GT(g_hero->m_health, 0.0f) << "no strike fell on him";
 
   // On the tail: the hero sits on its ride dummy, swaying with it.

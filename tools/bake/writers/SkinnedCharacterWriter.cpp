@@ -12,7 +12,8 @@ namespace bake {
 namespace {
 
 enum Node : uint16_t {
-  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove, kNodeCount
+  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove,
+  kRide, kFatality, kCamFatality, kNodeCount
 };
 
 }  // namespace
@@ -46,6 +47,11 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   place(kFinal, "FinalPosition_Dummy", kRoot, 0, 0, 0, true);
   // The root motion: only the climbs key it, so every other animation leaves the hero in place.
   place(kMove, "Movement_Dummy", kRoot, 0, 0, 0, true);
+  // A rider sits on the shoulders behind the head, his hips on them; the finishing move puts the
+  // hero 1.3 in front, and its camera looks at the chest.
+  place(kRide, "Dummy_Ride", kSpine, 0, 0.12f, -0.37f, true);
+  place(kFatality, "Dummy_Fatality", kRoot, 0, -1.3f, 0, true);
+  place(kCamFatality, "Dummy_CamFatality", kRoot, 0, 0, 1.2f * h, true);
   // Warts grow on the back and the shoulders (of an NPC that has them); parasites cling to the
   // back, left and right of the spine (the back is +y).
   const struct { const char* name; float x, y, z; } pests[] = {
