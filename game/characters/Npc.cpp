@@ -45,8 +45,6 @@ constexpr int32_t kWartShakeMs = 1500;
 constexpr int32_t kWartBurstCost = 300;
 constexpr int32_t kWartLaunchMs = 1000;
 
-using ai_geometry::Rotate;
-
 const NPCDef& EmptyDefinition() {
   static const NPCDef empty(nullptr);
   return empty;
@@ -523,7 +521,9 @@ bool Npc::DummyWorld(const Character& owner, int group, int32_t index, Vector3& 
   owner.GetRotation(q);
   Vector3 base;
   owner.GetCharacterPosition(base);
-  position = base + Rotate(q, Vector3(dummy->offsetFromRoot[0], dummy->offsetFromRoot[1], dummy->offsetFromRoot[2]));
+  // The offset is the posed dummy's place from the root in the world's axes: the owner's turn is
+  // in it already.
+  position = base + Vector3(dummy->offsetFromRoot[0], dummy->offsetFromRoot[1], dummy->offsetFromRoot[2]);
   rotation = q;
   return true;
 }

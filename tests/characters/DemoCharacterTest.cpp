@@ -44,7 +44,7 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"},
       {"tail_grab_hang", "ledge"}};
   // The climbs key the root motion, so they have animations of their own (packed after the tail's),
-  // as have the pull up the Manticore's tail and the twist that shakes off the leeches.
+  // as have the pull up the Manticore's tail and the twist that shakes off parasites.
   const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"},
                                                             {"wall_climb", "wall_climb"},
                                                             {"tail_grab_pull", "x_tail_pull"},

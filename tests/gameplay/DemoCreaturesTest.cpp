@@ -197,10 +197,17 @@ TEST_F(DemoCreatures, ALeechClingsToTheHeroUntilASidewaysSwipeShakesItOff) {
   ASSERT_EQ(g_hero->m_parasites.size(), 1u) << "the bite makes it cling";
   EXPECT_EQ(leech->GetHost(), g_hero);
   EXPECT_EQ(Label(leech), 29);
-  Step();
+  // Turned to face north, his back (and the leech on it) is to the south; the leech follows his
+  // dummy as the last step posed it.
+  g_hero->SetRotation(Quaternion(0.0f, 0.0f, 1.0f, 0.0f));
+  for (int32_t i = 0; i < 3; ++i) Step();
   const Vector3 back = PositionOf(leech) - HeroPosition();
   EXPECT_LT(Flat(back), 0.5f) << "on his back";
   EXPECT_GT(back.z, 0.5f);
+  g_hero->GetModelInstance().GetDummyNode(Npc::kParasiteDummyGroup, leech->GetHostDummy());
+  const Vector3 dummy = g_hero->GetModelInstance().GetDummyWorldPosition(Npc::kParasiteDummyGroup, leech->GetHostDummy());
+  EXPECT_LT((PositionOf(leech) - dummy).Length(), 0.05f) << "at his parasite dummy";
+  EXPECT_LT(back.y, -0.1f) << "behind him";
 
   const float health = g_hero->m_health;
   for (int32_t i = 0; i < 51; ++i) Step();

@@ -39,15 +39,34 @@ ModelRecord MakeWart() {
   return model;
 }
 
-// The leech: the demo characters' skeleton, stocky, scaled to under half their height at its root
-// (the animations key the joints below it, so they play on it unchanged).
+// The leech: the demo characters' skeleton, stocky, under half their height. The animations set
+// the joints' places, so the scale sits on a node of its own between the root and the hips that
+// no animation keys; every node from the hips on moves one place down the list.
 SkinnedModelRecord MakeLeech() {
   CharacterShape shape;
   shape.girth = 1.5f;
   shape.material = "leech_skin";
   shape.texture = "grunt_atlas";
   SkinnedModelRecord model = MakeSkinnedCharacter(shape);
-  for (float& s : model.nodes[0].scale) s = 0.45f;
+  constexpr uint16_t kBody = 1;
+  for (NodeRecord& node : model.nodes) {
+    if (node.parentIndex >= kBody) ++node.parentIndex;
+  }
+  for (auto& set : model.skinnedSets) {
+    for (SkinnedSubMeshRecord& sub : set.second.subMeshes) {
+      if (sub.referenceNode >= kBody) ++sub.referenceNode;
+      for (SkinBoneRecord& bone : sub.bones) {
+        if (bone.nodeIndex >= kBody) ++bone.nodeIndex;
+      }
+    }
+    for (int k = 0; k < 3; ++k) set.second.boxMax[k] *= 0.45f, set.second.boxMin[k] *= 0.45f;
+  }
+  NodeRecord body;
+  body.name = "LeechBody";
+  body.parentIndex = 0;
+  for (float& s : body.scale) s = 0.45f;
+  model.nodes.insert(model.nodes.begin() + kBody, body);
+  model.nodes[kBody + 1].parentIndex = kBody;  // the hips
   return model;
 }
 
