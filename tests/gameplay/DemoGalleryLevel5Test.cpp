@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 
@@ -348,6 +349,65 @@ TEST_F(DemoGalleryLevel5Test, RiddenTheBeastWearsDownAndItsDeathThrowsTheHeroOff
   const Vector3 down = HeroPosition();
   EXPECT_LT(Vector3(down.x - seat.x, down.y - seat.y, 0.0f).Length(), 0.3f);
   EXPECT_LT(down.z, 0.15f);
+}
+
+TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKillsItUnderHim) {
+  LoadScreens({50, 52, 60});
+  Play();
+  LevelObject* object = GetLevelObjectById(498);
+  ASSERT_TRUE(object && object->GetClassId() == Npc::kRecordType);
+  Npc* strider = static_cast<Npc*>(object);
+  // Any blow makes it ready: the hero south of it, facing it (+y), swings once.
+  PutHero(Vector3(11.65f, 5.5f, 0.0f));
+  g_hero->SetRotation(Quaternion(0, 0, 1, 0));
+  for (int i = 0; i < 3; ++i) Step();
+  TapControl(GamePlayUI::kSwipeArea);
+  for (int i = 0; i < 10; ++i) Step();
+  ASSERT_TRUE(strider->GetFatalityCandidate().IsVisible());
+  TapControl(GamePlayUI::kWeaponSetButton);
+  ASSERT_EQ(g_hero->GetMount(), strider);
+  EXPECT_TRUE(g_hero->IsRidingMount());  // on its trail
+  EXPECT_EQ(RideLabel(g_hero), 6);
+  EXPECT_EQ(RideLabel(strider), 6);
+
+  // Its pace ramps from 1 to 2 over half a second: 2 units a second, then 4, along the trail.
+  Vector3 last = PositionOf(strider);
+  for (int i = 0; i < 25; ++i) Step();
+  const Vector3 later = PositionOf(strider);
+  EXPECT_LT(later.x, last.x - 2.5f);
+  last = later;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_NEAR((PositionOf(strider) - last).Length(), 1.6f, 0.25f);
+
+  // The stick held right leans it right (label 9 at full push), both keeping the gait's phase.
+  VirtualStick* stick = static_cast<VirtualStick*>(Control(GamePlayUI::kStick));
+  const int32_t x = stick->GetCenterX(), y = stick->GetCenterY();
+  m_app->OnTouchBegan(2, x, y);
+  Step();
+  m_app->OnTouchMoved(2, x + 45, y);
+  Step();
+  Step();
+  EXPECT_EQ(RideLabel(g_hero), 9);
+  EXPECT_EQ(RideLabel(strider), 9);
+  // The switch carried the gait's time over to both: they stay within the step between their
+  // updates, and not back at the new animations' start.
+  const int32_t riderTime = g_hero->GetModelInstance().GetAnimationTime();
+  EXPECT_LE(std::abs(strider->GetModelInstance().GetAnimationTime() - riderTime), 40);
+  EXPECT_GT(riderTime, 120);
+  m_app->OnTouchEnded(2, x + 45, y);
+  Step();
+  Step();
+  EXPECT_EQ(RideLabel(g_hero), 6);
+
+  // The trail's end kills it under him and throws him off.
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 150 && !strider->m_dead; ++i) Step();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(strider->m_dead);
+  EXPECT_EQ(RideLabel(strider), 15);
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_NE(printed.find("gallery5: the trail's end; the strider falls"), std::string::npos) << printed;
+  EXPECT_LT(PositionOf(strider).x, -3.0f);
 }
 
 }  // namespace
