@@ -27,7 +27,6 @@
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/input/TouchButton.h"
-#include "game/interface/input/VirtualStick.h"
 #include "game/level/BoxVolume.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelObject.h"
@@ -62,6 +61,17 @@ class DemoGalleryLevel5Test : public DemoScreensTest {
                                                                      : nullptr;
   }
   static TouchButton* Control(int32_t id) { return GamePlayUI::GetInstance()->GetControl(id); }
+  // A finger laid on the stick and pushed 45 pixels to the right (a full push); where it rests.
+  ScreenPoint PushStickRight() {
+    const TouchButton* stick = Control(GamePlayUI::kStick);
+    const ScreenPoint at{stick->GetCenterX() + 45, stick->GetCenterY()};
+    m_app->OnTouchBegan(2, at.x - 45, at.y);
+    Step();
+    m_app->OnTouchMoved(2, at.x - 25, at.y);
+    Step();
+    m_app->OnTouchMoved(2, at.x, at.y);
+    return at;
+  }
   // A finger laid on the control's centre and lifted at once: a tap.
   void TapControl(int32_t id) {
     const TouchButton* control = Control(id);
@@ -277,15 +287,9 @@ TEST_F(DemoGalleryLevel5Test, TheFinishedBeastCarriesTheHeroWhereTheStickPointsU
   EXPECT_LT((g_hero->GetModelInstance().GetModel()->GetNode(0)->GetWorldPosition() - seat).Length(), 1e-3f);
   EXPECT_GT(seat.z, 0.6f);
 
-  // The stick held to the right, towards the open field (west): the beast turns to where it points and
-  // walks there, the rider's ride state leading its own.
-  VirtualStick* stick = static_cast<VirtualStick*>(Control(GamePlayUI::kStick));
-  const int32_t x = stick->GetCenterX(), y = stick->GetCenterY();
-  m_app->OnTouchBegan(2, x, y);
-  Step();
-  m_app->OnTouchMoved(2, x + 20, y);
-  Step();
-  m_app->OnTouchMoved(2, x + 45, y);
+  // The stick held to the right, towards the open field (west): the beast turns to where it
+  // points and walks there, the rider's ride state leading its own.
+  const ScreenPoint finger = PushStickRight();
   Vector3 from;
   for (int i = 0; i < 75; ++i) {
     Step();
@@ -302,7 +306,7 @@ TEST_F(DemoGalleryLevel5Test, TheFinishedBeastCarriesTheHeroWhereTheStickPointsU
   EXPECT_NEAR(moved.Length(), 2.0f, 0.2f);
   EXPECT_GT(MainCharacter::FacingVector(facing).Dot(moved) / moved.Length(), 0.95f);
   EXPECT_LT((PositionOf(g_hero) - PositionOf(beast)).Length(), 1e-3f);
-  m_app->OnTouchEnded(2, x + 45, y);
+  m_app->OnTouchEnded(2, finger.x, finger.y);
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(RideLabel(g_hero), 0);
 
@@ -380,11 +384,7 @@ TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKi
   EXPECT_NEAR((PositionOf(strider) - last).Length(), 1.6f, 0.25f);
 
   // The stick held right leans it right (label 9 at full push), both keeping the gait's phase.
-  VirtualStick* stick = static_cast<VirtualStick*>(Control(GamePlayUI::kStick));
-  const int32_t x = stick->GetCenterX(), y = stick->GetCenterY();
-  m_app->OnTouchBegan(2, x, y);
-  Step();
-  m_app->OnTouchMoved(2, x + 45, y);
+  const ScreenPoint finger = PushStickRight();
   Step();
   Step();
   EXPECT_EQ(RideLabel(g_hero), 9);
@@ -394,7 +394,7 @@ TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKi
   const int32_t riderTime = g_hero->GetModelInstance().GetAnimationTime();
   EXPECT_LE(std::abs(strider->GetModelInstance().GetAnimationTime() - riderTime), 40);
   EXPECT_GT(riderTime, 120);
-  m_app->OnTouchEnded(2, x + 45, y);
+  m_app->OnTouchEnded(2, finger.x, finger.y);
   Step();
   Step();
   EXPECT_EQ(RideLabel(g_hero), 6);
