@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 
@@ -26,7 +27,6 @@
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/input/TouchButton.h"
-#include "game/interface/input/VirtualStick.h"
 #include "game/level/BoxVolume.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelObject.h"
@@ -61,6 +61,17 @@ class DemoGalleryLevel5Test : public DemoScreensTest {
                                                                      : nullptr;
   }
   static TouchButton* Control(int32_t id) { return GamePlayUI::GetInstance()->GetControl(id); }
+  // A finger laid on the stick and pushed 45 pixels to the right (a full push); where it rests.
+  ScreenPoint PushStickRight() {
+    const TouchButton* stick = Control(GamePlayUI::kStick);
+    const ScreenPoint at{stick->GetCenterX() + 45, stick->GetCenterY()};
+    m_app->OnTouchBegan(2, at.x - 45, at.y);
+    Step();
+    m_app->OnTouchMoved(2, at.x - 25, at.y);
+    Step();
+    m_app->OnTouchMoved(2, at.x, at.y);
+    return at;
+  }
   // A finger laid on the control's centre and lifted at once: a tap.
   void TapControl(int32_t id) {
     const TouchButton* control = Control(id);
@@ -276,15 +287,9 @@ TEST_F(DemoGalleryLevel5Test, TheFinishedBeastCarriesTheHeroWhereTheStickPointsU
   EXPECT_LT((g_hero->GetModelInstance().GetModel()->GetNode(0)->GetWorldPosition() - seat).Length(), 1e-3f);
   EXPECT_GT(seat.z, 0.6f);
 
-  // The stick held to the right, towards the open field (west): the beast turns to where it points and
-  // walks there, the rider's ride state leading its own.
-  VirtualStick* stick = static_cast<VirtualStick*>(Control(GamePlayUI::kStick));
-  const int32_t x = stick->GetCenterX(), y = stick->GetCenterY();
-  m_app->OnTouchBegan(2, x, y);
-  Step();
-  m_app->OnTouchMoved(2, x + 20, y);
-  Step();
-  m_app->OnTouchMoved(2, x + 45, y);
+  // The stick held to the right, towards the open field (west): the beast turns to where it
+  // points and walks there, the rider's ride state leading its own.
+  const ScreenPoint finger = PushStickRight();
   Vector3 from;
   for (int i = 0; i < 75; ++i) {
     Step();
@@ -301,7 +306,7 @@ TEST_F(DemoGalleryLevel5Test, TheFinishedBeastCarriesTheHeroWhereTheStickPointsU
   EXPECT_NEAR(moved.Length(), 2.0f, 0.2f);
   EXPECT_GT(MainCharacter::FacingVector(facing).Dot(moved) / moved.Length(), 0.95f);
   EXPECT_LT((PositionOf(g_hero) - PositionOf(beast)).Length(), 1e-3f);
-  m_app->OnTouchEnded(2, x + 45, y);
+  m_app->OnTouchEnded(2, finger.x, finger.y);
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(RideLabel(g_hero), 0);
 
@@ -348,6 +353,61 @@ TEST_F(DemoGalleryLevel5Test, RiddenTheBeastWearsDownAndItsDeathThrowsTheHeroOff
   const Vector3 down = HeroPosition();
   EXPECT_LT(Vector3(down.x - seat.x, down.y - seat.y, 0.0f).Length(), 0.3f);
   EXPECT_LT(down.z, 0.15f);
+}
+
+TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKillsItUnderHim) {
+  LoadScreens({50, 52, 60});
+  Play();
+  LevelObject* object = GetLevelObjectById(498);
+  ASSERT_TRUE(object && object->GetClassId() == Npc::kRecordType);
+  Npc* strider = static_cast<Npc*>(object);
+  // Any blow makes it ready: the hero south of it, facing it (+y), swings once.
+  PutHero(Vector3(11.65f, 5.5f, 0.0f));
+  g_hero->SetRotation(Quaternion(0, 0, 1, 0));
+  for (int i = 0; i < 3; ++i) Step();
+  TapControl(GamePlayUI::kSwipeArea);
+  for (int i = 0; i < 10; ++i) Step();
+  ASSERT_TRUE(strider->GetFatalityCandidate().IsVisible());
+  TapControl(GamePlayUI::kWeaponSetButton);
+  ASSERT_EQ(g_hero->GetMount(), strider);
+  EXPECT_TRUE(g_hero->IsRidingMount());  // on its trail
+  EXPECT_EQ(RideLabel(g_hero), 6);
+  EXPECT_EQ(RideLabel(strider), 6);
+
+  // Its pace ramps from 1 to 2 over half a second: 2 units a second, then 4, along the trail.
+  Vector3 last = PositionOf(strider);
+  for (int i = 0; i < 25; ++i) Step();
+  const Vector3 later = PositionOf(strider);
+  EXPECT_LT(later.x, last.x - 2.5f);
+  last = later;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_NEAR((PositionOf(strider) - last).Length(), 1.6f, 0.25f);
+
+  // The stick held right leans it right (label 9 at full push), both keeping the gait's phase.
+  const ScreenPoint finger = PushStickRight();
+  Step();
+  Step();
+  EXPECT_EQ(RideLabel(g_hero), 9);
+  EXPECT_EQ(RideLabel(strider), 9);
+  // The switch carried the gait's time over to both: they stay within the step between their
+  // updates, and not back at the new animations' start.
+  const int32_t riderTime = g_hero->GetModelInstance().GetAnimationTime();
+  EXPECT_LE(std::abs(strider->GetModelInstance().GetAnimationTime() - riderTime), 40);
+  EXPECT_GT(riderTime, 120);
+  m_app->OnTouchEnded(2, finger.x, finger.y);
+  Step();
+  Step();
+  EXPECT_EQ(RideLabel(g_hero), 6);
+
+  // The trail's end kills it under him and throws him off.
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 150 && !strider->m_dead; ++i) Step();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(strider->m_dead);
+  EXPECT_EQ(RideLabel(strider), 15);
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_NE(printed.find("gallery5: the trail's end; the strider falls"), std::string::npos) << printed;
+  EXPECT_LT(PositionOf(strider).x, -3.0f);
 }
 
 }  // namespace
