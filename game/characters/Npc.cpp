@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/InternedString.h"
+#include "core/Platform.h"
 #include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelObjectFactory.h"
@@ -496,6 +497,10 @@ void Npc::PostAIEvent(uint32_t bits) {
   if (m_brain) m_brain->PostEvent(bits);
 }
 
+void Npc::SetBrainEnabled(bool enabled, bool resume) {
+  if (m_brain) m_brain->SetEnabled(enabled, resume);
+}
+
 void Npc::FaceTowards(const Vector3& point) {
   Vector3 p;
   GetCharacterPosition(p);
@@ -595,6 +600,7 @@ void Npc::SpawnWartNpc() {
   }
   npc->SetSpawnedFromWart(true);
   spawns->QueueNpcRelease(npc);
+  Log("warts: NPC %d burst a wart into a pool NPC (%d left)", GetId(), GetWartCount());
 }
 
 // ---- parasites ----
@@ -632,6 +638,7 @@ bool Npc::AttachAsParasite(Character* host, float slowPercent, float damagePerSe
   s_hostSlows.push_back({this, slowPercent, damagePerSecond});
   host->AddParasite(this, slowPercent, damagePerSecond);
   m_movement.SetSeparationEnabled(false);
+  Log("parasite: NPC %d clings to %d at its parasite dummy %d", GetId(), host->GetId(), best);
   return true;
 }
 
@@ -647,6 +654,7 @@ void Npc::ForgetHost(Character* host) {
 }
 
 void Npc::DetachParasite() {
+  if (m_host) Log("parasite: NPC %d lets go of %d", GetId(), m_host->GetId());
   SetAIEnabled(true);
   if (m_host) m_host->RemoveParasitesOf(this);
   for (size_t i = 0; i < s_hostSlows.size();) {

@@ -53,6 +53,10 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"walk_back", "x_npc_walk_back"}, {"turn_step_left", "x_npc_turn_step"},
       {"turn_step_right", "x_npc_turn_step"}, {"turn_around_left", "x_npc_turn_left"},
       {"turn_around_right", "x_npc_turn_right"}};
+  // The rider sits on his mount in a pose of his own; the leap onto it is the jump.
+  const std::map<std::string, std::string> rideAnimations = {
+      {"mount_leap", "char_jump"},      {"ride_sit", "x_ride_sit"},        {"ride_walk", "x_ride_sit"},
+      {"ride_turn_left", "x_ride_sit"}, {"ride_turn_right", "x_ride_sit"}, {"ride_turned", "x_ride_sit"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.
@@ -66,9 +70,10 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       const int32_t index = state->animations[0]->animationIndex;  // pack entries count from 1
       ASSERT_GE(index, 1) << wanted;
       ASSERT_LE(index, static_cast<int32_t>(names.size())) << wanted;
-      const std::string expected = machine->id == 2 && npcMoves.count(wanted) ? npcMoves.at(wanted)
-                                   : ownAnimations.count(wanted)                ? ownAnimations.at(wanted)
-                                                                                : "char_" + wanted;
+      std::string expected = machine->id == 2 && npcMoves.count(wanted) ? npcMoves.at(wanted)
+                             : ownAnimations.count(wanted)                ? ownAnimations.at(wanted)
+                                                                          : "char_" + wanted;
+      if (rideAnimations.count(wanted)) expected = rideAnimations.at(wanted);
       EXPECT_EQ(names[static_cast<size_t>(index - 1)], expected) << machine->id;
       ++checked;
     }

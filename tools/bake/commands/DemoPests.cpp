@@ -1,0 +1,70 @@
+// Demo step "pests": the pieces of level 3's pest corner, shaped by the baker: the wart that grows
+// on an NPC's "DummyWart_" dummies, and the leech, a small creature on the demo characters'
+// skeleton that clings to the hero's "Dummy_Parasite" dummies. They join "models" (and
+// "models@2x") after the creatures' (assets/demo/models/world.txt lists them).
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/bake/Command.h"
+#include "tools/bake/commands/BundlePacks.h"
+#include "tools/bake/writers/ModelWriter.h"
+#include "tools/bake/writers/SkinnedCharacterWriter.h"
+#include "tools/bake/writers/WorldWriter.h"
+
+namespace bake {
+namespace {
+
+// A knobbly bulb of rock about 0.3 across, sitting on its root: a wide base, a swollen middle and
+// a pointed cap, each a prism on the one node.
+ModelRecord MakeWart() {
+  ModelRecord model;
+  NodeRecord root;
+  root.name = "Root";
+  model.nodes.push_back(root);
+  const float full[4] = {0, 0, 1, 1};
+  const std::vector<std::string> textures = {"rock"};
+  SubMeshRecord bulb = MakePrism(0, 0, -0.05f, 0.08f, 0.12f, 0.12f, 1.3f, 7, full, "wart", textures);
+  AppendSubMesh(&bulb, MakePrism(0, 0, 0.08f, 0.2f, 0.155f, 0.155f, 0.55f, 7, full, "wart", textures));
+  AppendSubMesh(&bulb, MakePrism(0, 0, 0.2f, 0.3f, 0.085f, 0.085f, 0.1f, 7, full, "wart", textures));
+  LodSetRecord set;
+  set.nodeIndex = 0;
+  LodLevelRecord level;
+  level.mesh.format = 0x01 | 0x04 | 0x20;
+  level.mesh.subMeshes.push_back(std::move(bulb));
+  FitBox(&level.mesh);
+  set.levels.push_back(std::move(level));
+  model.lodSets.push_back(std::move(set));
+  return model;
+}
+
+// The leech: the demo characters' skeleton, stocky, scaled to under half their height at its root
+// (the animations key the joints below it, so they play on it unchanged).
+SkinnedModelRecord MakeLeech() {
+  CharacterShape shape;
+  shape.girth = 1.5f;
+  shape.material = "leech_skin";
+  shape.texture = "grunt_atlas";
+  SkinnedModelRecord model = MakeSkinnedCharacter(shape);
+  for (float& s : model.nodes[0].scale) s = 0.45f;
+  return model;
+}
+
+bool DemoPests(const std::string&, const std::string& bundle) {
+  std::vector<std::pair<std::string, std::string>> models;
+  models.emplace_back("Wart", BuildModel(MakeWart()));
+  models.emplace_back("leech_skinned", BuildSkinnedModel(MakeLeech()));
+  if (!AddToPack(bundle, "models", models) || !AddToPack(bundle, "models@2x", models)) {
+    std::fprintf(stderr, "bake demo: cannot add the pests to the model packs\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// After the creatures (43), whose models come before these.
+Registrar pestsStep(44, "pests", DemoPests);
+
+}  // namespace bake
