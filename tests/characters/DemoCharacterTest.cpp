@@ -44,9 +44,11 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"},
       {"tail_grab_hang", "ledge"}};
   // The climbs key the root motion, so they have animations of their own (packed after the tail's),
-  // as has the pull up the Manticore's tail.
-  const std::map<std::string, std::string> ownAnimations = {
-      {"climb_up", "vault_up"}, {"wall_climb", "wall_climb"}, {"tail_grab_pull", "x_tail_pull"}};
+  // as have the pull up the Manticore's tail and the twist that shakes off the leeches.
+  const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"},
+                                                            {"wall_climb", "wall_climb"},
+                                                            {"tail_grab_pull", "x_tail_pull"},
+                                                            {"shake_off", "x_shake_off"}};
   // The NPCs walk, run and turn by root motion: their moves play animations of their own.
   const std::map<std::string, std::string> npcMoves = {
       {"walk", "x_npc_walk"},           {"run", "x_npc_run"},
