@@ -41,9 +41,13 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"finisher_strike", "attack2"}, {"weakened", "hurt"},        {"finished", "death"},
       {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"},
       {"tail_grab", "ledge"},         {"ledge_catch", "ledge"},    {"ledge_catch_fall", "ledge"},
-      {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"}};
-  // The climbs key the root motion, so they have animations of their own (packed after the tail's).
-  const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"}, {"wall_climb", "wall_climb"}};
+      {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"},
+      {"claw_pull", "ledge"}};
+  // The climbs key the root motion, so they have animations of their own (packed after the tail's),
+  // as do the lifting swing and the claw throws.
+  const std::map<std::string, std::string> ownAnimations = {
+      {"climb_up", "vault_up"},           {"wall_climb", "wall_climb"},           {"attack_lift", "x_lift_swing"},
+      {"claw_throw", "x_claw_throw"},     {"claw_throw_right", "x_claw_throw"},   {"claw_throw_left", "x_claw_throw"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.

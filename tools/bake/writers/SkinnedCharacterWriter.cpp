@@ -12,7 +12,8 @@ namespace bake {
 namespace {
 
 enum Node : uint16_t {
-  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove, kNodeCount
+  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove, kClawR, kClawL,
+  kNodeCount
 };
 
 }  // namespace
@@ -46,6 +47,9 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   place(kFinal, "FinalPosition_Dummy", kRoot, 0, 0, 0, true);
   // The root motion: only the climbs key it, so every other animation leaves the hero in place.
   place(kMove, "Movement_Dummy", kRoot, 0, 0, 0, true);
+  // The claws of a claw move hang at the wrists, where their chains start.
+  place(kClawR, "Dummy_Claw_R", kArmR, 0.07f, 0, -0.6f * h, true);
+  place(kClawL, "Dummy_Claw_L", kArmL, -0.07f, 0, -0.6f * h, true);
 
   // The body's pieces, each in its bone's space and wholly weighted to it: tapered prisms for
   // the trunk, the limbs and the head, boxes for hands, feet and shoulder plates. Each piece
