@@ -288,6 +288,7 @@ TEST_F(DemoGalleryLevel4, TheLiftingSwingCarriesTheGruntUpOnItsBladeAndDropsIt) 
   EXPECT_GT(highest - caught, 1.0f);
   EXPECT_GT(highest, ground + 1.9f);
   EXPECT_LT(grunt->m_health, grunt->GetMaxHealth());
+  EXPECT_EQ(Global("sparringLifts"), 1.0) << "the ring's log line";
 
   // Once the window has passed the blade lets go: the grunt falls back to the ground and stands.
   EXPECT_TRUE(StepUntil([&] {

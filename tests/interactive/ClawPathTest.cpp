@@ -183,6 +183,17 @@ class ClawPathTest : public objects_test::ModelObjectFixture {
     ModelObjectFixture::TearDown();
   }
   ClawPath* Path(int i) { return ObjectTable<ClawPath>::Get()->At(i); }
+  // Weapon 70, a crate, as the right claw (71, which nobody holds, the left).
+  static GameplayData* AddRightClaw() {
+    auto* def = new WeaponDef();
+    def->m_id = 70;
+    def->m_model.m_modelId = objects_test::kCrate;
+    ObjectTable<WeaponDef>::GetOrCreate()->Add(def, 70);
+    GameplayData* data = GameplayData::Get();
+    data->m_rightClaw = 70;
+    data->m_leftClaw = 71;
+    return data;
+  }
 
   LevelDataFile m_file;
   MainCharacter* m_hero = nullptr;
@@ -289,13 +300,7 @@ TEST_F(ClawPathTest, AReleaseCountsInItsStepOnlyAndNotAtRest) {
 TEST_F(ClawPathTest, AClawPointTriggerThrowsTheHerosClawOnlyFromAStateThatAllowsIt) {
   // The right claw: a crate hung at the right hand, which is also the chain's end.
   constexpr int32_t kHand = 9;  // "Dummy_Hand_R"
-  auto* def = new WeaponDef();
-  def->m_id = 70;
-  def->m_model.m_modelId = objects_test::kCrate;
-  ObjectTable<WeaponDef>::GetOrCreate()->Add(def, 70);
-  GameplayData* data = GameplayData::Get();
-  data->m_rightClaw = 70;
-  data->m_leftClaw = 71;
+  GameplayData* data = AddRightClaw();
   data->m_chainDummyR = data->m_chainDummyL = kHand;
   WeaponSets& sets = m_hero->GetWeaponSets();
   sets.AllocSets(1);
@@ -338,13 +343,7 @@ TEST_F(ClawPathTest, AClawPointTriggerThrowsTheHerosClawOnlyFromAStateThatAllows
 
 TEST_F(ClawPathTest, AClawInAnyWeaponSetGivesAMoverAndHangsOnItsChainDuringAnAttack) {
   constexpr int32_t kHand = 9;  // "Dummy_Hand_R", 2 up and 1 ahead of the walker's root
-  auto* def = new WeaponDef();
-  def->m_id = 70;
-  def->m_model.m_modelId = objects_test::kCrate;
-  ObjectTable<WeaponDef>::GetOrCreate()->Add(def, 70);
-  GameplayData* data = GameplayData::Get();
-  data->m_rightClaw = 70;
-  data->m_leftClaw = 71;
+  GameplayData* data = AddRightClaw();
   data->m_chainDummyR = data->m_chainDummyL = 0;  // the chain starts at "Position_Dummy01"
   data->m_chainModel.m_modelId = objects_test::kCrate;
   // The claw only in the second set: the hero still needs a mover while he holds the first.
