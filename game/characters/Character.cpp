@@ -471,7 +471,9 @@ void Character::UpdateRootMotion(int32_t dtMs) {
   m_rootMotionRotation = q;
   Quaternion facing;
   GetRotation(facing);
-  displacement = RotateByQuaternion(facing, displacement);
+  // Into the world the way the model is turned: its front (-y) goes where the facing vector
+  // points, which is the conjugate's turn of it.
+  displacement = RotateByQuaternion(facing.Conjugate(), displacement);
   GetVelocity(dtMs, displacement);
   m_motion.m_stepDisplacement = displacement;
   m_motion.m_stepRotation = delta;
@@ -739,7 +741,8 @@ void Character::Mount(Character* creature, int32_t rideLabel, int32_t rideActor,
     }
     creature->m_rider = this;
     if (creature->m_model.GetDummyCount(kRideDummyGroup) > 0) creature->m_model.AttachModelToDummy(kRideDummyGroup, 0, m_model);
-    creature->m_target = nullptr;
+    // Through the setter: an NPC keeps the target its brain follows in a field of its own.
+    creature->SetCombatTarget(nullptr);
     creature->m_friendlyTeams.push_back(1);
     creature->m_team = m_team;
     if (ridePath && ridePath->GetPointCount() > 0) {
@@ -765,7 +768,7 @@ void Character::Mount(Character* creature, int32_t rideLabel, int32_t rideActor,
   if (!mount) return;
   mount->m_rider = nullptr;
   mount->m_model.DetachModel(m_model);
-  mount->m_target = g_hero;
+  mount->SetCombatTarget(g_hero);
   if (!mount->m_friendlyTeams.empty()) mount->m_friendlyTeams.pop_back();
   mount->m_team = 1;
   mount->m_model.m_staticPose = false;

@@ -99,7 +99,6 @@ class Character : public ModelObject, private ModelHooks {
   void StoreRootMotionReference();
   // A forced change of the active machine to the label's state, with the ride actor.
   virtual void SetStateByLabel(int32_t label, int32_t table);
-  virtual void RemoveParasites() {}
   int32_t GetStateType();
   virtual bool HasStateLabel(int32_t label, int32_t table) const;
   // Keeps a runtime emitter on the index-th "DummyE_" dummy, finishing the one that was there.

@@ -17,6 +17,7 @@
 #include "game/characters/WeaponDef.h"
 #include "game/characters/WeaponInstance.h"
 #include "game/interface/menus/CheatState.h"
+#include "core/Platform.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/GameplayData.h"
 #include "game/level/ParticleEmitter.h"
@@ -305,6 +306,8 @@ void Character::Die(int32_t flag) {
 }
 
 void Character::UpdateCoral(int32_t dtMs) {
+  // An NPC keeps its target apart from the character's: the ring is thrown at the combat target.
+  Character* target = GetCombatTarget();
   const CharacterState* state = GetStateMachine()->GetState(-1);
   if (m_coralState == -1) {
     const EventTrack* coral = state ? state->m_coral : nullptr;
@@ -318,7 +321,7 @@ void Character::UpdateCoral(int32_t dtMs) {
   }
   m_coralTimer += dtMs;
   if (m_coralTimer > m_coralDuration) {
-    if (m_target) m_target->m_stunTime = 0;
+    if (target) target->m_stunTime = 0;
     if (m_coralState == 2 && m_coralEffect.emitterIndex >= 0) {
       if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(m_coralEffect.emitterIndex);
       m_coralEffect.Reset();
@@ -332,7 +335,7 @@ void Character::UpdateCoral(int32_t dtMs) {
   const float part = m_coralDuration > 0 ? static_cast<float>(m_coralTimer) / static_cast<float>(m_coralDuration) : 1.0f;
   const float factor = m_coralState == 2 ? 1.0f : (m_coralState == 1 ? 1.0f - part : (m_coralState == 0 ? part : 0.0f));
   m_coralRadius = maxRange * factor;
-  if (!m_target || m_coralState == -1) return;
+  if (!target || m_coralState == -1) return;
   Vector3 at;
   GetCharacterPosition(at);
   Quaternion turn;
@@ -348,13 +351,15 @@ void Character::UpdateCoral(int32_t dtMs) {
     emitter->m_countScale = m_coralRadius;
   }
   Vector3 targetAt;
-  m_target->GetCharacterPosition(targetAt);
-  if ((targetAt - at).LengthSquared() <= m_coralRadius * m_coralRadius && m_target->GetMovementController().IsGrounded() &&
-      m_target->m_stunTime < 1 && m_target->GetStateType() != kHurtStateType) {
+  target->GetCharacterPosition(targetAt);
+  if ((targetAt - at).LengthSquared() <= m_coralRadius * m_coralRadius && target->GetMovementController().IsGrounded() &&
+      target->m_stunTime < 1 && target->GetStateType() != kHurtStateType) {
     Quaternion targetTurn;
-    m_target->GetRotation(targetTurn);
+    target->GetRotation(targetTurn);
     if (data) ImpactDef::Spawn(data->GetCoralHitImpact(), targetAt, targetTurn, true);
-    m_target->m_stunTime = data ? data->m_coralTime : 0;
+    target->m_stunTime = data ? data->m_coralTime : 0;
+    Log("coral: %d's ring (radius %.1f) stuns %d for %d ms", GetId(), static_cast<double>(m_coralRadius),
+        target->GetId(), target->m_stunTime);
   }
 }
 

@@ -488,7 +488,7 @@ void CharacterStateMachine::UpdateEvents() {
     }
   }
 
-  if (state->m_removeParasites && state->m_removeParasites->FindEvent(from, to) >= 0) m_owner->RemoveParasites();
+  if (state->m_removeParasites && state->m_removeParasites->FindEvent(from, to) >= 0) m_owner->ClearParasites();
 }
 
 void CharacterStateMachine::ApplyPendingState() {

@@ -95,6 +95,9 @@ void MainCharacter::Mount(Character* creature, int32_t rideLabel, int32_t rideAc
     Vector3 at;
     m_mount->GetCharacterPosition(at);
     m_movement.m_lastOwnerPosition = at;
+    // The ground he stood on before the ride no longer carries him: its point would pull him
+    // back there. The next ground probe finds what lies under the seat.
+    m_movement.SetGroundCollider(nullptr);
   }
   Character::Mount(creature, rideLabel, rideActor, ridePath, rideSpeed, rampTimeMs);
   GamePlayUI* hud = GamePlayUI::GetInstance();

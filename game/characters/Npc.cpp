@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/InternedString.h"
+#include "core/Platform.h"
 #include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelObjectFactory.h"
@@ -43,8 +44,6 @@ constexpr int32_t kWartBurstMs = 2000;
 constexpr int32_t kWartShakeMs = 1500;
 constexpr int32_t kWartBurstCost = 300;
 constexpr int32_t kWartLaunchMs = 1000;
-
-using ai_geometry::Rotate;
 
 const NPCDef& EmptyDefinition() {
   static const NPCDef empty(nullptr);
@@ -496,6 +495,10 @@ void Npc::PostAIEvent(uint32_t bits) {
   if (m_brain) m_brain->PostEvent(bits);
 }
 
+void Npc::SetBrainEnabled(bool enabled, bool resume) {
+  if (m_brain) m_brain->SetEnabled(enabled, resume);
+}
+
 void Npc::FaceTowards(const Vector3& point) {
   Vector3 p;
   GetCharacterPosition(p);
@@ -518,7 +521,9 @@ bool Npc::DummyWorld(const Character& owner, int group, int32_t index, Vector3& 
   owner.GetRotation(q);
   Vector3 base;
   owner.GetCharacterPosition(base);
-  position = base + Rotate(q, Vector3(dummy->offsetFromRoot[0], dummy->offsetFromRoot[1], dummy->offsetFromRoot[2]));
+  // The offset is the posed dummy's place from the root in the world's axes: the owner's turn is
+  // in it already.
+  position = base + Vector3(dummy->offsetFromRoot[0], dummy->offsetFromRoot[1], dummy->offsetFromRoot[2]);
   rotation = q;
   return true;
 }
@@ -595,6 +600,7 @@ void Npc::SpawnWartNpc() {
   }
   npc->SetSpawnedFromWart(true);
   spawns->QueueNpcRelease(npc);
+  Log("warts: NPC %d burst a wart into a pool NPC (%d left)", GetId(), GetWartCount());
 }
 
 // ---- parasites ----
@@ -632,6 +638,7 @@ bool Npc::AttachAsParasite(Character* host, float slowPercent, float damagePerSe
   s_hostSlows.push_back({this, slowPercent, damagePerSecond});
   host->AddParasite(this, slowPercent, damagePerSecond);
   m_movement.SetSeparationEnabled(false);
+  Log("parasite: NPC %d clings to %d at its parasite dummy %d", GetId(), host->GetId(), best);
   return true;
 }
 
@@ -647,6 +654,7 @@ void Npc::ForgetHost(Character* host) {
 }
 
 void Npc::DetachParasite() {
+  if (m_host) Log("parasite: NPC %d lets go of %d", GetId(), m_host->GetId());
   SetAIEnabled(true);
   if (m_host) m_host->RemoveParasitesOf(this);
   for (size_t i = 0; i < s_hostSlows.size();) {

@@ -94,6 +94,8 @@ class Npc : public Character {
   bool IsImpactedIfInvulnerable() const override;
   using Character::PostAIEvent;
   void PostAIEvent(uint32_t bits);
+  // A ride stops the brain and the dismount starts it again.
+  void SetBrainEnabled(bool enabled, bool resume) override;
 
   void AddWart();
   void ClearWarts();

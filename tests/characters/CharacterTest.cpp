@@ -337,8 +337,8 @@ TEST_F(CharacterTest, RootMotionIsTurnedIntoTheWorldAndTakesTheDummyRotation) {
   dummy->SetPosition(Vector3(0, 0, 0));
   dummy->SetRotation(Quaternion(0, 0, 0, 1));
   c.StoreRootMotionReference();
-  // The character faces +y (90 degrees about z); the dummy moves one unit along its +x and
-  // turns 90 degrees about z.
+  // The character is turned 90 degrees about z (its front, -y, faces -x, where its facing
+  // vector points); the dummy moves one unit along its +x and turns 90 degrees about z.
   const float s = std::sqrt(0.5f);
   c.SetRotation(Quaternion(0, 0, s, s));
   dummy->SetPosition(Vector3(1, 0, 0));
@@ -359,8 +359,11 @@ TEST_F(CharacterTest, RootMotionIsTurnedIntoTheWorldAndTakesTheDummyRotation) {
 
   c.m_rootRotation = false;
   c.UpdateRootMotion(40);
+  // Turned as the model is: its +x goes to -y, as its front goes to its facing vector.
   EXPECT_NEAR(c.m_motion.m_stepDisplacement.x, 0.0f, 1e-5f);
-  EXPECT_NEAR(c.m_motion.m_stepDisplacement.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(c.m_motion.m_stepDisplacement.y, -1.0f, 1e-5f);
+  const Vector3 front = MainCharacter::FacingVector(Quaternion(0, 0, s, s));
+  EXPECT_NEAR(front.x, -1.0f, 1e-5f);
   EXPECT_EQ(c.m_motion.m_stepRotation, Quaternion(0, 0, 0, 1));
   // The reference moved along: a second step without change moves nothing.
   c.UpdateRootMotion(40);

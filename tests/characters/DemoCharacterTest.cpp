@@ -42,12 +42,30 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"},
       {"tail_grab", "ledge"},         {"ledge_catch", "ledge"},    {"ledge_catch_fall", "ledge"},
       {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"},
-      {"claw_pull", "ledge"}};
+      {"tail_grab_hang", "ledge"},    {"claw_pull", "ledge"}};
   // The climbs key the root motion, so they have animations of their own (packed after the tail's),
-  // as do the lifting swing and the claw throws.
-  const std::map<std::string, std::string> ownAnimations = {
-      {"climb_up", "vault_up"},           {"wall_climb", "wall_climb"},           {"attack_lift", "x_lift_swing"},
-      {"claw_throw", "x_claw_throw"},     {"claw_throw_right", "x_claw_throw"},   {"claw_throw_left", "x_claw_throw"}};
+  // as have the pull up the Manticore's tail, the twist that shakes off parasites, the lifting swing
+  // and the claw throws.
+  const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"},
+                                                            {"wall_climb", "wall_climb"},
+                                                            {"tail_grab_pull", "x_tail_pull"},
+                                                            {"shake_off", "x_shake_off"},
+                                                            {"attack_lift", "x_lift_swing"},
+                                                            {"claw_throw", "x_claw_throw"},
+                                                            {"claw_throw_right", "x_claw_throw"},
+                                                            {"claw_throw_left", "x_claw_throw"}};
+  // The NPCs walk, run and turn by root motion: their moves play animations of their own.
+  const std::map<std::string, std::string> npcMoves = {
+      {"walk", "x_npc_walk"},           {"run", "x_npc_run"},
+      {"walk_back", "x_npc_walk_back"}, {"turn_step_left", "x_npc_turn_step"},
+      {"turn_step_right", "x_npc_turn_step"}, {"turn_around_left", "x_npc_turn_left"},
+      {"turn_around_right", "x_npc_turn_right"}};
+  // The rider sits on his mount in a pose of his own; the leap onto it is the jump.
+  const std::map<std::string, std::string> rideAnimations = {
+      {"mount_leap", "char_jump"},      {"ride_sit", "x_ride_sit"},        {"ride_walk", "x_ride_sit"},
+      {"ride_turn_left", "x_ride_sit"}, {"ride_turn_right", "x_ride_sit"}, {"ride_turned", "x_ride_sit"},
+      {"trail_ride", "x_ride_sit"},     {"trail_right", "x_ride_sit"},     {"trail_left", "x_ride_sit"},
+      {"trail_right_fast", "x_ride_sit"}, {"trail_left_fast", "x_ride_sit"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.
@@ -61,7 +79,10 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       const int32_t index = state->animations[0]->animationIndex;  // pack entries count from 1
       ASSERT_GE(index, 1) << wanted;
       ASSERT_LE(index, static_cast<int32_t>(names.size())) << wanted;
-      const std::string expected = ownAnimations.count(wanted) ? ownAnimations.at(wanted) : "char_" + wanted;
+      std::string expected = machine->id == 2 && npcMoves.count(wanted) ? npcMoves.at(wanted)
+                             : ownAnimations.count(wanted)                ? ownAnimations.at(wanted)
+                                                                          : "char_" + wanted;
+      if (rideAnimations.count(wanted)) expected = rideAnimations.at(wanted);
       EXPECT_EQ(names[static_cast<size_t>(index - 1)], expected) << machine->id;
       ++checked;
     }
@@ -72,7 +93,8 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
 TEST(DemoCharacterData, AnimationsHoldTheJointsWhereTheModelsPlaceThem) {
   const bake::SkinnedModelRecord model = bake::MakeSkinnedCharacter(bake::CharacterShape());
   for (const std::string& name : AnimNames()) {
-    if (name.rfind("char_", 0) != 0) continue;
+    // The characters' own, the NPCs' moves and the hero's pull up the tail (not the tail's).
+    if (name.rfind("char_", 0) != 0 && name.rfind("x_npc_", 0) != 0 && name != "x_tail_pull") continue;
     bake::AnimRecord anim;
     std::string error;
     ASSERT_TRUE(bake::ParseAnimSource(ReadSource("assets/demo/anims/" + name + ".anim"), &anim, &error)) << error;

@@ -4,10 +4,13 @@
 // mesh ledge and climbs back up, jumping at the rock face takes to its wall and climbs it, the
 // flying grunt keeps to the air
 // inside its box, and the take-off puts the hero on the flight path behind the attached camera
-// until the finish ends the level.
+// until the finish ends the level; the beast south of the start, weakened and finished, carries
+// the hero where the stick points until the button gets him down or its death throws him off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 
@@ -15,11 +18,15 @@
 #include "game/application/LevelLists.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateMachine.h"
+#include "game/characters/FatalityMgr.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
+#include "game/characters/NpcBrain.h"
 #include "game/collision/camera/CameraConfig.h"
 #include "game/collision/camera/CameraController.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/interface/hud/GamePlayUI.h"
+#include "game/interface/input/TouchButton.h"
 #include "game/level/BoxVolume.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelObject.h"
@@ -28,7 +35,7 @@
 namespace gameplay_test {
 namespace {
 
-class DemoGalleryLevel5Test : public DemoLevelTest {
+class DemoGalleryLevel5Test : public DemoScreensTest {
  protected:
   GameplayState* Play() {
     GameplayState* state = LoadAndPlay(5);
@@ -52,6 +59,61 @@ class DemoGalleryLevel5Test : public DemoLevelTest {
     LevelObject* object = GetLevelObjectById(id);
     return object && object->GetClassId() == CameraData::kRecordType ? &static_cast<CameraData*>(object)->GetConfig()
                                                                      : nullptr;
+  }
+  static TouchButton* Control(int32_t id) { return GamePlayUI::GetInstance()->GetControl(id); }
+  // A finger laid on the stick and pushed 45 pixels to the right (a full push); where it rests.
+  ScreenPoint PushStickRight() {
+    const TouchButton* stick = Control(GamePlayUI::kStick);
+    const ScreenPoint at{stick->GetCenterX() + 45, stick->GetCenterY()};
+    m_app->OnTouchBegan(2, at.x - 45, at.y);
+    Step();
+    m_app->OnTouchMoved(2, at.x - 25, at.y);
+    Step();
+    m_app->OnTouchMoved(2, at.x, at.y);
+    return at;
+  }
+  // A finger laid on the control's centre and lifted at once: a tap.
+  void TapControl(int32_t id) {
+    const TouchButton* control = Control(id);
+    m_app->OnTouchBegan(3, control->GetCenterX(), control->GetCenterY());
+    Step();
+
+    m_app->OnTouchEnded(3, control->GetCenterX(), control->GetCenterY());
+    Step();
+  }
+  static int32_t StateType(Character* character) {
+    const CharacterState* state = character->GetStateMachine()->GetState(-1);
+    return state ? state->GetStateType() : -1;
+  }
+  static int32_t RideLabel(Character* character) {
+    const CharacterState* state = character->GetStateMachine()->GetState(-1);
+    return state && state->GetStateType() == 19 ? state->GetSubLabel() : -1;
+  }
+  static Vector3 PositionOf(Character* character) {
+    Vector3 p;
+    character->GetCharacterPosition(p);
+    return p;
+  }
+  // The beast south of the start, worn into its finishing band with the hero facing it from the
+  // north; its icon shows, a tap on the finishing-move sign runs its "FatalityScript", and the
+  // mount leap goes on into the ride. Null when it is not found.
+  Npc* MountTheBeast() {
+    LoadScreens({50, 52, 60});  // the HUD's controls take their places from its sprites
+    Play();
+    LevelObject* object = GetLevelObjectById(496);
+    if (!object || object->GetClassId() != Npc::kRecordType) return nullptr;
+    Npc* beast = static_cast<Npc*>(object);
+    PutHero(Vector3(14.5f, -2.3f, 0.0f));
+    g_hero->SetRotation(Quaternion());  // facing -y, the beast
+    for (int i = 0; i < 3; ++i) Step();
+    const float damage = beast->m_health - 40.0f;
+    beast->CountHurt(g_hero, damage);
+    beast->TakeHit(g_hero, damage, true);
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_TRUE(beast->GetFatalityCandidate().IsVisible());
+    TapControl(GamePlayUI::kWeaponSetButton);
+    for (int i = 0; i < 60 && g_hero->GetMount() != beast; ++i) Step();
+    return beast;
   }
 };
 
@@ -208,6 +270,144 @@ TEST_F(DemoGalleryLevel5Test, TheTakeOffFliesTheHeroAlongThePathBehindTheAttache
   // Come down into the finish: the finish screen asks whether to leave or play on.
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubContinueMenu);
   EXPECT_GT(HeroPosition().x, 5.5f);
+}
+
+TEST_F(DemoGalleryLevel5Test, TheFinishedBeastCarriesTheHeroWhereTheStickPointsUntilTheButtonGetsHimDown) {
+  Npc* beast = MountTheBeast();
+  ASSERT_NE(beast, nullptr);
+  ASSERT_EQ(g_hero->GetMount(), beast);
+  EXPECT_EQ(beast->GetRider(), g_hero);
+  EXPECT_FALSE(FatalityMgr::IsActive());
+  EXPECT_EQ(RideLabel(g_hero), 0);
+  EXPECT_EQ(RideLabel(beast), 0);
+  EXPECT_FALSE(beast->GetBrain()->IsEnabled());
+  // The hero's body sits on the beast's "Dummy_Ride", on its shoulders.
+  Step();
+  const Vector3 seat = beast->GetModelInstance().GetDummyWorldPosition(15, 0);
+  EXPECT_LT((g_hero->GetModelInstance().GetModel()->GetNode(0)->GetWorldPosition() - seat).Length(), 1e-3f);
+  EXPECT_GT(seat.z, 0.6f);
+
+  // The stick held to the right, towards the open field (west): the beast turns to where it
+  // points and walks there, the rider's ride state leading its own.
+  const ScreenPoint finger = PushStickRight();
+  Vector3 from;
+  for (int i = 0; i < 75; ++i) {
+    Step();
+    ASSERT_EQ(RideLabel(beast), RideLabel(g_hero)) << i;
+    if (i == 49) from = PositionOf(beast);
+  }
+  EXPECT_EQ(RideLabel(g_hero), 6);
+  Quaternion wanted, facing;
+  g_hero->GetStickRotation(wanted);
+  beast->GetRotation(facing);
+  EXPECT_GT(MainCharacter::FacingVector(wanted).Dot(MainCharacter::FacingVector(facing)), 0.99f);
+  // 2 units a second, straight ahead, carrying the rider.
+  const Vector3 moved = PositionOf(beast) - from;
+  EXPECT_NEAR(moved.Length(), 2.0f, 0.2f);
+  EXPECT_GT(MainCharacter::FacingVector(facing).Dot(moved) / moved.Length(), 0.95f);
+  EXPECT_LT((PositionOf(g_hero) - PositionOf(beast)).Length(), 1e-3f);
+  m_app->OnTouchEnded(2, finger.x, finger.y);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(RideLabel(g_hero), 0);
+
+  // The block button gets him down from the seat, running (label 2); the beast lives, its
+  // brain takes it out of the ride and it comes for him again.
+  const Vector3 seatNow = beast->GetModelInstance().GetDummyWorldPosition(15, 0);
+  const TouchButton* button = Control(GamePlayUI::kButton);
+  m_app->OnTouchBegan(3, button->GetCenterX(), button->GetCenterY());
+  Step();
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_EQ(beast->GetRider(), nullptr);
+  EXPECT_EQ(HeroLabel(), 2);
+  const Vector3 down = g_hero->GetModelInstance().GetPosition();
+  EXPECT_LT(Vector3(down.x - seatNow.x, down.y - seatNow.y, 0.0f).Length(), 0.2f);
+  m_app->OnTouchEnded(3, button->GetCenterX(), button->GetCenterY());
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_LT(HeroPosition().z, 0.15f);
+  EXPECT_FALSE(beast->m_dead);
+  EXPECT_TRUE(beast->GetBrain()->IsEnabled());
+  EXPECT_EQ(beast->GetTarget(), g_hero);
+  for (int i = 0; i < 60 && StateType(beast) == 19; ++i) Step();
+  EXPECT_NE(StateType(beast), 19);
+}
+
+TEST_F(DemoGalleryLevel5Test, RiddenTheBeastWearsDownAndItsDeathThrowsTheHeroOff) {
+  Npc* beast = MountTheBeast();
+  ASSERT_NE(beast, nullptr);
+  ASSERT_EQ(g_hero->GetMount(), beast);
+  // 4 health a second while ridden: from 0.3 it dies within the second step, in its ride
+  // table's death, and the hero comes down where he sat.
+  beast->m_health = 0.3f;
+  Vector3 seat;
+  for (int i = 0; i < 5 && !beast->m_dead; ++i) {
+    seat = beast->GetModelInstance().GetDummyWorldPosition(15, 0);
+    Step();
+  }
+  EXPECT_TRUE(beast->m_dead);
+  EXPECT_EQ(RideLabel(beast), 15);
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_EQ(beast->GetRider(), nullptr);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_FALSE(g_hero->m_dead);
+  EXPECT_NE(StateType(g_hero), 19);
+  const Vector3 down = HeroPosition();
+  EXPECT_LT(Vector3(down.x - seat.x, down.y - seat.y, 0.0f).Length(), 0.3f);
+  EXPECT_LT(down.z, 0.15f);
+}
+
+TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKillsItUnderHim) {
+  LoadScreens({50, 52, 60});
+  Play();
+  LevelObject* object = GetLevelObjectById(498);
+  ASSERT_TRUE(object && object->GetClassId() == Npc::kRecordType);
+  Npc* strider = static_cast<Npc*>(object);
+  // Any blow makes it ready: the hero south of it, facing it (+y), swings once.
+  PutHero(Vector3(11.65f, 5.5f, 0.0f));
+  g_hero->SetRotation(Quaternion(0, 0, 1, 0));
+  for (int i = 0; i < 3; ++i) Step();
+  TapControl(GamePlayUI::kSwipeArea);
+  for (int i = 0; i < 10; ++i) Step();
+  ASSERT_TRUE(strider->GetFatalityCandidate().IsVisible());
+  TapControl(GamePlayUI::kWeaponSetButton);
+  ASSERT_EQ(g_hero->GetMount(), strider);
+  EXPECT_TRUE(g_hero->IsRidingMount());  // on its trail
+  EXPECT_EQ(RideLabel(g_hero), 6);
+  EXPECT_EQ(RideLabel(strider), 6);
+
+  // Its pace ramps from 1 to 2 over half a second: 2 units a second, then 4, along the trail.
+  Vector3 last = PositionOf(strider);
+  for (int i = 0; i < 25; ++i) Step();
+  const Vector3 later = PositionOf(strider);
+  EXPECT_LT(later.x, last.x - 2.5f);
+  last = later;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_NEAR((PositionOf(strider) - last).Length(), 1.6f, 0.25f);
+
+  // The stick held right leans it right (label 9 at full push), both keeping the gait's phase.
+  const ScreenPoint finger = PushStickRight();
+  Step();
+  Step();
+  EXPECT_EQ(RideLabel(g_hero), 9);
+  EXPECT_EQ(RideLabel(strider), 9);
+  // The switch carried the gait's time over to both: they stay within the step between their
+  // updates, and not back at the new animations' start.
+  const int32_t riderTime = g_hero->GetModelInstance().GetAnimationTime();
+  EXPECT_LE(std::abs(strider->GetModelInstance().GetAnimationTime() - riderTime), 40);
+  EXPECT_GT(riderTime, 120);
+  m_app->OnTouchEnded(2, finger.x, finger.y);
+  Step();
+  Step();
+  EXPECT_EQ(RideLabel(g_hero), 6);
+
+  // The trail's end kills it under him and throws him off.
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 150 && !strider->m_dead; ++i) Step();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(strider->m_dead);
+  EXPECT_EQ(RideLabel(strider), 15);
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_NE(printed.find("gallery5: the trail's end; the strider falls"), std::string::npos) << printed;
+  EXPECT_LT(PositionOf(strider).x, -3.0f);
 }
 
 }  // namespace

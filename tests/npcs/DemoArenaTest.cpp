@@ -3,7 +3,9 @@
 // the blob and their brains leave idle for combat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -41,7 +43,7 @@ class DemoArena : public gameplay_test::DemoLevelTest {
   // Only the arena's grunts fight the hero: the turret and the checkpoint are switched off (the
   // checkpoint would hand the arena's NPCs back when he steps into it) and the sparker, which
   // would strike first, is felled. A second later the hero steps up 1.3 in front of the first
-  // grunt released (the demo's models carry no root motion to walk or turn by). Null when none.
+  // grunt released, so that the fight starts at once. Null when none.
   Npc* FirstGruntFacedByTheHero() {
     for (LevelObject* object : LevelObjectList)
       if (object && (object->GetClassId() == kLaserTurretType || object->GetClassId() == kCheckpointType))
@@ -119,6 +121,45 @@ TEST_F(DemoArena, TheArenasGruntsHurtTheHero) {
   EXPECT_TRUE(struckByAnNpc());
   EXPECT_LT(g_hero->m_health, full);
   EXPECT_FALSE(g_hero->m_dead);
+}
+
+// A grunt with the hero 6 units behind it turns around (its turn-around states, labels 55 and 56),
+// then walks and runs to him by its animations' root motion and faces him: it ends within its
+// club's reach, looking at him.
+TEST_F(DemoArena, AGruntTurnsWalksUpToTheHeroAndFacesHim) {
+  Random::Seed(11);
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  Npc* grunt = FirstGruntFacedByTheHero();
+  ASSERT_NE(grunt, nullptr);
+  g_hero->SetInputEnabled(false);
+  Vector3 start;
+  grunt->GetCharacterPosition(start);
+  Quaternion q;
+  grunt->GetRotation(q);
+  const Vector3 behind = start - ai_geometry::Forward(q) * 6.0f;
+  PutHero(behind);
+  std::set<int32_t> labels;
+  float closest = 1e9f;
+  for (int i = 0; i < 150; ++i) {
+    PutHero(behind);
+    Step();
+    grunt->PrepareRender();  // the drawn frame poses the body, and its root motion with it
+    if (const CharacterState* now = grunt->GetStateMachine()->GetState(-1)) labels.insert(now->GetStateLabel());
+    Vector3 at;
+    grunt->GetCharacterPosition(at);
+    closest = std::min(closest, std::hypot(behind.x - at.x, behind.y - at.y));
+  }
+  EXPECT_TRUE(labels.count(55) || labels.count(56)) << "it turned around";
+  EXPECT_TRUE(labels.count(2)) << "it walked";
+  Vector3 at;
+  grunt->GetCharacterPosition(at);
+  const Vector3 gap(behind.x - at.x, behind.y - at.y, 0.0f);
+  EXPECT_LT(closest, 2.5f) << "it came within its club's reach";
+  EXPECT_LT(gap.Length(), 3.0f) << "and stays by him";
+  grunt->GetRotation(q);
+  const Vector3 facing = ai_geometry::Forward(q);
+  EXPECT_GT((facing.x * gap.x + facing.y * gap.y) / gap.Length(), 0.9f) << "it faces him";
 }
 
 int32_t HeroLabel() {

@@ -1,5 +1,5 @@
 // Demo step "claws": the pieces of the hero's claw move, shaped by the baker: a chain link and a
-// grappling claw. They join "models" (and "models@2x") after the creatures', so the entries
+// grappling claw. They join "models" (and "models@2x") after the pests', so the entries
 // before them keep their indices (assets/demo/models/world.txt lists them). A laid-out link is
 // turned so that its -y axis runs to the next joint and is stretched along y to reach it; a
 // thrown claw is turned so that its -y axis points where it flies. `bake dump model` shows them.
@@ -75,8 +75,8 @@ bool DemoClaws(const std::string&, const std::string& bundle) {
   return true;
 }
 
-// After the creatures (43), whose models come first.
-Registrar clawsStep(44, "claws", DemoClaws);
+// After the pests (44), whose models come first.
+Registrar clawsStep(45, "claws", DemoClaws);
 
 }  // namespace
 }  // namespace bake

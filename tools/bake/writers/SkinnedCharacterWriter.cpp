@@ -12,8 +12,8 @@ namespace bake {
 namespace {
 
 enum Node : uint16_t {
-  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove, kClawR, kClawL,
-  kNodeCount
+  kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove,
+  kRide, kFatality, kCamFatality, kClawR, kClawL, kNodeCount
 };
 
 }  // namespace
@@ -50,6 +50,21 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   // The claws of a claw move hang at the wrists, where their chains start.
   place(kClawR, "Dummy_Claw_R", kArmR, 0.07f, 0, -0.6f * h, true);
   place(kClawL, "Dummy_Claw_L", kArmL, -0.07f, 0, -0.6f * h, true);
+  // A rider sits on the shoulders behind the head, his hips on them; the finishing move puts the
+  // hero 1.3 in front, and its camera looks at the chest.
+  place(kRide, "Dummy_Ride", kSpine, 0, 0.12f, -0.37f, true);
+  place(kFatality, "Dummy_Fatality", kRoot, 0, -1.3f, 0, true);
+  place(kCamFatality, "Dummy_CamFatality", kRoot, 0, 0, 1.2f * h, true);
+  // Warts grow on the back and the shoulders (of an NPC that has them); parasites cling to the
+  // back, left and right of the spine (the back is +y).
+  const struct { const char* name; float x, y, z; } pests[] = {
+      {"DummyWart_01", 0, 0.17f, 0.3f}, {"DummyWart_02", -0.3f, 0.08f, 0.55f}, {"DummyWart_03", 0.3f, 0.08f, 0.55f},
+      {"Dummy_Parasite01", -0.17f, 0.25f, -0.3f}, {"Dummy_Parasite02", 0.17f, 0.25f, -0.3f}};
+  for (const auto& d : pests) {
+    model.nodes.emplace_back();
+    model.nodes.back().name = d.name, model.nodes.back().parentIndex = kSpine, model.nodes.back().dummy = true;
+    model.nodes.back().position[0] = d.x, model.nodes.back().position[1] = d.y, model.nodes.back().position[2] = d.z;
+  }
 
   // The body's pieces, each in its bone's space and wholly weighted to it: tapered prisms for
   // the trunk, the limbs and the head, boxes for hands, feet and shoulder plates. Each piece
