@@ -166,6 +166,8 @@ void GameplayState::Enter() {
   CheatState::GetInstance()->SetupTapZones(App() ? App()->GetTouchManager() : nullptr);
 
   g_hero = nullptr;
+  // A level left while its tutorial showed must not leave the next one's characters unhittable.
+  Character::SetTutorialInvulnerable(false);
   g_levelSettings = nullptr;
   m_library = nullptr;
   m_projectilePool = nullptr;

@@ -308,7 +308,9 @@ void Character::Start() {
 }
 
 void Character::Update(int32_t dtMs) {
-  if (m_placement && (m_placement->m_attachType != PlacementBlock::kFree || m_placement->m_boundObject)) {
+  // A timed run (the claw move's pull) advances here too: without it the run never moves on.
+  if (m_placement &&
+      (m_placement->m_attachType != PlacementBlock::kFree || m_placement->m_boundObject || m_placement->m_runPath)) {
     if (m_placement->UpdatePosition(dtMs)) m_model.SetPosition(m_placement->m_position);
     const int32_t attach = m_placement->m_attachType;
     if ((attach == PlacementBlock::kBoundToObject || attach == PlacementBlock::kBoundToNode ||

@@ -217,7 +217,9 @@ bool Character::GetClawDummyPosition(int32_t weapon, Vector3& out) {
 
 void Character::UpdateWeaponLink(int32_t dtMs) {
   if (m_carryingWeapon) {
-    if (m_carryingWeapon->IsCarrying() && !m_movement.IsGrounded()) {
+    // Off the ground is off its footing: the grounded flag only says that ground lies below, which
+    // it does under a victim in the air too, and would drop every carried victim at once.
+    if (m_carryingWeapon->IsCarrying() && !m_movement.HasFooting()) {
       Vector3 at;
       GetCharacterPosition(at);
       const Vector3 dummy = CarryDummyPosition(m_carryingWeapon);

@@ -54,12 +54,9 @@ ClawPathMover::~ClawPathMover() { Free(); }
 bool ClawPathMover::IsSupported(Character& character) {
   GameplayData* data = GameplayData::Peek();
   if (!data) return false;
-  WeaponSets& sets = character.GetWeaponSets();
-  for (int32_t i = 0; i < sets.GetCurrentWeaponCount(); ++i) {
-    const WeaponInstance* weapon = sets.GetWeapon(i);
-    if (weapon && (weapon->GetWeaponId() == data->m_rightClaw || weapon->GetWeaponId() == data->m_leftClaw)) return true;
-  }
-  return false;
+  // Any set: a character that takes up its claws with a later set still needs the mover.
+  const WeaponSets& sets = character.GetWeaponSets();
+  return sets.HasWeapon(data->m_rightClaw) || sets.HasWeapon(data->m_leftClaw);
 }
 
 void ClawPathMover::Init(Character* owner) {
@@ -172,7 +169,8 @@ void ClawPathMover::Start(LevelObject* clawPoint, PathCurve* path, int32_t clawT
 void ClawPathMover::Update(int32_t dtMs) {
   const int32_t startState = m_state;
   const float dt = static_cast<float>(dtMs);
-  const Vector3 stepStart = m_owner ? m_owner->GetModelInstance().GetPosition() : Vector3();
+  // Where the owner stood before this step's placement moved it along the path.
+  const Vector3 stepStart = m_owner ? m_owner->m_stepStartPosition : Vector3();
   // Events count in the step they arrive; a release with no move running is nothing.
   bool letGo = (m_inputEvents & kReleased) != 0 && m_state != kIdle;
   m_inputEvents = 0;
@@ -235,6 +233,8 @@ void ClawPathMover::Update(int32_t dtMs) {
     const float speed = m_releaseVelocity.Length();
     if (speed > limit && speed > 0.0f) m_releaseVelocity = m_releaseVelocity * (limit / speed);
     m_owner->GetMotionState().m_worldVelocity = m_releaseVelocity;
+    // The descent takes the owner out of the pull state (event 1) into its fall.
+    m_owner->OnJumpDescent();
     m_state = kReturning;
     m_owner->RunPath(nullptr, 0);
     m_path = nullptr;
@@ -273,13 +273,16 @@ WeaponInstance* ClawPathMover::ClawInstance(int side) const {
   return nullptr;
 }
 
-bool ClawPathMover::HoldsClaw(int side) const { return ClawInstance(side) != nullptr; }
-
 Vector3 ClawPathMover::ChainDummy(int side) const {
   if (!m_owner || !m_gameplayData) return Vector3();
-  return m_owner->GetModelInstance().GetDummyWorldPosition(side == kRight ? m_gameplayData->m_chainDummyR
-                                                                           : m_gameplayData->m_chainDummyL,
-                                                           0);
+  return DummyNow(side == kRight ? m_gameplayData->m_chainDummyR : m_gameplayData->m_chainDummyL);
+}
+
+Vector3 ClawPathMover::DummyNow(int32_t group) const {
+  // Brought up to date first: the owner may have moved since its pose was last drawn.
+  ModelInstance& model = m_owner->GetModelInstance();
+  model.GetDummyNode(group, 0);
+  return model.GetDummyWorldPosition(group, 0);
 }
 
 void ClawPathMover::PlaceClawWeapon(int side, const Vector3& end, float progress) {
@@ -372,9 +375,11 @@ void ClawPathMover::LayoutChains() {
   const bool chainState = state && ((state->GetFlags() & kChainStateFlag) != 0 ||
                                     (state->GetStateType() == kFinishedStateType && FatalityMgr::IsVictim(m_owner)));
   for (int side = 0; side < 2; ++side) {
-    if (!hasChain[side] && chainState && HoldsClaw(side)) {
+    WeaponInstance* claw = ClawInstance(side);
+    if (!hasChain[side] && chainState && claw) {
+      // From the chain's start to the claw where it hangs (its weapon's dummy on the owner).
       a[side] = ChainDummy(side);
-      b[side] = m_clawPosition[side];
+      b[side] = DummyNow(claw->GetDummy());
       hasChain[side] = true;
     }
     if (hasChain[side]) {

@@ -70,8 +70,9 @@ class ClawPathMover {
   int32_t ClawWeapon(int side) const;
   // The first weapon of the owner's current set that is that side's claw; null when none.
   WeaponInstance* ClawInstance(int side) const;
-  bool HoldsClaw(int side) const;
   Vector3 ChainDummy(int side) const;
+  // The world position of the first node of one of the owner's dummy groups, as it stands now.
+  Vector3 DummyNow(int32_t group) const;
   Vector3 MovementPosition() const;
   void PlaceClawWeapon(int side, const Vector3& end, float progress);
   void LayoutChains();

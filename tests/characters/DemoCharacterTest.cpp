@@ -42,13 +42,18 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"},
       {"tail_grab", "ledge"},         {"ledge_catch", "ledge"},    {"ledge_catch_fall", "ledge"},
       {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"},
-      {"tail_grab_hang", "ledge"}};
+      {"tail_grab_hang", "ledge"},    {"claw_pull", "ledge"}};
   // The climbs key the root motion, so they have animations of their own (packed after the tail's),
-  // as have the pull up the Manticore's tail and the twist that shakes off parasites.
+  // as have the pull up the Manticore's tail, the twist that shakes off parasites, the lifting swing
+  // and the claw throws.
   const std::map<std::string, std::string> ownAnimations = {{"climb_up", "vault_up"},
                                                             {"wall_climb", "wall_climb"},
                                                             {"tail_grab_pull", "x_tail_pull"},
-                                                            {"shake_off", "x_shake_off"}};
+                                                            {"shake_off", "x_shake_off"},
+                                                            {"attack_lift", "x_lift_swing"},
+                                                            {"claw_throw", "x_claw_throw"},
+                                                            {"claw_throw_right", "x_claw_throw"},
+                                                            {"claw_throw_left", "x_claw_throw"}};
   // The NPCs walk, run and turn by root motion: their moves play animations of their own.
   const std::map<std::string, std::string> npcMoves = {
       {"walk", "x_npc_walk"},           {"run", "x_npc_run"},

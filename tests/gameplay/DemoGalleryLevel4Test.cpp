@@ -2,7 +2,9 @@
 // hand: the face triggers fire one way (and the two-way one back), the lever answers the action
 // button, the lift carries the hero up, the walkway holds him, the coals burn him, the sentry's
 // beam on the target stone starts its cinematic, the room's cell shows only while he is in it, the
-// caged flyer stays in its box volume, and the gem goes through the showcase into the counters.
+// caged flyer stays in its box volume, and the gem goes through the showcase into the counters;
+// the lifting swing carries the sparring grunt up on its blade and drops it, and the claw point's
+// chain pulls the hero up its claw path and lets him fly on.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -12,7 +14,10 @@
 #include <string>
 
 #include "game/application/LevelLists.h"
+#include "game/characters/CharacterState.h"
+#include "game/characters/ClawPathMover.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/WeaponInstance.h"
 #include "game/characters/Npc.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/collision/movement/MovementController.h"
@@ -73,6 +78,19 @@ class DemoGalleryLevel4 : public PlayLoopTest {
     const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
     lua_pop(L, 1);
     return value;
+  }
+  // A swipe-area input (0 a tap, 8 a swipe up) handed to the hero's machine as its HUD does it,
+  // then a step (with his input on, the HUD's step hands queued inputs on when their time comes).
+  void Press(int32_t event) {
+    CharacterStateMachine* machine = g_hero->GetStateMachine();
+    machine->QueueInput(event, 1, 0);
+    machine->ProcessInputMarkers(false);
+    Step();
+  }
+  // The StateLabel of the character's current state (-1 without one).
+  static int32_t Label(Character* character) {
+    const CharacterState* state = character->GetStateMachine()->GetState(-1);
+    return state ? state->GetStateLabel() : -1;
   }
   int32_t ShownText() const { return g_scriptTextBox && g_scriptTextBox->IsVisible() ? g_scriptTextBox->GetTextId() : -1; }
   static Vector3 PropPosition(int32_t id) {
@@ -224,6 +242,112 @@ TEST_F(DemoGalleryLevel4, TheSentryTheRoomTheCageAndTheGem) {
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   EXPECT_EQ(orbs->GetCounter(OrbMgr::kHealthGems), gems + 1);
   EXPECT_EQ(orbs->IsPickedUp(40), 1);
+}
+
+TEST_F(DemoGalleryLevel4, TheLiftingSwingCarriesTheGruntUpOnItsBladeAndDropsIt) {
+  // As a level left while its tutorial showed leaves it: the new level clears it.
+  Character::SetTutorialInvulnerable(true);
+  Play();
+  EXPECT_FALSE(Character::IsTutorialInvulnerable());
+  ASSERT_NE(g_hero, nullptr);
+  g_hero->SetInputEnabled(true);
+  auto* grunt = static_cast<Npc*>(GetLevelObjectById(312));
+  ASSERT_NE(grunt, nullptr);
+  float p[3];
+  grunt->GetPosition(p);
+  const float ground = p[2];
+
+  // Facing the grunt, a tap swings; a swipe up during that swing becomes the lifting swing.
+  PlaceHero(Vector3(p[0], p[1] - 1.6f, 0.0f), kFacingNorth);
+  Step();
+  Press(0);
+  ASSERT_EQ(Label(g_hero), 43);
+  Press(8);
+  ASSERT_TRUE(StepUntil([] { return Label(g_hero) == 46; }, 10));
+
+  // The thrust throws the grunt up into its lifted state; the heave's second swing catches it in
+  // the air and carries it on the blade: it rises with the weapon well above where the throw
+  // alone takes it (1.5, its lift height).
+  float highest = ground, caught = -1.0f;
+  int carried = 0;
+  WeaponInstance* blade = nullptr;
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    grunt->GetPosition(p);
+    if (!grunt->m_carryingWeapon) continue;
+    ++carried;
+    blade = grunt->m_carryingWeapon;
+    if (caught < 0.0f) caught = p[2];
+    highest = std::max(highest, p[2]);
+    EXPECT_EQ(Label(grunt), 7) << "lifted";
+  }
+  ASSERT_NE(blade, nullptr) << "the swing never linked the grunt to its weapon";
+  EXPECT_EQ(blade->GetWeaponId(), 140);
+  EXPECT_GE(carried, 10);
+  EXPECT_GT(caught, ground + 0.3f) << "caught in the air";
+  EXPECT_GT(highest - caught, 1.0f);
+  EXPECT_GT(highest, ground + 1.9f);
+  EXPECT_LT(grunt->m_health, grunt->GetMaxHealth());
+  EXPECT_EQ(Global("sparringLifts"), 1.0) << "the ring's log line";
+
+  // Once the window has passed the blade lets go: the grunt falls back to the ground and stands.
+  EXPECT_TRUE(StepUntil([&] {
+    grunt->GetPosition(p);
+    return !grunt->m_carryingWeapon && grunt->GetMovementController().HasFooting() && Label(grunt) == 1;
+  }, 150));
+  EXPECT_FALSE(blade->IsCarrying());
+  EXPECT_NEAR(p[2], ground, 0.05f);
+}
+
+TEST_F(DemoGalleryLevel4, TheClawPointsChainPullsTheHeroUpItsPathAndLetsHimFlyOn) {
+  Play();
+  ASSERT_NE(g_hero, nullptr);
+  ClawPathMover* mover = g_hero->GetClawPathMover();
+  ASSERT_NE(mover, nullptr) << "the hero holds no claw weapons";
+  g_hero->SetInputEnabled(true);
+
+  // A leap in the claw point, the action button pressed in the air and held.
+  PlaceHero(Vector3(3.0f, 8.0f, 0.0f), kFacingNorth);
+  Step();
+  Press(8);
+  ASSERT_TRUE(StepUntil([] { return HeroPosition().z > 1.0f; }, 10));
+  Step();
+  GamePlayUI* hud = GamePlayUI::PeekInstance();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_TRUE(hud->IsInteractHighlighted());
+  const TouchButton* action = hud->GetControl(GamePlayUI::kActionButton);
+  ASSERT_NE(action, nullptr);
+  m_app->OnTouchBegan(3, action->GetCenterX(), action->GetCenterY());
+  ASSERT_TRUE(StepUntil([&] { return mover->GetState() != ClawPathMover::kIdle; }, 5));
+  EXPECT_EQ(Label(g_hero), 40);
+  EXPECT_EQ(Global("clawUsed"), 1.0);
+  const Vector3 hook = PropPosition(284);
+  EXPECT_EQ(mover->GetRightClawEnd(), hook);
+
+  // The claw flies to the hook and grips; the chain pulls the hero along the path, up beside it.
+  ASSERT_TRUE(StepUntil([&] { return mover->GetState() == ClawPathMover::kPulled; }, 40));
+  EXPECT_EQ(g_hero->GetStateType(), 17);
+  WeaponInstance* claw = g_hero->GetWeaponSets().GetWeapon(1);
+  ASSERT_NE(claw, nullptr);
+  EXPECT_EQ(claw->GetWeaponId(), 143);
+  EXPECT_LT((Vector3(claw->GetModel().GetPosition()) - hook).Length(), 0.01f) << "the claw grips the hook";
+  EXPECT_TRUE(mover->AreChainsShown());
+  ASSERT_TRUE(StepUntil([&] { return mover->GetState() != ClawPathMover::kPulled; }, 60));
+  EXPECT_LT((HeroPosition() - Vector3(3.0f, 10.0f, 3.5f)).Length(), 0.3f) << "at the path's end";
+
+  // The path's end lets him go with its speed, no faster than "MaxInertiaLength": he flies on
+  // into his fall while the claws come back, and lands beyond the post.
+  EXPECT_EQ(mover->GetState(), ClawPathMover::kReturning);
+  const Vector3 release = mover->GetReleaseVelocity();
+  EXPECT_GT(release.y, 1.0f);
+  EXPECT_LE(release.Length(), GameplayData::Get()->m_maxInertiaLength + 1e-4f);
+  Step();
+  EXPECT_EQ(Label(g_hero), 11);
+  m_app->OnTouchEnded(3, action->GetCenterX(), action->GetCenterY());
+  EXPECT_TRUE(StepUntil([&] { return mover->GetState() == ClawPathMover::kIdle && g_hero->GetMovementController().HasFooting(); }, 100));
+  EXPECT_GT(HeroPosition().y, 10.5f);
+  EXPECT_NEAR(HeroPosition().z, 0.0f, 0.05f);
+  EXPECT_TRUE(claw->IsModelAttached()) << "back at the wrist";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Claw paths and the claw move: the records' link and nearest search, the mover's states with a
 // character (throw, grip, pull, release and return), the release speed limit, a release that
-// counts once and not at rest, zero lengths, and the chain's joints.
+// counts once and not at rest, zero lengths, a claw held in any set, the chain to a hanging claw,
+// and the chain's joints.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,6 +150,9 @@ state pull
   attr StateLabel 1
 state leap
   attr StateType 3
+state swing
+  attr StateType 1
+  attr StateLabel 43
 )";
 
 class ClawPathTest : public objects_test::ModelObjectFixture {
@@ -179,6 +183,17 @@ class ClawPathTest : public objects_test::ModelObjectFixture {
     ModelObjectFixture::TearDown();
   }
   ClawPath* Path(int i) { return ObjectTable<ClawPath>::Get()->At(i); }
+  // Weapon 70, a crate, as the right claw (71, which nobody holds, the left).
+  static GameplayData* AddRightClaw() {
+    auto* def = new WeaponDef();
+    def->m_id = 70;
+    def->m_model.m_modelId = objects_test::kCrate;
+    ObjectTable<WeaponDef>::GetOrCreate()->Add(def, 70);
+    GameplayData* data = GameplayData::Get();
+    data->m_rightClaw = 70;
+    data->m_leftClaw = 71;
+    return data;
+  }
 
   LevelDataFile m_file;
   MainCharacter* m_hero = nullptr;
@@ -285,13 +300,7 @@ TEST_F(ClawPathTest, AReleaseCountsInItsStepOnlyAndNotAtRest) {
 TEST_F(ClawPathTest, AClawPointTriggerThrowsTheHerosClawOnlyFromAStateThatAllowsIt) {
   // The right claw: a crate hung at the right hand, which is also the chain's end.
   constexpr int32_t kHand = 9;  // "Dummy_Hand_R"
-  auto* def = new WeaponDef();
-  def->m_id = 70;
-  def->m_model.m_modelId = objects_test::kCrate;
-  ObjectTable<WeaponDef>::GetOrCreate()->Add(def, 70);
-  GameplayData* data = GameplayData::Get();
-  data->m_rightClaw = 70;
-  data->m_leftClaw = 71;
+  GameplayData* data = AddRightClaw();
   data->m_chainDummyR = data->m_chainDummyL = kHand;
   WeaponSets& sets = m_hero->GetWeaponSets();
   sets.AllocSets(1);
@@ -330,6 +339,37 @@ TEST_F(ClawPathTest, AClawPointTriggerThrowsTheHerosClawOnlyFromAStateThatAllows
   EXPECT_NEAR((Vector3(claw->GetModel().GetPosition()) - Vector3(10, 0, 4)).Length(), 0.0f, 1e-4f);
   mover->Stop();
   EXPECT_TRUE(claw->IsModelAttached()) << "back on the hand";
+}
+
+TEST_F(ClawPathTest, AClawInAnyWeaponSetGivesAMoverAndHangsOnItsChainDuringAnAttack) {
+  constexpr int32_t kHand = 9;  // "Dummy_Hand_R", 2 up and 1 ahead of the walker's root
+  GameplayData* data = AddRightClaw();
+  data->m_chainDummyR = data->m_chainDummyL = 0;  // the chain starts at "Position_Dummy01"
+  data->m_chainModel.m_modelId = objects_test::kCrate;
+  // The claw only in the second set: the hero still needs a mover while he holds the first.
+  WeaponSets& sets = m_hero->GetWeaponSets();
+  sets.AllocSets(2);
+  sets.AddWeapon(1, 70, kHand, -1);
+  sets.SwitchSet(0, false);
+  EXPECT_TRUE(ClawPathMover::IsSupported(*m_hero));
+  sets.AllocSets(1);
+  sets.AddWeapon(0, 70, kHand, -1);
+  sets.SwitchSet(0, false);
+  m_mover.Setup();
+
+  // In an attack state the chain runs from its start to the claw where it hangs, at the hand, not
+  // to wherever a claw last flew (never, here: the world's origin).
+  m_hero->GetModelInstance().SetPosition(Vector3(20, 0, 0));
+  m_hero->GetOwnStateMachine().ChangeState(3, true, false);
+  ASSERT_EQ(m_hero->GetStateType(), 1);
+  m_mover.Update(40);
+  ASSERT_TRUE(m_mover.AreChainsShown());
+  ClawPathMover* mover = &m_mover;
+  ModelInstance& body = m_hero->GetModelInstance();
+  body.GetDummyNode(kHand, 0);
+  const Vector3 hand = body.GetDummyWorldPosition(kHand, 0);
+  ASSERT_NE(mover->GetLink(9), nullptr);
+  EXPECT_LT((Vector3(mover->GetLink(9)->GetPosition()) - hand).Length(), 1.0f);
 }
 
 TEST(ClawChain, JointsSagSidewaysAlongTheStraightLine) {

@@ -36,8 +36,9 @@ TEST(DemoStates, HeroAndNpcMachinesWithTheirStates) {
     for (int32_t i = 0; i < hero.GetStateCount(); ++i) found = found || hero.GetState(i)->name == InternedString(name);
     EXPECT_TRUE(found) << name;
   }
-  // The three attacks chain through the light-attack input and are the graph's attack states.
-  EXPECT_EQ(graph.GetAttackStateCount(), 3);
+  // The three attacks chain through the light-attack input; they and the lifting swing (a swipe
+  // up during the first) are the graph's attack states.
+  EXPECT_EQ(graph.GetAttackStateCount(), 4);
   const int32_t hurt = graph.GetStateIndex(0, 1, 0);
   ASSERT_GE(hurt, 0);
   EXPECT_EQ(graph.GetStateAt(hurt)->GetStateType(), 8);

@@ -13,7 +13,7 @@ namespace {
 
 enum Node : uint16_t {
   kRoot, kHips, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kTarget, kFeet, kGrab, kFinal, kMove,
-  kRide, kFatality, kCamFatality, kNodeCount
+  kRide, kFatality, kCamFatality, kClawR, kClawL, kNodeCount
 };
 
 }  // namespace
@@ -47,6 +47,9 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   place(kFinal, "FinalPosition_Dummy", kRoot, 0, 0, 0, true);
   // The root motion: only the climbs key it, so every other animation leaves the hero in place.
   place(kMove, "Movement_Dummy", kRoot, 0, 0, 0, true);
+  // The claws of a claw move hang at the wrists, where their chains start.
+  place(kClawR, "Dummy_Claw_R", kArmR, 0.07f, 0, -0.6f * h, true);
+  place(kClawL, "Dummy_Claw_L", kArmL, -0.07f, 0, -0.6f * h, true);
   // A rider sits on the shoulders behind the head, his hips on them; the finishing move puts the
   // hero 1.3 in front, and its camera looks at the chest.
   place(kRide, "Dummy_Ride", kSpine, 0, 0.12f, -0.37f, true);
