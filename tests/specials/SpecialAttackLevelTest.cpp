@@ -245,6 +245,9 @@ TEST_F(SpecialsInDemoLevel, TheFlapFansItsProjectilesAndPushesThoseInFront) {
   ASSERT_EQ(grunts.size(), 2u);
   grunts[0]->SetSpawnPosition(ByHero(2.0f, 0.0f));   // in front, within 4
   grunts[1]->SetSpawnPosition(ByHero(-2.5f, 0.0f));  // behind
+  // They stand where they are put: a walking grunt's brain asks for its next move in the step
+  // of the push.
+  for (Npc* grunt : grunts) grunt->SetBrainEnabled(false, false);
   ProjectilePool* pool = ProjectilePool::Get();
   pool->RemoveAll();
   Press(9, 1);  // a swipe down
