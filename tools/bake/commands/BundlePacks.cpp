@@ -2,6 +2,7 @@
 #include "tools/bake/commands/BundlePacks.h"
 
 #include <strings.h>
+#include <cstdio>
 
 #include "core/InternedString.h"
 #include "core/PackArchive.h"
@@ -41,6 +42,13 @@ bool AddToPack(const std::string& bundle, const std::string& name,
     if (!used[k]) writer.Add(entries[k].first, entries[k].second);
   }
   return writer.WriteTo(bundle + "/" + name);
+}
+
+bool AddToModelPacks(const std::string& bundle, const std::vector<std::pair<std::string, std::string>>& models,
+                     const char* what) {
+  if (AddToPack(bundle, "models", models) && AddToPack(bundle, "models@2x", models)) return true;
+  std::fprintf(stderr, "bake demo: cannot add %s to the model packs\n", what);
+  return false;
 }
 
 }  // namespace bake

@@ -16,5 +16,9 @@ inline bool AddToPack(const std::string& bundle, const std::string& name, const 
                       const std::string& bytes) {
   return AddToPack(bundle, name, {{entry, bytes}});
 }
+// Adds built models to "models" and "models@2x"; when either cannot be written, says so naming
+// `what` and returns false.
+bool AddToModelPacks(const std::string& bundle, const std::vector<std::pair<std::string, std::string>>& models,
+                     const char* what);
 
 }  // namespace bake

@@ -16,38 +16,13 @@
 namespace bake {
 namespace {
 
-NodeRecord ClawNode(const char* name, int16_t parent, float x, float y, float z, bool dummy) {
-  NodeRecord node;
-  node.name = name;
-  node.parentIndex = parent;
-  node.position[0] = x, node.position[1] = y, node.position[2] = z;
-  node.dummy = dummy;
-  return node;
-}
-
-// One root node carrying one mesh for every distance.
-ModelRecord OnRoot(SubMeshRecord sub) {
-  ModelRecord model;
-  model.nodes.push_back(ClawNode("Root", -1, 0, 0, 0, false));
-  LodSetRecord set;
-  set.nodeIndex = 0;
-  LodLevelRecord level;
-  level.level = 0;
-  level.mesh.format = 0x01 | 0x04 | 0x20;
-  level.mesh.subMeshes.push_back(std::move(sub));
-  FitBox(&level.mesh);
-  set.levels.push_back(level);
-  model.lodSets.push_back(set);
-  return model;
-}
-
 // A link one unit long from the origin along -y: two side bars and the two ends of an oval.
 ModelRecord MakeChainLink() {
   SubMeshRecord link = MakeBox(0.045f, -0.5f, 0, 0.012f, 0.5f, 0.012f, 1, "chain_link", {"metal"});
   AppendSubMesh(&link, MakeBox(-0.045f, -0.5f, 0, 0.012f, 0.5f, 0.012f, 1, "chain_link", {"metal"}));
   AppendSubMesh(&link, MakeBox(0, -0.02f, 0, 0.057f, 0.02f, 0.012f, 1, "chain_link", {"metal"}));
   AppendSubMesh(&link, MakeBox(0, -0.98f, 0, 0.057f, 0.02f, 0.012f, 1, "chain_link", {"metal"}));
-  return OnRoot(link);
+  return SingleMesh({link});
 }
 
 // A claw: a stem along -y from the wrist and three hooked prongs spread round its head.
@@ -59,8 +34,8 @@ ModelRecord MakeClaw() {
   AppendSubMesh(&claw, MakeBox(-0.11f, -0.37f, 0, 0.015f, 0.08f, 0.015f, 1, "claw", {"metal"}));
   AppendSubMesh(&claw, MakeBox(0, -0.37f, 0.11f, 0.015f, 0.08f, 0.015f, 1, "claw", {"metal"}));
   AppendSubMesh(&claw, MakeBox(0, -0.29f, 0, 0.02f, 0.02f, 0.12f, 1, "claw", {"metal"}));
-  ModelRecord model = OnRoot(claw);
-  model.nodes.push_back(ClawNode("DummyT_01", 0, 0, -0.3f, 0, true));
+  ModelRecord model = SingleMesh({claw});
+  model.nodes.push_back(MakeNode("DummyT_01", 0, 0, -0.3f, 0, true));
   return model;
 }
 
@@ -68,11 +43,7 @@ bool DemoClaws(const std::string&, const std::string& bundle) {
   std::vector<std::pair<std::string, std::string>> models;
   models.emplace_back("ChainLink", BuildModel(MakeChainLink()));
   models.emplace_back("Claw", BuildModel(MakeClaw()));
-  if (!AddToPack(bundle, "models", models) || !AddToPack(bundle, "models@2x", models)) {
-    std::fprintf(stderr, "bake demo: cannot add the claw and its chain to the model packs\n");
-    return false;
-  }
-  return true;
+  return AddToModelPacks(bundle, models, "the claw and its chain");
 }
 
 // After the pests (44), whose models come first.

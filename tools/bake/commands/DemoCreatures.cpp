@@ -18,15 +18,6 @@
 namespace bake {
 namespace {
 
-NodeRecord PieceNode(const char* name, int16_t parent, float x, float y, float z, bool dummy = false) {
-  NodeRecord node;
-  node.name = name;
-  node.parentIndex = parent;
-  node.position[0] = x, node.position[1] = y, node.position[2] = z;
-  node.dummy = dummy;
-  return node;
-}
-
 // A tapering segment of the tail from `a` to `b` (in its node's frame): a prism built along z and
 // turned onto the line between them.
 SubMeshRecord Segment(const float a[3], const float b[3], float radius, float taper) {
@@ -50,30 +41,18 @@ SubMeshRecord Segment(const float a[3], const float b[3], float radius, float ta
   return sub;
 }
 
-void AddMesh(ModelRecord* model, uint32_t node, SubMeshRecord sub) {
-  LodSetRecord set;
-  set.nodeIndex = node;
-  LodLevelRecord level;
-  level.level = 0;
-  level.mesh.format = 0x01 | 0x04 | 0x20;
-  level.mesh.subMeshes.push_back(std::move(sub));
-  FitBox(&level.mesh);
-  set.levels.push_back(level);
-  model->lodSets.push_back(set);
-}
-
 // The Manticore's tail, its sting at the origin on the ground and its body arching back along -y
 // to the boss. Joints (the tail_*.anim animations turn them): "Tail_Base" at the boss's end,
 // "Tail_Mid" on the arch, "Tail_Tip" over the sting. Dummies: "Position_Dummy01" on the ground
 // beside the sting, where the hero climbs on; "Dummy_Ride01" on top of the arch, where he rides.
 ModelRecord MakeTail() {
   ModelRecord model;
-  model.nodes.push_back(PieceNode("Root", -1, 0, 0, 0));
-  model.nodes.push_back(PieceNode("Tail_Base", 0, 0, -4.5f, 0));
-  model.nodes.push_back(PieceNode("Tail_Mid", 1, 0, 1.5f, 3.0f));
-  model.nodes.push_back(PieceNode("Tail_Tip", 2, 0, 2.2f, 0.3f));
-  model.nodes.push_back(PieceNode("Position_Dummy01", 0, 0, -1.5f, 0, true));
-  model.nodes.push_back(PieceNode("Dummy_Ride01", 2, 0, 0.4f, 0.7f, true));
+  model.nodes.push_back(MakeNode("Root", -1, 0, 0, 0));
+  model.nodes.push_back(MakeNode("Tail_Base", 0, 0, -4.5f, 0));
+  model.nodes.push_back(MakeNode("Tail_Mid", 1, 0, 1.5f, 3.0f));
+  model.nodes.push_back(MakeNode("Tail_Tip", 2, 0, 2.2f, 0.3f));
+  model.nodes.push_back(MakeNode("Position_Dummy01", 0, 0, -1.5f, 0, true));
+  model.nodes.push_back(MakeNode("Dummy_Ride01", 2, 0, 0.4f, 0.7f, true));
   const float origin[3] = {0, 0, 0};
   const float mid[3] = {0, 1.5f, 3.0f};
   const float tip[3] = {0, 2.2f, 0.3f};
@@ -94,7 +73,7 @@ SkinnedModelRecord MakeSelene() {
   shape.material = "selene_skin";
   shape.texture = "hero_atlas";
   SkinnedModelRecord model = MakeSkinnedCharacter(shape);
-  model.nodes.push_back(PieceNode("FinalPosition_Dummy01", 0, 0, 0, 0, true));
+  model.nodes.push_back(MakeNode("FinalPosition_Dummy01", 0, 0, 0, 0, true));
   return model;
 }
 
@@ -102,11 +81,7 @@ bool DemoCreatures(const std::string&, const std::string& bundle) {
   std::vector<std::pair<std::string, std::string>> models;
   models.emplace_back("ManticoreTail", BuildModel(MakeTail()));
   models.emplace_back("selene_skinned", BuildSkinnedModel(MakeSelene()));
-  if (!AddToPack(bundle, "models", models) || !AddToPack(bundle, "models@2x", models)) {
-    std::fprintf(stderr, "bake demo: cannot add the creatures to the model packs\n");
-    return false;
-  }
-  return true;
+  return AddToModelPacks(bundle, models, "the creatures");
 }
 
 // After the world (41), whose models come first.

@@ -19,24 +19,12 @@ namespace {
 // A knobbly bulb of rock about 0.3 across, sitting on its root: a wide base, a swollen middle and
 // a pointed cap, each a prism on the one node.
 ModelRecord MakeWart() {
-  ModelRecord model;
-  NodeRecord root;
-  root.name = "Root";
-  model.nodes.push_back(root);
   const float full[4] = {0, 0, 1, 1};
   const std::vector<std::string> textures = {"rock"};
   SubMeshRecord bulb = MakePrism(0, 0, -0.05f, 0.08f, 0.12f, 0.12f, 1.3f, 7, full, "wart", textures);
   AppendSubMesh(&bulb, MakePrism(0, 0, 0.08f, 0.2f, 0.155f, 0.155f, 0.55f, 7, full, "wart", textures));
   AppendSubMesh(&bulb, MakePrism(0, 0, 0.2f, 0.3f, 0.085f, 0.085f, 0.1f, 7, full, "wart", textures));
-  LodSetRecord set;
-  set.nodeIndex = 0;
-  LodLevelRecord level;
-  level.mesh.format = 0x01 | 0x04 | 0x20;
-  level.mesh.subMeshes.push_back(std::move(bulb));
-  FitBox(&level.mesh);
-  set.levels.push_back(std::move(level));
-  model.lodSets.push_back(std::move(set));
-  return model;
+  return SingleMesh({bulb});
 }
 
 // The leech: the demo characters' skeleton, stocky, under half their height. The animations set
@@ -74,11 +62,7 @@ bool DemoPests(const std::string&, const std::string& bundle) {
   std::vector<std::pair<std::string, std::string>> models;
   models.emplace_back("Wart", BuildModel(MakeWart()));
   models.emplace_back("leech_skinned", BuildSkinnedModel(MakeLeech()));
-  if (!AddToPack(bundle, "models", models) || !AddToPack(bundle, "models@2x", models)) {
-    std::fprintf(stderr, "bake demo: cannot add the pests to the model packs\n");
-    return false;
-  }
-  return true;
+  return AddToModelPacks(bundle, models, "the pests");
 }
 
 }  // namespace

@@ -33,31 +33,6 @@ const WorldTexture kTextures[] = {
     {"wood", 64, kFormatRgb565},       {"hero_atlas", 128, kFormatRgb565}, {"grunt_atlas", 128, kFormatRgb565},
 };
 
-NodeRecord Node(const char* name, int16_t parent, float x, float y, float z, bool dummy = false) {
-  NodeRecord node;
-  node.name = name;
-  node.parentIndex = parent;
-  node.position[0] = x, node.position[1] = y, node.position[2] = z;
-  node.dummy = dummy;
-  return node;
-}
-
-// One node, one mesh for every distance (LOD level 0).
-ModelRecord SingleMesh(std::vector<SubMeshRecord> subMeshes) {
-  ModelRecord model;
-  model.nodes.push_back(Node("Root", -1, 0, 0, 0));
-  LodSetRecord set;
-  set.nodeIndex = 0;
-  LodLevelRecord level;
-  level.level = 0;
-  level.mesh.format = 0x01 | 0x04 | 0x20;
-  level.mesh.subMeshes = std::move(subMeshes);
-  FitBox(&level.mesh);
-  set.levels.push_back(level);
-  model.lodSets.push_back(set);
-  return model;
-}
-
 // Turns a shape built along z to lie along +y (a quarter turn about x).
 void AlongY(SubMeshRecord* sub) {
   for (size_t i = 0; i + 2 < sub->positions.size(); i += 3) {
@@ -78,8 +53,8 @@ ModelRecord MakeSword() {
   SubMeshRecord grip = MakePrism(0, 0, -0.12f, 0.06f, 0.028f, 0.028f, 1.0f, 6, full, "sword_grip", {"wood"});
   AlongY(&grip);
   ModelRecord model = SingleMesh({blade, grip});
-  model.nodes.push_back(Node("DummyT_01", 0, 0, 1.15f, 0, true));
-  model.nodes.push_back(Node("Dummy_Hand_R", 0, 0, 0, 0, true));
+  model.nodes.push_back(MakeNode("DummyT_01", 0, 0, 1.15f, 0, true));
+  model.nodes.push_back(MakeNode("Dummy_Hand_R", 0, 0, 0, 0, true));
   return model;
 }
 
@@ -93,8 +68,8 @@ ModelRecord MakeClub() {
   ModelRecord model = SingleMesh({club});
   // The blow lands on the striking side of the head, 0.3 off the shaft, where the post's grab
   // point sat: on the shaft itself it stays inside the owner's reach and never meets a body.
-  model.nodes.push_back(Node("Grab_Dummy1", 0, 0.3f, 1.0f, 0, true));
-  model.nodes.push_back(Node("DummyT_01", 0, 0, 1.25f, 0, true));
+  model.nodes.push_back(MakeNode("Grab_Dummy1", 0, 0.3f, 1.0f, 0, true));
+  model.nodes.push_back(MakeNode("DummyT_01", 0, 0, 1.25f, 0, true));
   return model;
 }
 

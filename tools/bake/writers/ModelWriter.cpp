@@ -2,6 +2,7 @@
 #include "tools/bake/writers/ModelWriter.h"
 
 #include <sstream>
+#include <utility>
 
 #include "tools/bake/writers/DescriptionLines.h"
 #include "tools/bake/writers/PvrWriter.h"
@@ -62,6 +63,42 @@ std::string BuildModel(const ModelRecord& model) {
   out.U16(static_cast<uint32_t>(model.lodSets.size()));
   for (const LodSetRecord& set : model.lodSets) WriteLodSet(out, set);
   return out.AsString();
+}
+
+NodeRecord MakeNode(const char* name, int16_t parent, float x, float y, float z, bool dummy) {
+  NodeRecord node;
+  node.name = name;
+  node.parentIndex = parent;
+  node.position[0] = x, node.position[1] = y, node.position[2] = z;
+  node.dummy = dummy;
+  return node;
+}
+
+namespace {
+LodSetRecord OneLevel(uint32_t node, std::vector<SubMeshRecord> subMeshes) {
+  LodSetRecord set;
+  set.nodeIndex = node;
+  LodLevelRecord level;
+  level.level = 0;
+  level.mesh.format = 0x01 | 0x04 | 0x20;
+  level.mesh.subMeshes = std::move(subMeshes);
+  FitBox(&level.mesh);
+  set.levels.push_back(std::move(level));
+  return set;
+}
+}  // namespace
+
+void AddMesh(ModelRecord* model, uint32_t node, SubMeshRecord sub) {
+  std::vector<SubMeshRecord> subMeshes;
+  subMeshes.push_back(std::move(sub));
+  model->lodSets.push_back(OneLevel(node, std::move(subMeshes)));
+}
+
+ModelRecord SingleMesh(std::vector<SubMeshRecord> subMeshes) {
+  ModelRecord model;
+  model.nodes.push_back(MakeNode("Root", -1, 0, 0, 0));
+  model.lodSets.push_back(OneLevel(0, std::move(subMeshes)));
+  return model;
 }
 
 void FitBox(MeshDataRecord* mesh) {

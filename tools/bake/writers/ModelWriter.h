@@ -62,6 +62,12 @@ std::string BuildModel(const ModelRecord& model);
 
 // Sets the box of the mesh to the bounds of its sub-meshes' positions.
 void FitBox(MeshDataRecord* mesh);
+// A node at (x, y, z) under `parent` (-1 for the root).
+NodeRecord MakeNode(const char* name, int16_t parent, float x, float y, float z, bool dummy = false);
+// Gives `node` one mesh for every distance (LOD level 0) made of `sub`.
+void AddMesh(ModelRecord* model, uint32_t node, SubMeshRecord sub);
+// A root node carrying one mesh of these sub-meshes for every distance.
+ModelRecord SingleMesh(std::vector<SubMeshRecord> subMeshes);
 // A box of half extents (hx, hy, hz) round (cx, cy, cz): 24 vertices, 36 indices, each face
 // mapped to the whole texture repeated `repeat` times, normals outward.
 SubMeshRecord MakeBox(float cx, float cy, float cz, float hx, float hy, float hz, float repeat,
