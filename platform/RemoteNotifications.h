@@ -34,7 +34,7 @@ struct ShellAlert {
 std::vector<ShellAlert> OpenAlerts();
 // Presses button `index` of the alert; false when no such alert is open.
 bool PressAlertButton(int alertId, int index);
-// Forgets every alert and the notification state (tests, a new run).
+// Forgets every alert and the notification state (tests, a new run), once every redirect request has ended.
 void ResetNotificationState();
 
 // The push device token: each byte as two lower-case hex digits. Logged only by its length.
