@@ -65,7 +65,8 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"mount_leap", "char_jump"},      {"ride_sit", "x_ride_sit"},        {"ride_walk", "x_ride_sit"},
       {"ride_turn_left", "x_ride_sit"}, {"ride_turn_right", "x_ride_sit"}, {"ride_turned", "x_ride_sit"},
       {"trail_ride", "x_ride_sit"},     {"trail_right", "x_ride_sit"},     {"trail_left", "x_ride_sit"},
-      {"trail_right_fast", "x_ride_sit"}, {"trail_left_fast", "x_ride_sit"}};
+      {"trail_right_fast", "x_ride_sit"}, {"trail_left_fast", "x_ride_sit"}, {"ride_strike", "char_attack1"},
+      {"ride_thrown", "char_hurt"}};
   int checked = 0;
   for (const StateMachineRecord* machine : parsed.records) {
     // The bosses' machines (30 up) name their states by what the fight does in them.
