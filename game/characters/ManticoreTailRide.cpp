@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/MainCharacter.h"
@@ -192,7 +193,11 @@ void ManticoreBoss::UpdateRide(int32_t dtMs, const HudInput& input) {
     }
     if (input.swipeEvents != 0) {
       anim = kBelinTailAttack;
-      const int32_t zone = StrikeZone(m_tailPercent, m_model.GetAnimPercent());
+      const int32_t head = m_model.GetAnimPercent();
+      const int32_t zone = StrikeZone(m_tailPercent, head);
+      // Where the tail and the head stood, so a missed strike's timing can be read from the log.
+      Log("manticore %d: strike with the tail at %d%% and the head at %d%%: %s", GetId(),
+          static_cast<int32_t>(m_tailPercent), head, zone < 0 ? "hit" : "miss");
       if (zone < 0) {
         SetPhase(kPhaseWin);
       } else {

@@ -39,6 +39,17 @@ std::condition_variable s_idle;
 std::string s_pendingURL;
 bool s_running = false;
 std::atomic<bool> s_stopping{false};
+// Joined, not detached: the TLS library frees a thread's state only as the thread exits, which
+// must happen before the program ends. Never destroyed, so a send still running at exit is left to it.
+std::thread& Worker() {
+  static auto* worker = new std::thread;
+  return *worker;
+}
+
+// With s_lock held and the worker past its last use of it (s_running false).
+void JoinFinishedWorker() {
+  if (Worker().joinable()) Worker().join();
+}
 
 std::string WithoutBlanks(std::string text) {
   std::string out;
@@ -173,7 +184,8 @@ void sendInfoInterface::XPRSendGameInfo(int languageIndex, const char* /*version
   s_pendingURL = url;
   if (s_running) return;
   s_running = true;
-  std::thread(&sendInfoInterface::sendInfo).detach();
+  JoinFinishedWorker();
+  Worker() = std::thread(&sendInfoInterface::sendInfo);
 }
 
 void sendInfoInterface::sendInfo() {
@@ -202,6 +214,7 @@ bool sendInfoInterface::IsSending() {
 void sendInfoInterface::WaitUntilSent() {
   std::unique_lock<std::mutex> guard(s_lock);
   s_idle.wait(guard, [] { return !s_running; });
+  JoinFinishedWorker();
 }
 
 void sendInfoInterface::StopSending() {
