@@ -38,9 +38,9 @@ namespace {
 
 const Quaternion kFacingEast(0.0f, 0.0f, -0.70710677f, 0.70710677f);
 const Quaternion kFacingWest(0.0f, 0.0f, 0.70710677f, 0.70710677f);
-const Quaternion kFacingNorth(0.0f, 0.0f, 0.0f, 1.0f);
-// A model faces its -y: the identity above has the hero's back to the north, half a turn faces it.
-const Quaternion kTurnedNorth(0.0f, 0.0f, 1.0f, 0.0f);
+// A model faces its -y: the identity faces it south, half a turn north.
+const Quaternion kFacingSouth(0.0f, 0.0f, 0.0f, 1.0f);
+const Quaternion kFacingNorth(0.0f, 0.0f, 1.0f, 0.0f);
 
 class DemoGalleryLevel4 : public PlayLoopTest {
  protected:
@@ -260,7 +260,7 @@ TEST_F(DemoGalleryLevel4, TheLiftingSwingCarriesTheGruntUpOnItsBladeAndDropsIt) 
   const float ground = p[2];
 
   // A tap swings; a swipe up during that swing becomes the lifting swing. It strikes in front:
-  // with his back to the grunt (the identity) the hero lifts nothing.
+  // with his back to the grunt the hero lifts nothing.
   auto liftingSwing = [&](const Quaternion& facing) {
     PlaceHero(Vector3(p[0], p[1] - 1.6f, 0.0f), facing);
     Step();
@@ -269,7 +269,7 @@ TEST_F(DemoGalleryLevel4, TheLiftingSwingCarriesTheGruntUpOnItsBladeAndDropsIt) 
     Press(8);
     ASSERT_TRUE(StepUntil([] { return Label(g_hero) == 46; }, 10));
   };
-  liftingSwing(kFacingNorth);
+  liftingSwing(kFacingSouth);
   bool lifted = false;
   EXPECT_TRUE(StepUntil([&] {
     lifted = lifted || Label(grunt) == 7 || grunt->m_carryingWeapon;
@@ -280,7 +280,7 @@ TEST_F(DemoGalleryLevel4, TheLiftingSwingCarriesTheGruntUpOnItsBladeAndDropsIt) 
   EXPECT_EQ(p[2], ground);
 
   // Facing it, the same swing lifts it.
-  liftingSwing(kTurnedNorth);
+  liftingSwing(kFacingNorth);
 
   // The thrust throws the grunt up into its lifted state; the heave's second swing catches it in
   // the air and carries it on the blade: it rises with the weapon well above where the throw
