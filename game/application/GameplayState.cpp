@@ -267,7 +267,8 @@ GameplayState::~GameplayState() {
 }
 
 void GameplayState::TearDownLevel() {
-  if (g_hero && g_hero->GetMount()) g_hero->SetMount(nullptr);
+  // A real dismount: the mount, deleted after the hero, must not keep him as its rider.
+  if (g_hero && g_hero->GetMount()) g_hero->Character::Mount(nullptr, -1, -1, nullptr, 2.0f, 1000.0f);
   GamePlayUI::DestroyInstance();
   m_hud = nullptr;
 

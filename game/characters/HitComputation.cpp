@@ -311,9 +311,9 @@ void HitComputation::QueryWeaponSweep(Character* owner, const Vector3& p0, const
       along = along < 0.0f ? 0.0f : (along > len ? len : along);
       closest = p0 + seg * (along / len);
     }
-    // The tolerance: half the body's horizontal extent.
-    const float tolerance = 0.5f * std::sqrt(c->m_collisionSize.x * c->m_collisionSize.x +
-                                             c->m_collisionSize.y * c->m_collisionSize.y);
+    // The tolerance: the body's radius, the sphere round its box. Half its width alone missed
+    // every character standing where the separation keeps two bodies apart.
+    const float tolerance = 0.5f * c->m_collisionSize.Length();
     if ((test - closest).LengthSquared() <= tolerance * tolerance) out.push_back(c);
   }
 }

@@ -10,6 +10,7 @@
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateGraph.h"
 #include "game/characters/FatalityMgr.h"
+#include "game/characters/HitComputation.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
@@ -27,6 +28,7 @@
 
 namespace {
 constexpr int32_t kRideDummyGroup = 15;
+constexpr int32_t kRideStateType = 19;
 constexpr int32_t kDismountHoldMs = 1000;
 constexpr float kRideSpeed = 2.0f;
 constexpr float kRampMs = 1000.0f;
@@ -161,8 +163,18 @@ void MainCharacter::RequestDismount(bool blocked, bool slid) {
   if (mount->GetKind() == kKindNpc && def && def->GetDefinitionKind() == 1)
     threshold = static_cast<const NPCDef*>(def)->m_runCollisionAngle;
   if (std::fabs(angle) < threshold || !SendStateEvent(16)) return;
-  if (const CharacterState* state = GetStateMachine()->GetState(-1))
+  CharacterStateMachine* machine = GetStateMachine();
+  const CharacterState* state = machine->GetState(-1);
+  if (!state) return;
+  if (state->GetStateType() == kRideStateType) {
     mount->SetStateByLabel(state->GetSubLabel(), kRideLabelTable);
+    return;
+  }
+  // The event took him out of the ride states: the crash ends the ride, and he goes on in the
+  // state it chose rather than the dismount's run.
+  const int32_t thrown = machine->GetCurrentIndex();
+  Mount(nullptr, 0, 0, nullptr, kRideSpeed, kRampMs);
+  machine->ChangeState(thrown, true, true);
 }
 
 // ---- Riding ----
@@ -187,10 +199,11 @@ void MainCharacter::UpdateRideControls(int32_t dtMs) {
     const bool dies = def && def->GetDieAfterMount();
     Mount(nullptr, 0, 0, nullptr, kRideSpeed, kRampMs);
     if (dies) {
-      Npc::s_killCause[0] = 1;
-      Npc::s_killCause[1] = -1;
+      // Counted as a kill by riding, as the ride's wear is.
+      g_killKind = 1;
+      g_killSpecialAttack = -1;
       mount->TakeHit(nullptr, mount->m_health, true);
-      Npc::s_killCause[0] = Npc::s_killCause[1] = -1;
+      g_killKind = g_killSpecialAttack = -1;
       if (mount->GetKind() == kKindNpc) m_mountToRelease = static_cast<Npc*>(mount);
     }
     SetStateByLabel(2, kStateLabelTable);

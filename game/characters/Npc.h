@@ -69,8 +69,6 @@ class Npc : public Character {
 
   void Spawn(CharacterDef* def, StateMachineLibrary* library, bool active);
   void Despawn();
-  // The kill statistics' cause for the next death, (-1, -1) when none (a dismount sets (1, -1)).
-  static inline int32_t s_killCause[2] = {-1, -1};
   void SetSpawnPosition(const Vector3& point);
 
   // Velocity and turn of this step: the blackboard's move direction at the speed the animation

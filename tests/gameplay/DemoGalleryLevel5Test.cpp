@@ -14,6 +14,7 @@
 #include <string>
 
 
+#include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/characters/CharacterState.h"
@@ -30,6 +31,7 @@
 #include "game/level/BoxVolume.h"
 #include "game/level/CameraData.h"
 #include "game/level/LevelObject.h"
+#include "game/level/PlacementBlock.h"
 #include "tests/gameplay/DemoLevelFixture.h"
 
 namespace gameplay_test {
@@ -62,12 +64,14 @@ class DemoGalleryLevel5Test : public DemoScreensTest {
   }
   static TouchButton* Control(int32_t id) { return GamePlayUI::GetInstance()->GetControl(id); }
   // A finger laid on the stick and pushed 45 pixels to the right (a full push); where it rests.
-  ScreenPoint PushStickRight() {
+  ScreenPoint PushStickRight() { return PushStick(1); }
+  // The same to the right (1) or the left (-1).
+  ScreenPoint PushStick(int side) {
     const TouchButton* stick = Control(GamePlayUI::kStick);
-    const ScreenPoint at{stick->GetCenterX() + 45, stick->GetCenterY()};
-    m_app->OnTouchBegan(2, at.x - 45, at.y);
+    const ScreenPoint at{stick->GetCenterX() + 45 * side, stick->GetCenterY()};
+    m_app->OnTouchBegan(2, at.x - 45 * side, at.y);
     Step();
-    m_app->OnTouchMoved(2, at.x - 25, at.y);
+    m_app->OnTouchMoved(2, at.x - 25 * side, at.y);
     Step();
     m_app->OnTouchMoved(2, at.x, at.y);
     return at;
@@ -114,6 +118,32 @@ class DemoGalleryLevel5Test : public DemoScreensTest {
     TapControl(GamePlayUI::kWeaponSetButton);
     for (int i = 0; i < 60 && g_hero->GetMount() != beast; ++i) Step();
     return beast;
+  }
+  Npc* NpcById(int32_t id) {
+    LevelObject* object = GetLevelObjectById(id);
+    return object && object->GetClassId() == Npc::kRecordType ? static_cast<Npc*>(object) : nullptr;
+  }
+  // The ridden beast put down at once at that point, facing that way.
+  void CarryTheBeast(Npc* beast, const Vector3& at, const Quaternion& facing) {
+    beast->GetModelInstance().SetPosition(at);
+    if (PlacementBlock* placement = beast->GetPlacement()) placement->m_position = placement->m_previousPosition = at;
+    beast->SetRotation(facing);
+    for (int i = 0; i < 3; ++i) Step();
+  }
+  // The strider struck once and chosen: the hero on its trail. Null when it is not found.
+  Npc* RideTheStrider() {
+    LoadScreens({50, 52, 60});
+    Play();
+    Npc* strider = NpcById(498);
+    if (!strider) return nullptr;
+    PutHero(Vector3(11.65f, 5.5f, 0.0f));
+    g_hero->SetRotation(Quaternion(0, 0, 1, 0));
+    for (int i = 0; i < 3; ++i) Step();
+    TapControl(GamePlayUI::kSwipeArea);
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_TRUE(strider->GetFatalityCandidate().IsVisible());
+    TapControl(GamePlayUI::kWeaponSetButton);
+    return strider;
   }
 };
 
@@ -355,20 +385,28 @@ TEST_F(DemoGalleryLevel5Test, RiddenTheBeastWearsDownAndItsDeathThrowsTheHeroOff
   EXPECT_LT(down.z, 0.15f);
 }
 
-TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKillsItUnderHim) {
+
+// Walked up to the strider, the hero stops where the two bodies keep each other apart (1.65
+// between their centres); his first swing, facing it, lands from there.
+TEST_F(DemoGalleryLevel5Test, TheHerosSwingLandsOnTheStriderFromWhereTheirBodiesKeepApart) {
   LoadScreens({50, 52, 60});
   Play();
-  LevelObject* object = GetLevelObjectById(498);
-  ASSERT_TRUE(object && object->GetClassId() == Npc::kRecordType);
-  Npc* strider = static_cast<Npc*>(object);
-  // Any blow makes it ready: the hero south of it, facing it (+y), swings once.
-  PutHero(Vector3(11.65f, 5.5f, 0.0f));
-  g_hero->SetRotation(Quaternion(0, 0, 1, 0));
+  Npc* strider = NpcById(498);
+  ASSERT_NE(strider, nullptr);
+  PutHero(Vector3(12.0f, 5.35f, 0.0f));
+  g_hero->SetRotation(Quaternion(0, 0, 1, 0));  // facing +y, the strider
   for (int i = 0; i < 3; ++i) Step();
+  const float health = strider->m_health;
   TapControl(GamePlayUI::kSwipeArea);
   for (int i = 0; i < 10; ++i) Step();
-  ASSERT_TRUE(strider->GetFatalityCandidate().IsVisible());
-  TapControl(GamePlayUI::kWeaponSetButton);
+  EXPECT_LT(strider->m_health, health);
+  EXPECT_TRUE(strider->GetFatalityCandidate().IsVisible());
+}
+
+TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKillsItUnderHim) {
+  // Any blow makes it ready: the hero south of it, facing it (+y), swings once.
+  Npc* strider = RideTheStrider();
+  ASSERT_NE(strider, nullptr);
   ASSERT_EQ(g_hero->GetMount(), strider);
   EXPECT_TRUE(g_hero->IsRidingMount());  // on its trail
   EXPECT_EQ(RideLabel(g_hero), 6);
@@ -408,6 +446,82 @@ TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKi
   EXPECT_EQ(g_hero->GetMount(), nullptr);
   EXPECT_NE(printed.find("gallery5: the trail's end; the strider falls"), std::string::npos) << printed;
   EXPECT_LT(PositionOf(strider).x, -3.0f);
+}
+
+}  // namespace
+}  // namespace gameplay_test
+
+namespace gameplay_test {
+namespace {
+
+// The strider dies when the hero gets off it by the button before its trail's end, counted as a
+// kill by riding.
+TEST_F(DemoGalleryLevel5Test, GettingOffTheStriderBeforeItsTrailsEndKillsIt) {
+  auto* riding = new AchievementDef();  // the achievement list owns it
+  riding->type = 2;
+  riding->npcDef = -1;
+  riding->counter = 5;
+  Npc* strider = RideTheStrider();
+  ASSERT_NE(strider, nullptr);
+  ASSERT_EQ(g_hero->GetMount(), strider);
+  for (int i = 0; i < 30; ++i) Step();  // past the first second of the ride
+  const TouchButton* button = Control(GamePlayUI::kButton);
+  m_app->OnTouchBegan(3, button->GetCenterX(), button->GetCenterY());
+  Step();
+  m_app->OnTouchEnded(3, button->GetCenterX(), button->GetCenterY());
+  Step();
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_TRUE(strider->m_dead);
+  EXPECT_FALSE(g_hero->m_dead);
+  EXPECT_EQ(riding->progress, 1);
+  EXPECT_GT(PositionOf(strider).x, -3.0f);  // well before the trail's end
+}
+
+// Ridden, the beast strikes at a tap: its ride-label 13 state picks the nearest foe in front of it
+// within its club's reach, turns to it and hits it, and the rider hears of the hit.
+TEST_F(DemoGalleryLevel5Test, RiddenTheBeastStrikesTheNearestFoeInFrontOfItAtATap) {
+  Npc* beast = MountTheBeast();
+  ASSERT_NE(beast, nullptr);
+  ASSERT_EQ(g_hero->GetMount(), beast);
+  Npc* strider = NpcById(498);
+  ASSERT_NE(strider, nullptr);
+  // Carried up to the strider, 1.8 south of it and a little east, facing north.
+  CarryTheBeast(beast, Vector3(12.4f, 5.25f, 0.0f), Quaternion(0, 0, 1, 0));
+  const float health = strider->m_health;
+  TapControl(GamePlayUI::kSwipeArea);
+  EXPECT_EQ(RideLabel(g_hero), 13);
+  EXPECT_EQ(RideLabel(beast), 13);
+  Step();
+  EXPECT_EQ(beast->GetCombatTarget(), strider);
+  for (int i = 0; i < 10 && strider->m_health == health; ++i) Step();
+  EXPECT_LT(strider->m_health, health);
+  EXPECT_EQ(g_hero->GetMount(), beast);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(RideLabel(g_hero), 0);
+  EXPECT_EQ(RideLabel(beast), 0);
+}
+
+// Walked head-on into the block's east face, the beast throws the hero off: he reels (label 79)
+// beside it, the ride over, and it lives.
+TEST_F(DemoGalleryLevel5Test, WalkedHeadOnIntoTheBlockTheBeastThrowsTheHeroOff) {
+  Npc* beast = MountTheBeast();
+  ASSERT_NE(beast, nullptr);
+  ASSERT_EQ(g_hero->GetMount(), beast);
+  // Carried east of the block (x 4..8, y -5..-1), facing west; the stick held to the right walks
+  // it into the block.
+  CarryTheBeast(beast, Vector3(10.5f, -3.0f, 0.0f), Quaternion(0, 0, 0.70710677f, 0.70710677f));
+  const ScreenPoint finger = PushStickRight();
+  for (int i = 0; i < 100 && g_hero->GetMount(); ++i) Step();
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_EQ(beast->GetRider(), nullptr);
+  EXPECT_EQ(HeroLabel(), 79);
+  EXPECT_LT(PositionOf(beast).x, 9.0f);
+  EXPECT_FALSE(beast->m_dead);
+  EXPECT_FALSE(g_hero->m_dead);
+  m_app->OnTouchEnded(2, finger.x, finger.y);
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_LT(HeroPosition().z, 0.15f);
+  EXPECT_NE(StateType(g_hero), 19);
 }
 
 }  // namespace

@@ -199,8 +199,8 @@ TEST_F(CombatHooksTest, AClawStrikesFromTheOwnersClawDummy) {
   EXPECT_NEAR(out.y, -3.0f, 1e-4f);
   EXPECT_NEAR(out.z, 2.0f, 1e-4f);
   // Only the claw's segment, from (0, -3, 2) to the blade's far dummy, reaches the victim's body
-  // point (0, -3, 2).
-  victim->Place(Vector3(0.0f, -3.0f, 1.0f));
+  // point (0, -3, 2.5); the blade's own lies 1.5 below it, beyond the body's radius.
+  victim->Place(Vector3(0.0f, -3.0f, 1.5f));
   Arm(clawed, kBladeId);
   Swing(clawed);
   EXPECT_FLOAT_EQ(victim->m_health, 90.0f);
