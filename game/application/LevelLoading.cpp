@@ -60,6 +60,7 @@
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
 #include "scene/Scene.h"
+#include "scene/SubMesh.h"
 
 namespace {
 
@@ -339,8 +340,9 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
       delete g_scriptTextBox;
       g_scriptTextBox = new (std::nothrow) TextBoxWidget(touches);
       m_tapWaitTime = 0;
-      // Devices of class 4 would release the sub-meshes' source data here; the engine keeps
-      // no pending-source set on this platform.
+      // The geometry the collision meshes read on the CPU goes now on devices that drop it
+      // after upload; a later load that reads it again gets it from the pack.
+      if (g_deviceClass == 4) SubMesh::ReleaseQueuedSourceData();
       Material::ClearIdTable();
       ModelCache::ReleaseMaterials();
       TextureLibrary::PurgeUnused();

@@ -270,6 +270,7 @@ int32_t Character::OnHitLanded(Character* target, WeaponInstance* weapon) {
   Vector3 at;
   target->GetCharacterPosition(at);
   target->m_carryOffset = at - CarryDummyPosition(weapon);
+  Log("weapon link: %d's weapon %d carries %d", GetId(), weapon->GetWeaponId(), target->GetId());
   return event;
 }
 

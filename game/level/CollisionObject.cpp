@@ -17,6 +17,7 @@
 #include "game/level/PlacementStep.h"
 #include "scene/ModelCache.h"
 #include "scene/StaticModel.h"
+#include "scene/SubMesh.h"
 
 CollisionObject::CollisionObject() = default;
 
@@ -83,7 +84,11 @@ void CollisionObject::Start() {
   LevelObject::Start();
   const Vector3& scale = m_placement->m_scale;
   if (m_block->m_collisionType == CollisionBlock::kMesh && m_block->m_modelId >= 1) {
+    // The mesh is built from the model's geometry on the CPU, which devices that drop it after
+    // upload must keep for this load.
+    SubMesh::KeepSourceData = 1;
     StaticModel* model = ModelCache::LoadByIndex(m_block->m_modelId);
+    SubMesh::KeepSourceData = 0;
     if (!model) return;
     CollisionMesh* mesh = new (std::nothrow) CollisionMesh(m_block->m_surfaceFlags, model);
     if (mesh) Register(mesh, scale);

@@ -29,11 +29,12 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
   const std::vector<std::string> names = AnimNames();
   states_test::Parsed parsed(states_test::Compile(ReadSource("assets/demo/states/states.txt")));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  // The NPC attacks with the first attack and arrives with the landing; the hero's special
-  // states borrow the third attack and the block, the NPC's implode state the hurt; the finishing
-  // move plays the attacks on the hero and the hurt and death on the NPC; the walk the game steers
-  // is the walk, the hero raises a pickup as it blocks and hangs on the Manticore's tail as on a
-  // ledge, catches ledges and walls as he hangs and steps off a wall as he lands.
+  // The NPC attacks with the first attack, arrives with the landing and hangs lifted as it falls;
+  // the hero's special states borrow the third attack and the block, the NPC's implode state the
+  // hurt; the finishing move plays the attacks on the hero and the hurt and death on the NPC; the
+  // walk the game steers is the walk, the hero raises a pickup as it blocks and hangs on the
+  // Manticore's tail as on a ledge, catches ledges and walls as he hangs and steps off a wall as
+  // he lands.
   const std::map<std::string, std::string> aliases = {
       {"attack", "attack1"},          {"spawn", "land"},           {"special_electric", "attack3"},
       {"special_rain", "attack3"},    {"special_meteor", "block"}, {"special_implode", "block"},
@@ -42,7 +43,7 @@ TEST(DemoCharacterData, EveryStatePlaysTheAnimationOfItsName) {
       {"walk_to", "walk"},            {"pickup_upgrade", "block"}, {"pickup_sign", "block"},
       {"tail_grab", "ledge"},         {"ledge_catch", "ledge"},    {"ledge_catch_fall", "ledge"},
       {"wall_catch", "ledge"},        {"wall_step_on", "ledge"},   {"wall_off", "land"},
-      {"tail_grab_hang", "ledge"},    {"claw_pull", "ledge"}};
+      {"tail_grab_hang", "ledge"},    {"claw_pull", "ledge"},      {"lifted", "fall"}};
   // The climbs key the root motion, so they have animations of their own (packed after the tail's),
   // as have the pull up the Manticore's tail, the twist that shakes off parasites, the lifting swing
   // and the claw throws.

@@ -22,6 +22,7 @@
 #include "game/characters/Projectile.h"
 #include "game/characters/ProjectilePool.h"
 #include "game/characters/SeleneBoss.h"
+#include "game/characters/WeaponInstance.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/PlacementBlock.h"
 #include "tests/gameplay/DemoLevelFixture.h"
@@ -306,6 +307,58 @@ TEST_F(DemoCreatures, TheWartCarriersWartsBurstIntoLeeches) {
     EXPECT_TRUE(npc->IsEnabled());
     EXPECT_GT((PositionOf(npc) - PositionOf(carrier)).Length(), 2.0f) << "launched away from it";
   }
+}
+
+// Level 3's sword has the lifting swing too: facing the coral caller, a tap swings and a swipe up
+// during that swing becomes the lifting swing (label 46), which throws the caller up into its
+// lifted state (label 7) and carries it on the blade well above its lift height (1.5); once the
+// window has passed it drops back to the ground and stands again.
+TEST_F(DemoCreatures, TheLiftingSwingCarriesTheCoralCallerUpOnTheSword) {
+  GameplayState* state = LoadAndPlay(3);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  auto* caller = static_cast<Npc*>(GetLevelObjectById(357));
+  ASSERT_NE(caller, nullptr);
+  const float ground = PositionOf(caller).z;
+  // South of it, facing north, with the sword hand (his right, to the west) in line with it.
+  PutHero(PositionOf(caller) + Vector3(0.4f, -1.6f, 0.0f));
+  g_hero->FaceTowards(PositionOf(caller) + Vector3(0.4f, 0.0f, 0.0f));
+  Step();
+  CharacterStateMachine* machine = g_hero->GetStateMachine();
+  for (const int32_t swipe : {0, 8}) {  // a tap, then a swipe up, as the HUD's swipe area queues them
+    machine->QueueInput(swipe, MainCharacter::kSlotSwipe, 0);
+    machine->ProcessInputMarkers(false);
+    Step();
+  }
+  for (int32_t i = 0; i < 10 && Label(g_hero) != 46; ++i) Step();
+  ASSERT_EQ(Label(g_hero), 46) << "the lifting swing";
+
+  float highest = ground, caught = -1.0f;
+  int32_t carried = 0;
+  WeaponInstance* blade = nullptr;
+  for (int32_t i = 0; i < 30; ++i) {
+    Step();
+    if (!caller->m_carryingWeapon) continue;
+    ++carried;
+    blade = caller->m_carryingWeapon;
+    if (caught < 0.0f) caught = PositionOf(caller).z;
+    highest = std::max(highest, PositionOf(caller).z);
+    EXPECT_EQ(Label(caller), 7) << "lifted";
+  }
+  ASSERT_NE(blade, nullptr) << "the swing never linked the caller to the sword";
+  EXPECT_EQ(blade->GetWeaponId(), 140);
+  EXPECT_GE(carried, 10);
+  EXPECT_GT(caught, ground + 0.3f) << "caught in the air";
+  EXPECT_GT(highest, ground + 1.9f) << "carried above its lift height";
+  EXPECT_LT(caller->m_health, caller->GetMaxHealth());
+
+  bool down = false;
+  for (int32_t i = 0; i < 150 && !down; ++i) {
+    Step();
+    down = !caller->m_carryingWeapon && caller->GetMovementController().HasFooting() && Label(caller) == 1;
+  }
+  EXPECT_TRUE(down) << "dropped, it lands and stands";
+  EXPECT_FALSE(blade->IsCarrying());
+  EXPECT_NEAR(PositionOf(caller).z, ground, 0.05f);
 }
 
 // The pad in level 2's south-east corner puts the hero on the flight path with a flight area of

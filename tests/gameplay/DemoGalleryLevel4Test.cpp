@@ -38,7 +38,9 @@ namespace {
 
 const Quaternion kFacingEast(0.0f, 0.0f, -0.70710677f, 0.70710677f);
 const Quaternion kFacingWest(0.0f, 0.0f, 0.70710677f, 0.70710677f);
-const Quaternion kFacingNorth(0.0f, 0.0f, 0.0f, 1.0f);
+// A model faces its -y: the identity faces it south, half a turn north.
+const Quaternion kFacingSouth(0.0f, 0.0f, 0.0f, 1.0f);
+const Quaternion kFacingNorth(0.0f, 0.0f, 1.0f, 0.0f);
 
 class DemoGalleryLevel4 : public PlayLoopTest {
  protected:
@@ -258,9 +260,8 @@ TEST_F(DemoGalleryLevel4, TheLiftingSwingCarriesTheGruntUpOnItsBladeAndDropsIt) 
   const float ground = p[2];
 
   // A tap swings; a swipe up during that swing becomes the lifting swing. It strikes in front,
-  // and a swing turns the hero to his target: with his back to the grunt (a model faces its -y,
-  // so the identity turns his back to the north) he turns round to it.
-  PlaceHero(Vector3(p[0], p[1] - 1.6f, 0.0f), kFacingNorth);
+  // and a swing turns the hero to his target: with his back to the grunt he turns round to it.
+  PlaceHero(Vector3(p[0], p[1] - 1.6f, 0.0f), kFacingSouth);
   Step();
   Press(0);
   ASSERT_EQ(Label(g_hero), 43);

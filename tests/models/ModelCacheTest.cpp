@@ -5,6 +5,7 @@
 #include "scene/MeshData.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshLodSet.h"
+#include "scene/SubMesh.h"
 #include "tests/models/ModelFixture.h"
 
 namespace models_test {
@@ -89,6 +90,36 @@ TEST_F(CacheTest, DroppingAPrototypeKeepsItsLiveInstancesWorking) {
   EXPECT_EQ(ModelCache::FindPrototype(InternedString("Barrel")), nullptr);
   EXPECT_EQ(ModelCache::InstanceCount(), 1u);
   ModelCache::Release(c);
+}
+
+// A level draws a model and also builds a collision mesh from it. On a device that drops the CPU
+// geometry after upload, the drawn model's load let it go; the collision load, which asks to
+// keep it, reads the model again instead of getting a model without geometry.
+TEST_F(CacheTest, AKeepingLoadReadsAgainAModelWhoseGeometryWentAfterUpload) {
+  EngineHooks::SetDeviceClass(4);
+  const auto positionsOf = [](StaticModel* model) { return model->GetLodSet(0)->GetLevel(1)->GetPositions(0); };
+  StaticModel* drawn = ModelCache::Load(InternedString("Barrel"));
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(positionsOf(drawn), nullptr);
+  EXPECT_TRUE(drawn->HasReleasedSourceData());
+  SubMesh::KeepSourceData = 1;
+  StaticModel* collision = ModelCache::Load(InternedString("Barrel"));
+  StaticModel* again = ModelCache::Load(InternedString("Barrel"));
+  SubMesh::KeepSourceData = 0;
+  ASSERT_NE(collision, nullptr);
+  ASSERT_NE(positionsOf(collision), nullptr);
+  EXPECT_EQ(positionsOf(collision)[0], -1.0f);
+  EXPECT_FALSE(collision->HasReleasedSourceData());
+  // Read once more, then served from the fresh prototype, which still holds its geometry.
+  EXPECT_EQ(Reads(), 2);
+  EXPECT_NE(positionsOf(again), nullptr);
+  EXPECT_EQ(ModelCache::PrototypeCount(), 1u);
+  // The first instance keeps drawing from its own mesh data.
+  EXPECT_GE(drawn->GetLodSet(0)->GetLevel(1)->GetMeshData()->m_refCount, 1);
+  EXPECT_EQ(drawn->PrepareRender(), 1);
+  ModelCache::Release(again);
+  ModelCache::Release(collision);
+  ModelCache::Release(drawn);
 }
 
 TEST_F(CacheTest, MissingNamesUnnamedEntriesAndRefusedStreamsGiveNull) {

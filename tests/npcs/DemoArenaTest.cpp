@@ -20,6 +20,8 @@
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
 #include "game/characters/NpcBrain.h"
+#include "game/characters/WeaponInstance.h"
+#include "game/collision/movement/MovementController.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LaserTurret.h"
 #include "game/level/NPCSpawnMgr.h"
@@ -207,6 +209,64 @@ TEST_F(DemoArena, OnlyTheHerosBlockStateTurnsAsideAGruntsBlows) {
   EXPECT_GE(play(250, true), 2);
   EXPECT_EQ(g_hero->m_health, guarded) << "every blow falls on the guard";
   EXPECT_EQ(HeroLabel(), 9) << "the guard holds after each blow";
+}
+
+// The hero's lifting swing (a swipe up during his first swing) throws the grunt he faces up into
+// its lifted state and catches it on his sword's point: the blade carries it through the air
+// until it lets go, and the grunt lands and fights on.
+TEST_F(DemoArena, TheLiftingSwingThrowsAGruntUpOnTheSword) {
+  Random::Seed(11);
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  Npc* grunt = FirstGruntFacedByTheHero();
+  ASSERT_NE(grunt, nullptr);
+  // The drawn frame poses the bodies, and the sword and the club in their hands with them.
+  auto poseBoth = [&] {
+    g_hero->PrepareRender();
+    grunt->PrepareRender();
+  };
+  Vector3 at;
+  grunt->GetCharacterPosition(at);
+  const float ground = at.z;
+  g_hero->FaceTowards(at);
+  CharacterStateMachine* machine = g_hero->GetStateMachine();
+  // A tap, then the swipe up as the swing's window for it opens.
+  machine->QueueInput(0, 1, 0);
+  machine->ProcessInputMarkers(false);
+  Step();
+  poseBoth();
+  ASSERT_EQ(HeroLabel(), 43);
+  for (int i = 0; i < 10 && HeroLabel() != 46; ++i) {
+    machine->QueueInput(8, 1, 0);
+    machine->ProcessInputMarkers(false);
+    Step();
+    poseBoth();
+  }
+  ASSERT_EQ(HeroLabel(), 46);
+  float highest = ground;
+  bool lifted = false;
+  WeaponInstance* blade = nullptr;
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    poseBoth();
+    grunt->GetCharacterPosition(at);
+    highest = std::max(highest, at.z);
+    const CharacterState* now = grunt->GetStateMachine()->GetState(-1);
+    lifted = lifted || (now && now->GetStateLabel() == 7);
+    if (grunt->m_carryingWeapon) blade = grunt->m_carryingWeapon;
+  }
+  EXPECT_TRUE(lifted);
+  ASSERT_NE(blade, nullptr) << "never carried on the blade";
+  EXPECT_EQ(blade->GetWeaponId(), 140);
+  EXPECT_GT(highest, ground + 1.0f);
+  // Once the blade lets go the grunt falls back to the ground.
+  for (int i = 0; i < 150 && (grunt->m_carryingWeapon || !grunt->GetMovementController().HasFooting()); ++i) {
+    Step();
+    poseBoth();
+  }
+  EXPECT_EQ(grunt->m_carryingWeapon, nullptr);
+  EXPECT_TRUE(grunt->GetMovementController().HasFooting());
+  EXPECT_FALSE(grunt->m_dead);
 }
 
 // The laser turret looks north, away from the arena at the hero's start: its beams burn more

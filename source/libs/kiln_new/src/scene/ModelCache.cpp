@@ -9,6 +9,7 @@
 #include "core/Stream.h"
 #include "render/NameIndexMap.h"
 #include "scene/StaticModel.h"
+#include "scene/SubMesh.h"
 
 namespace {
 struct CacheState {
@@ -48,9 +49,17 @@ StaticModel* ModelCache::Load(const InternedString& name, bool animated) {
   }
   auto it = s.prototypes.find(name);
   if (it != s.prototypes.end()) {
-    StaticModel* instance = Make(animated, it->second);
-    s.instances.push_back(instance);
-    return instance;
+    // A caller that reads the geometry on the CPU (a collision mesh of a model also drawn) gets
+    // it read again when the cached copy let its CPU copies go after upload; live instances
+    // hold their own mesh data and do not need the old prototype.
+    if (SubMesh::KeepSourceData && it->second->HasReleasedSourceData()) {
+      delete it->second;
+      s.prototypes.erase(it);
+    } else {
+      StaticModel* instance = Make(animated, it->second);
+      s.instances.push_back(instance);
+      return instance;
+    }
   }
   if (!s.pack || name.IsNull()) return nullptr;
   MemoryStream stream;

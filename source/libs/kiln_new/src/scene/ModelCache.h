@@ -23,7 +23,8 @@ class ModelCache {
   static void SetAnimatedMaker(ModelMaker maker);
 
   // A new instance of the named model; null when the pack lacks the name or its stream is
-  // refused (nothing is cached then).
+  // refused (nothing is cached then). While SubMesh::KeepSourceData is set, a cached prototype
+  // that has let its CPU geometry go is read from the pack again.
   static StaticModel* Load(const InternedString& name, bool animated = false);
   // Load by the pack's entry name for the index; null for an unnamed or empty-named entry.
   static StaticModel* LoadByIndex(int index, bool animated = false);

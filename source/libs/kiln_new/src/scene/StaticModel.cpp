@@ -13,6 +13,7 @@
 #include "scene/MeshData.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshLodSet.h"
+#include "scene/SubMesh.h"
 #include "core/BoundedReader.h"
 
 namespace {
@@ -333,6 +334,19 @@ bool StaticModel::IsSkinned() const {
     for (int slot = 0; set && slot < MeshLodSet::kSlotCount; ++slot) {
       const MeshInstance* level = set->GetLevel(slot);
       if (level && level->GetMeshData() && level->GetMeshData()->m_skinned) return true;
+    }
+  }
+  return false;
+}
+
+bool StaticModel::HasReleasedSourceData() const {
+  for (const MeshLodSet* set : m_lodSets) {
+    for (int slot = 0; set && slot < MeshLodSet::kSlotCount; ++slot) {
+      const MeshInstance* level = set->GetLevel(slot);
+      const MeshData* data = level ? level->GetMeshData() : nullptr;
+      for (int i = 0; data && i < data->GetSubMeshCount(); ++i) {
+        if (data->GetSubMesh(i)->m_sourceReleased) return true;
+      }
     }
   }
   return false;

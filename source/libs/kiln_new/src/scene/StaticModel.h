@@ -91,6 +91,8 @@ class StaticModel : public Renderable, public NodeOwner {
   }
   uint32_t GetLodSetCount() const { return static_cast<uint32_t>(m_lodSets.size()); }
   MeshLodSet* GetLodSet(uint32_t i) const { return i < m_lodSets.size() ? m_lodSets[i] : nullptr; }
+  // True when a sub-mesh of a drawn level has let its CPU copies go (SubMesh::ReleaseSourceData).
+  bool HasReleasedSourceData() const;
   const std::vector<DummyRecord*>& GetDummies() const { return m_dummies; }
   const std::vector<MaterialEntry*>& GetMaterialEntries() const { return m_materialEntries; }
   bool MaterialsChanged() const { return m_materialsChanged != 0; }

@@ -149,6 +149,7 @@ void SubMesh::ReleaseSourceData() {
   // Only a driver that copied the streams at Commit lets them go; the OpenGL ES 1.1 back end
   // keeps drawing from these very blocks.
   if (!m_vertexData || !DriverCopiesStreams()) return;
+  m_sourceReleased = true;
   // The vertex data forgets the freed blocks so that it never points at them; its streams live
   // on in its buffer, which is what it draws from and what it reports as present.
   VertexData* v = m_vertexData;

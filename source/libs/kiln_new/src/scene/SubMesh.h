@@ -67,6 +67,8 @@ class SubMesh {
   InternedString m_materialName;
   std::vector<InternedString> m_textureNames;
   VertexData* m_vertexData = nullptr;
+  // Set once ReleaseSourceData has let the CPU copies go.
+  bool m_sourceReleased = false;
 
  private:
   bool ReadStreams(BoundedReader& in, uint32_t format, bool skinned);
