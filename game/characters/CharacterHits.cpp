@@ -131,7 +131,9 @@ bool Character::IsBlocking(Character* attacker) {
 
 void Character::OnAttackStarted() {
   SlotBitset& pool = HitBitPool();
-  ReleaseHitBit();
+  // Only the bit goes back to the pool: the hero's override would also drop the target he has
+  // just chosen, and he would swing without turning to it.
+  Character::ReleaseHitBit();
   const int32_t bit = pool.NextFree();
   if (bit >= 0) pool.words[bit >> 5] |= 1u << (bit & 31);
   m_hitBit = bit;

@@ -259,28 +259,17 @@ TEST_F(DemoGalleryLevel4, TheLiftingSwingCarriesTheGruntUpOnItsBladeAndDropsIt) 
   grunt->GetPosition(p);
   const float ground = p[2];
 
-  // A tap swings; a swipe up during that swing becomes the lifting swing. It strikes in front:
-  // with his back to the grunt the hero lifts nothing.
-  auto liftingSwing = [&](const Quaternion& facing) {
-    PlaceHero(Vector3(p[0], p[1] - 1.6f, 0.0f), facing);
-    Step();
-    Press(0);
-    ASSERT_EQ(Label(g_hero), 43);
-    Press(8);
-    ASSERT_TRUE(StepUntil([] { return Label(g_hero) == 46; }, 10));
-  };
-  liftingSwing(kFacingSouth);
-  bool lifted = false;
-  EXPECT_TRUE(StepUntil([&] {
-    lifted = lifted || Label(grunt) == 7 || grunt->m_carryingWeapon;
-    return Label(g_hero) != 46;
-  }, 40));
-  EXPECT_FALSE(lifted);
-  grunt->GetPosition(p);
-  EXPECT_EQ(p[2], ground);
-
-  // Facing it, the same swing lifts it.
-  liftingSwing(kFacingNorth);
+  // A tap swings; a swipe up during that swing becomes the lifting swing. It strikes in front,
+  // and a swing turns the hero to his target: with his back to the grunt he turns round to it.
+  PlaceHero(Vector3(p[0], p[1] - 1.6f, 0.0f), kFacingSouth);
+  Step();
+  Press(0);
+  ASSERT_EQ(Label(g_hero), 43);
+  Quaternion turned;
+  g_hero->GetRotation(turned);
+  EXPECT_GT(MainCharacter::FacingVector(turned).y, 0.99f) << "turned to the grunt";
+  Press(8);
+  ASSERT_TRUE(StepUntil([] { return Label(g_hero) == 46; }, 10));
 
   // The thrust throws the grunt up into its lifted state; the heave's second swing catches it in
   // the air and carries it on the blade: it rises with the weapon well above where the throw

@@ -387,18 +387,24 @@ TEST_F(DemoGalleryLevel5Test, RiddenTheBeastWearsDownAndItsDeathThrowsTheHeroOff
 
 
 // Walked up to the strider, the hero stops where the two bodies keep each other apart (1.65
-// between their centres); his first swing, facing it, lands from there.
-TEST_F(DemoGalleryLevel5Test, TheHerosSwingLandsOnTheStriderFromWhereTheirBodiesKeepApart) {
+// between their centres), here 26 degrees off his facing: his first swing turns him to it and
+// lands from there.
+TEST_F(DemoGalleryLevel5Test, TheHerosSwingTurnsHimToTheStriderAndLandsFromWhereTheirBodiesKeepApart) {
   LoadScreens({50, 52, 60});
   Play();
   Npc* strider = NpcById(498);
   ASSERT_NE(strider, nullptr);
-  PutHero(Vector3(12.0f, 5.35f, 0.0f));
-  g_hero->SetRotation(Quaternion(0, 0, 1, 0));  // facing +y, the strider
+  PutHero(Vector3(12.78f, 5.57f, 0.0f));
+  g_hero->SetRotation(Quaternion(0, 0, 1, 0));  // facing +y
   for (int i = 0; i < 3; ++i) Step();
   const float health = strider->m_health;
   TapControl(GamePlayUI::kSwipeArea);
   for (int i = 0; i < 10; ++i) Step();
+  Quaternion rotation;
+  g_hero->GetRotation(rotation);
+  Vector3 to = PositionOf(strider) - HeroPosition();
+  to.z = 0.0f;
+  EXPECT_GT(MainCharacter::FacingVector(rotation).Dot(to) / to.Length(), 0.99f);
   EXPECT_LT(strider->m_health, health);
   EXPECT_TRUE(strider->GetFatalityCandidate().IsVisible());
 }
