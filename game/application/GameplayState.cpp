@@ -268,7 +268,7 @@ GameplayState::~GameplayState() {
 
 void GameplayState::TearDownLevel() {
   // A real dismount: the mount, deleted after the hero, must not keep him as its rider.
-  if (g_hero && g_hero->GetMount()) g_hero->Character::Mount(nullptr, -1, -1, nullptr, 2.0f, 1000.0f);
+  if (g_hero && g_hero->GetMount()) g_hero->Character::Mount(nullptr, -1, -1, nullptr, 0.0f, 0.0f);
   GamePlayUI::DestroyInstance();
   m_hud = nullptr;
 

@@ -385,7 +385,6 @@ TEST_F(DemoGalleryLevel5Test, RiddenTheBeastWearsDownAndItsDeathThrowsTheHeroOff
   EXPECT_LT(down.z, 0.15f);
 }
 
-
 // Walked up to the strider, the hero stops where the two bodies keep each other apart (1.65
 // between their centres), here 26 degrees off his facing: his first swing turns him to it and
 // lands from there.
@@ -453,12 +452,6 @@ TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKi
   EXPECT_NE(printed.find("gallery5: the trail's end; the strider falls"), std::string::npos) << printed;
   EXPECT_LT(PositionOf(strider).x, -3.0f);
 }
-
-}  // namespace
-}  // namespace gameplay_test
-
-namespace gameplay_test {
-namespace {
 
 // The strider dies when the hero gets off it by the button before its trail's end, counted as a
 // kill by riding.
