@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -281,6 +282,10 @@ bool MovieDecoder::OpenMemory(std::vector<uint8_t> bytes, std::string* reason, c
         static_cast<int>(i) != d.subtitleStream)
       d.format->streams[i]->discard = AVDISCARD_ALL;
 
+  // swscale aborts the program on a pixel format it has no description of (a damaged header can
+  // leave the format unset), so that is refused here.
+  if (!av_pix_fmt_desc_get(d.video->pix_fmt) || !sws_isSupportedInput(d.video->pix_fmt))
+    return done(Fail("no picture conversion from this pixel format"));
   d.sws = sws_getContext(m_sourceWidth, m_sourceHeight, d.video->pix_fmt, kFrameWidth, kFrameHeight, AV_PIX_FMT_RGBA,
                          SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
   if (!d.sws) return done(Fail("no picture conversion from this pixel format"));
