@@ -116,6 +116,9 @@ class Character : public ModelObject, private ModelHooks {
   float m_mana = 0.0f;
   // Set once the character has died; sound definitions stay still while the hero's is set.
   bool m_dead = false;
+  // Dead, or worn to nothing by a hit that could not kill: no blow lands on it any more, so
+  // nobody aims at it.
+  bool IsDeadOrDying() const { return m_dead || m_health <= 0.0f; }
 
   // --- Movement: body, gravity, the controller and the hooks it calls ---------------------------
   static constexpr int32_t kKindPlain = 0;

@@ -186,7 +186,7 @@ Character* Character::FindRiddenTarget(float range) {
   for (LevelObject* object : found) {
     if (!object || (object->GetClassId() != kHeroRecordType && object->GetClassId() != kNpcRecordType)) continue;
     Character* candidate = static_cast<Character*>(object);
-    if (!candidate->IsEnabled() || candidate == m_rider) continue;
+    if (!candidate->IsEnabled() || candidate == m_rider || candidate->IsDeadOrDying()) continue;
     Vector3 p;
     candidate->GetCharacterPosition(p);
     Vector3 u = p - c;

@@ -277,7 +277,7 @@ LevelObject* MainCharacter::FindAttackTarget(CharacterState* state, bool charact
       if (charactersWanted) {
         if (type != kHeroRecordType && type != kNpcRecordType) continue;
         Character* character = static_cast<Character*>(object);
-        if (!character->GetModelInstance().IsVisible()) continue;
+        if (!character->GetModelInstance().IsVisible() || character->IsDeadOrDying()) continue;
         if (type == kNpcRecordType) {
           Npc* npc = static_cast<Npc*>(character);
           if (npc->GetHost() == this) continue;
@@ -336,6 +336,7 @@ LevelObject* MainCharacter::FindNearestTarget() {
     const int32_t type = object->GetClassId();
     const float d = (PositionOf(object) - centre).LengthSquared();
     if (type == kHeroRecordType || type == kNpcRecordType) {
+      if (static_cast<Character*>(object)->IsDeadOrDying()) continue;
       if (type == kNpcRecordType && static_cast<Npc*>(object)->GetHost() == this) continue;
       if (d < characterSq) {
         characterSq = d;

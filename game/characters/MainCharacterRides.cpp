@@ -29,6 +29,7 @@
 namespace {
 constexpr int32_t kRideDummyGroup = 15;
 constexpr int32_t kRideStateType = 19;
+constexpr int32_t kDeathStateLabel = 3;
 constexpr int32_t kDismountHoldMs = 1000;
 constexpr float kRideSpeed = 2.0f;
 constexpr float kRampMs = 1000.0f;
@@ -46,6 +47,20 @@ float SideOf(const Vector3& a, const Vector3& b) { return a.x * b.y - a.y * b.x;
 // ---- Death and revival ----
 
 void MainCharacter::Die(int32_t flag) {
+  // The mount's path still counts for the camera, though he falls from the saddle below.
+  const bool onPath = IsOnPath();
+  if (m_mount) {
+    // A dead hero does not stay seated: the ride ends as a dismount ends it, the creature freed
+    // to its own brain, and he goes on in the death the blow chose for him.
+    // By label: the set from before the ride may run a machine of its own.
+    const CharacterState* state = GetStateMachine()->GetState(-1);
+    const int32_t dying = state && state->GetStateType() != kRideStateType ? state->GetStateLabel() : kDeathStateLabel;
+    Mount(nullptr, 0, 0, nullptr, kRideSpeed, kRampMs);
+    SetStateByLabel(dying, kStateLabelTable);
+    // A death handles no fall: left at the seat's height he would lie on the air. On a flight
+    // rail he stays where he fell, as a hero flying it alone does.
+    if (!onPath) m_movement.DropToGround();
+  }
   Character::Die(flag);
   if (GameApp* app = GameApp::GetInstance()) {
     if (InputState* input = app->GetInputState()) {
@@ -60,13 +75,15 @@ void MainCharacter::Die(int32_t flag) {
     sound->StopAll(0.0f);
     sound->Play(kDeathSound, 1, false, 0, 0.0f, nullptr, 0.0f, 1.0f, 1.0f);
   }
-  if (IsOnPath()) {
+  if (onPath) {
     if (m_placement && m_placement->IsOnPath()) m_placement->DetachFromPath(*m_placement);
     if (g_levelSettings) g_levelSettings->ShowFlyDeadCamera();
   }
 }
 
 void MainCharacter::Revive() {
+  // Whatever put him back in a saddle while dead, he comes back on his own feet.
+  if (m_mount) Mount(nullptr, 0, 0, nullptr, kRideSpeed, kRampMs);
   if (g_levelSettings) g_levelSettings->ResumeMusic(0.1f);
   if (m_placement && m_placement->IsOnPath()) {
     SetStateByLabel(34, kStateLabelTable);

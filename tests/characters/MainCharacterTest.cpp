@@ -355,6 +355,27 @@ TEST_F(MainCharacterTest, AutoAimPrefersTheConeAndTakesTheNearestBehindOnlyWithA
   EXPECT_EQ(m_hero->FindNearestTarget(), &behind);
 }
 
+TEST_F(MainCharacterTest, NeitherTheAimNorTheNearestTargetIsEverACorpseOrOneWornToNothing) {
+  m_hero->GetWeaponSets().SwitchSet(1, true);
+  m_hero->SetStateByLabel(0, Character::kStateLabelTable);
+  CharacterState* state = m_hero->GetStateMachine()->GetState(-1);
+  Dummy& corpse = AddDummy(Vector3(0, -2, 0));   // on the axis, the best score
+  Dummy& spent = AddDummy(Vector3(0, -3, 0));    // worn to 0 by a hit that could not kill
+  Dummy& behind = AddDummy(Vector3(0, 1.5f, 0));  // dead, the nearest of all
+  Dummy& live = AddDummy(Vector3(0.5f, -5, 0));
+  CollisionWorld::GetInstance()->Build();
+  corpse.TakeHit(nullptr, corpse.m_health, true);
+  behind.TakeHit(nullptr, behind.m_health, true);
+  spent.TakeHit(nullptr, spent.m_health, false);
+  ASSERT_TRUE(corpse.m_dead && behind.m_dead);
+  ASSERT_FALSE(spent.m_dead);
+  EXPECT_EQ(m_hero->FindAttackTarget(state, true), &live);
+  EXPECT_EQ(m_hero->FindNearestTarget(), &live);
+  live.SetEnabled(false);
+  EXPECT_EQ(m_hero->FindAttackTarget(state, true), nullptr) << "the stick idle, and still none behind";
+  EXPECT_EQ(m_hero->FindNearestTarget(), nullptr);
+}
+
 TEST_F(MainCharacterTest, TheApproachClosesToContactInHalfTheAnimation) {
   Dummy& target = AddDummy(Vector3(0, -5, 0));
   m_hero->m_target = &target;
@@ -726,6 +747,23 @@ TEST_F(MainCharacterTest, AMountKilledUnderTheHeroThrowsItOffAsAFullDismount) {
   EXPECT_EQ(m_hero->GetWeaponSets().GetCurrentSet(), 1) << "the set from before the ride";
   Vector3 at = m_hero->GetModelInstance().GetPosition();
   EXPECT_NEAR((at - seat).Length(), 0.0f, 1e-4f) << "left where it sat";
+}
+
+TEST_F(MainCharacterTest, ARevivedHeroFoundInTheSaddleGetsDownFirst) {
+  Dummy& creature = AddDummy(Vector3(0, -3, 0));
+  m_hero->SetWeaponSet(1);
+  // Dead, and seated by a script after his death.
+  m_hero->TakeHit(nullptr, m_hero->m_health, true);
+  ASSERT_TRUE(m_hero->m_dead);
+  m_hero->Mount(&creature, 6, 0, nullptr, 2.0f, 1000.0f);
+  ASSERT_EQ(m_hero->GetMount(), &creature);
+  m_hero->Revive();
+  EXPECT_FALSE(m_hero->m_dead);
+  EXPECT_EQ(m_hero->GetMount(), nullptr);
+  EXPECT_EQ(creature.m_rider, nullptr);
+  EXPECT_EQ(Label(), 0) << "standing in the set's default state";
+  EXPECT_EQ(m_hero->GetMovementController().GetBodyCollider()->m_active, 1);
+  EXPECT_EQ(m_hero->GetWeaponSets().GetCurrentSet(), 1) << "the set from before the ride";
 }
 
 TEST_F(MainCharacterTest, LeavingALedgeClimbPutsTheHeroOnTheLedgeAndOtherChangesKeepItInPlace) {

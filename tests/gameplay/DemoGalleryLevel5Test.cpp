@@ -17,6 +17,7 @@
 #include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
+#include "game/application/StateManager.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/FatalityMgr.h"
@@ -26,6 +27,7 @@
 #include "game/collision/camera/CameraConfig.h"
 #include "game/collision/camera/CameraController.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/collision/collision/BoxCollider.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/input/TouchButton.h"
 #include "game/level/BoxVolume.h"
@@ -101,8 +103,8 @@ class DemoGalleryLevel5Test : public DemoScreensTest {
   // The beast south of the start, worn into its finishing band with the hero facing it from the
   // north; its icon shows, a tap on the finishing-move sign runs its "FatalityScript", and the
   // mount leap goes on into the ride. Null when it is not found.
-  Npc* MountTheBeast() {
-    LoadScreens({50, 52, 60});  // the HUD's controls take their places from its sprites
+  Npc* MountTheBeast(std::initializer_list<int> banks = {50, 52, 60}) {
+    LoadScreens(banks);  // the HUD's controls take their places from its sprites
     Play();
     LevelObject* object = GetLevelObjectById(496);
     if (!object || object->GetClassId() != Npc::kRecordType) return nullptr;
@@ -385,6 +387,52 @@ TEST_F(DemoGalleryLevel5Test, RiddenTheBeastWearsDownAndItsDeathThrowsTheHeroOff
   EXPECT_LT(down.z, 0.15f);
 }
 
+// Killed in the saddle, the hero falls from the beast where he sat and dies on the ground; the
+// beast, freed, goes back to its brain, and the retry brings him back on his own feet.
+TEST_F(DemoGalleryLevel5Test, KilledInTheSaddleTheHeroFallsOffAndTheRetryRevivesHimOnHisOwnFeet) {
+  Npc* beast = MountTheBeast({50, 52, 60, 62});  // and the dialogs' bank, for the retry
+  ASSERT_NE(beast, nullptr);
+  ASSERT_EQ(g_hero->GetMount(), beast);
+  auto* state = static_cast<GameplayState*>(StateManager::GetCurrentState());
+  for (int i = 0; i < 25; ++i) Step();  // the button dismount's second has passed
+  const Vector3 seat = beast->GetModelInstance().GetDummyWorldPosition(15, 0);
+  g_hero->TakeHit(beast, g_hero->m_health, true);
+  EXPECT_TRUE(g_hero->m_dead);
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubDying);
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_EQ(beast->GetRider(), nullptr);
+  EXPECT_EQ(HeroLabel(), 3) << "the death, not the ride's seat";
+  EXPECT_EQ(GamePlayUI::GetInstance()->GetGaugeMode(), 0);
+  EXPECT_FALSE(beast->m_dead);
+  EXPECT_TRUE(beast->GetBrain()->IsEnabled());
+  EXPECT_FALSE(beast->m_aiPaused);
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_EQ(HeroLabel(), 3);
+  const Vector3 fallen = HeroPosition();
+  EXPECT_LT(Vector3(fallen.x - seat.x, fallen.y - seat.y, 0.0f).Length(), 0.3f);
+  EXPECT_LT(fallen.z, 0.15f) << "on the ground, not in the saddle";
+
+  for (int i = 0; i < 300 && state->GetSubState() != GameplayState::kSubDeathScreen; ++i) Step();
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubDeathScreen);
+  const auto dialogUp = [this] { return Top() && Top()->GetState() == MenuScreen::kActive; };
+  for (int i = 0; i < 200 && !dialogUp(); ++i) Step();
+  ASSERT_TRUE(dialogUp());
+  EXPECT_EQ(state->GetDeathMenu(), 1);
+  SpriteButton* retry = TopScreenRowButton(6);
+  ASSERT_NE(retry, nullptr);
+  Press({retry->GetCenterX(), retry->GetCenterY()});
+  for (int i = 0; i < 100 && state->GetSubState() != GameplayState::kSubPlaying; ++i) Step();
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  EXPECT_FALSE(g_hero->m_dead);
+  EXPECT_EQ(g_hero->GetMount(), nullptr);
+  EXPECT_EQ(beast->GetRider(), nullptr);
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_NE(StateType(g_hero), 19);
+  EXPECT_EQ(g_hero->GetMovementController().GetBodyCollider()->m_active, 1);
+  EXPECT_LT(HeroPosition().z, 0.15f);
+  EXPECT_FALSE(g_hero->GetShadows().m_held);
+}
+
 // Walked up to the strider, the hero stops where the two bodies keep each other apart (1.65
 // between their centres), here 26 degrees off his facing: his first swing turns him to it and
 // lands from there.
@@ -406,6 +454,27 @@ TEST_F(DemoGalleryLevel5Test, TheHerosSwingTurnsHimToTheStriderAndLandsFromWhere
   EXPECT_GT(MainCharacter::FacingVector(rotation).Dot(to) / to.Length(), 0.99f);
   EXPECT_LT(strider->m_health, health);
   EXPECT_TRUE(strider->GetFatalityCandidate().IsVisible());
+}
+
+// Killed where it stood, 26 degrees off the hero's facing, the strider is no target: his swing
+// goes straight ahead, not round to its body.
+TEST_F(DemoGalleryLevel5Test, TheHerosSwingDoesNotTurnHimToTheStridersBody) {
+  LoadScreens({50, 52, 60});
+  Play();
+  Npc* strider = NpcById(498);
+  ASSERT_NE(strider, nullptr);
+  PutHero(Vector3(12.78f, 5.57f, 0.0f));
+  g_hero->SetRotation(Quaternion(0, 0, 1, 0));  // facing +y
+  for (int i = 0; i < 3; ++i) Step();
+  strider->TakeHit(g_hero, strider->m_health, true);
+  ASSERT_TRUE(strider->m_dead);
+  for (int i = 0; i < 3; ++i) Step();
+  TapControl(GamePlayUI::kSwipeArea);
+  EXPECT_EQ(g_hero->m_target, nullptr);
+  for (int i = 0; i < 10; ++i) Step();
+  Quaternion rotation;
+  g_hero->GetRotation(rotation);
+  EXPECT_GT(MainCharacter::FacingVector(rotation).y, 0.99f);
 }
 
 TEST_F(DemoGalleryLevel5Test, TheStriderCarriesTheHeroAlongItsTrailUntilItsEndKillsItUnderHim) {

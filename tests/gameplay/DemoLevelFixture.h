@@ -18,6 +18,8 @@
 #include "game/characters/MainCharacter.h"
 #include "game/level/PlacementBlock.h"
 #include "game/interface/menus/GuiManager.h"
+#include "game/interface/menus/MenuScreen.h"
+#include "game/interface/menus/SpriteButton.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimationCache.h"
 #include "scene/MeshRegistry.h"
@@ -47,6 +49,16 @@ inline bool LoadBankData(std::initializer_list<int> banks, Sprite** table, std::
   }
   pack.Close();
   return ok;
+}
+
+// The button of the layout row of the screen on top of the GUI stack; null without one.
+inline SpriteButton* TopScreenRowButton(int32_t row) {
+  GuiManager* gui = GuiManager::GetInstance();
+  MenuScreen* screen = gui->GetStackEntry(gui->GetTop());
+  if (!screen) return nullptr;
+  std::vector<SpriteButton*> buttons;
+  for (int32_t i = 0; i < screen->GetButtonCount(); ++i) buttons.push_back(screen->GetButton(i));
+  return gui->FindButtonByRow(screen->GetLayout(), buttons.data(), static_cast<int32_t>(buttons.size()), row);
 }
 
 class DemoLevelTest : public GameplayTest {

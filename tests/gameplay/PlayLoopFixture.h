@@ -59,12 +59,7 @@ class PlayLoopTest : public DemoLevelTest {
 
   // A tap on the button of the layout row of the screen on top (its zone's centre).
   bool TapRow(int32_t row) {
-    MenuScreen* screen = Top();
-    if (!screen) return false;
-    std::vector<SpriteButton*> buttons;
-    for (int32_t i = 0; i < screen->GetButtonCount(); ++i) buttons.push_back(screen->GetButton(i));
-    SpriteButton* button = Gui()->FindButtonByRow(screen->GetLayout(), buttons.data(),
-                                                  static_cast<int32_t>(buttons.size()), row);
+    SpriteButton* button = TopScreenRowButton(row);
     if (!button || !button->GetZone()) return false;
     TapAt(button->GetCenterX(), button->GetCenterY());
     return true;

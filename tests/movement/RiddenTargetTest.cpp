@@ -1,5 +1,6 @@
 // A ridden creature's own choice of target when it attacks: the character nearest its line of
-// attack, within the attack's range and the aim cone of its weapons, never its rider.
+// attack, within the attack's range and the aim cone of its weapons, never its rider nor one dead
+// or dying.
 #include <gtest/gtest.h>
 
 #include "game/application/ObjectTable.h"
@@ -21,6 +22,7 @@ class RiddenTarget : public MovementRig {
   RigCharacter* At(const Vector3& p, int32_t recordType) {
     RigCharacter* c = Spawn(p);
     c->SetClassId(recordType);
+    c->m_health = 100.0f;  // alive: no definition gives it any
     return c;
   }
 };
@@ -46,6 +48,10 @@ TEST_F(RiddenTarget, TheNearestToTheLineOfAttackInsideTheAimConeIsChosen) {
   At(Vector3(0.0f, 3.0f, 0), Character::kNpcRecordType);                           // behind
   RigCharacter* off = At(Vector3(0.0f, -3.0f, 0), Character::kNpcRecordType);
   off->SetEnabled(false);
+  // On the line, nearest, but worn to nothing by a strike that could not kill: as good as dead.
+  RigCharacter* dying = At(Vector3(0.1f, -2.5f, 0), Character::kNpcRecordType);
+  dying->TakeHit(nullptr, dying->m_health, false);
+  ASSERT_FALSE(dying->m_dead);
   EXPECT_EQ(mount->FindRiddenTarget(8.0f), ahead);
   EXPECT_EQ(mount->FindRiddenTarget(3.0f), nullptr);  // nobody but the rider within reach
   mount->SetRider(nullptr);
