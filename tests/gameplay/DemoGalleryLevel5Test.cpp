@@ -132,15 +132,22 @@ class DemoGalleryLevel5Test : public DemoScreensTest {
     beast->SetRotation(facing);
     for (int i = 0; i < 3; ++i) Step();
   }
-  // The strider struck once and chosen: the hero on its trail. Null when it is not found.
-  Npc* RideTheStrider() {
+  // The hero standing south of the strider facing +y; by default 26 degrees off it. Null when it
+  // is not found.
+  Npc* StandByTheStrider(const Vector3& at = Vector3(12.78f, 5.57f, 0.0f)) {
     LoadScreens({50, 52, 60});
     Play();
     Npc* strider = NpcById(498);
     if (!strider) return nullptr;
-    PutHero(Vector3(11.65f, 5.5f, 0.0f));
+    PutHero(at);
     g_hero->SetRotation(Quaternion(0, 0, 1, 0));
     for (int i = 0; i < 3; ++i) Step();
+    return strider;
+  }
+  // The strider struck once and chosen: the hero on its trail. Null when it is not found.
+  Npc* RideTheStrider() {
+    Npc* strider = StandByTheStrider(Vector3(11.65f, 5.5f, 0.0f));
+    if (!strider) return nullptr;
     TapControl(GamePlayUI::kSwipeArea);
     for (int i = 0; i < 10; ++i) Step();
     EXPECT_TRUE(strider->GetFatalityCandidate().IsVisible());
@@ -437,13 +444,8 @@ TEST_F(DemoGalleryLevel5Test, KilledInTheSaddleTheHeroFallsOffAndTheRetryRevives
 // between their centres), here 26 degrees off his facing: his first swing turns him to it and
 // lands from there.
 TEST_F(DemoGalleryLevel5Test, TheHerosSwingTurnsHimToTheStriderAndLandsFromWhereTheirBodiesKeepApart) {
-  LoadScreens({50, 52, 60});
-  Play();
-  Npc* strider = NpcById(498);
+  Npc* strider = StandByTheStrider();
   ASSERT_NE(strider, nullptr);
-  PutHero(Vector3(12.78f, 5.57f, 0.0f));
-  g_hero->SetRotation(Quaternion(0, 0, 1, 0));  // facing +y
-  for (int i = 0; i < 3; ++i) Step();
   const float health = strider->m_health;
   TapControl(GamePlayUI::kSwipeArea);
   for (int i = 0; i < 10; ++i) Step();
@@ -456,19 +458,14 @@ TEST_F(DemoGalleryLevel5Test, TheHerosSwingTurnsHimToTheStriderAndLandsFromWhere
   EXPECT_TRUE(strider->GetFatalityCandidate().IsVisible());
 }
 
-// Killed where it stood, 26 degrees off the hero's facing, the strider is no target: his swing
-// goes straight ahead, not round to its body.
-TEST_F(DemoGalleryLevel5Test, TheHerosSwingDoesNotTurnHimToTheStridersBody) {
-  LoadScreens({50, 52, 60});
-  Play();
-  Npc* strider = NpcById(498);
+// Worn to nothing by a strike that could not kill (as an electric chain's strikes leave their
+// victims until the chain ends), the strider is as good as dead and no target: the hero's swing
+// goes straight ahead, not round to it.
+TEST_F(DemoGalleryLevel5Test, TheHerosSwingDoesNotTurnHimToAStriderWornToNothing) {
+  Npc* strider = StandByTheStrider();
   ASSERT_NE(strider, nullptr);
-  PutHero(Vector3(12.78f, 5.57f, 0.0f));
-  g_hero->SetRotation(Quaternion(0, 0, 1, 0));  // facing +y
-  for (int i = 0; i < 3; ++i) Step();
-  strider->TakeHit(g_hero, strider->m_health, true);
-  ASSERT_TRUE(strider->m_dead);
-  for (int i = 0; i < 3; ++i) Step();
+  strider->TakeHit(nullptr, strider->m_health, false);
+  ASSERT_FALSE(strider->m_dead);
   TapControl(GamePlayUI::kSwipeArea);
   EXPECT_EQ(g_hero->m_target, nullptr);
   for (int i = 0; i < 10; ++i) Step();
