@@ -15,6 +15,7 @@
 
 #include "core/Platform.h"
 #include "host/DeviceInfo.h"
+#include "host/JoinedThreads.h"
 #include "host/Locale.h"
 #include "host/Paths.h"
 #include "host/audio/AudioOutput.h"
@@ -59,36 +60,11 @@ std::atomic<int> s_twitterLanguage{0};
 std::atomic<bool> s_redirectRunning{false};
 std::string s_lastOpened;
 
-// Redirect requests run on threads of their own. They are joined, not detached: a thread the
-// TLS library has touched frees its per-thread state only as it exits, which a detached thread
-// may not reach before the program does. Never destroyed, so threads still running at exit
-// are left to it.
-struct RedirectThread {
-  std::thread thread;
-  std::shared_ptr<std::atomic<bool>> done;
-};
-std::mutex s_threadsMutex;
-std::vector<RedirectThread>& RedirectThreads() {
-  static auto* threads = new std::vector<RedirectThread>;
+// Redirect requests run on threads of their own, joined (never destroyed: threads still running
+// at exit are left to it).
+host::JoinedThreads& RedirectThreads() {
+  static auto* threads = new host::JoinedThreads;
   return *threads;
-}
-
-// Joins the redirect threads that are done (every one when `all`).
-void JoinRedirectThreads(bool all) {
-  std::vector<RedirectThread> finished;
-  {
-    std::lock_guard<std::mutex> lock(s_threadsMutex);
-    std::vector<RedirectThread>& threads = RedirectThreads();
-    for (auto it = threads.begin(); it != threads.end();) {
-      if (all || *it->done) {
-        finished.push_back(std::move(*it));
-        it = threads.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (RedirectThread& t : finished) t.thread.join();
 }
 
 std::string Value(const PushPayload& payload, const char* key) {
@@ -231,9 +207,7 @@ void StartRedirect(const std::string& query, const std::string& failureMessage, 
   s_redirectRunning = true;
   host::RunLoop* loop = s_redirectLoop ? s_redirectLoop : &host::MainRunLoop();
   const std::string logPath = query.substr(0, query.find('?'));
-  JoinRedirectThreads(false);
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([url, loop, logPath, done] {
+  RedirectThreads().Start([url, loop, logPath] {
     Reply reply;
     std::string error;
     CURL* curl = curl_easy_init();
@@ -264,10 +238,7 @@ void StartRedirect(const std::string& query, const std::string& failureMessage, 
         },
         false);
     if (!posted) s_redirectRunning = false;
-    *done = true;
   });
-  std::lock_guard<std::mutex> lock(s_threadsMutex);
-  RedirectThreads().push_back({std::move(thread), done});
 }
 }  // namespace
 
@@ -311,7 +282,7 @@ bool PressAlertButton(int alertId, int index) {
 }
 
 void ResetNotificationState() {
-  JoinRedirectThreads(true);
+  RedirectThreads().Join(true);
   std::lock_guard<std::recursive_mutex> lock(s_mutex);
   s_alerts.clear();
   s_storeLinkAlert = 0;

@@ -151,6 +151,8 @@ void GameApp::Tick() {
   if (m_drawing) {
     RenderFrame();
     if (g_platform) g_platform->PresentFrame();
+  } else {
+    StateManager::PrepareUndrawnFrame();
   }
 
   const int32_t now = host::NowMs();

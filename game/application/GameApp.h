@@ -58,7 +58,8 @@ class GameApp : public Application {
   bool CanRotateScreen() override;
 
   // Off: a tick steps the game but neither draws nor presents its frame (the shell's
-  // headless --no-drawing, which measures the simulation alone).
+  // headless --no-drawing, which measures the simulation alone); it still prepares what the
+  // steps read back from a drawn frame, so the game plays the same.
   void SetDrawing(bool on) { m_drawing = on; }
   // The two halves of a tick.
   void RenderFrame();

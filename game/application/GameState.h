@@ -22,6 +22,9 @@ class GameState {
   virtual void SetSubState(int32_t n);
   virtual void Update(int32_t dtMs) = 0;
   virtual void Render() = 0;
+  // In place of Render when frames are not drawn: what the draw would have prepared that the
+  // next steps read.
+  virtual void PrepareUndrawnFrame() {}
   // The level's script host, or null.
   virtual ScriptHost* GetScriptHost() { return nullptr; }
 

@@ -121,6 +121,11 @@ class GameplayState : public GameState {
   void UpdatePlaying(int32_t dtMs);
   void RenderPlaying();
   void RenderHud();
+  // The part of a drawn frame the simulation reads back (poses, root motion, dummies, the camera
+  // on an animated placement), for frames that are not drawn.
+  void PrepareUndrawnFrame() override;
+  void PlaceAttachedCamera();
+  void PrepareLevelModels();
   void DrawLoadingImageFade();
 
   // ---- In-game sub-states used by the level end ----

@@ -7,7 +7,6 @@
 #include "core/Platform.h"
 #include "game/application/DebugMenu.h"
 #include "game/application/GameApp.h"
-#include "game/application/DebugMenu.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ProfilerTimings.h"
@@ -25,6 +24,7 @@
 #include "game/interface/input/InputState.h"
 #include "game/interface/input/TouchButton.h"
 #include "game/interface/input/TouchManager.h"
+#include "game/interface/menus/GuiManager.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/EmmiterMgr.h"
@@ -246,32 +246,14 @@ void GameplayState::UpdateCinematicLoopAndScript(int32_t scaledDt) {
   if (m_subState != kSubCredits && m_subState != kSubDying) m_scriptHost.Update(scaledDt);
 }
 
-void GameplayState::RenderPlaying() {
-  GameApp* app = App();
-  const int32_t t = app ? app->m_frameSimTime : 0;
-  if (m_subState != kSubPause) {
-    ProfilerMeasure(kProfEmmiterMgr, [&] {
-      Trace("EmmiterMgr::Update", t);
-      if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Update(t);
-    });
-    ProfilerMeasure(kProfParticleMgr, [&] {
-      Trace("ParticleMgr::Update", t);
-      if (ParticleMgr* particles = ParticleMgr::Peek()) particles->Update(t);
-    });
-  }
-  ProfilerMeasure(kProfRenderLightMgr, [&] {
-    Trace("LightMgr::Render", 0);
-    if (LightMgr* lights = LightMgr::Peek()) lights->Render();
-  });
+void GameplayState::PlaceAttachedCamera() {
   // A camera riding an animated placement is placed once more for the drawn frame.
   if (CameraController* controller = CameraMgr::GetInstance()->GetController()) {
     if (controller->IsAttachedPositionCamera()) CameraMgr::GetInstance()->Update(0);
   }
-  Scene* scene = app ? app->GetScene() : nullptr;
-  ProfilerMeasure(kProfRenderScene, [&] {
-    Trace("Scene::RenderAll", 0);
-    if (scene && scene->GetCamera()) scene->RenderAll();
-  });
+}
+
+void GameplayState::PrepareLevelModels() {
   ProfilerMeasure(kProfRenderSpatialCellMgr, [&] {
     Trace("Actors", 0);
     const uint32_t visible = SpatialCellMgr::GetVisibleMask();
@@ -302,6 +284,50 @@ void GameplayState::RenderPlaying() {
     Trace("DinamicModelMgr::PrepareRender", 0);
     if (m_dinamicModelMgr) m_dinamicModelMgr->PrepareRender();
   });
+}
+
+void GameplayState::PrepareUndrawnFrame() {
+  switch (m_subState) {
+    case kSubLoading:
+    case kSubWeaponScreen:
+      return;
+    case kSubPause:
+      if (!GuiManager::GetInstance()->GetDrawLevelUnderMenus()) return;
+      break;
+    case kSubDeathScreen:
+      if (g_hero) g_hero->PrepareRender();
+      return;
+    default:
+      break;
+  }
+  PlaceAttachedCamera();
+  PrepareLevelModels();
+}
+
+void GameplayState::RenderPlaying() {
+  GameApp* app = App();
+  const int32_t t = app ? app->m_frameSimTime : 0;
+  if (m_subState != kSubPause) {
+    ProfilerMeasure(kProfEmmiterMgr, [&] {
+      Trace("EmmiterMgr::Update", t);
+      if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Update(t);
+    });
+    ProfilerMeasure(kProfParticleMgr, [&] {
+      Trace("ParticleMgr::Update", t);
+      if (ParticleMgr* particles = ParticleMgr::Peek()) particles->Update(t);
+    });
+  }
+  ProfilerMeasure(kProfRenderLightMgr, [&] {
+    Trace("LightMgr::Render", 0);
+    if (LightMgr* lights = LightMgr::Peek()) lights->Render();
+  });
+  PlaceAttachedCamera();
+  Scene* scene = app ? app->GetScene() : nullptr;
+  ProfilerMeasure(kProfRenderScene, [&] {
+    Trace("Scene::RenderAll", 0);
+    if (scene && scene->GetCamera()) scene->RenderAll();
+  });
+  PrepareLevelModels();
   ProfilerMeasure(kProfRenderProjectileMgr, [&] {
     Trace("ProjectilePool::Draw", 0);
     if (m_projectilePool) m_projectilePool->Draw();

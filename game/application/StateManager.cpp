@@ -103,6 +103,10 @@ void Render() {
   if (entered) driver->End2D();
 }
 
+void PrepareUndrawnFrame() {
+  if (s_current) s_current->PrepareUndrawnFrame();
+}
+
 void DestroyAll() {
   delete s_current;
   s_current = nullptr;

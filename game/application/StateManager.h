@@ -27,6 +27,7 @@ int32_t GetSubState();
 // One simulation step of dt ms.
 void Update(int32_t dtMs);
 void Render();
+void PrepareUndrawnFrame();
 // Deletes the current state, the pending state and the history.
 void DestroyAll();
 

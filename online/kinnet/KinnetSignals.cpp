@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/JoinedThreads.h"
 #include "host/Log.h"
 #include "host/Paths.h"
 #include "online/kinnet/KinnetTexts.h"
@@ -25,9 +26,11 @@ std::string Lower(std::string s) {
 
 bool IsOne(const std::string& text) { return std::atoi(text.c_str()) == 1; }
 
-// A post whose reply nobody reads, off the main thread, with the connection's 10 s bound.
+// A post whose reply nobody reads, off the main thread, with the connection's 10 s bound. The
+// threads are joined as later posts start and, once done, at exit.
 void PostAndForget(const std::string& url, const std::string& body) {
-  std::thread([url, body] {
+  static host::JoinedThreads posts;
+  posts.Start([url, body] {
     CURL* curl = curl_easy_init();
     if (!curl) return;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -39,7 +42,7 @@ void PostAndForget(const std::string& url, const std::string& body) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
     curl_easy_perform(curl);
     curl_easy_cleanup(curl);
-  }).detach();
+  });
 }
 }  // namespace
 

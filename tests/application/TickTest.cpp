@@ -30,6 +30,7 @@ class RecordingState : public GameState {
     m_lastDt = dt;
   }
   void Render() override { *m_log += 'R'; }
+  void PrepareUndrawnFrame() override { *m_log += 'P'; }
   int32_t m_lastDt = 0;
 
  private:
@@ -86,6 +87,13 @@ TEST_F(TickTest, RendersBeforeStepsAndEntersBeforeTheFirstUpdate) {
   m_clock.Advance(80);
   m_app->Tick();
   EXPECT_EQ(m_log, "RUU");
+
+  // With drawing off the frame is only prepared, in the same place.
+  m_log.clear();
+  m_app->SetDrawing(false);
+  m_clock.Advance(80);
+  m_app->Tick();
+  EXPECT_EQ(m_log, "PUU");
 }
 
 TEST_F(TickTest, CarryReachesTheNextTickAndABacklogIsDropped) {

@@ -3,12 +3,16 @@
 // level finish screen and the level end's profile, and the sub-states' entries and guards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
 
+#include "game/application/LevelLists.h"
 #include "game/application/SaveFiles.h"
+#include "game/application/StateManager.h"
 #include "game/application/SaveStream.h"
 #include "game/characters/Character.h"
 #include "game/characters/MainCharacter.h"
@@ -419,6 +423,30 @@ TEST_F(PlayLoop, PracticeHintPhasesHoldTheLevelStillAndPracticeLeadsBackToTheMen
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubMainMenu);
   state->LeavePractice();
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubMainMenu) << "guarded";
+}
+
+
+// Frames that are not drawn (the headless --no-drawing run) still pose the characters, so root
+// motion moves them as it does when frames are drawn: level 1's first grunts walk up to the hero.
+TEST_F(PlayLoop, UndrawnFramesPoseTheCharactersSoTheGruntsWalk) {
+  Play();
+  std::map<Character*, Vector3> last;
+  std::map<Character*, float> travelled;
+  for (int i = 0; i < 60; ++i) {
+    StateManager::PrepareUndrawnFrame();
+    Step();
+    for (LevelObject* object : CharacterList) {
+      auto* character = static_cast<Character*>(object);
+      if (!character || character == g_hero) continue;
+      Vector3 p;
+      character->GetCharacterPosition(p);
+      if (last.count(character)) travelled[character] += (p - last[character]).Length();
+      last[character] = p;
+    }
+  }
+  float farthest = 0.0f;
+  for (const auto& entry : travelled) farthest = std::max(farthest, entry.second);
+  EXPECT_GT(farthest, 1.0f) << "no grunt walked";
 }
 
 }  // namespace
