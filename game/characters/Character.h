@@ -225,6 +225,9 @@ class Character : public ModelObject, private ModelHooks {
                      float rideSpeed, float rampTimeMs);
   // An NPC's brain stops while ridden and starts again after; nothing for others.
   virtual void SetBrainEnabled(bool enabled, bool resume) { (void)enabled, (void)resume; }
+  // A state put on the character from outside its brain (a push, an event's transition): an
+  // NPC's thinking brain pauses until that state has played out; nothing for others.
+  virtual void PauseBrainForState() {}
 
   // ---- Combat: hits, death, hit bits, elements and parasites (CharacterHits.cpp) ----
   static constexpr int32_t kHurtLabelTable = 1;

@@ -277,6 +277,8 @@ int32_t CharacterStateMachine::SendEvent(int32_t event) {
   }
   const int32_t before = m_currentIndex;
   const CharacterState* beforeState = m_currentState;
+  // The NPC's brain lets the state the event leads to play out before it thinks again.
+  if (m_owner && m_owner->GetKind() == Character::kKindNpc) m_owner->PauseBrainForState();
   ChangeState(found->targetIndex, event == kHurtEvent, true);
   ClearInputs();
   m_waiting = nullptr;

@@ -351,6 +351,10 @@ bool Npc::LoadState(Stream& in) {
 
 void Npc::SetStateByLabel(int32_t label, int32_t table) {
   Character::SetStateByLabel(label, table);
+  PauseBrainForState();
+}
+
+void Npc::PauseBrainForState() {
   if (m_brain && m_brain->IsEnabled()) m_brain->SetEnabled(false, true);
 }
 
@@ -361,10 +365,15 @@ void Npc::UpdateRootMotion(int32_t dtMs) {
 
 void Npc::GetVelocity(int32_t dtMs, Vector3& velocity, Quaternion& rotation) const {
   const AIBlackboard* b = GetBlackboard();
-  if (!m_brain || !m_brain->IsEnabled() || !b || !b->inBlob || !b->HasMoveDirection()) return;
-  velocity = b->moveDirection * velocity.Length();
+  if (!m_brain || !m_brain->IsEnabled() || !b || !b->inBlob) return;
+  // A stand-and-attack NPC has no move, only its turn on the spot towards the target: without
+  // the turn it would never face a hero who walked round it.
+  if (b->HasMoveDirection()) velocity = b->moveDirection * velocity.Length();
+  else if (m_turnRate == 0.0f) return;
   if (m_turnRate != 0.0f) {
-    const float half = m_turnRate * static_cast<float>(dtMs) * 0.001f * 0.5f;
+    // A positive rate turns towards the side axis (left of the facing), which the facing's
+    // conjugate convention makes a negative turn of the rotation.
+    const float half = -m_turnRate * static_cast<float>(dtMs) * 0.001f * 0.5f;
     rotation = Quaternion(0.0f, 0.0f, std::sin(half), std::cos(half));
   }
 }

@@ -94,6 +94,8 @@ class Npc : public Character {
   void PostAIEvent(uint32_t bits);
   // A ride stops the brain and the dismount starts it again.
   void SetBrainEnabled(bool enabled, bool resume) override;
+  // A brain stopped outright (ridden, clinging) stays stopped.
+  void PauseBrainForState() override;
 
   void AddWart();
   void ClearWarts();

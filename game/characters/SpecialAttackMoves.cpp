@@ -197,6 +197,9 @@ void FlapManeuverAttack::Push() {
     Quaternion rotation;
     DirectionToRotation(rotation, nullptr, nullptr, direction, Vector3(0.0f, 0.0f, 1.0f));
     c->GetStateMachine()->SetStateByLabel(m_flapPushState, Character::kStateLabelTable, c->m_rideActor, false);
+    // The brain, thinking later in this step, would ask for its next move over the push.
+    const CharacterState* state = c->GetStateMachine()->GetState(-1);
+    if (state && state->GetStateLabel() == m_flapPushState) c->PauseBrainForState();
     c->Launch(static_cast<int32_t>(m_flapManeuver.x), m_flapManeuver.y, m_flapManeuver.z, rotation, true, false);
   }
 }

@@ -35,6 +35,7 @@ state idle
   attr StateType 14
   attr AILabel 0
   attr StateLabel 0
+  on 21 -> stagger
   anim 1
 state lunge
   attr StateType 1
@@ -50,6 +51,10 @@ state jab
   attr StateType 1
   attr StateLabel 5
   attr WeaponAttack 2
+  anim 1
+state stagger
+  attr StateType 8
+  attr StateLabel 6
   anim 1
 )";
   static constexpr const char* kWeapon = R"(object 30 WeaponDef "Claws"
@@ -160,6 +165,27 @@ TEST_F(BrainTest, TheAISwitchAndPausesHoldTheBrain) {
   brain->SetEnabled(false, false);  // a stop without resume gives the blob node back
   EXPECT_FALSE(brain->GetBlackboard().inBlob);
   EXPECT_EQ(brain->GetBlackboard().node, nullptr);
+}
+
+// A state an event leads to is the NPC's until it has played out: a thinking brain pauses to
+// resume after it; a brain stopped outright (a ridden NPC's) stays stopped.
+TEST_F(BrainTest, AnEventsStatePausesAThinkingBrainAndLeavesAStoppedOneStopped) {
+  ProbeNpc* npc = MakeNpc(10, Vector3());
+  NpcBrain* brain = npc->GetBrain();
+  Join(npc);
+  brain->Update(40);
+  ASSERT_TRUE(brain->IsEnabled());
+  auto label = [&] { return npc->GetStateMachine()->GetState(-1)->GetStateLabel(); };
+  ASSERT_EQ(label(), 0);
+  ASSERT_TRUE(npc->SendStateEvent(21));
+  EXPECT_EQ(label(), 6);
+  EXPECT_FALSE(brain->IsEnabled());
+  EXPECT_TRUE(brain->IsResumePending());
+  npc->GetStateMachine()->SetStateByLabel(0, 0, -1, true);
+  brain->SetEnabled(false, false);
+  ASSERT_TRUE(npc->SendStateEvent(21));
+  EXPECT_FALSE(brain->IsEnabled());
+  EXPECT_FALSE(brain->IsResumePending());
 }
 
 TEST_F(BrainTest, TheChooserPicksByWeightAmongTheWeaponSetsAttacksThatReach) {

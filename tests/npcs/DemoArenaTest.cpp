@@ -18,6 +18,7 @@
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/CharacterDef.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
 #include "game/characters/NpcBrain.h"
 #include "game/characters/WeaponInstance.h"
@@ -167,6 +168,73 @@ TEST_F(DemoArena, AGruntTurnsWalksUpToTheHeroAndFacesHim) {
 int32_t HeroLabel() {
   const CharacterState* state = g_hero->GetStateMachine()->GetState(-1);
   return state ? state->GetStateLabel() : -1;
+}
+
+// The cosine between a character's facing and the horizontal direction to a point.
+float FacingCosine(const Character& c, const Vector3& point) {
+  Vector3 at;
+  c.GetCharacterPosition(at);
+  Quaternion q;
+  c.GetRotation(q);
+  const Vector3 f = ai_geometry::Forward(q);
+  const Vector3 d(point.x - at.x, point.y - at.y, 0.0f);
+  return (f.x * d.x + f.y * d.y) / (std::hypot(f.x, f.y) * d.Length());
+}
+
+// The brute stands its ground but turns to the hero: walked round faster than it turns (a quarter
+// turn in half a second, the brute turns 90 degrees a second), it turns on the spot by its turn
+// rate until it faces him again, and so once more when he walks back.
+TEST_F(DemoArena, TheBruteTurnsOnTheSpotToFaceTheHeroWhoWalksRoundIt) {
+  Random::Seed(11);
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  g_hero->SetInputEnabled(false);
+  // In the field south-east of the arena, away from the grunts it releases.
+  PutHero(Vector3(12.0f, -12.0f, 0.0f));
+  ObjectTable<CharacterDef>* defs = ObjectTable<CharacterDef>::Get();
+  int32_t index = -1;
+  for (int32_t i = 0; i < defs->Count(); ++i)
+    if (defs->At(i) == defs->Find(89)) index = i;
+  ASSERT_GE(index, 0);
+  Npc* brute = CharacterStateMachine::SpawnFromMarker(*g_hero, index | (27 << 10));
+  ASSERT_NE(brute, nullptr);
+  ASSERT_EQ(brute->GetNpcDef().m_aiType, 0);
+  Vector3 centre;
+  brute->GetCharacterPosition(centre);
+  brute->FaceTowards(centre + Vector3(1.0f, 0.0f, 0.0f));
+  auto around = [&](float degrees) {
+    const float a = degrees * 0.017453292f;
+    return centre + Vector3(std::cos(a), std::sin(a), 0.0f) * 2.6f;
+  };
+  // It notices him first, standing in front of it.
+  for (int i = 0; i < 60; ++i) {
+    PutHero(around(0.0f));
+    Step();
+    brute->PrepareRender();
+  }
+  ASSERT_GT(FacingCosine(*brute, around(0.0f)), 0.99f);
+  std::set<int32_t> labels;
+  auto walkRound = [&](float from, float to) {
+    for (int i = 0; i <= 12; ++i) {
+      PutHero(around(from + (to - from) * static_cast<float>(i) / 12.0f));
+      Step();
+      brute->PrepareRender();
+    }
+    for (int i = 0; i < 60; ++i) {
+      PutHero(around(to));
+      Step();
+      brute->PrepareRender();
+      if (const CharacterState* now = brute->GetStateMachine()->GetState(-1)) labels.insert(now->GetStateLabel());
+    }
+  };
+  walkRound(0.0f, 80.0f);
+  EXPECT_GT(FacingCosine(*brute, around(80.0f)), 0.97f) << "it turned left to him";
+  walkRound(80.0f, 0.0f);
+  EXPECT_GT(FacingCosine(*brute, around(0.0f)), 0.97f) << "and back to the right";
+  EXPECT_TRUE(labels.count(53) || labels.count(54)) << "by its turns on the spot";
+  Vector3 now;
+  brute->GetCharacterPosition(now);
+  EXPECT_LT(std::hypot(now.x - centre.x, now.y - centre.y), 1.0f) << "where it stood";
 }
 
 // Facing a grunt does not guard the hero: its blows land while he stands, and only his block

@@ -19,6 +19,7 @@
 #include "game/level/DinamicModelMgr.h"
 #include "game/level/ModelInstance.h"
 #include "game/characters/Npc.h"
+#include "game/characters/NpcBrain.h"
 #include "game/characters/SpecialAttack.h"
 #include "game/characters/SpecialAttackKinds.h"
 #include "game/characters/SpecialAttackShared.h"
@@ -239,15 +240,13 @@ TEST_F(SpecialsInDemoLevel, ABeamWhoseEndsCoincideIsSkipped) {
 }
 
 // The flap's CUSTOM_ event fans three stones from the hand 0.5 radians apart and pushes the
-// grunts in front into their hurt state.
+// grunts in front into their hurt state, which their brains, thinking later in the same step,
+// leave to play out over the push.
 TEST_F(SpecialsInDemoLevel, TheFlapFansItsProjectilesAndPushesThoseInFront) {
   std::vector<Npc*> grunts = PlayWithGrunts();
   ASSERT_EQ(grunts.size(), 2u);
   grunts[0]->SetSpawnPosition(ByHero(2.0f, 0.0f));   // in front, within 4
   grunts[1]->SetSpawnPosition(ByHero(-2.5f, 0.0f));  // behind
-  // They stand where they are put: a walking grunt's brain asks for its next move in the step
-  // of the push.
-  for (Npc* grunt : grunts) grunt->SetBrainEnabled(false, false);
   ProjectilePool* pool = ProjectilePool::Get();
   pool->RemoveAll();
   Press(9, 1);  // a swipe down
@@ -261,14 +260,22 @@ TEST_F(SpecialsInDemoLevel, TheFlapFansItsProjectilesAndPushesThoseInFront) {
     }
   }
   ASSERT_EQ(fan.size(), 3u);
-  EXPECT_EQ(grunts[0]->GetStateMachine()->GetState(-1)->GetStateLabel(), 6);
-  EXPECT_NE(grunts[1]->GetStateMachine()->GetState(-1)->GetStateLabel(), 6);
+  auto label = [](Npc* npc) { return npc->GetStateMachine()->GetState(-1)->GetStateLabel(); };
+  EXPECT_EQ(label(grunts[0]), 6);
+  EXPECT_NE(label(grunts[1]), 6);
   std::vector<float> yaw;
   for (Projectile* p : fan) yaw.push_back(std::atan2(p->GetFacing()[1], p->GetFacing()[0]));
   auto turn = [](float a, float b) { return std::remainder(b - a, 6.2831853f); };
   EXPECT_NEAR(std::fabs(turn(yaw[0], yaw[1])), 0.5f, 1e-3f);
   EXPECT_NEAR(std::fabs(turn(yaw[1], yaw[2])), 0.5f, 1e-3f);
   EXPECT_NEAR(std::fabs(turn(yaw[0], yaw[2])), 1.0f, 1e-3f);
+  // The hurt is stretched over the push's 500 ms; the grunt thinks again once it has played.
+  int hurtSteps = 1;
+  for (; hurtSteps < 30 && label(grunts[0]) == 6; ++hurtSteps) Step();
+  EXPECT_GE(hurtSteps, 500 / 40);
+  EXPECT_LE(hurtSteps, 500 / 40 + 2);
+  for (int i = 0; i < 100 && !grunts[0]->GetBrain()->IsEnabled(); ++i) Step();
+  EXPECT_TRUE(grunts[0]->GetBrain()->IsEnabled());
 }
 
 // The mega meteor aims at the grunt ahead, grows while held and leaves at it, scaled.
