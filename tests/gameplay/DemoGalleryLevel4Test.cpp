@@ -20,6 +20,7 @@
 #include "game/characters/WeaponInstance.h"
 #include "game/characters/Npc.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/collision/collision/Collider.h"
 #include "game/collision/movement/MovementController.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/hud/TextBoxWidget.h"
@@ -162,12 +163,27 @@ TEST_F(DemoGalleryLevel4, TheLiftCarriesTheCoalsBurnAndTheWalkwayHolds) {
   ASSERT_LT(deck->GetColliderPosition().z, 0.4f);
   const Vector3 onDeck = deck->GetColliderPosition();
   PlaceHero(Vector3(onDeck.x, onDeck.y, onDeck.z + 0.5f), kFacingEast);
-  float highest = 0.0f;
-  for (int i = 0; i < 40; ++i) {
+  Step();
+  // Standing still, he keeps his place on the deck all the way up, where it turns back, and down
+  // again: the deck runs straight and stays level, and he never leaves its floor.
+  const Vector3 standing = HeroPosition() - deck->GetColliderPosition();
+  float highest = 0.0f, lowestAfterTop = 99.0f;
+  for (int i = 0; i < 110; ++i) {
     Step();
-    highest = std::max(highest, HeroPosition().z);
+    const Vector3 here = HeroPosition(), at = deck->GetColliderPosition();
+    highest = std::max(highest, here.z);
+    if (highest > 3.0f) lowestAfterTop = std::min(lowestAfterTop, here.z);
+    ASSERT_NEAR(at.x, onDeck.x, 1e-3f) << i;
+    ASSERT_NEAR(at.y, onDeck.y, 1e-3f) << i;
+    ASSERT_LT((here - at - standing).Length(), 0.1f) << i << ": the hero at " << here.x << " " << here.y << " "
+                                                     << here.z << ", the deck at " << at.z;
+    const CharacterStateInfo* state = g_hero->GetCurrentStateInfo();
+    ASSERT_TRUE(state && !(state->flags & MovementController::kStateAirborne)) << i;
+    const Quaternion level = deck->GetCollider()->m_rotation;
+    ASSERT_GT(std::fabs(level.w), 0.999f) << i << ": the deck stays level";
   }
-  EXPECT_GT(highest, 2.5f);
+  EXPECT_GT(highest, 3.4f);
+  EXPECT_LT(lowestAfterTop, 1.2f);
 
   // The coals: walking across them burns by their slide definition's 3 a touch, not the death a
   // surface without one deals.

@@ -4,6 +4,8 @@
 // kind in its list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/application/LevelLists.h"
 #include "game/level/Orb.h"
 #include "game/level/OrbMgr.h"
@@ -116,7 +118,13 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   EXPECT_EQ(passenger->GetParent(), rider);
   // The orb nearest the hero flies to him in the running level and is remembered (where the
   // turret aims needs the models: DemoArena has it).
-  for (int i = 0; i < 100; ++i) Step();
+  // Meanwhile the rider turns the patrol's corner and runs its second side (y 0 to 10) to the end.
+  float farthest = placement->m_position.y;
+  for (int i = 0; i < 100; ++i) {
+    Step();
+    farthest = std::max(farthest, placement->m_position.y);
+  }
+  EXPECT_GT(farthest, 9.5f);
   EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(181))->GetState(), Orb::kCollected);
   EXPECT_EQ(OrbMgr::Get()->IsPickedUp(0), 1);
   EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(183))->GetState(), Orb::kIdle);

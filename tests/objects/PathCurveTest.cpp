@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,51 @@ TEST(PathCurve, BuildHandlesTinyPolygonsAndBadSpacing) {
   zeroSpacing.m_sampleSpacing = 0.0f;
   zeroSpacing.Build();
   EXPECT_EQ(zeroSpacing.GetSampleCount(), 4);  // as with spacing 1: the tail sample replaces the dropped end
+}
+
+TEST(PathCurve, EverySegmentOwnsItsEndsHoweverCoarseTheSpacing) {
+  struct Case {
+    const char* name;
+    std::vector<Vector3> points;
+    float spacing;
+  };
+  const Case cases[] = {
+      {"two points closer than two spacings", {{0, 0, 0}, {4, 0, 0}}, 3.5f},
+      {"a corner of two spacings' sides", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, 3.5f},
+      {"a short rise between long runs", {{0, 0, 0}, {10, 0, 0}, {10, 0, 1.5f}, {20, 0, 1.5f}}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathCurve curve;
+    for (const Vector3& p : c.points) curve.AddPoint(p);
+    curve.m_sampleSpacing = c.spacing;
+    curve.Build();
+    curve.BuildLengths();
+    const int32_t n = curve.GetPointCount();
+    for (int32_t i = 0; i < n; ++i) {
+      const ControlPoint& point = curve.GetPoint(i);
+      ExpectNear(curve.GetSample(point.firstSample), point.position.x, point.position.y, point.position.z);
+      if (i + 1 < n) {
+        EXPECT_LT(point.firstSample, curve.GetPoint(i + 1).firstSample) << i;
+        EXPECT_GE(point.arcLength, point.chordLength - 1e-3f) << i;
+      }
+    }
+  }
+}
+
+TEST(PathCurve, AVerticalRunStaysStraight) {
+  // A lift's shaft, up and back down: the curve's sideways handles have no span to bend over.
+  PathCurve curve;
+  curve.AddPoint({-4.5f, -6, 0.3f});
+  curve.AddPoint({-4.5f, -6, 3.3f});
+  curve.AddPoint({-4.5f, -6, 0.3f});
+  curve.m_sampleSpacing = 0.25f;
+  curve.Build();
+  ASSERT_GT(curve.GetSampleCount(), 20);
+  for (int32_t i = 0; i < curve.GetSampleCount(); ++i) {
+    EXPECT_NEAR(curve.GetSample(i).x, -4.5f, 1e-4f) << i;
+    EXPECT_NEAR(curve.GetSample(i).y, -6.0f, 1e-4f) << i;
+  }
 }
 
 TEST(PathCurve, ArcLengthsAndPointOnSegment) {
