@@ -1,9 +1,6 @@
 // The GTK 3 and WebKitGTK back end.
 #include "host/ui/gtk/GtkBackend.h"
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,20 +8,13 @@
 
 #include "host/Log.h"
 #include "host/View.h"
-#include "host/net/HttpFetch.h"
+#include "host/ui/gtk/GtkShared.h"
 
 namespace host {
 namespace ui {
+namespace gtkui {
 
 namespace {
-
-float Scale() { return std::max(1.0f, MainScreen().scale); }
-int Px(float points) { return static_cast<int>(std::lround(points * Scale())); }
-
-View* Alive(const std::weak_ptr<ViewHandle>& handle) {
-  auto h = handle.lock();
-  return h ? h->view : nullptr;
-}
 
 // Straight RGBA to the premultiplied native-endian ARGB cairo draws.
 cairo_surface_t* MakeSurface(const Image& image) {
@@ -87,278 +77,7 @@ void DrawText(cairo_t* cr, const std::string& text, const Font& font, const Colo
   g_object_unref(layout);
 }
 
-class GtkBackendImpl;
-
-// The widget of a view (a fixed-layout widget with its own window, or the web view's widget).
-class GtkPeer : public NativePeer {
- public:
-  ~GtkPeer() override {
-    if (surface) cairo_surface_destroy(surface);
-    for (GtkWidget* w : order) g_object_unref(w);
-    if (css) g_object_unref(css);
-    if (inner) g_object_unref(inner);
-    if (widget && owned) {
-      gtk_widget_destroy(widget);
-      g_object_unref(widget);
-    }
-    if (toplevel) gtk_widget_destroy(toplevel);
-  }
-  GtkWidget* widget = nullptr;    // what the parent places
-  GtkWidget* inner = nullptr;     // an entry or a spinner inside it
-  GtkWidget* toplevel = nullptr;  // windows
-  bool owned = true;
-  std::weak_ptr<ViewHandle> handle;
-  // What the widget shows now.
-  int x = -1, y = -1, w = -1, h = -1;
-  bool visible = false;
-  float alpha = -1;
-  uint64_t drawnRevision = 0;
-  const Image* surfaceImage = nullptr;
-  cairo_surface_t* surface = nullptr;
-  std::vector<GtkWidget*> order;
-  bool settingText = false;
-  GtkCssProvider* css = nullptr;  // a text field's colours
-  float offsetY = 0;              // a scroll view's offset the children were placed at
-};
-
-class GtkAlertPeer : public NativePeer {
- public:
-  ~GtkAlertPeer() override {
-    if (dialog) gtk_widget_destroy(dialog);
-  }
-  GtkWidget* dialog = nullptr;
-};
-
-class GtkWebEngine : public WebEngine {
- public:
-  explicit GtkWebEngine(WebView* view);
-  ~GtkWebEngine() override;
-  void Load(const WebRequest& request) override;
-  void LoadHtml(const std::string& html, const std::string& baseUrl) override;
-  void Reload() override { webkit_web_view_reload(m_web); }
-  void Stop() override { webkit_web_view_stop_loading(m_web); }
-  bool Evaluate(const std::string& expression, std::string* text) override;
-  bool IsLoading() const override { return webkit_web_view_is_loading(m_web); }
-  std::string PageUrl() const override { return m_pageUrl; }
-  GtkWidget* Widget() const { return GTK_WIDGET(m_web); }
-
- private:
-  static gboolean OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
-  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
-
-  WebKitWebView* m_web = nullptr;
-  std::weak_ptr<ViewHandle> m_handle;
-  std::string m_pageUrl;
-  bool m_failed = false;
-};
-
-std::string JsString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '<': out += "\\u003c"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-GtkWebEngine::GtkWebEngine(WebView* view) : m_handle(view->Handle()) {
-  WebKitSettings* settings = webkit_settings_new();
-  // Xvfb and remote displays have no GL worth asking for.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  m_web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
-  g_object_unref(settings);
-  g_object_ref_sink(m_web);
-  webkit_web_view_set_zoom_level(m_web, Scale());
-  g_signal_connect(m_web, "decide-policy", G_CALLBACK(OnPolicy), this);
-  g_signal_connect(m_web, "load-changed", G_CALLBACK(OnLoadChanged), this);
-  g_signal_connect(m_web, "load-failed", G_CALLBACK(OnLoadFailed), this);
-}
-
-GtkWebEngine::~GtkWebEngine() {
-  g_signal_handlers_disconnect_by_data(m_web, this);
-  webkit_web_view_stop_loading(m_web);
-  gtk_widget_destroy(GTK_WIDGET(m_web));
-  g_object_unref(m_web);
-}
-
-void GtkWebEngine::Load(const WebRequest& request) {
-  if (request.method != "POST") {
-    webkit_web_view_load_uri(m_web, request.url.c_str());
-    return;
-  }
-  // WebKitGTK loads no request bodies: the page submits a form of the same fields.
-  std::string script = "(function(){var f=document.createElement('form');f.method='post';f.action=" +
-                       JsString(request.url) + ";f.enctype='application/x-www-form-urlencoded';";
-  size_t start = 0;
-  const std::string& body = request.body;
-  while (start <= body.size()) {
-    size_t end = body.find('&', start);
-    if (end == std::string::npos) end = body.size();
-    const std::string pair = body.substr(start, end - start);
-    if (!pair.empty()) {
-      const size_t eq = pair.find('=');
-      const std::string name = FormDecode(pair.substr(0, eq));
-      const std::string value = eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1));
-      script += "var i=document.createElement('input');i.type='hidden';i.name=" + JsString(name) +
-                ";i.value=" + JsString(value) + ";f.appendChild(i);";
-    }
-    start = end + 1;
-  }
-  script += "(document.body||document.documentElement).appendChild(f);f.submit();})()";
-  if (m_pageUrl.empty()) {
-    webkit_web_view_load_html(m_web, ("<html><body><script>" + script + "</script></body></html>").c_str(),
-                              request.url.c_str());
-  } else {
-    webkit_web_view_evaluate_javascript(m_web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-}
-
-void GtkWebEngine::LoadHtml(const std::string& html, const std::string& baseUrl) {
-  webkit_web_view_load_html(m_web, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
-}
-
-struct Evaluation {
-  bool done = false;
-  bool ok = false;
-  std::string text;
-};
-
-void OnEvaluated(GObject* object, GAsyncResult* result, gpointer data) {
-  auto* ev = static_cast<Evaluation*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
-  if (value) {
-    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-      char* text = jsc_value_to_string(value);
-      ev->text = text ? text : "";
-      ev->ok = true;
-      g_free(text);
-    }
-    g_object_unref(value);
-  }
-  if (error) g_error_free(error);
-  ev->done = true;
-}
-
-gboolean WakeUp(gpointer) { return G_SOURCE_CONTINUE; }
-
-bool GtkWebEngine::Evaluate(const std::string& expression, std::string* text) {
-  if (m_pageUrl.empty()) return false;
-  auto ev = std::make_shared<Evaluation>();
-  // The callback may come after a timeout: it keeps its own reference.
-  auto* keep = new std::shared_ptr<Evaluation>(ev);
-  webkit_web_view_evaluate_javascript(
-      m_web, expression.c_str(), -1, nullptr, nullptr, nullptr,
-      [](GObject* o, GAsyncResult* r, gpointer d) {
-        auto* held = static_cast<std::shared_ptr<Evaluation>*>(d);
-        OnEvaluated(o, r, held->get());
-        delete held;
-      },
-      keep);
-  // The page answers through the main loop; events meanwhile are queued, not delivered.
-  const guint wake = g_timeout_add(20, WakeUp, nullptr);
-  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-  while (!ev->done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(wake);
-  if (!ev->done) Log("web view: no answer from the page for a value");
-  if (!ev->ok) return false;
-  *text = ev->text;
-  return true;
-}
-
-NavigationType FromWebKit(WebKitNavigationType type) {
-  switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::kLinkClicked;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::kFormSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::kBackForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::kReload;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::kFormResubmitted;
-    default: return NavigationType::kOther;
-  }
-}
-
-gboolean GtkWebEngine::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;
-  auto* engine = static_cast<GtkWebEngine*>(self);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
-  WebRequest request;
-  const char* uri = webkit_uri_request_get_uri(uriRequest);
-  request.url = uri ? uri : "";
-  const char* method = webkit_uri_request_get_http_method(uriRequest);
-  request.method = method ? method : "GET";
-  request.type = FromWebKit(webkit_navigation_action_get_navigation_type(action));
-  const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-  g_object_ref(decision);
-  auto handle = engine->m_handle;
-  PostEvent([handle, decision, request, newWindow] {
-    View* view = Alive(handle);
-    bool allow = view && static_cast<WebView*>(view)->AskPolicy(request);
-    if (allow && newWindow && Alive(handle)) {
-      // Pages open no windows of their own: the address loads in this view.
-      static_cast<WebView*>(Alive(handle))->LoadUrl(request.url);
-      allow = false;
-    }
-    if (allow) webkit_policy_decision_use(decision);
-    else webkit_policy_decision_ignore(decision);
-    g_object_unref(decision);
-  });
-  return TRUE;
-}
-
-void GtkWebEngine::OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer self) {
-  auto* engine = static_cast<GtkWebEngine*>(self);
-  auto handle = engine->m_handle;
-  switch (event) {
-    case WEBKIT_LOAD_STARTED:
-      engine->m_failed = false;
-      PostEvent([handle] {
-        if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyStarted();
-      });
-      break;
-    case WEBKIT_LOAD_COMMITTED: {
-      const char* uri = webkit_web_view_get_uri(web);
-      engine->m_pageUrl = uri ? uri : "";
-      break;
-    }
-    case WEBKIT_LOAD_FINISHED:
-      if (!engine->m_failed) {
-        PostEvent([handle] {
-          if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyFinished();
-        });
-      }
-      break;
-    default: break;
-  }
-}
-
-gboolean GtkWebEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
-  auto* engine = static_cast<GtkWebEngine*>(self);
-  engine->m_failed = true;
-  auto handle = engine->m_handle;
-  std::string message = error && error->message ? error->message : "failed";
-  PostEvent([handle, message] {
-    if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyFailed(message);
-  });
-  return TRUE;
-}
+}  // namespace
 
 class GtkBackendImpl : public Backend {
  public:
@@ -613,7 +332,7 @@ GtkPeer* GtkBackendImpl::MakePeer(View* view) {
 }
 
 GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
-  auto* p = dynamic_cast<GtkPeer*>(view->Peer());
+  auto* p = dynamic_cast<gtkui::GtkPeer*>(view->Peer());
   if (!p) p = MakePeer(view);
   if (!p) return nullptr;
   const Rect f = view->Frame();
@@ -898,10 +617,10 @@ int GtkBackendImpl::LineHeight(const Font& font) {
   return static_cast<int>(logical.height / PANGO_SCALE);
 }
 
-}  // namespace
+}  // namespace gtkui
 
 GtkWidget* NativeWidget(const View* view) {
-  auto* p = view ? dynamic_cast<GtkPeer*>(view->Peer()) : nullptr;
+  auto* p = view ? dynamic_cast<gtkui::GtkPeer*>(view->Peer()) : nullptr;
   return p ? p->widget : nullptr;
 }
 
@@ -910,7 +629,7 @@ std::unique_ptr<Backend> MakeGtkBackend(std::string* error) {
     if (error) *error = "GTK cannot open the display";
     return nullptr;
   }
-  return std::make_unique<GtkBackendImpl>();
+  return std::make_unique<gtkui::GtkBackendImpl>();
 }
 
 }  // namespace ui
