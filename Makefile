@@ -16,14 +16,14 @@ deps:
 	@scripts/install-deps
 
 # The play build makes only the game and the baker, and says only what went wrong (compiler
-# warnings and errors). It configures a new build folder; after that the build itself
-# configures again when a CMake file has changed.
+# warnings and errors, not CMake's progress). It configures a new build folder; after that the
+# build itself configures again when a CMake file has changed.
 build: deps
 	@echo "build: $(PLAY_DIR) ($(JOBS) jobs; JOBS=N for fewer)"
 	@[ -f $(PLAY_DIR)/CMakeCache.txt ] || cmake -S . -B $(PLAY_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSS_TESTS=OFF \
 	  -DCMAKE_RULE_MESSAGES=OFF >/dev/null
 	@bash -o pipefail -c 'cmake --build $(PLAY_DIR) -j $(JOBS) --target stormspear bake -- --no-print-directory -s 2>&1 \
-	  | { grep -v "^\(\[ *[0-9]*%\] \)\?Built target " || true; }'
+	  | { grep -v -E "^(\[ *[0-9]+%\] )?Built target |^-- " || true; }'
 
 bundle: build
 	@$(PLAY_DIR)/bake demo assets/demo $(PLAY_DIR)/bundle >/dev/null
