@@ -180,7 +180,10 @@ int32_t CollisionOctree<Item>::BuildFrom(std::vector<BuildEntry>& list, bool big
     ++count;
   }
   const float threshold = big ? kSplitRadiusSquaredBig : kSplitRadiusSquared;
-  if (count - covering > 3 && m_radius * m_radius > threshold && std::isfinite(m_radius) && depth < kMaxDepth) {
+  const float radiusSquared = m_radius * m_radius;
+  const bool bySize = radiusSquared > threshold;
+  const bool byCount = count - covering > kDenseLeaf && radiusSquared * kDenseRadiusSquaredScale > threshold;
+  if (count - covering > 3 && (bySize || byCount) && std::isfinite(m_radius) && depth < kMaxDepth) {
     const Vector3 corners[8] = {
         Vector3(m_min.x, m_min.y, m_min.z), Vector3(m_min.x, m_max.y, m_min.z), Vector3(m_max.x, m_min.y, m_min.z),
         Vector3(m_max.x, m_max.y, m_min.z), Vector3(m_min.x, m_min.y, m_max.z), Vector3(m_min.x, m_max.y, m_max.z),
