@@ -330,42 +330,49 @@ const Scene& SceneOf(int triangles) {
 // both octrees) against Bullet's (its triangle list and quantised BVH).
 void BM_MeshBuildVsBullet(benchmark::State& state) {
   const Scene& s = SceneOf(static_cast<int>(state.range(0)));
-  double oursTime = 0, peerTime = 0;
   int edges = 0;
+  auto ours = [&] {
+    CollisionMesh mesh(0, nullptr);
+    mesh.BuildFromArrays(s.positions.data(), static_cast<int32_t>(s.positions.size() / 3), s.indices.data(),
+                         s.Triangles(), "Walk");
+    mesh.SetSize(Vector3(1, 1, 1), false);
+    mesh.Build();
+    edges = static_cast<int>(mesh.GetEdges().size());
+  };
+  auto peer = [&] {
+#ifdef SS_HAVE_BULLET
+    btTriangleMesh triangles(true, false);  // 32-bit indices, as the peer above
+    for (size_t i = 0; i < s.indices.size(); i += 3) {
+      btVector3 v[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* p = &s.positions[s.indices[i + k] * 3];
+        v[k] = btVector3(p[0], p[1], p[2]);
+      }
+      triangles.addTriangle(v[0], v[1], v[2]);
+    }
+    btBvhTriangleMeshShape shape(&triangles, true);
+    benchmark::DoNotOptimize(shape.getOptimizedBvh());
+#endif
+  };
+  // One untimed round first: both sides then build with the allocator warm.
+  ours();
+  peer();
+  double oursTime = 0, peerTime = 0;
   for (auto _ : state) {
     double t0 = bench::ThreadSeconds();
-    {
-      CollisionMesh mesh(0, nullptr);
-      mesh.BuildFromArrays(s.positions.data(), static_cast<int32_t>(s.positions.size() / 3), s.indices.data(),
-                           s.Triangles(), "Walk");
-      mesh.SetSize(Vector3(1, 1, 1), false);
-      mesh.Build();
-      edges = static_cast<int>(mesh.GetEdges().size());
-    }
+    ours();
     oursTime += bench::ThreadSeconds() - t0;
-#ifdef SS_HAVE_BULLET
     t0 = bench::ThreadSeconds();
-    {
-      btTriangleMesh triangles(true, false);  // 32-bit indices, as the peer above
-      for (size_t i = 0; i < s.indices.size(); i += 3) {
-        btVector3 v[3];
-        for (int k = 0; k < 3; ++k) {
-          const float* p = &s.positions[s.indices[i + k] * 3];
-          v[k] = btVector3(p[0], p[1], p[2]);
-        }
-        triangles.addTriangle(v[0], v[1], v[2]);
-      }
-      btBvhTriangleMeshShape shape(&triangles, true);
-      benchmark::DoNotOptimize(shape.getOptimizedBvh());
-    }
+    peer();
     peerTime += bench::ThreadSeconds() - t0;
-#endif
   }
   state.counters["triangles"] = s.Triangles();
   state.counters["edges"] = edges;
   state.counters["ours_ms"] = oursTime * 1e3 / static_cast<double>(state.iterations());
   state.counters["bullet_ms"] = peerTime * 1e3 / static_cast<double>(state.iterations());
+#ifdef SS_HAVE_BULLET
   state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
+#endif
 }
 BENCHMARK(BM_MeshBuildVsBullet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,6 +11,11 @@
 
 namespace {
 
+// A node holding more than kDenseLeaf items (covering ones aside) splits on below the size
+// limit, down to a quarter of its radius, so that a dense mesh keeps its leaves short.
+constexpr int32_t kDenseLeaf = 64;
+constexpr float kDenseRadiusSquaredScale = 16.0f;
+
 template <typename Item>
 struct OctreeItem;
 

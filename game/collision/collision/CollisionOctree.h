@@ -22,10 +22,6 @@ class CollisionOctree {
   static constexpr float kSplitRadiusSquared = 4.0f;
   static constexpr float kSplitRadiusSquaredBig = 16.0f;
   static constexpr float kBigDiagonal = 60.0f;
-  // A node holding more than kDenseLeaf items (covering ones aside) splits on below that size,
-  // down to an eighth of its radius, so that a dense mesh keeps its leaves short.
-  static constexpr int32_t kDenseLeaf = 32;
-  static constexpr float kDenseRadiusSquaredScale = 64.0f;
 
   CollisionOctree();
   virtual ~CollisionOctree();

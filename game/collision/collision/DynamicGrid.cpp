@@ -104,24 +104,29 @@ void DynamicGrid::Move(Collider* c) {
 void DynamicGrid::Gather(float x0, float y0, float x1, float y1, const std::vector<Collider*>& all,
                          std::vector<Collider*>& out) {
   out.clear();
+  m_found.clear();
   const Span s = SpanOf(x0, y0, x1, y1);
   const int64_t cells = s.everywhere ? INT64_MAX : int64_t{s.x1 - s.x0 + 1} * int64_t{s.y1 - s.y0 + 1};
   if (cells >= static_cast<int64_t>(all.size())) {
-    out.assign(all.begin(), all.end());
+    for (Collider* c : all) m_found.emplace_back(c->m_dynamicOrder, c);
   } else {
     if (++m_mark == 0) m_mark = 1;
-    out.insert(out.end(), m_everywhere.begin(), m_everywhere.end());
-    for (Collider* c : m_everywhere) c->m_gridMark = m_mark;
+    for (Collider* c : m_everywhere) {
+      c->m_gridMark = m_mark;
+      m_found.emplace_back(c->m_dynamicOrder, c);
+    }
     for (int32_t y = s.y0; y <= s.y1; ++y) {
       for (int32_t x = s.x0; x <= s.x1; ++x) {
         for (Collider* c : m_cells[static_cast<size_t>(y * m_nx + x)]) {
           if (c->m_gridMark == m_mark) continue;
           c->m_gridMark = m_mark;
-          out.push_back(c);
+          m_found.emplace_back(c->m_dynamicOrder, c);
         }
       }
     }
   }
-  if (out.size() > 1)
-    std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->m_dynamicOrder < b->m_dynamicOrder; });
+  // Joining orders are unique: the keys alone order them.
+  std::sort(m_found.begin(), m_found.end(),
+            [](const std::pair<uint64_t, Collider*>& a, const std::pair<uint64_t, Collider*>& b) { return a.first < b.first; });
+  for (const auto& f : m_found) out.push_back(f.second);
 }

@@ -6,6 +6,7 @@
 // exactly what a walk of that list finds, in the same order.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/Math3D.h"
@@ -46,5 +47,6 @@ class DynamicGrid {
   int32_t m_nx = 1, m_ny = 1;
   std::vector<std::vector<Collider*>> m_cells = std::vector<std::vector<Collider*>>(1);
   std::vector<Collider*> m_everywhere;
+  std::vector<std::pair<uint64_t, Collider*>> m_found;  // sorted by joining, reused
   uint32_t m_mark = 0;
 };

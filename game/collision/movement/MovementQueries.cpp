@@ -60,6 +60,7 @@ struct SeparationBins {
   float cell = 1.0f;
   float reach = 0.0f;
   std::vector<std::pair<uint64_t, uint32_t>> entries;  // (cell key, active index), sorted
+  std::vector<Vector3> at;                              // where each stood, by active index
   std::vector<uint32_t> near;
 };
 
@@ -84,6 +85,7 @@ void MovementController::BinActiveCharacters() {
   const std::vector<Character*>& active = GetActiveList();
   bins.list = nullptr;
   bins.entries.clear();
+  bins.at.clear();
   if (active.size() < kBinnedFrom) return;
   float reach = 0.0f;
   for (Character* c : active) {
@@ -102,6 +104,7 @@ void MovementController::BinActiveCharacters() {
       return;
     }
     bins.entries.emplace_back(CellKey(CellOf(p.x, bins.cell), CellOf(p.y, bins.cell)), static_cast<uint32_t>(i));
+    bins.at.push_back(p);
   }
   std::sort(bins.entries.begin(), bins.entries.end());
   bins.list = &active;
@@ -168,8 +171,13 @@ void MovementController::SeparateCharacters() {
     for (int32_t x = cx - 1; x <= cx + 1; ++x) {
       const uint64_t key = CellKey(x, y);
       auto it = std::lower_bound(bins.entries.begin(), bins.entries.end(), std::make_pair(key, uint32_t{0}));
-      for (; it != bins.entries.end() && it->first == key; ++it)
-        if (it->second > static_cast<uint32_t>(index)) bins.near.push_back(it->second);
+      for (; it != bins.entries.end() && it->first == key; ++it) {
+        // Farther on an axis than the cell from where it stood, it cannot come within reach.
+        const Vector3& stood = bins.at[it->second];
+        if (it->second > static_cast<uint32_t>(index) && std::fabs(stood.x - pa.x) <= bins.cell &&
+            std::fabs(stood.y - pa.y) <= bins.cell)
+          bins.near.push_back(it->second);
+      }
     }
   }
   std::sort(bins.near.begin(), bins.near.end());
