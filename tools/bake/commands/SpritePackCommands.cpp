@@ -130,14 +130,17 @@ bool MenuFrame(std::vector<std::string>* e, std::string* error) {
       s.anims.push_back(OneFrameAnim(static_cast<uint8_t>(s.frames.size() - 1), 1));
     }
   }
-  // The badges: a green disc with a play mark, a grey one with a bar.
+  // The badges: a green disc with a play mark (the level can be played on this difficulty), a
+  // grey one with a padlock (it is still to be won on it).
   c.Disc(20, 196, 19, Rgba{40, 150, 60, 255}, false);
   c.Ring(20, 196, 19, 2, kWhite);
   for (int row = 0; row < 20; ++row) c.Fill(14, 186 + row, row < 10 ? row : 20 - row, 1, kWhite);
   add(0, 176, 40, 40);
   c.Disc(68, 196, 19, Rgba{90, 90, 100, 255}, false);
   c.Ring(68, 196, 19, 2, kGold);
-  c.Fill(56, 193, 24, 6, kWhite);
+  c.Ring(68, 190, 7, 3, kWhite);
+  c.Fill(58, 190, 20, 14, kWhite);
+  c.Fill(66, 194, 4, 6, Rgba{90, 90, 100, 255});
   add(48, 176, 40, 40);
   // The title plate.
   c.Gradient(128, 176, 240, 40, Rgba{50, 70, 130, 220}, Rgba{10, 12, 30, 220});
