@@ -42,6 +42,19 @@ TEST(TextFitTest, EveryTextOfTheDemoFitsItsRowInEveryLanguage) {
   EXPECT_EQ(fit.out, "");
 }
 
+// The credits leave out a line whose text begins with '_'; untranslated stand-ins once put a tag
+// before it, and the skipped lines showed in every language but English.
+TEST(TextFitTest, TheDemoCreditsSkipTheSameLinesInEveryLanguage) {
+  ASSERT_FALSE(ss_test::DemoBundle().empty());
+  for (const char* language : {"en", "fr", "de", "it", "es", "ja", "ko", "zh"}) {
+    ss_test::BakeResult dump = ss_test::RunBake("dump texts '" + ss_test::DemoBundle() + "/texts' " + language);
+    ASSERT_EQ(dump.exitCode, 0) << dump.out;
+    EXPECT_NE(dump.out.find("  21.3 (21507) _\n"), std::string::npos) << language;
+    EXPECT_NE(dump.out.find("  21.7 (21511) _logo\n"), std::string::npos) << language;
+    EXPECT_EQ(dump.out.find("] "), std::string::npos) << language << ": a stand-in";
+  }
+}
+
 TEST(TextFitTest, ATextWiderOrTallerThanItsRowIsRefusedByName) {
   ASSERT_FALSE(ss_test::DemoBundle().empty());
   const ss_test::ScopedTempDir dir("textfit");

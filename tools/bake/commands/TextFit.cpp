@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "core/Platform.h"
@@ -40,7 +39,7 @@ struct Box {
 
 class Checker {
  public:
-  Checker(const LayoutTexts& drawn) : m_drawn(drawn) {}
+  explicit Checker(const LayoutTexts& drawn) : m_drawn(drawn) {}
   ~Checker() {
     GuiManager::DestroyInstance();
     for (Sprite*& bank : m_banks) delete bank;
