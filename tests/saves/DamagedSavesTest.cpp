@@ -195,8 +195,9 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsSaidKeptAndReplacedWithoutLosingTheOth
       EXPECT_TRUE(stat(Path(row.file).c_str(), &info) == 0 && S_ISREG(info.st_mode)) << "no whole " << row.file;
     }
     for (const auto& [name, before] : Files()) {
-      if (name != row.file && std::find(row.resets.begin(), row.resets.end(), name) == row.resets.end())
+      if (name != row.file && std::find(row.resets.begin(), row.resets.end(), name) == row.resets.end()) {
         EXPECT_EQ(before, whole.at(name)) << name;
+      }
     }
     // Nothing of a file refused whole was applied: the values saved again are those held before.
     if (row.damage == Damage::kRandom && std::string(row.file) == "saveachievements") {
@@ -208,8 +209,9 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsSaidKeptAndReplacedWithoutLosingTheOth
       EXPECT_EQ(ReadFile("dateI").size(), 19u);
     }
     // Nothing the damaged file held whole is lost.
-    if (row.damage == Damage::kCutShort && !row.setAside && std::string(row.file) != "deviceId")
+    if (row.damage == Damage::kCutShort && !row.setAside && std::string(row.file) != "deviceId") {
       EXPECT_EQ(ReadFile(row.file).substr(0, 4), bytes.substr(0, 4));
+    }
     if (std::string(row.file) == "statistics0" && row.damage == Damage::kCutShort) {
       EXPECT_EQ(ReadFile(row.file), whole.at(row.file));
     }

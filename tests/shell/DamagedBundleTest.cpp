@@ -109,7 +109,9 @@ TEST_P(DamagedBundleTest, TheGamePlaysOnAndNamesTheDamagedFile) {
   const std::string log = Slurp(dir + "/docs/stormspear.log");
   EXPECT_NE(log.find("headless run of 200 frames"), std::string::npos) << "the run went on to its end";
   EXPECT_TRUE(NamesFile(log, row.file)) << "no line names " << row.file << ":\n" << log;
-  if (row.once) EXPECT_EQ(LinesNaming(log, row.file), 1) << log;
+  if (row.once) {
+    EXPECT_EQ(LinesNaming(log, row.file), 1) << log;
+  }
 }
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {

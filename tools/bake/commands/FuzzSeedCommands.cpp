@@ -122,7 +122,7 @@ int FuzzSeeds(const Args& args) {
   }
 
   // Whole files.
-  for (const std::string& pack : {"gui", "anims", "states_game", "texts", "tess"}) {
+  for (const char* pack : {"gui", "anims", "states_game", "texts", "tess"}) {
     const std::string bytes = ReadWholeFile(bundle + "/" + pack, &ok);
     if (ok) seeds.Add("pack", pack, bytes);
   }
