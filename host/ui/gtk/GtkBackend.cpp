@@ -84,7 +84,7 @@ class GtkBackendImpl : public Backend {
   const char* Name() const override { return "gtk"; }
   std::unique_ptr<WebEngine> MakeWebEngine(WebView* view) override { return std::make_unique<GtkWebEngine>(view); }
   void WindowShown(Window* window) override { SyncWindow(window); }
-  void WindowClosed(Window*) override {}
+  void WindowClosed(Window* window) override;
   void AlertShown(Alert* alert) override;
   void Update() override;
   bool Snapshot(Window* window, const std::string& path) override;
@@ -483,25 +483,43 @@ void GtkBackendImpl::AlertShown(Alert* alert) {
   GtkWindow* parent = nullptr;
   if (!ShownWindows().empty())
     if (auto* p = dynamic_cast<GtkPeer*>(ShownWindows().back()->Peer())) parent = GTK_WINDOW(p->toplevel);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+  // Not destroyed with its window: a window often closes right after its alert opens (a
+  // time-out), and the alert stays until the user answers it.
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
                                              "%s", alert->Title().empty() ? alert->Message().c_str() : alert->Title().c_str());
+  g_object_ref_sink(dialog);
   if (!alert->Title().empty())
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->Message().c_str());
   for (size_t i = 0; i < alert->Buttons().size(); ++i)
     gtk_dialog_add_button(GTK_DIALOG(dialog), alert->Buttons()[i].c_str(), static_cast<int>(i));
+  // Over the game's window too, which is not a GTK one.
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   auto peer = std::make_unique<GtkAlertPeer>();
   peer->dialog = dialog;
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer d) {
-                     auto* a = static_cast<Alert*>(d);
-                     PostEvent([a, response] {
-                       // Answered once: an alert already gone is not in the list.
-                       const auto& open = OpenAlerts();
-                       if (std::find(open.begin(), open.end(), a) != open.end()) a->Answer(response >= 0 ? response : -1);
-                     });
-                   }),
-                   alert);
+  auto answer = +[](GtkDialog*, gint response, gpointer d) {
+    auto* a = static_cast<Alert*>(d);
+    PostEvent([a, response] {
+      // Answered once: an alert already gone is not in the list.
+      if (IsAlertOpen(a)) a->Answer(response >= 0 ? response : -1);
+    });
+  };
+  g_signal_connect(dialog, "response", G_CALLBACK(answer), alert);
   alert->SetPeer(std::move(peer));
   gtk_widget_show(dialog);
+}
+
+void GtkBackendImpl::WindowClosed(Window* window) {
+  // Alerts over the closing window stay on screen on their own.
+  auto* p = dynamic_cast<GtkPeer*>(window->Peer());
+  if (!p || !p->toplevel) return;
+  for (Alert* alert : OpenAlerts()) {
+    auto* a = dynamic_cast<GtkAlertPeer*>(alert->Peer());
+    if (a && a->dialog && gtk_window_get_transient_for(GTK_WINDOW(a->dialog)) == GTK_WINDOW(p->toplevel)) {
+      gtk_window_set_transient_for(GTK_WINDOW(a->dialog), nullptr);
+      gtk_window_set_position(GTK_WINDOW(a->dialog), GTK_WIN_POS_CENTER);
+    }
+  }
 }
 
 void GtkBackendImpl::Update() {

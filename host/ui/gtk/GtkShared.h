@@ -60,7 +60,10 @@ class GtkPeer : public NativePeer {
 class GtkAlertPeer : public NativePeer {
  public:
   ~GtkAlertPeer() override {
-    if (dialog) gtk_widget_destroy(dialog);
+    if (dialog) {
+      gtk_widget_destroy(dialog);
+      g_object_unref(dialog);
+    }
   }
   GtkWidget* dialog = nullptr;
 };
