@@ -341,7 +341,14 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
   const float sx = view->SlideX(), sy = view->SlideY();
   const float shownW = std::min(f.width - std::fabs(sx), maxWidth), shownH = std::min(f.height - std::fabs(sy), maxHeight);
   const int w = std::max(0, Px(shownW)), h = std::max(0, Px(shownH));
-  if (w != p->w || h != p->h) {
+  // Shown before it is sized, and sized only while shown: GTK keeps the size a hidden widget had
+  // before it was hidden, whatever was asked of it meanwhile (a badge back with more digits).
+  const bool visible = !view->IsHidden();
+  if (visible && (!p->visible || !gtk_widget_get_visible(p->widget))) {
+    gtk_widget_set_visible(p->widget, true);
+    p->visible = true;
+  }
+  if (visible && (w != p->w || h != p->h)) {
     gtk_widget_set_size_request(p->widget, w, h);
     if (p->inner) gtk_widget_set_size_request(p->inner, w, h);
     p->w = w, p->h = h;
@@ -384,11 +391,15 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
                     static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255), c.a,
                     t->GetFont().size * Scale());
       gtk_css_provider_load_from_data(p->css, css, -1, nullptr);
-      if (t->IsFocused() && !gtk_widget_has_focus(p->inner)) {
-        gtk_widget_grab_focus(p->inner);
-      } else if (!t->IsFocused() && gtk_widget_has_focus(p->inner)) {
-        GtkWidget* top = gtk_widget_get_toplevel(p->inner);
-        if (GTK_IS_WINDOW(top)) gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+      // A field that takes the focus often does so before its widget is in a window (a field
+      // made and focused at once): the focus is given below, once it is.
+      if (t->IsFocused() != p->modelFocused) {
+        p->modelFocused = t->IsFocused();
+        p->wantFocus = t->IsFocused();
+        if (!t->IsFocused() && gtk_widget_is_focus(p->inner)) {
+          GtkWidget* top = gtk_widget_get_toplevel(p->inner);
+          if (GTK_IS_WINDOW(top)) gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+        }
       }
     } else if (view->Kind() == ViewKind::kSpinner) {
       if (static_cast<ActivityIndicator*>(view)->IsAnimating()) gtk_spinner_start(GTK_SPINNER(p->inner));
@@ -443,10 +454,17 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
       }
     }
   }
-  const bool visible = !view->IsHidden();
-  if (visible != p->visible || visible != static_cast<bool>(gtk_widget_get_visible(p->widget))) {
-    gtk_widget_set_visible(p->widget, visible);
-    p->visible = visible;
+  if (!visible && (p->visible || gtk_widget_get_visible(p->widget))) {
+    gtk_widget_set_visible(p->widget, false);
+    p->visible = false;
+  }
+  if (p->wantFocus && p->inner && gtk_widget_is_toplevel(gtk_widget_get_toplevel(p->inner))) {
+    p->wantFocus = false;
+    if (!gtk_widget_is_focus(p->inner)) {
+      // The keys go to the field from now on; an entry keeps its text unselected.
+      if (GTK_IS_ENTRY(p->inner)) gtk_entry_grab_focus_without_selecting(GTK_ENTRY(p->inner));
+      else gtk_widget_grab_focus(p->inner);
+    }
   }
   return p;
 }
