@@ -265,7 +265,9 @@ TEST_F(NotificationsTest, TheTwitterRedirectOpensOnlyAddressesAndFailsWithItsAle
     EXPECT_FALSE(IsTwitterPending());
     WaitForRedirect();
     EXPECT_EQ(m_opened.size(), c.opened ? 1u : 0u) << c.language;
-    if (c.opened && !m_opened.empty()) EXPECT_EQ(m_opened[0], c.opened);
+    if (c.opened && !m_opened.empty()) {
+      EXPECT_EQ(m_opened[0], c.opened);
+    }
     EXPECT_EQ(OpenAlerts().size(), c.failed ? 1u : 0u) << c.language;
   }
   const std::vector<std::string> targets = server.Targets();
@@ -380,7 +382,9 @@ TEST(DeviceLanguageTest, ThePreferredLanguageIsComparedExactly) {
   for (const auto& c : cases) {
     EXPECT_EQ(DeviceLanguageOf(c.preferred), c.index) << c.preferred;
     host::SetPreferredLanguageOverride(c.preferred);
-    if (*c.preferred) EXPECT_EQ(GetDeviceLanguage(), c.index) << c.preferred;
+    if (*c.preferred) {
+      EXPECT_EQ(GetDeviceLanguage(), c.index) << c.preferred;
+    }
   }
   host::SetPreferredLanguageOverride("");
   // The link tables by those indexes.
