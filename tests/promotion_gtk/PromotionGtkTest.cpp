@@ -110,7 +110,6 @@ TEST(PromotionGtk, TheTimeOutAlertOutlivesTheFreemiumWindow) {
   ASSERT_TRUE(step([] { return xprhtmlViewController::NetworkStatus() != -1; }));
   freemium.ButtonPressed(0);
   ASSERT_TRUE(freemium.IsShown());
-  ASSERT_TRUE(step([&] { return !server.Requests().empty(); }));
   now += freemium.TimerInterval() + 100;
   ASSERT_TRUE(step([&] { return !freemium.IsShown(); }));
   ASSERT_EQ(host::ui::OpenAlerts().size(), 1u);

@@ -5,11 +5,18 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "host/RunLoop.h"
 #include "host/Surface.h"
 #include "host/View.h"
 #include "host/ui/gtk/GtkBackend.h"
+
+// JavaScriptCore releases its shared pointers through the program's copy of the standard
+// library's release code, the first one linked. This file (built without the vptr check, whose
+// test cannot see the library's objects) is linked ahead of the libraries in both GTK programs:
+// it carries that copy.
+template class std::shared_ptr<int>;
 
 namespace ss_test {
 
