@@ -1,8 +1,9 @@
 // One level step and the render passes, seen through what each manager does: the time scale's
 // reach, the managers the objects find done before them and not yet after them, the laser
-// triggers' clear, mark and fire, the spawn manager's NPCs, the script, the trails, the scene and
-// the emitters of the 3D pass; the update order (parents first, the hero's objects last, a parent
-// cycle stopped) and the profiler slots' fill order.
+// triggers' clear, mark and fire, the spawn manager's NPCs, the script, the trails, the input
+// history, the loading image's fade, the scene and the emitters of the 3D pass; the update order
+// (parents first, the hero's objects last, a parent cycle stopped) and the profiler slots' fill
+// order.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -10,6 +11,8 @@
 #include "game/application/DebugMenu.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
+#include "game/interface/hud/InputHistory.h"
+#include "game/interface/input/TouchButton.h"
 #include "game/level/EmmiterMgr.h"
 #include "game/level/LaserTrigger.h"
 #include "game/level/NPCSpawnMgr.h"
@@ -153,6 +156,43 @@ TEST_F(GameplayTest, TheSpawnManagerStepsItsNpcsAndReleasesTheQueuedOnes) {
   Step();
   EXPECT_TRUE(npc->IsOnInitDone()) << "the pool's NPC in use was stepped";
   EXPECT_FALSE(spawns->GetNpcPool().IsUsed(slot)) << "the disabled NPC went back to the pool";
+}
+
+TEST_F(GameplayTest, TheLoadingImageFadesOverTheFirstStepsOfPlayAndIsThenLetGo) {
+  WriteLevels({{1, PropLevel(2)}});
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_GE(state->GetLoadingImage(), 0) << "the tap that starts play starts the fade";
+  const int32_t before = state->GetLoadingImageTime();
+  g_timeScale = 0.5f;
+  Step(40);
+  EXPECT_EQ(state->GetLoadingImageTime(), before + 20) << "the fade runs on the level's time";
+  g_timeScale = 1.0f;
+  for (int i = 0; i < 30 && state->GetLoadingImage() >= 0; ++i) Step(40);
+  EXPECT_EQ(state->GetLoadingImage(), -1);
+  EXPECT_EQ(state->GetLoadingImageTime(), 0);
+}
+
+// A control whose events a test sets, as a finger on the HUD would.
+class HeldButton : public TouchButton {
+ public:
+  void Hold() { m_events = kHeld; }
+};
+
+TEST_F(GameplayTest, TheInputHistoryRecordsTheStepsEventsAndMovesOnARow) {
+  WriteLevels({{1, PropLevel(2)}});
+  LoadAndPlay(1);
+  HeldButton control;
+  // The history outlives the test: it must not keep this control.
+  struct Forget {
+    ~Forget() { InputHistory::Destroy(); }
+  } forget;
+  InputHistory* history = InputHistory::Get();
+  history->Setup(nullptr, &control, 40);
+  history->SetEnabled(true);
+  control.Hold();
+  Step();
+  EXPECT_EQ(history->GetIcon(0, 0), 8) << "the held icon in the step's row";
+  EXPECT_EQ(history->GetCurrentRow(), 1) << "the step's end moved on a row";
 }
 
 TEST_F(GameplayTest, UpdateOrderPutsParentsFirstAndTheHerosObjectsLast) {
