@@ -47,9 +47,14 @@ class MenuScreensTest : public DemoScreensTest {
     Steps(20);
     return state;
   }
+  // A whole checkpoint header (level, checkpoint level, three flags, four counts): the menu moves
+  // a cut-short one aside as damage.
   static void WriteCheckpointOf(int32_t level) {
     SaveStream save;
-    ASSERT_TRUE(WriteS32(save.GetStream(), level));
+    Stream& out = save.GetStream();
+    ASSERT_TRUE(WriteS32(out, level) && WriteS32(out, -1));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteU8(out, 0));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(WriteS32(out, 0));
     ASSERT_TRUE(save.SaveToFile(kCheckpointFile));
   }
   GameplayState* Pending() const { return static_cast<GameplayState*>(StateManager::GetPendingState()); }

@@ -94,7 +94,7 @@ TEST_P(HudDraw, GaugesFullAndInPart) {
   if (!m_started) return;
   Steps(1);
   Draw();
-  EXPECT_TRUE(Near(At(125, 12), 70, 240, 90, 40)) << "the gauge just filled shows its gain in green";
+  EXPECT_TRUE(Near(At(125, 12), 230, 45, 40, 40)) << "a gauge starts at its first value: no gain shown";
   Steps(30);
   Draw();
   // Fill rectangle 0 (no upgrades) from x 59.
@@ -116,17 +116,18 @@ TEST_P(HudDraw, GaugesFullAndInPart) {
 
 TEST_P(HudDraw, CountersWithSeveralDigits) {
   if (!m_started) return;
-  // The counter panel at (360, 8): "HITS" ends at its marker (x 422), the value starts there.
+  // The counter panel at (380, 66), under the social button: "HITS" ends at its marker (x 442),
+  // the value starts there.
   m_hud->ShowCounterPanel(1000, 7);
   Steps(1);
   Draw();
-  const int one = LitColumns(422, 470, 10, 30);
+  const int one = LitColumns(442, 480, 68, 88);
   EXPECT_GT(one, 2);
-  EXPECT_GT(LitColumns(380, 422, 10, 30), 10) << "the label";
+  EXPECT_GT(LitColumns(400, 442, 68, 88), 10) << "the label";
   m_hud->ShowCounterPanel(1000, 12345);
   Steps(1);
   Draw();
-  EXPECT_GT(LitColumns(422, 470, 10, 30), one * 3) << "five digits";
+  EXPECT_GT(LitColumns(442, 480, 68, 88), one * 3) << "five digits";
   // The orb panel under the gauges at (56, 74): the orb and the hero's count.
   m_hero->SetOrbs(1234);
   m_hud->ShowOrbPanel(1000);
