@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -15,6 +16,11 @@
 
 namespace {
 constexpr int32_t kTypeBoolean = 1;
+
+// The watchdog's clock: real time, whatever clock the game runs on.
+int64_t MonotonicUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 constexpr int32_t kTypeNumber = 3;
 
 // string.rep whose result must fit the memory cap before any of it is built.
@@ -144,15 +150,15 @@ int32_t HeldToInt32(int64_t value) {
 
 // After lua_resume of T: a yield keeps the slot with the yielded wait; an end or error frees it.
 // A slot that the script itself stopped while it ran (StopAll from the API) is left alone.
-void AfterResume(ScriptSlot& slot, lua_State* T, int status, bool overran) {
+void AfterResume(ScriptSlot& slot, lua_State* T, int status, int32_t overrun) {
   if (slot.thread != T) return;
-  if (status == LUA_YIELD && !overran) {
+  if (status == LUA_YIELD && overrun == ScriptHost::kNoOverrun) {
     slot.active = true;
     slot.wait = YieldedWait(T);
     lua_settop(T, 0);
     return;
   }
-  if (status != 0) slot.LogFailure(T, status, overran);
+  if (status != 0) slot.LogFailure(T, status, overrun);
   slot.Free();
 }
 }  // namespace
@@ -190,13 +196,13 @@ void ScriptSlot::Start(lua_State* L, int32_t function, int32_t argCount, const S
   wait = 0;
   lua_State* T = thread;
   int status = 0;
-  bool overran = false;
+  int32_t overrun = ScriptHost::kNoOverrun;
   {
     ScriptHost::Call call(ScriptHost::FromState(L), T);
     status = lua_resume(T, argCount);
-    overran = call.Overran();
+    overrun = call.Overrun();
   }
-  AfterResume(*this, T, status, overran);
+  AfterResume(*this, T, status, overrun);
 }
 
 void ScriptSlot::Update(int32_t dtMs) {
@@ -206,13 +212,13 @@ void ScriptSlot::Update(int32_t dtMs) {
   RawSetGlobalPointer(state, "this", self);
   lua_State* T = thread;
   int status = 0;
-  bool overran = false;
+  int32_t overrun = ScriptHost::kNoOverrun;
   {
     ScriptHost::Call call(ScriptHost::FromState(state), T);
     status = lua_resume(T, 0);
-    overran = call.Overran();
+    overrun = call.Overrun();
   }
-  AfterResume(*this, T, status, overran);
+  AfterResume(*this, T, status, overrun);
 }
 
 int32_t ScriptSlot::FastForward() {
@@ -223,7 +229,7 @@ int32_t ScriptSlot::FastForward() {
   RawSetGlobalPointer(state, "this", self);
   lua_State* T = thread;
   int status = 0;
-  bool overran = false;
+  int32_t overrun = ScriptHost::kNoOverrun;
   int32_t resumes = 0;
   {
     // One budget for the whole skip of this slot: its resumes run back to back.
@@ -231,23 +237,23 @@ int32_t ScriptSlot::FastForward() {
     status = lua_resume(T, 0);
     // A script that stops its own slot while it runs (StopAll from the API) leaves it alone.
     while (status == LUA_YIELD && thread == T && !ScriptHost::s_fastForwardStop &&
-           resumes < ScriptHost::kFastForwardResumes && !call.Overran()) {
+           resumes < ScriptHost::kFastForwardResumes && call.Overrun() == ScriptHost::kNoOverrun) {
       const int32_t w = YieldedWait(T);
       lua_settop(T, 0);
       status = lua_resume(T, 0);
       skipped += w;
       ++resumes;
     }
-    overran = call.Overran();
+    overrun = call.Overrun();
   }
   if (resumes == ScriptHost::kFastForwardResumes) skipped = 0;
   if (thread == T) {
-    if (status == LUA_YIELD && ScriptHost::s_fastForwardStop && !overran) {
+    if (status == LUA_YIELD && ScriptHost::s_fastForwardStop && overrun == ScriptHost::kNoOverrun) {
       // The cinematic ended here: the rest of the script runs from the next update.
       lua_settop(T, 0);
       wait = 0;
     } else {
-      if (status != 0 && (status != LUA_YIELD || overran)) LogFailure(T, status, overran);
+      if (status != 0 && (status != LUA_YIELD || overrun != ScriptHost::kNoOverrun)) LogFailure(T, status, overrun);
       Free();
     }
   }
@@ -255,9 +261,9 @@ int32_t ScriptSlot::FastForward() {
   return HeldToInt32(skipped);
 }
 
-void ScriptSlot::LogFailure(lua_State* T, int status, bool overran) const {
+void ScriptSlot::LogFailure(lua_State* T, int status, int32_t overrun) const {
   const ScriptHost* host = ScriptHost::FromState(state);
-  if (host) host->LogFailure(host->DescribeRef(functionRef), T, status, overran);
+  if (host) host->LogFailure(host->DescribeRef(functionRef), T, status, overrun);
 }
 
 ScriptHost* ScriptHost::FromState(lua_State* L) {
@@ -288,10 +294,15 @@ void* ScriptHost::Allocate(void* userData, void* block, size_t oldSize, size_t n
 void ScriptHost::OnCount(lua_State* L, lua_Debug*) {
   ScriptHost* host = FromState(L);
   if (!host || host->m_callDepth == 0) return;
-  if (!host->m_overran) {
+  if (host->m_overrun == kNoOverrun) {
     host->m_instructions += lua_gethookcount(L);
-    if (s_instructionBudget <= 0 || host->m_instructions <= s_instructionBudget) return;
-    host->m_overran = true;
+    if (s_instructionBudget > 0 && host->m_instructions > s_instructionBudget) {
+      host->m_overrun = kInstructionOverrun;
+    } else if (s_timeLimitMs > 0 && MonotonicUs() - host->m_callStartUs > int64_t{s_timeLimitMs} * 1000) {
+      host->m_overrun = kTimeOverrun;
+    } else {
+      return;
+    }
   }
   // From here every instruction fails, so that no pcall in the script can hold the run.
   lua_sethook(L, &ScriptHost::OnCount, LUA_MASKCOUNT, 1);
@@ -301,9 +312,11 @@ void ScriptHost::OnCount(lua_State* L, lua_Debug*) {
 ScriptHost::Call::Call(ScriptHost* host, lua_State* thread) : m_host(host) {
   if (!m_host) return;
   m_savedCount = m_host->m_instructions;
-  m_savedOverran = m_host->m_overran;
+  m_savedStartUs = m_host->m_callStartUs;
+  m_savedOverrun = m_host->m_overrun;
   m_host->m_instructions = 0;
-  m_host->m_overran = false;
+  m_host->m_callStartUs = MonotonicUs();
+  m_host->m_overrun = kNoOverrun;
   ++m_host->m_callDepth;
   // Also undoes the every-instruction hook an earlier overrun left on this thread.
   lua_sethook(thread, &ScriptHost::OnCount, LUA_MASKCOUNT, kBudgetStep);
@@ -313,7 +326,8 @@ ScriptHost::Call::~Call() {
   if (!m_host) return;
   --m_host->m_callDepth;
   m_host->m_instructions = m_savedCount;
-  m_host->m_overran = m_savedOverran;
+  m_host->m_callStartUs = m_savedStartUs;
+  m_host->m_overrun = m_savedOverrun;
 }
 
 std::string ScriptHost::DescribeRef(int32_t functionRef) const {
@@ -326,10 +340,14 @@ std::string ScriptHost::DescribeRef(int32_t functionRef) const {
   return "script \"" + name.substr(0, cut) + "\" event \"" + name.substr(cut + 1) + "\"";
 }
 
-void ScriptHost::LogFailure(const std::string& what, lua_State* L, int status, bool overran) const {
-  if (overran) {
+void ScriptHost::LogFailure(const std::string& what, lua_State* L, int status, int32_t overrun) const {
+  if (overrun == kInstructionOverrun) {
     Log("script: %s ran past its budget of %lld instructions and was stopped; the level goes on", what.c_str(),
         static_cast<long long>(s_instructionBudget));
+    return;
+  }
+  if (overrun == kTimeOverrun) {
+    Log("script: %s ran past its time limit of %d ms and was stopped; the level goes on", what.c_str(), s_timeLimitMs);
     return;
   }
   if (status == LUA_ERRMEM) {
@@ -405,15 +423,15 @@ int32_t ScriptHost::LoadChunk(const void* buffer, int32_t size, const char* chun
   int top = lua_gettop(m_state);
   int status = luaL_loadbuffer(m_state, static_cast<const char*>(buffer), static_cast<size_t>(size), name);
   if (status == 0 && !run) return 0;  // the loaded chunk stays on the stack
-  bool overran = false;
+  int32_t overrun = ScriptHost::kNoOverrun;
   if (status == 0) {
     Call call(this, m_state);
     status = lua_pcall(m_state, 0, 0, 0);
-    overran = call.Overran();
+    overrun = call.Overrun();
   }
-  if (overran || status == LUA_ERRMEM) {
+  if (overrun != kNoOverrun || status == LUA_ERRMEM) {
     std::string what = owner ? "script \"" + std::string(owner) + "\" event \"" + name + "\"" : "chunk \"" + std::string(name) + "\"";
-    LogFailure(what + " (loading)", m_state, status, overran);
+    LogFailure(what + " (loading)", m_state, status, overrun);
   } else if (status != 0) {
     const char* message = lua_type(m_state, -1) == LUA_TSTRING ? lua_tostring(m_state, -1) : nullptr;
     Log("script %s: %s", name, message ? message : "error");

@@ -5,8 +5,9 @@
 // script API registers its functions through RegisterFunction.
 //
 // Scripts come from the bundle and may be damaged: every call into them (a chunk run, a resume,
-// one slot's fast-forward) has an instruction budget, and the state's memory has a cap. A call
-// past either fails with a logged line naming the script and its event; the level goes on.
+// one slot's fast-forward) has an instruction budget and a time limit, and the state's memory has
+// a cap. A call past one fails with a logged line naming the script and its event; the level goes
+// on.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ struct ScriptSlot {
   // Ends the coroutine without resuming it.
   void Free();
   // The log line of a resume that failed, naming the script and event the slot runs.
-  void LogFailure(lua_State* T, int status, bool overran) const;
+  void LogFailure(lua_State* T, int status, int32_t overrun) const;
 };
 
 class ScriptHost {
@@ -72,6 +73,11 @@ class ScriptHost {
   static constexpr int64_t kDefaultInstructionBudget = 5000000;
   // The whole state: the demo's levels take about 100 KiB.
   static constexpr size_t kDefaultMemoryCap = size_t{64} << 20;
+  // Some single instructions and library calls take time in proportion to the data they touch
+  // (joining or searching long texts): a call is also stopped once it has run this long.
+  static constexpr int32_t kDefaultTimeLimitMs = 1000;
+  // Why a call was stopped.
+  enum Overrun : int32_t { kNoOverrun = 0, kInstructionOverrun = 1, kTimeOverrun = 2 };
 
   // Instructions one call into the script may run; 0 or less is no limit. Read at every call.
   static void SetInstructionBudget(int64_t instructions) { s_instructionBudget = instructions; }
@@ -79,6 +85,9 @@ class ScriptHost {
   // Bytes the state may hold while a script runs; 0 is no cap. Read at every allocation.
   static void SetMemoryCap(size_t bytes) { s_memoryCap = bytes; }
   static size_t GetMemoryCap() { return s_memoryCap; }
+  // Milliseconds one call may run, checked with the budget; 0 or less is no limit.
+  static void SetTimeLimitMs(int32_t ms) { s_timeLimitMs = ms; }
+  static int32_t GetTimeLimitMs() { return s_timeLimitMs; }
   size_t GetMemoryUsed() const { return m_memoryUsed; }
 
   // Runs a chunk of script text; true on success, false (logged) on a load or run error.
@@ -141,12 +150,13 @@ class ScriptHost {
     ~Call();
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
-    bool Overran() const { return m_host && m_host->m_overran; }
+    int32_t Overrun() const { return m_host ? m_host->m_overrun : kNoOverrun; }
 
    private:
     ScriptHost* m_host = nullptr;
     int64_t m_savedCount = 0;
-    bool m_savedOverran = false;
+    int64_t m_savedStartUs = 0;
+    int32_t m_savedOverrun = kNoOverrun;
   };
 
   static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
@@ -154,17 +164,19 @@ class ScriptHost {
   // How the log names what a call ran: the script and its event, from the bound function's name.
   std::string DescribeRef(int32_t functionRef) const;
   // One line for a call that failed: the budget, the memory cap or the script's own error.
-  void LogFailure(const std::string& what, lua_State* L, int status, bool overran) const;
+  void LogFailure(const std::string& what, lua_State* L, int status, int32_t overrun) const;
 
   lua_State* m_state = nullptr;
   ScriptSlot m_slots[kSlotCount];
   size_t m_memoryUsed = 0;
   int32_t m_callDepth = 0;
   int64_t m_instructions = 0;  // run by the present call
-  bool m_overran = false;
+  int64_t m_callStartUs = 0;   // when it began, on a monotonic clock
+  int32_t m_overrun = kNoOverrun;
   std::unordered_map<int32_t, std::string> m_refNames;  // registry reference -> global name
   static inline int64_t s_instructionBudget = kDefaultInstructionBudget;
   static inline size_t s_memoryCap = kDefaultMemoryCap;
+  static inline int32_t s_timeLimitMs = kDefaultTimeLimitMs;
   static inline bool s_fastForwarding = false;
   static inline bool s_fastForwardStop = false;
   friend struct ScriptSlot;

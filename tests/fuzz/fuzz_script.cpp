@@ -1,8 +1,8 @@
 // Level scripts from arbitrary bytes, run by the real script host and the level script API with a
 // small level of its own being played: the input is Lua source, then (after a zero byte) an
 // argument list that every registered function is called with. Each input gets a fresh host with
-// the game's instruction budget and memory cap; a function named Run is started as a coroutine and
-// stepped, then skipped to its end as a skipped cinematic does.
+// the game's instruction budget and memory cap (and a shorter time limit); a function named Run is
+// started as a coroutine and stepped, then skipped to its end as a skipped cinematic does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -220,7 +220,11 @@ void CallEveryFunction(ScriptHost& host, const uint8_t* args, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::BundleFolder folder("fuzz_script");
   if (folder.Path().empty()) return 0;
-  if (!g_app) LoadLevel(folder.Path());
+  if (!g_app) {
+    LoadLevel(folder.Path());
+    // The game's instruction budget and memory cap; slow calls are cut sooner, for more runs.
+    ScriptHost::SetTimeLimitMs(250);
+  }
 
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t sourceSize = split ? static_cast<size_t>(split - data) : size;

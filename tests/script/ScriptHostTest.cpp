@@ -363,13 +363,18 @@ int Logged(const std::string& part) {
   return n;
 }
 
+// Without the time limit, so that what stops a call does not hang on the machine's speed.
 class ScriptLimits : public ::testing::Test {
  protected:
   void SetUp() override {
     Lines().clear();
     SetPrintSink([](const char* text, bool) { Lines().push_back(text); });
+    ScriptHost::SetTimeLimitMs(0);
   }
-  void TearDown() override { SetPrintSink(nullptr); }
+  void TearDown() override {
+    SetPrintSink(nullptr);
+    ScriptHost::SetTimeLimitMs(ScriptHost::kDefaultTimeLimitMs);
+  }
 };
 
 TEST_F(ScriptLimits, AnEndlessLoopIsStoppedAtItsBudgetAndTheHostGoesOn) {
@@ -427,6 +432,16 @@ TEST_F(ScriptLimits, AScriptPastTheMemoryCapGetsAnOutOfMemoryErrorAndTheHostGoes
   EXPECT_FALSE(host.RunString("string.rep('ab', 2^40)"));
   EXPECT_TRUE(host.RunString("three = #('ab'):rep(3)"));
   EXPECT_EQ(Number(host, "three"), 6);
+}
+
+// Instructions that take time in proportion to their data: joining a long text again and again
+// runs far within the instruction budget for minutes; the time limit stops it.
+TEST_F(ScriptLimits, ACallThatTakesTooLongIsStoppedAtItsTimeLimit) {
+  ScriptHost host;
+  ScriptHost::SetTimeLimitMs(100);
+  EXPECT_FALSE(host.RunString("local s = string.rep('a', 1000000) while true do local t = s .. 'b' end"));
+  EXPECT_EQ(Logged("chunk \"=script\" (loading) ran past its time limit of 100 ms"), 1);
+  EXPECT_TRUE(host.RunString("after = 1"));
 }
 
 TEST_F(ScriptLimits, TheSettingsChangeTheLimitsOfEveryCall) {

@@ -275,6 +275,8 @@ int Logged(const std::string& part) {
 TEST_F(GameplayTest, RunawayScriptsAreStoppedWithALogLineAndTheLevelGoesOn) {
   Lines().clear();
   SetPrintSink([](const char* text, bool) { Lines().push_back(text); });
+  // The budget and the cap stop these, however slow the machine: no time limit.
+  ScriptHost::SetTimeLimitMs(0);
   WriteLevels({{1, kRunawayLevel}});
   GameplayState* state = LoadAndPlay(1);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
@@ -283,6 +285,7 @@ TEST_F(GameplayTest, RunawayScriptsAreStoppedWithALogLineAndTheLevelGoesOn) {
   EXPECT_EQ(Logged("script \"Spin\" event \"OnEnter\" (loading) ran past its budget"), 1);
   for (int i = 0; i < 6; ++i) Step();
   SetPrintSink(nullptr);
+  ScriptHost::SetTimeLimitMs(ScriptHost::kDefaultTimeLimitMs);
   EXPECT_EQ(GlobalNumber(host, "looping"), 1);
   EXPECT_EQ(Logged("script \"Loop\" event \"OnEnter\" ran past its budget of 5000000 instructions and was stopped"), 1);
   EXPECT_EQ(Logged("script \"Bomb\" event \"OnEnter\" ran out of memory"), 1);
