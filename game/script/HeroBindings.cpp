@@ -61,9 +61,9 @@ int StartClawPath(lua_State* L) {
   const int32_t clawTime = args.Int(4);
   if (!args.Done()) return 0;
   if (!character) return args.Refuse(1, "character");
-  ClawPathMover* mover = character ? character->GetClawPathMover() : nullptr;
+  ClawPathMover* mover = character->GetClawPathMover();
   if (mover && clawPoint && path && path->GetCurve()) mover->Start(clawPoint, path->GetCurve(), clawTime);
-  else if (character) Log("script: StartClawPath: no claw mover, claw point or path; the call does nothing");
+  else Log("script: StartClawPath: no claw mover, claw point or path; the call does nothing");
   return 0;
 }
 

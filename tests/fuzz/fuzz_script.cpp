@@ -122,6 +122,15 @@ void Step() {
   g_time += GameApp::kStepMs;
 }
 
+// The level goes with the state manager before the lists that hold its objects are destroyed.
+void TearDown() {
+  StateManager::DestroyAll();
+  StateManager::Reset();
+  MiniGame::Destroy();
+  delete g_app;
+  g_app = nullptr;
+}
+
 [[noreturn]] void SetUpFailed(const char* why) {
   std::fprintf(stderr, "fuzz_script: %s\n", why);
   std::abort();
@@ -147,6 +156,7 @@ void LoadLevel(const std::string& bundle) {
   Step();
   Step();
   if (state->GetSubState() != GameplayState::kSubPlaying) SetUpFailed("the level does not play");
+  std::atexit(&TearDown);
 }
 
 // One argument from the list's bytes; false when they have run out.
