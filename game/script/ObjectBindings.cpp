@@ -406,9 +406,9 @@ int MoveEntity(lua_State* L) {
   LevelObject* from = args.Entity(2);
   LevelObject* to = args.Entity(3);
   const int32_t duration = args.Int(4);
-  // Parts of the duration, in percent.
+  // Parts of the duration, in percent: together no more than all of it.
   const int32_t acceleration = std::clamp(args.Int(5), 0, 100);
-  const int32_t deceleration = std::clamp(args.Int(6), 0, 100);
+  const int32_t deceleration = std::clamp(args.Int(6), 0, 100 - acceleration);
   if (!args.Done()) return 0;
   if (!object) return args.Refuse(1, "object with a model");
   if (!from) return args.Refuse(2, "object");

@@ -17,6 +17,7 @@
 #include "game/characters/MainCharacter.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/application/ImpactEffects.h"
+#include "game/interface/hud/TextBoxWidget.h"
 #include "game/level/Destructible.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelProp.h"
@@ -383,6 +384,18 @@ TEST_F(ObjectBindingsTest, SpawnOrbsAsksForNoMoreOrbsThanThePoolHolds) {
   for (int i = 0; i < OrbMgr::kPoolSize; ++i) enabled += OrbMgr::Get()->GetOrb(i)->IsEnabled() ? 1 : 0;
   EXPECT_EQ(enabled, OrbMgr::kPoolSize);
   EXPECT_EQ(CountPrinted("SpawnOrbs: 2147483647 orbs asked for; 100 spawn"), 2) << "one line a call";
+}
+
+// Values far outside what they measure are held where they are read: a text box no wider than
+// the screen, parts of a move's duration within it.
+TEST_F(ObjectBindingsTest, ScreenWidthsAndPercentsFarOutOfRangeAreHeld) {
+  Run(kEntities);
+  ASSERT_NE(g_scriptTextBox, nullptr);
+  Run("ShowTextBox(1, 2^31, 0, 2, 2, 0) ShowTextBox(1, -2^31, 0, 2, 1, 0)");
+  Object<LevelProp>(402)->SetVisible(true);
+  Run("MoveEntity(banner, lamp, hum, 400, 2^31, 2^31)");
+  for (int i = 0; i < 12; ++i) Step();
+  EXPECT_EQ(Object<LevelProp>(402)->GetModelInstance().GetPosition(), Vector3(4, 2, 1)) << "all of it accelerating";
 }
 
 // A wrong type ends nothing: the level is still played.
