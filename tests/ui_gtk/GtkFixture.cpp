@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "host/Keychain.h"
 #include "host/RunLoop.h"
 #include "host/Surface.h"
 #include "host/View.h"
@@ -17,6 +18,8 @@ namespace {
 class GtkEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The social client stores secrets: never in the keyring of whoever runs the tests.
+    host::KeychainUseFiles();
     std::string why;
     auto backend = host::ui::MakeGtkBackend(&why);
     ASSERT_TRUE(backend) << why;
