@@ -5,6 +5,7 @@
 
 #include "host/Log.h"
 #include "host/RunLoop.h"
+#include "host/ui/Backend.h"
 #include "online/kinnet/BadgeNumber.h"
 #include "online/kinnet/KinnetManager.h"
 #include "online/kinnet/KinnetScreens.h"
@@ -26,6 +27,8 @@ int LeadingInt(const std::string& text) { return std::atoi(text.c_str()); }
 }  // namespace
 
 std::unique_ptr<WebView> kinnetViewController::MakePage(const Rect& frame) {
+  // Pages are never cached: the cache is off before a new page's first request goes out.
+  CurrentBackend().EmptyPageCache();
   auto page = std::make_unique<WebView>(frame);
   page->SetBackgroundColor(kBackground);
   page->SetName("page");
@@ -145,6 +148,7 @@ bool kinnetViewController::ShouldStartLoad(WebView* view, const WebRequest& requ
 
 void kinnetViewController::DidStartLoad(WebView* view) {
   if (view != TopWebView()) return;
+  CurrentBackend().EmptyPageCache();
   RemoveActionButtons(!showCloseButton);
   showCloseButton = false;
   WebView* givingWay = view;
@@ -173,6 +177,7 @@ void kinnetViewController::DidStartLoad(WebView* view) {
 
 void kinnetViewController::DidFinishLoad(WebView* view) {
   if (view != TopWebView()) return;
+  CurrentBackend().EmptyPageCache();
   stopActivityTimer();
   connection_was_ok = true;
   isStillConnected = true;
@@ -219,7 +224,7 @@ void kinnetViewController::ReadPageValues(WebView* view) {
       state->RequestTrophyUpload();
     } else {
       host::Log("social: a page from %s published a user id; ignored (not the service's address)",
-                kinnet::OriginOf(view->PageUrl()).c_str());
+                host::LogText(kinnet::OriginOf(view->PageUrl())).c_str());
     }
   }
   const std::string password = view->Evaluate("strPassword");
@@ -231,7 +236,7 @@ void kinnetViewController::ReadPageValues(WebView* view) {
       SaveUserInfo(bAutologin, mUsername.c_str(), mPassword.c_str());
     } else {
       host::Log("social: a page from %s published credentials; ignored (not the service's address)",
-                kinnet::OriginOf(view->PageUrl()).c_str());
+                host::LogText(kinnet::OriginOf(view->PageUrl())).c_str());
     }
   }
   const std::string status = view->Evaluate("strFacebookMessage");
@@ -243,7 +248,7 @@ void kinnetViewController::ReadPageValues(WebView* view) {
 }
 
 void kinnetViewController::DidFailLoad(WebView*, const std::string& error) {
-  host::Log("social: a page did not load (%s)", error.c_str());
+  host::Log("social: a page did not load (%s)", host::LogText(error).c_str());
 }
 
 void kinnetViewController::goBack() {
