@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/Log.h"
 #include "online/arcnet/RxApi.h"
 
 namespace {
@@ -222,7 +223,7 @@ ArcnetHostEntry* CIPhoneSocket::GetHostByName(const char* name) {
   if (!name || std::strlen(name) > static_cast<size_t>(kMaxHostName)) return nullptr;
   for (int i = 0; i < l_count; ++i) {
     if (std::strcmp(l_host[i].name, name) == 0) {
-      RX_DEBUG_OUT("GetHostByName() Existed %s \n", name);
+      RX_DEBUG_OUT("GetHostByName() Existed %s \n", host::LogText(name).c_str());
       return &l_host[i];
     }
   }
@@ -242,7 +243,7 @@ ArcnetHostEntry* CIPhoneSocket::GetHostByName(const char* name) {
   freeaddrinfo(found);
   entry.name = RX_API_STRNEW(name);
   if (l_count < kHostCacheSize) {
-    RX_DEBUG_OUT("GetHostByName() - Add %s \n", name);
+    RX_DEBUG_OUT("GetHostByName() - Add %s \n", host::LogText(name).c_str());
     l_host[l_count] = entry;
     return &l_host[l_count++];
   }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/Log.h"
 #include "online/arcnet/ArcnetSocket.h"
 #include "online/kinnet/KinnetRx.h"
 
@@ -66,7 +67,7 @@ void Resolve(std::shared_ptr<HostLookup> lookup, std::string name) {
     for (int i = 0; i < cache.count; ++i) present = present || cache.entries[i].name == name;
     if (!present && cache.count < kHostCacheSize) {
       cache.entries[cache.count++] = entry;
-      RX_DEBUG_OUT("GetHostByName() - Add %s \n", name.c_str());
+      RX_DEBUG_OUT("GetHostByName() - Add %s \n", host::LogText(name).c_str());
     }
   }
   std::lock_guard<std::mutex> guard(lookup->lock);
@@ -316,7 +317,7 @@ const HostEntry* CIPhoneSocket::GetHostByName(const char* name) {
     for (int i = 0; i < cache.count; ++i) {
       // Entries are never removed or replaced, so the pointer stays valid.
       if (cache.entries[i].name == name) {
-        RX_DEBUG_OUT("GetHostByName() Existed %s \n", name);
+        RX_DEBUG_OUT("GetHostByName() Existed %s \n", host::LogText(name).c_str());
         return &cache.entries[i];
       }
     }
