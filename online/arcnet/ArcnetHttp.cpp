@@ -29,9 +29,10 @@ std::string UrlHost(const char* url) {
 }
 }  // namespace
 
-ArcnetHttp::ArcnetHttp(const char* serverAddress, const char* version, const char* path)
+ArcnetHttp::ArcnetHttp(const char* serverAddress, const char* version, const char* path,
+                       const ArcnetInstance* instance)
     : m_serverAddress(RX_API_STRNEW(serverAddress)), m_version(RX_API_STRNEW(version)), m_path(RX_API_STRNEW(path)) {
-  m_socket = ArcnetSocketFactory::GetSocket(m_serverAddress, kPort, this);
+  m_socket = ArcnetSocketFactory::GetSocket(m_serverAddress, kPort, this, instance);
 }
 
 ArcnetHttp::~ArcnetHttp() {

@@ -11,8 +11,10 @@ class ArcnetHttp : public ArcnetSocketObserver {
   static const int kGetBufferSize = 1024;
   static const int kPort = 80;
 
-  // Copies the texts (each may be null) and creates the socket for the server address.
-  ArcnetHttp(const char* serverAddress, const char* version, const char* path);
+  // Copies the texts (each may be null) and creates the socket for the server address, a socket
+  // of the instance (null: the game's).
+  ArcnetHttp(const char* serverAddress, const char* version, const char* path,
+             const ArcnetInstance* instance = nullptr);
   virtual ~ArcnetHttp();
   ArcnetHttp(const ArcnetHttp&) = delete;
   ArcnetHttp& operator=(const ArcnetHttp&) = delete;

@@ -83,11 +83,16 @@ ArcnetHttpReply::Result ArcnetHttpReply::Append(const char* data, int length) {
     Finish();
     return kComplete;
   }
+  // Without the field only an empty body is complete, and only as the header ends.
+  if (m_declaredLengthOnly && !m_lengthDeclared && m_text.empty()) {
+    Finish();
+    return kComplete;
+  }
   return kNeedMore;
 }
 
 ArcnetHttpReply::Result ArcnetHttpReply::OnClosed() {
-  if (m_headerPending) return kMalformed;
+  if (m_headerPending || m_declaredLengthOnly) return kMalformed;
   if (m_chunked && !m_chunksDone && DecodeChunks(true) == kMalformed) return kMalformed;
   Finish();
   return kComplete;
@@ -107,6 +112,10 @@ ArcnetHttpReply::Result ArcnetHttpReply::ParseHeader(size_t end) {
     if (colon == std::string::npos) continue;
     std::string name = Lower(Trim(line.substr(0, colon)));
     std::string value = Trim(line.substr(colon + 1));
+    if (m_declaredLengthOnly) {
+      if (line.compare(0, colon, "Content-Length") != 0) continue;
+      name = "content-length";
+    }
     if (name == "content-length") {
       if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
         return kMalformed;
@@ -115,7 +124,7 @@ ArcnetHttpReply::Result ArcnetHttpReply::ParseHeader(size_t end) {
       if (declared > kMaxReply || (m_lengthDeclared && declared != m_declaredLength)) return kMalformed;
       m_lengthDeclared = true;
       m_declaredLength = declared;
-    } else if (name == "transfer-encoding") {
+    } else if (name == "transfer-encoding" && !m_declaredLengthOnly) {
       if (Lower(value).find("chunked") != std::string::npos) m_chunked = true;
     }
   }

@@ -1,7 +1,9 @@
 // The receive side of one HTTP/1.1 exchange: collects the bytes the socket reads, strips the
 // header, and says when the body is complete: at its declared Content-Length (the field name
 // matched without regard to case), at the zero-size chunk of a chunked body, or, for a body
-// with neither, when the server closes. The status line is not examined.
+// with neither, when the server closes. The status line is not examined. With the declared
+// length only (the social client's rule), a reply completes only at the length its field
+// "Content-Length" (these capitals) gives, an empty body without the field; nothing else frames it.
 #pragma once
 #include <string>
 
@@ -16,6 +18,8 @@ class ArcnetHttpReply {
 
   enum Result { kNeedMore, kComplete, kMalformed };
 
+  // Kept across Reset().
+  void SetDeclaredLengthOnly(bool on) { m_declaredLengthOnly = on; }
   void Reset();
   // Adds received bytes. kMalformed for a bad header, a bad chunk size or too much data.
   Result Append(const char* data, int length);
@@ -40,6 +44,7 @@ class ArcnetHttpReply {
   size_t FindFrom(const char* mark, size_t* from);
   void Finish();
 
+  bool m_declaredLengthOnly = false;
   std::string m_text;
   std::string m_body;
   bool m_headerPending = true;

@@ -11,42 +11,100 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "host/Log.h"
 #include "online/arcnet/RxApi.h"
 
 namespace {
-const int kHostCacheSize = 4;
 const int kMaxHostName = 1024;
-ArcnetHostEntry l_host[kHostCacheSize];
-int l_count = 0;
+
+// Never freed: detached lookup threads may still reach a cache while the process ends.
+ArcnetHostCache& LibraryHosts() {
+  static ArcnetHostCache* cache = new ArcnetHostCache();
+  return *cache;
+}
+
+// One name through the system resolver: its first IPv4 address, or the resolver's error.
+bool Resolve(const std::string& name, ArcnetHostEntry* entry, int* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+  if (rc != 0 || !found) {
+    *error = rc;
+    if (found) freeaddrinfo(found);
+    return false;
+  }
+  entry->name = name;
+  entry->addressLength = 4;
+  std::memcpy(entry->address, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, 4);
+  freeaddrinfo(found);
+  return true;
+}
 }  // namespace
 
-int ArcnetHostCacheCount() { return l_count; }
+struct ArcnetHostLookup {
+  std::mutex lock;
+  bool running = true;
+  bool resolved = false;
+  ArcnetHostEntry entry;
+};
 
-bool ArcnetHostCacheHas(const char* name) {
-  for (int i = 0; i < l_count; ++i) {
-    if (name && l_host[i].name && std::strcmp(l_host[i].name, name) == 0) return true;
-  }
-  return false;
+const ArcnetInstance& ArcnetInstance::Library() {
+  static const ArcnetInstance instance{&LibraryHosts(), false, false};
+  return instance;
 }
 
-void ArcnetHostCacheClear() {
-  for (int i = 0; i < l_count; ++i) {
-    delete[] l_host[i].name;
-    l_host[i] = ArcnetHostEntry();
+ArcnetHostEntry* ArcnetHostCache::Find(const char* name) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (int i = 0; i < m_count; ++i) {
+    if (name && m_entries[i].name == name) return &m_entries[i];
   }
-  l_count = 0;
+  return nullptr;
 }
+
+ArcnetHostEntry* ArcnetHostCache::Add(const ArcnetHostEntry& entry) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (int i = 0; i < m_count; ++i) {
+    if (m_entries[i].name == entry.name) return &m_entries[i];
+  }
+  if (m_count >= kSize) return nullptr;
+  m_entries[m_count] = entry;
+  return &m_entries[m_count++];
+}
+
+int ArcnetHostCache::Count() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_count;
+}
+
+void ArcnetHostCache::Clear() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (ArcnetHostEntry& entry : m_entries) entry = ArcnetHostEntry();
+  m_count = 0;
+}
+
+int ArcnetHostCacheCount() { return LibraryHosts().Count(); }
+bool ArcnetHostCacheHas(const char* name) { return LibraryHosts().Find(name) != nullptr; }
+void ArcnetHostCacheClear() { LibraryHosts().Clear(); }
 
 // ---------------------------------------------------------------------------------------------
 // ArcnetSocket: the transaction
 
-ArcnetSocket::ArcnetSocket(const char* host, int port, ArcnetSocketObserver* observer)
-    : m_port(port), m_hostName(RX_API_STRNEW(host)), m_observer(observer) {}
+ArcnetSocket::ArcnetSocket(const char* host, int port, ArcnetSocketObserver* observer, const ArcnetInstance* instance)
+    : m_instance(instance ? instance : &ArcnetInstance::Library()),
+      m_port(port),
+      m_hostName(RX_API_STRNEW(host)),
+      m_observer(observer) {
+  m_reply.SetDeclaredLengthOnly(m_instance->declaredLengthOnly);
+}
 
 ArcnetSocket::~ArcnetSocket() { delete[] m_hostName; }
 
@@ -211,45 +269,73 @@ int ArcnetSocket::IsErrorOccurred() { return m_state == kError; }
 // ---------------------------------------------------------------------------------------------
 // CIPhoneSocket: BSD sockets
 
-CIPhoneSocket::CIPhoneSocket(const char* host, int port, ArcnetSocketObserver* observer)
-    : ArcnetSocket(host, port, observer) {}
+CIPhoneSocket::CIPhoneSocket(const char* host, int port, ArcnetSocketObserver* observer, const ArcnetInstance* instance)
+    : ArcnetSocket(host, port, observer, instance) {}
 
-CIPhoneSocket::~CIPhoneSocket() {
-  CloseSocket();
-  delete[] m_ownEntry.name;
+CIPhoneSocket::~CIPhoneSocket() { CloseSocket(); }
+
+void CIPhoneSocket::Startup(const ArcnetInstance& instance) {
+  instance.hosts->Clear();
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void CIPhoneSocket::Start() {
+  // A new request looks its name up again unless the cache has it.
+  m_lookup.reset();
+  ArcnetSocket::Start();
+}
+
+bool CIPhoneSocket::IsLookupRunning() const {
+  if (!m_lookup) return false;
+  std::lock_guard<std::mutex> guard(m_lookup->lock);
+  return m_lookup->running;
 }
 
 ArcnetHostEntry* CIPhoneSocket::GetHostByName(const char* name) {
   if (!name || std::strlen(name) > static_cast<size_t>(kMaxHostName)) return nullptr;
-  for (int i = 0; i < l_count; ++i) {
-    if (std::strcmp(l_host[i].name, name) == 0) {
-      RX_DEBUG_OUT("GetHostByName() Existed %s \n", host::LogText(name).c_str());
-      return &l_host[i];
-    }
+  if (ArcnetHostEntry* cached = m_instance->hosts->Find(name)) {
+    RX_DEBUG_OUT("GetHostByName() Existed %s \n", host::LogText(name).c_str());
+    return cached;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int rc = getaddrinfo(name, nullptr, &hints, &found);
-  if (rc != 0 || !found) {
-    m_lastError = rc;
-    if (found) freeaddrinfo(found);
-    return nullptr;
-  }
+  return m_instance->lookupOnThread ? ResolveOnThread(name) : ResolveHere(name);
+}
+
+ArcnetHostEntry* CIPhoneSocket::ResolveHere(const char* name) {
   ArcnetHostEntry entry;
-  entry.addressLength = 4;
-  std::memcpy(entry.address, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, 4);
-  freeaddrinfo(found);
-  entry.name = RX_API_STRNEW(name);
-  if (l_count < kHostCacheSize) {
+  if (!Resolve(name, &entry, &m_lastError)) return nullptr;
+  if (ArcnetHostEntry* cached = m_instance->hosts->Add(entry)) {
     RX_DEBUG_OUT("GetHostByName() - Add %s \n", host::LogText(name).c_str());
-    l_host[l_count] = entry;
-    return &l_host[l_count++];
+    return cached;
   }
-  delete[] m_ownEntry.name;
   m_ownEntry = entry;
   return &m_ownEntry;
+}
+
+ArcnetHostEntry* CIPhoneSocket::ResolveOnThread(const char* name) {
+  if (m_lookup) {
+    std::lock_guard<std::mutex> guard(m_lookup->lock);
+    // A failed lookup stays running: this request starts no second one and ends at its limit.
+    if (m_lookup->running || !m_lookup->resolved || m_lookup->entry.name != name) return nullptr;
+    m_ownEntry = m_lookup->entry;
+    return &m_ownEntry;
+  }
+  m_lookupStartTime = RX_API_GET_TIME();
+  m_lookup = std::make_shared<ArcnetHostLookup>();
+  ArcnetHostCache* hosts = m_instance->hosts;
+  std::thread(
+      [hosts](std::shared_ptr<ArcnetHostLookup> lookup, std::string wanted) {
+        ArcnetHostEntry entry;
+        int error = 0;
+        if (!Resolve(wanted, &entry, &error)) return;
+        if (hosts->Add(entry)) RX_DEBUG_OUT("GetHostByName() - Add %s \n", host::LogText(wanted).c_str());
+        std::lock_guard<std::mutex> guard(lookup->lock);
+        lookup->entry = entry;
+        lookup->resolved = true;
+        lookup->running = false;
+      },
+      m_lookup, std::string(name, std::min<size_t>(std::strlen(name), kMaxHostName - 1)))
+      .detach();
+  return nullptr;
 }
 
 int CIPhoneSocket::CreateSocket() {
@@ -409,6 +495,7 @@ int RecvSome(int fd, char* buffer, int size, int* lastError) {
 
 }  // namespace ArcnetBsd
 
-ArcnetSocket* ArcnetSocketFactory::GetSocket(const char* host, int port, ArcnetSocketObserver* observer) {
-  return new CIPhoneSocket(host, port, observer);
+ArcnetSocket* ArcnetSocketFactory::GetSocket(const char* host, int port, ArcnetSocketObserver* observer,
+                                             const ArcnetInstance* instance) {
+  return new CIPhoneSocket(host, port, observer, instance);
 }

@@ -2,8 +2,13 @@
 // once per frame and the transaction goes through host lookup, connect, send and receive.
 // The request bytes come from, and the reply body goes to, an ArcnetSocketObserver; the reply's
 // header is stripped here (ArcnetHttpReply). CIPhoneSocket is the BSD-socket implementation,
-// made by ArcnetSocketFactory. Host lookups are kept in a 4-entry cache for the library.
+// made by ArcnetSocketFactory. Host lookups are kept in a 4-entry cache for each instance of the
+// library (ArcnetInstance): the game's, and the social client's with its own rules.
 #pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "online/arcnet/ArcnetHttpReply.h"
 
 class ArcnetSocketObserver {
@@ -21,10 +26,47 @@ class ArcnetSocketObserver {
 
 // A resolved host: the looked-up name and the first IPv4 address.
 struct ArcnetHostEntry {
-  char* name = nullptr;
+  std::string name;
   int addressLength = 0;
   unsigned char address[4] = {};
 };
+
+// The names an instance has resolved: 4 entries, never removed or replaced until Clear, so an
+// entry's address stays valid for the sockets that hold it. Lookup threads add to it too.
+class ArcnetHostCache {
+ public:
+  static const int kSize = 4;
+
+  // The cached entry of the name, or null.
+  ArcnetHostEntry* Find(const char* name);
+  // Caches the entry when there is room and its name is new: the cached copy, else null.
+  ArcnetHostEntry* Add(const ArcnetHostEntry& entry);
+  int Count();
+  void Clear();
+
+ private:
+  std::mutex m_lock;
+  ArcnetHostEntry m_entries[kSize];
+  int m_count = 0;
+};
+
+// One instance of the library's transport: the host cache its sockets share and the rules its
+// transactions keep. The game's instance resolves a name in place and frames replies as HTTP/1.1
+// allows; the social client's resolves names on threads of their own, so that its network thread
+// never waits, and completes a reply only by its exact "Content-Length" (ArcnetHttpReply).
+struct ArcnetInstance {
+  ArcnetHostCache* hosts = nullptr;
+  bool lookupOnThread = false;
+  bool declaredLengthOnly = false;
+
+  // The game's instance.
+  static const ArcnetInstance& Library();
+};
+
+// A name being resolved on a thread of its own, shared by the socket that asked and the thread:
+// the thread writes only here and into the cache, so a socket gone meanwhile leaves it nothing
+// to write into.
+struct ArcnetHostLookup;
 
 class ArcnetSocket {
  public:
@@ -47,7 +89,8 @@ class ArcnetSocket {
   // Bytes sent or received per Run() call at most.
   static const int kStepBytes = 2048;
 
-  ArcnetSocket(const char* host, int port, ArcnetSocketObserver* observer);
+  // For the instance's transactions (null: the game's).
+  ArcnetSocket(const char* host, int port, ArcnetSocketObserver* observer, const ArcnetInstance* instance = nullptr);
   virtual ~ArcnetSocket();
   ArcnetSocket(const ArcnetSocket&) = delete;
   ArcnetSocket& operator=(const ArcnetSocket&) = delete;
@@ -80,10 +123,12 @@ class ArcnetSocket {
   int GetState() const { return m_state; }
   int GetSendPercentage() const { return m_sendPercentage >= 0 && m_sendPercentage <= 100 ? m_sendPercentage : 0; }
   const char* GetHostNameText() const { return m_hostName; }
+  int GetConnectPhase() const { return m_connectPhase; }
 
  protected:
   void Fail();
 
+  const ArcnetInstance* m_instance = nullptr;
   int m_state = kIdle;
   int m_socket = -1;
   ArcnetHostEntry* m_hostEntry = nullptr;
@@ -110,8 +155,13 @@ class ArcnetSocket {
 
 class CIPhoneSocket : public ArcnetSocket {
  public:
-  CIPhoneSocket(const char* host, int port, ArcnetSocketObserver* observer);
+  CIPhoneSocket(const char* host, int port, ArcnetSocketObserver* observer, const ArcnetInstance* instance = nullptr);
   ~CIPhoneSocket() override;
+
+  // Empties the instance's host cache; writes to a closed connection return an error (no SIGPIPE).
+  static void Startup(const ArcnetInstance& instance);
+
+  void Start() override;
 
   ArcnetHostEntry* GetHostByName(const char* name) override;
   int CreateSocket() override;
@@ -123,16 +173,25 @@ class CIPhoneSocket : public ArcnetSocket {
   int Send(const char* data, int length) override;
   int Recv(char* buffer, int size) override;
 
+  // Whether this socket's lookup thread is still running.
+  bool IsLookupRunning() const;
+
  private:
+  ArcnetHostEntry* ResolveHere(const char* name);
+  // Starts the lookup and answers null until it has ended.
+  ArcnetHostEntry* ResolveOnThread(const char* name);
+
   // The resolver's result when the cache is full.
   ArcnetHostEntry m_ownEntry;
+  std::shared_ptr<ArcnetHostLookup> m_lookup;
   int m_lastError = 0;
 };
 
 class ArcnetSocketFactory {
  public:
-  // A new CIPhoneSocket; the caller owns it.
-  static ArcnetSocket* GetSocket(const char* host, int port, ArcnetSocketObserver* observer);
+  // A new CIPhoneSocket of the instance (null: the game's); the caller owns it.
+  static ArcnetSocket* GetSocket(const char* host, int port, ArcnetSocketObserver* observer,
+                                 const ArcnetInstance* instance = nullptr);
 };
 
 // The BSD-socket steps shared by the library's transaction and the social client's: each keeps
@@ -153,7 +212,7 @@ int SendSome(int fd, const char* data, int length, int* lastError);
 int RecvSome(int fd, char* buffer, int size, int* lastError);
 }  // namespace ArcnetBsd
 
-// The library's host cache: entries in use (at most 4; entries are never removed).
+// The game's host cache: entries in use (at most 4; entries are never removed).
 int ArcnetHostCacheCount();
 // Whether the name is cached.
 bool ArcnetHostCacheHas(const char* name);

@@ -43,8 +43,14 @@ int ArcnetWebComponent::LoadConfig() {
   return 1;
 }
 
-bool ArcnetWebComponent::BuildForm(const char* request, char* form) {
-  char* blob = SSEncDec_String2Blob(request);
+char* ArcnetWebComponent::Scramble(const char* request) const {
+  const char* text = request ? request : "";
+  return SSEncDec_PackGroups(reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)),
+                             m_rules.zeroGroupAfterWhole);
+}
+
+bool ArcnetWebComponent::BuildForm(const char* request, char* form) const {
+  char* blob = Scramble(request);
   if (!blob) return false;
   std::string value = ArcnetPercentEncode(blob);
   delete[] blob;
@@ -55,6 +61,11 @@ bool ArcnetWebComponent::BuildForm(const char* request, char* form) {
 int ArcnetWebComponent::SendByGet(const char* request) {
   m_active = true;
   m_refused = false;
+  std::string barred;
+  if (m_rules.barAfterGet && request && *request && request[std::strlen(request) - 1] != '|') {
+    barred = std::string(request) + "|";
+    request = barred.c_str();
+  }
   char number[8];
   getValue(request, number, 1, '|', sizeof number);
   m_pendingFunction = RX_API_ATOI(number);
@@ -76,11 +87,12 @@ int ArcnetWebComponent::SendByGet(const char* request) {
 int ArcnetWebComponent::SendByPost(const char* request) {
   m_active = true;
   m_refused = false;
-  // Only for matching the reply: a POST has no time limit, so its start time stays.
+  // For matching the reply; a POST without a time limit keeps the start time it had.
   char number[8];
   getValue(request, number, 1, '|', sizeof number);
   m_pendingFunction = RX_API_ATOI(number);
-  char* blob = SSEncDec_String2Blob(request);
+  if (m_rules.postsTimeOut) m_startTime = RX_API_GET_TIME();
+  char* blob = Scramble(request);
   int sent = 0;
   if (blob && m_http) {
     std::string form = "b=" + ArcnetPercentEncode(blob);
@@ -111,20 +123,23 @@ ArcnetWebComponent::PollOutcome ArcnetWebComponent::PollRequest(int* function) {
   if (!m_active) return kPollWaiting;
   if (m_refused || !m_http) {
     m_active = false;
-    Cancel();
+    if (m_rules.cancelAfterError) Cancel();
+    m_refused = false;
     return kPollTransportError;
   }
   m_http->UpdateRequest();
   if (!m_http->IsInProgress()) {
     m_active = false;
     if (m_http->IsErrorOccurred()) {
-      Cancel();
+      // Without the cancel, the closed transaction stays as it ended.
+      if (m_rules.cancelAfterError) Cancel();
       return kPollTransportError;
     }
     return kPollDelivered;
   }
-  // A POST has no time limit of its own: the transaction's steps bound it.
-  if (!m_http->IsSendByPost() && ArcnetElapsedMs(m_startTime, RX_API_GET_TIME()) > kRequestTimeoutMs) {
+  // A POST without a time limit of its own is bounded by the transaction's steps.
+  if ((!m_http->IsSendByPost() || m_rules.postsTimeOut) &&
+      ArcnetElapsedMs(m_startTime, RX_API_GET_TIME()) > kRequestTimeoutMs) {
     Cancel();
     return kPollTimedOut;
   }
@@ -220,12 +235,13 @@ int ArcnetWebComponent::GetNextResponseToken(char* out, int size) {
   while (end < m_replyEnd && *end != '|') ++end;
   int length = static_cast<int>(end - m_cursor);
   bool fits = length < size;
-  if (fits) {
-    std::memcpy(out, m_cursor, static_cast<size_t>(length));
-    out[length] = '\0';
+  if (fits || m_rules.cutLongTokens) {
+    const int copy = fits ? length : size - 1;
+    std::memcpy(out, m_cursor, static_cast<size_t>(copy));
+    out[copy] = '\0';
   }
   m_cursor = end < m_replyEnd ? end + 1 : end;
-  return fits ? length : -1;
+  return fits || m_rules.cutLongTokens ? length : -1;
 }
 
 bool ArcnetWebComponent::IsNextResponseStringToken(const char* text) {

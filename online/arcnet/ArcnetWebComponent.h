@@ -9,7 +9,8 @@
 
 class ArcnetWebComponent : public ArcnetComponent {
  public:
-  // A GET outstanding for longer than this is reported as timed out.
+  // A GET (and, where the rules say so, a POST) outstanding for longer than this is reported as
+  // timed out.
   static const int kRequestTimeoutMs = 18000;
   // The form "b=" + scrambled request must fit this buffer (with its terminator).
   static const int kFormSize = 4096;
@@ -39,7 +40,8 @@ class ArcnetWebComponent : public ArcnetComponent {
   // 'f' gives number, 'g' number + 500, any other kind -1.
   static int GetFunctionID(char kind, int number);
   // Copies the next reply token (up to '|' or the reply's end) into out and moves past it.
-  // Returns the token's length, or -1 when it does not fit size (out is then empty).
+  // Returns the token's length, or -1 when it does not fit size (out is then empty; under the
+  // rule that cuts long tokens, out holds its first size - 1 characters and the length is returned).
   int GetNextResponseToken(char* out, int size);
   // Whether the next token equals text.
   bool IsNextResponseStringToken(const char* text);
@@ -51,12 +53,24 @@ class ArcnetWebComponent : public ArcnetComponent {
   ArcnetHttp* GetHttp() { return m_http; }
 
  protected:
+  // Where a client of the protocol keeps other rules than the game's (the social client's
+  // instance keeps each of these the other way).
+  struct Rules {
+    bool barAfterGet = false;         // a GET text without a closing '|' gets one
+    bool zeroGroupAfterWhole = true;  // the scrambling's extra character after whole groups
+    bool postsTimeOut = false;        // a POST times out as a GET does
+    bool cancelAfterError = true;     // a failed transaction is cancelled before it is reported
+    bool cutLongTokens = false;       // a reply token longer than its buffer is cut, not refused
+  };
+
   enum PollOutcome { kPollWaiting, kPollDelivered, kPollTransportError, kPollTimedOut };
   // One poll of the outstanding request; on a transport error or time-out the request has been
   // cancelled and *function holds its function number.
   PollOutcome PollRequest(int* function);
+  // The request scrambled under the rules (null: an empty text); the caller deletes it as an array.
+  char* Scramble(const char* request) const;
   // Builds "b=" + scrambled request in form (kFormSize bytes). False when it does not fit.
-  static bool BuildForm(const char* request, char* form);
+  bool BuildForm(const char* request, char* form) const;
   // Reports to the observer; without one the outcome is logged and dropped.
   void NotifyNetworkError();
   void NotifyTimeout(int function);
@@ -79,6 +93,7 @@ class ArcnetWebComponent : public ArcnetComponent {
   int m_pendingFunction = -1;
   // A request refused before it reached the client: reported at the next Update().
   bool m_refused = false;
+  Rules m_rules;
 
  private:
   char* m_replyEnd = nullptr;

@@ -95,7 +95,7 @@ KinnetManager* KinnetManager::Shared() {
 }
 
 KinnetManager::KinnetManager() : m_avatarBuffer(16000, 0) {
-  kinnet::CIPhoneSocket::Startup();
+  CIPhoneSocket::Startup(kinnet::Instance());
   std::lock_guard<std::mutex> guard(CreationLock());
   if (s_singleton) kinnet::RX_DEBUG_OUT("assert %s failed(%d) %s ", "0 == Singleton", __LINE__, __FILE__);
   s_singleton = this;
@@ -350,7 +350,7 @@ int KinnetManager::LoadFileFromLocal(const char* name, std::string* data) {
   bool tooLarge = false;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     data->append(buffer, n);
-    if (data->size() > static_cast<size_t>(kinnet::ArcnetSocket::kMaxBody)) {
+    if (data->size() > static_cast<size_t>(ArcnetHttpReply::kMaxReply)) {
       tooLarge = true;
       break;
     }

@@ -25,6 +25,22 @@ int RX_DEBUG_OUT(const char* format, ...) {
 
 int KNTGetMSTime() { return GetMSTime(); }
 
+namespace {
+// Never freed: detached lookup threads may still reach it while the process ends.
+ArcnetHostCache& Hosts() {
+  static ArcnetHostCache* cache = new ArcnetHostCache();
+  return *cache;
+}
+}  // namespace
+
+const ArcnetInstance& Instance() {
+  static const ArcnetInstance instance{&Hosts(), true, true};
+  return instance;
+}
+
+int HostCacheCount() { return Hosts().Count(); }
+bool HostCacheHas(const char* name) { return Hosts().Find(name) != nullptr; }
+
 std::string KNTSaveFolder() { return host::DocumentsDir() + "/"; }
 std::string KNTConfigFolder() { return host::BundleDir() + "/KINNET_RES/"; }
 

@@ -242,13 +242,28 @@ TEST(WindowRunTest, DrawsAFrameInTheWindowUnderXvfb) {
   ASSERT_FALSE(DemoBundle().empty());
   const std::string command = "env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 LANGUAGE=xx xvfb-run -a -s '-screen 0 640x480x24' " +
                               kProgram + " --frames 20 --bundle " + DemoBundle() + " --documents " + dir +
-                              "/docs --screenshot-every 10 " + dir + "/shots";
+                              "/docs --screenshot-every 5 " + dir + "/shots";
   ASSERT_EQ(ss_test::RunQuiet(command), 0) << command;
-  // Read back from the window itself, not from the game's surface, at twice the logical size:
-  // a window always plays the boot trailer, whose first card is dark blue.
-  const uint32_t rgb = ss_test::PixelAt(dir + "/shots/frame_000020.png", 2 * 470, 2 * 10);
-  EXPECT_LT(std::abs(static_cast<int>((rgb >> 16) & 255) - 0x10), 28) << std::hex << rgb;
-  EXPECT_LT(std::abs(static_cast<int>((rgb >> 8) & 255) - 0x20), 28) << std::hex << rgb;
-  EXPECT_LT(std::abs(static_cast<int>(rgb & 255) - 0x5A), 28) << std::hex << rgb;
+  // Read back from the window itself, not from the game's surface, at twice the logical size. A
+  // window always plays the boot trailer, by the wall clock: how far it has got by a frame depends
+  // on the machine's speed, so any of its cards in any of the shots will do.
+  const uint32_t cards[] = {0x10205A, 0x5A1010, 0x104A20};
+  std::string seen;
+  bool card = false;
+  for (int frame = 5; frame <= 20; frame += 5) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/shots/frame_%06d.png", frame);
+    const uint32_t rgb = ss_test::PixelAt(dir + name, 2 * 470, 2 * 10);
+    for (uint32_t c : cards) {
+      bool near = true;
+      for (int shift : {16, 8, 0})
+        near = near && std::abs(static_cast<int>((rgb >> shift) & 255) - static_cast<int>((c >> shift) & 255)) < 28;
+      card = card || near;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " %06x", rgb);
+    seen += hex;
+  }
+  EXPECT_TRUE(card) << "no trailer card in the window's frames 5 to 20:" << seen;
 }
 }  // namespace
