@@ -147,8 +147,9 @@ TEST(WebDataGtk, NothingIsWrittenOutsideTheSavesFolder) {
   for (auto it = fs::recursive_directory_iterator(g_home.path); it != fs::recursive_directory_iterator(); ++it) {
     const std::string path = it->path().string();
     if (path == saves || path.rfind(saves + "/", 0) == 0) {
-      if (it->is_regular_file() && path.rfind(webkit + "/cache/", 0) == 0)
+      if (it->is_regular_file() && path.rfind(webkit + "/cache/", 0) == 0) {
         EXPECT_EQ(ReadAll(it->path()).find(marker), std::string::npos) << "a social page is cached in " << path;
+      }
       continue;
     }
     // The folders that lead to the saves folder.
