@@ -30,7 +30,7 @@ namespace {
 // Centres of the demo layouts' buttons.
 using Point = ScreenPoint;
 constexpr Point kNewGame{100, 218}, kLevels{240, 218}, kContinue{100, 268}, kExtrasFull{240, 268};
-constexpr Point kStart{400, 290}, kEasy{100, 98}, kHard{380, 98};
+constexpr Point kStart{400, 244}, kEasy{100, 98}, kHard{380, 98};
 constexpr Point kBack{70, 290}, kDifficultyDown{168, 294}, kDifficultyUp{312, 294};
 constexpr Point kArenaDecline{140, 238}, kArenaEnter{340, 238};
 

@@ -39,7 +39,7 @@ constexpr Point kExtras{100, 268}, kTrophies{320, 148}, kCredits{320, 98};
 constexpr Point kGridCell0{144, 76}, kGridGap{200, 106}, kNextPage{412, 138}, kPreviousPage{68, 138};
 constexpr Point kTopicControls{160, 88}, kTopicSigns{320, 88}, kPractice{240, 208};
 constexpr Point kNextHelpPage{442, 158}, kPreviousHelpPage{38, 158}, kLevelTopicControls{160, 108};
-constexpr Point kComboNext{458, 298};
+constexpr Point kComboNext{322, 20};
 constexpr float kPi = 3.14159265f;
 
 class ScreensTest : public DemoScreensTest {

@@ -84,6 +84,31 @@ TEST_F(SpriteBarDraw, LossShowsUntilTheValueRestsForASecondAndGainLikewise) {
   EXPECT_FALSE(Sprite::IsClipOn());
 }
 
+// The HUD sets the loss and gain frames before its range, and the hero may start a level at any
+// health, then regain it a little every step: the gauge shows that health in the fill's colour
+// from its first update, and only what is won afterwards in the gain frame.
+TEST_F(SpriteBarDraw, TheFirstValueShownIsNeitherLostNorWon) {
+  for (int32_t start : {15, 60}) {
+    SpriteBar bar;
+    bar.Init(gauge.get(), -1, 0, 0, 0);
+    bar.SetPosition(100, 100, 0);
+    bar.SetLossFrame(1);
+    bar.SetGainFrame(2);
+    bar.SetRange(100, 100);
+    bar.SetValue(start);
+    bar.Update(40, 1);
+    for (int i = 1; i <= 30; ++i) {  // a point regained every ten steps
+      bar.SetValue(start + i / 10);
+      bar.Update(40, 1);
+    }
+    Frame([&] { bar.Draw(0, 0); });
+    EXPECT_EQ(Along(100), kRed) << start;
+    EXPECT_EQ(Along(100 + start - 1), kRed) << start;
+    EXPECT_EQ(Along(100 + start + 1), kGreen) << start << ": only what was won since shows as won";
+    EXPECT_EQ(Along(100 + start + 4), kBlack) << start;
+  }
+}
+
 TEST_F(SpriteBarDraw, RightAndCentreAlignmentAndAZeroMaximum) {
   SpriteBar right;
   Init(right, SpriteBar::kAlignRight);

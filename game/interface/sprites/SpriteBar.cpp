@@ -74,6 +74,10 @@ void SpriteBar::Update(int32_t dtMs, int32_t rectIndex) {
   if (m_currentIndex == -1) {
     m_currentIndex = m_targetIndex = rectIndex;
     ReadRect(rectIndex, &m_currentRect);
+    // Nothing has been shown yet, so nothing was just lost or won: the gauge starts at the value
+    // it is first given (the HUD's health starts wherever the hero's does, in the fill's colour).
+    m_displayed = m_lastValue = m_value;
+    m_unchangedTime = 0;
     return;
   }
   if (rectIndex != m_targetIndex) {

@@ -3,7 +3,10 @@
 //   frame 0 the panel (300 x 260);
 //   frames 1, 2 a wide button, normal and pressed (animations 0 and 1);
 //   frames 3, 4 a volume slider's bar and its knob;
-//   frames 5, 6 a small button (70 x 30), normal and pressed (animations 2 and 3).
+//   frames 5, 6 a small button (70 x 30), normal and pressed (animations 2 and 3);
+//   frames 7, 8 a medium button (100 x 30), normal and pressed (animations 4 and 5), for the
+//   dialogs' answers and labels longer than a small button holds;
+//   frame 9 a text panel (380 x 80) that keeps a description readable over the menu level.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,10 +102,23 @@ bool MenuDialogSprites(std::vector<std::string>* entries, std::string* error) {
   c.Gradient(100, 380, 70, 30, 0xFFFFDC78u, 0xFFC8821Eu);
   c.Frame(100, 380, 70, 30, 2, kWhite);
   AddPiece(&s, 100, 380, 70, 30);
+  // The medium button, normal and pressed.
+  c.Gradient(200, 380, 100, 30, 0xFF3C5AA0u, 0xFF141E46u);
+  c.Frame(200, 380, 100, 30, 2, kGold);
+  AddPiece(&s, 200, 380, 100, 30);
+  c.Gradient(310, 380, 100, 30, 0xFFFFDC78u, 0xFFC8821Eu);
+  c.Frame(310, 380, 100, 30, 2, kWhite);
+  AddPiece(&s, 310, 380, 100, 30);
+  // The text panel (frame 9).
+  c.Gradient(0, 420, 380, 80, 0xD0283C78u, 0xD00A0C1Eu);
+  c.Frame(0, 420, 380, 80, 2, kGold);
+  AddPiece(&s, 0, 420, 380, 80);
   AddAnim(&s, 1);
   AddAnim(&s, 2);
   AddAnim(&s, 5);
   AddAnim(&s, 6);
+  AddAnim(&s, 7);
+  AddAnim(&s, 8);
 
   if (entries->size() < kBank + 2) entries->resize(kBank + 2);
   (*entries)[kBank] = s.Build(error);

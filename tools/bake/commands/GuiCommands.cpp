@@ -1,10 +1,13 @@
 // bake texts OUT SRCDIR : the "texts" pack from SRCDIR/<lang>.txt (en fr de it es ja ko zh);
 //                         lines "ID TEXT" (ID is TABLE.STRING or a text id), ';' comments,
-//                         \n and \\ escapes. A text a language lacks is the English one
-//                         tagged "[fr] ", "[de] "... so a stand-in shows as one on screen.
-//                         Every character must have a glyph in its language's fonts.
+//                         \n and \\ escapes. Every language must have every text English
+//                         has and skip the credit lines English skips ('_'); every character
+//                         must have a glyph in its language's fonts. Japanese and Chinese texts
+//                         get the invisible break '|' between their characters.
 // bake gui OUT SRCDIR   : the "gui" pack from SRCDIR/layout<INDEX>.txt, one row a line
-//                         ("TYPE X Y PARAMETERS...", ';' comments).
+//                         ("TYPE X Y PARAMETERS...", ';' comments). A row may end with
+//                         ": ID[=N]...", the texts the game draws in it besides its own (N the
+//                         number their %d shows at most); the text fit check reads them.
 // bake fonts OUT TYPEFACE PIXELS GLYPHS : a "fonts" pack holding one font rasterised by
 //                         FreeType from TYPEFACE at PIXELS, with the glyph list GLYPHS
 //                         (latin, ja, kr or zh), in both slots of that language's set.
@@ -25,6 +28,7 @@
 #include "game/interface/sprites/TextTable.h"
 #include "host/Paths.h"
 #include "tools/bake/Command.h"
+#include "tools/bake/commands/TextFit.h"
 #include "tools/bake/writers/FontWriter.h"
 #include "tools/bake/writers/GuiLayoutWriter.h"
 #include "tools/bake/writers/TextTableWriter.h"
@@ -63,9 +67,6 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-// Tags of the stand-in copies, by language.
-const char* const kStandInTags[8] = {"", "[fr] ", "[de] ", "[it] ", "[es] ", "[ja] ", "[ko] ", "[zh] "};
-
 // The first character of the text that the language's fonts cannot draw; 0 when none.
 uint32_t FirstMissingGlyph(int language, const std::string& text) {
   const int set = FontSet::SetForLanguage(language);
@@ -82,19 +83,63 @@ uint32_t FirstMissingGlyph(int language, const std::string& text) {
   return 0;
 }
 
+// Japanese and Chinese write no spaces, and the game wraps only at a space or at the invisible
+// break '|': a break goes between two characters of those scripts, never before a closing sign
+// or a small kana and never after an opening one.
+bool IsWideScript(uint32_t cp) { return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFF60); }
+bool NoBreakBefore(uint32_t cp) {
+  static const char32_t kClosing[] = U"、。」』）！？：；，・ーぁぃぅぇぉっゃゅょァィゥェォッャュョ〕】》”";
+  for (char32_t c : kClosing)
+    if (c && c == cp) return true;
+  return false;
+}
+bool NoBreakAfter(uint32_t cp) { return cp == 0x300C || cp == 0x300E || cp == 0xFF08 || cp == 0x300A || cp == 0x201C; }
+
+std::string WithLineBreaks(const std::string& text) {
+  std::string out;
+  uint32_t previous = 0;
+  const char* p = text.c_str();
+  while (*p) {
+    if (*p == '#' && p[1]) {  // markup, kept as it is
+      out.append(p, 2);
+      p += 2;
+      previous = 0;
+      continue;
+    }
+    const char* start = p;
+    const uint32_t cp = DecodeUtf8(p);
+    if (previous && IsWideScript(previous) && IsWideScript(cp) && !NoBreakBefore(cp) && !NoBreakAfter(previous))
+      out.push_back('|');
+    out.append(start, p);
+    previous = cp;
+  }
+  return out;
+}
+
+std::string IdName(int32_t id) { return std::to_string(id / 1024) + "." + std::to_string(id % 1024); }
+
+// Credit lines (table 21) that begin with '_' are left out of the credits.
+constexpr int32_t kCreditsTable = 21;
+bool IsSkippedCredit(const std::string& text) { return text.empty() || text[0] == '_'; }
+
 bool ReadTexts(const std::string& dir, TextTableWriter* writer) {
   for (int l = 0; l < 8; ++l) {
     std::string path = dir + "/" + kLanguageFiles[l] + ".txt";
     bool ok = false;
     std::string source = ReadWholeFile(path, &ok);
-    if (!ok) continue;
+    if (!ok) {
+      std::fprintf(stderr, "bake texts: %s is missing: every language needs its texts\n", path.c_str());
+      return false;
+    }
+    const bool breaks = l == 5 || l == 7;
     std::istringstream in(source);
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
       if (line.empty() || line[0] == ';') continue;
       size_t space = line.find(' ');
       int32_t id = 0;
-      const std::string text = space == std::string::npos ? std::string() : Unescape(line.substr(space + 1));
+      std::string text = space == std::string::npos ? std::string() : Unescape(line.substr(space + 1));
+      if (breaks) text = WithLineBreaks(text);
       if (space == std::string::npos || !ParseId(line.substr(0, space), &id) || !writer->Set(l, id, text)) {
         std::fprintf(stderr, "bake texts: %s:%d: expected \"ID TEXT\"\n", path.c_str(), n);
         return false;
@@ -106,28 +151,48 @@ bool ReadTexts(const std::string& dir, TextTableWriter* writer) {
       }
     }
   }
-  if (!writer->HasLanguage(0)) {
-    std::fprintf(stderr, "bake texts: %s/en.txt is missing\n", dir.c_str());
-    return false;
-  }
-  writer->FillMissingLanguagesFrom(0, kStandInTags);
-  // The English stand-ins must draw in every language's fonts too.
+  // Every language has every text English has, and skips the credit lines English skips.
+  std::map<int32_t, std::string> english;
+  writer->ForEachText(0, [&](int32_t id, const std::string& text) { english[id] = text; });
   for (int l = 1; l < 8; ++l) {
-    bool ok = true;
-    writer->ForEachText(l, [&](int32_t id, const std::string& text) {
-      if (!ok) return;
-      if (uint32_t cp = FirstMissingGlyph(l, text)) {
-        std::fprintf(stderr, "bake texts: text %d.%d of %s: U+%04X has no glyph in its fonts\n", id / 1024,
-                     id % 1024, kLanguageFiles[l], cp);
-        ok = false;
+    std::map<int32_t, std::string> own;
+    writer->ForEachText(l, [&](int32_t id, const std::string& text) { own[id] = text; });
+    std::string missing;
+    int count = 0;
+    for (const auto& [id, text] : english) {
+      auto found = own.find(id);
+      if (found == own.end()) {
+        if (++count <= 8) missing += (count > 1 ? ", " : "") + IdName(id);
+        continue;
       }
-    });
-    if (!ok) return false;
+      if (id / 1024 == kCreditsTable && IsSkippedCredit(text) != IsSkippedCredit(found->second)) {
+        std::fprintf(stderr, "bake texts: %s/%s.txt: credit line %s must %sbegin with '_' as the English one %s\n",
+                     dir.c_str(), kLanguageFiles[l], IdName(id).c_str(), IsSkippedCredit(text) ? "" : "not ",
+                     IsSkippedCredit(text) ? "does" : "does not");
+        return false;
+      }
+    }
+    if (count > 0) {
+      std::fprintf(stderr, "bake texts: %s/%s.txt lacks %d text%s that en.txt has: %s%s\n", dir.c_str(),
+                   kLanguageFiles[l], count, count > 1 ? "s" : "", missing.c_str(), count > 8 ? ", ..." : "");
+      return false;
+    }
   }
   return true;
 }
 
-bool ReadLayouts(const std::string& dir, std::map<int, std::string>* layouts) {
+// One "ID" or "ID=N" of a row's drawn-text list (N fills every %d of the text; 88 without).
+bool ParseDrawnText(const std::string& word, DrawnText* out) {
+  const size_t equals = word.find('=');
+  if (!ParseId(word.substr(0, equals), &out->id)) return false;
+  if (equals == std::string::npos) return true;
+  char* end = nullptr;
+  const std::string number = word.substr(equals + 1);
+  out->sample = static_cast<int32_t>(std::strtol(number.c_str(), &end, 10));
+  return end != number.c_str() && !*end;
+}
+
+bool ReadLayouts(const std::string& dir, std::map<int, std::string>* layouts, LayoutTexts* drawn) {
   for (int k = 0; k < GuiManager::kLayoutCount; ++k) {
     std::string path = dir + "/layout" + std::to_string(k) + ".txt";
     bool ok = false;
@@ -136,20 +201,38 @@ bool ReadLayouts(const std::string& dir, std::map<int, std::string>* layouts) {
     GuiLayoutWriter writer;
     std::istringstream in(source);
     std::string line;
+    int row = 0;
     for (int n = 1; std::getline(in, line); ++n) {
       if (line.empty() || line[0] == ';') continue;
-      std::istringstream words(line);
+      // "ROW : TEXTS": the texts the game draws in the row besides its own.
+      const size_t colon = line.find(':');
+      std::istringstream words(line.substr(0, colon));
       std::vector<int32_t> values;
       long v = 0;
       while (words >> v) {
         if (v < -32768 || v > 32767) break;
         values.push_back(static_cast<int32_t>(v));
       }
-      if (values.size() < 3 || !words.eof()) {
-        std::fprintf(stderr, "bake gui: %s:%d: expected \"TYPE X Y PARAMETERS...\"\n", path.c_str(), n);
+      bool good = values.size() >= 3 && words.eof();
+      if (good && colon != std::string::npos) {
+        std::istringstream list(line.substr(colon + 1));
+        std::string word;
+        int count = 0;
+        while (good && list >> word) {
+          DrawnText text;
+          good = ParseDrawnText(word, &text);
+          if (good && drawn) (*drawn)[{k, row}].push_back(text);
+          ++count;
+        }
+        good = good && count > 0;
+      }
+      if (!good) {
+        std::fprintf(stderr, "bake gui: %s:%d: expected \"TYPE X Y PARAMETERS... [: TEXT ID[=N]...]\"\n",
+                     path.c_str(), n);
         return false;
       }
       writer.Row(values[0], values[1], values[2], std::vector<int32_t>(values.begin() + 3, values.end()));
+      ++row;
     }
     (*layouts)[k] = writer.Build();
   }
@@ -172,7 +255,7 @@ int GuiCommand(const Args& args) {
     return 2;
   }
   std::map<int, std::string> layouts;
-  if (!ReadLayouts(args[1], &layouts)) return 1;
+  if (!ReadLayouts(args[1], &layouts, nullptr)) return 1;
   return WriteWholeFile(args[0], BuildGuiPack(layouts)) ? 0 : 1;
 }
 
@@ -341,7 +424,7 @@ bool DemoTexts(const std::string& assets, const std::string& bundle) {
 
 bool DemoGui(const std::string& assets, const std::string& bundle) {
   std::map<int, std::string> layouts;
-  return ReadLayouts(assets + "/gui", &layouts) && WriteWholeFile(bundle + "/gui", BuildGuiPack(layouts));
+  return ReadLayouts(assets + "/gui", &layouts, nullptr) && WriteWholeFile(bundle + "/gui", BuildGuiPack(layouts));
 }
 
 bool DemoFonts(const std::string& assets, const std::string& bundle) {
@@ -373,4 +456,12 @@ Registrar guiStep(37, "gui", DemoGui);
 Registrar fontsStep(38, "fonts", DemoFonts);
 
 }  // namespace
+}  // namespace bake
+
+namespace bake {
+
+bool ReadLayoutSources(const std::string& dir, std::map<int, std::string>* layouts, LayoutTexts* drawn) {
+  return ReadLayouts(dir, layouts, drawn);
+}
+
 }  // namespace bake

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "game/interface/sprites/Font.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/commands/DemoHud.h"
 #include "tools/bake/commands/SpriteCanvas.h"
@@ -129,14 +130,17 @@ bool MenuFrame(std::vector<std::string>* e, std::string* error) {
       s.anims.push_back(OneFrameAnim(static_cast<uint8_t>(s.frames.size() - 1), 1));
     }
   }
-  // The badges: a green disc with a play mark, a grey one with a bar.
+  // The badges: a green disc with a play mark (the level can be played on this difficulty), a
+  // grey one with a padlock (it is still to be won on it).
   c.Disc(20, 196, 19, Rgba{40, 150, 60, 255}, false);
   c.Ring(20, 196, 19, 2, kWhite);
   for (int row = 0; row < 20; ++row) c.Fill(14, 186 + row, row < 10 ? row : 20 - row, 1, kWhite);
   add(0, 176, 40, 40);
   c.Disc(68, 196, 19, Rgba{90, 90, 100, 255}, false);
   c.Ring(68, 196, 19, 2, kGold);
-  c.Fill(56, 193, 24, 6, kWhite);
+  c.Ring(68, 190, 7, 3, kWhite);
+  c.Fill(58, 190, 20, 14, kWhite);
+  c.Fill(66, 194, 4, 6, Rgba{90, 90, 100, 255});
   add(48, 176, 40, 40);
   // The title plate.
   c.Gradient(128, 176, 240, 40, Rgba{50, 70, 130, 220}, Rgba{10, 12, 30, 220});
@@ -153,11 +157,47 @@ void AddShowcasePanelToPromptBank(SpriteWriter& s);
 bool DemoScreenSprites(std::vector<std::string>* entries, std::string* error);
 namespace {
 
+// A name lettered by FreeType from a typeface, centred on cx with its top at y; false with a
+// reason when the typeface cannot be read or lacks one of its characters.
+bool LetterName(Canvas& c, int cx, int y, const std::string& name, const char* typeface, int pixels, Rgba colour,
+                std::string* error) {
+  std::vector<uint32_t> codePoints;
+  for (const char* p = name.c_str(); *p;) codePoints.push_back(DecodeUtf8(p));
+  std::vector<uint32_t> list{' '};
+  list.insert(list.end(), codePoints.begin(), codePoints.end());
+  std::vector<GlyphImage> glyphs;
+  FontMetrics metrics;
+  int missing = 0;
+  if (!RasteriseGlyphs(typeface, pixels, list, &glyphs, &metrics, &missing, error)) return false;
+  if (missing > 0) {
+    *error = std::string(typeface) + " lacks a character of \"" + name + "\"";
+    return false;
+  }
+  int width = 0;
+  for (size_t i = 1; i < glyphs.size(); ++i) width += glyphs[i].width;
+  for (int pass = 0; pass < 2; ++pass) {  // a one-pixel shadow, then the letters
+    int x = cx - width / 2 + (pass == 0 ? 1 : 0);
+    const Rgba ink = pass == 0 ? Rgba{0, 0, 0, 200} : colour;
+    for (size_t i = 1; i < glyphs.size(); ++i) {
+      const GlyphImage& g = glyphs[i];
+      for (int row = 0; row < g.height; ++row)
+        for (int col = 0; col < g.width; ++col)
+          if (const uint8_t v = g.coverage[static_cast<size_t>(row) * g.width + col])
+            c.Blend(x + col, y + row + (pass == 0 ? 1 : 0), ink, v);
+      x += g.width;
+    }
+  }
+  return true;
+}
+
 // Bank 48: button i's normal look is frame 2i, its pressed look frame 2i + 1, played by the
-// animation of the boot's table and the one after it.
+// animation of the boot's table and the one after it. Each language is named in its own script
+// and spelling, lettered from Debian's typefaces (those the fonts are made from).
 bool LanguageButtons(std::vector<std::string>* e, std::string* error) {
-  static const char* const kNames[8] = {"English", "Espanol", "Francais", "Deutsch",
-                                        "Italiano", "Nihongo", "Zhongwen", "Hangugeo"};
+  static const char* const kNames[8] = {"English", "Español", "Français", "Deutsch",
+                                        "Italiano", "日本語", "中文", "한국어"};
+  static const char* const kLatinFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  static const char* const kWideFace = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   static const int kAnims[8] = {33, 41, 49, 57, 65, 73, 138, 146};
   const int w = 112, h = 32;
   Canvas c(256, 512);
@@ -168,7 +208,10 @@ bool LanguageButtons(std::vector<std::string>* e, std::string* error) {
       if (pressed) c.Gradient(x, y, w, h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
       else c.Gradient(x, y, w, h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
       c.Frame(x, y, w, h, 2, pressed ? kWhite : kGold);
-      c.TextCentred(x + w / 2, y + 9, kNames[i], 2, pressed ? kNight : kWhite);
+      const bool wide = i >= 5;
+      if (!LetterName(c, x + w / 2, y + (wide ? 5 : 6), kNames[i], wide ? kWideFace : kLatinFace, wide ? 17 : 15,
+                      pressed ? kNight : kWhite, error))
+        return false;
       s.modules.push_back(SpriteModuleDesc{0, static_cast<uint16_t>(x), static_cast<uint16_t>(y), w, h});
       s.frames.push_back(ModuleFrame(static_cast<uint16_t>(s.modules.size() - 1), 0, 0, s.modules.back()));
     }
