@@ -14,12 +14,13 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 for tool in dbus-run-session gnome-keyring-daemon gdbus; do
   if ! command -v "$tool" >/dev/null; then
-    SS_KEYRING_SKIP="$tool is not installed (scripts/install-deps installs it)" exec "$@"
+    SS_KEYRING_SKIP="$tool is not installed (scripts/install-deps installs it)" "$@"
+    exit $?
   fi
 done
 
-# The inner shell gets the program as its arguments.
-exec dbus-run-session -- bash -c '
+# The inner shell gets the program as its arguments. Not exec'd: the fresh home goes afterwards.
+dbus-run-session -- bash -c '
   printf "ss-keyring-test" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$HOME/daemon.log" &
   daemon=$!
   if ! gdbus wait --session --timeout 20 org.freedesktop.secrets; then

@@ -27,29 +27,27 @@ using ss_test::LoopbackServer;
 
 namespace {
 
-// The empty home, set before GLib or GTK first asks where home is.
+// The empty home, set before GLib or GTK first asks where home is. A fixed folder of the build,
+// emptied at the start: WebKit's processes may still write into it after the program ends.
 struct FreshHome {
-  FreshHome() {
-    char home[] = "/tmp/ss-webdata-home.XXXXXX";
-    char run[] = "/tmp/ss-webdata-run.XXXXXX";
-    if (!mkdtemp(home) || !mkdtemp(run)) std::abort();
-    path = home;
-    runtime = run;
-    setenv("HOME", home, 1);
+  FreshHome()
+      : path(std::string(SS_BINARY_DIR) + "/webdata-home"), runtime(std::string(SS_BINARY_DIR) + "/webdata-run") {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    fs::remove_all(runtime, ignored);
+    fs::create_directories(path, ignored);
+    fs::create_directories(runtime, ignored);
+    fs::permissions(runtime, fs::perms::owner_all, ignored);
+    setenv("HOME", path.c_str(), 1);
     setenv("XDG_DATA_HOME", (path + "/.local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (path + "/.cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
     setenv("XDG_STATE_HOME", (path + "/.local/state").c_str(), 1);
     // The runtime folder holds sockets and the settings service's shared memory, nothing kept.
-    setenv("XDG_RUNTIME_DIR", run, 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     unsetenv("STORMSPEAR_DOCUMENTS");
     // The graphics driver's shader cache is the driver's own, as for every program that draws.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  }
-  ~FreshHome() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-    fs::remove_all(runtime, ignored);
   }
   std::string path;
   std::string runtime;
