@@ -93,6 +93,8 @@ void ReportHeadlessRun() {
     line += ", no screenshots";
   if (!s_options.audioOut.empty())
     line += s_audioWritten ? ", sound recorded to " + s_options.audioOut : ", sound NOT recorded to " + s_options.audioOut;
+  const std::string unsaved = UnsavedFiles();
+  if (!unsaved.empty()) line += ", progress NOT saved (" + unsaved + " could not be written)";
   Say("%s", line.c_str());
 }
 

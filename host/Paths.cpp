@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/Log.h"
 
@@ -231,6 +233,31 @@ bool KeepDamagedFile(const std::string& path, const char* what) {
   else
     Log("saves: %s %s; it could not be kept as %s (%s)", path.c_str(), what, kept.c_str(), std::strerror(errno));
   return ok;
+}
+
+namespace {
+std::mutex s_unsavedLock;
+std::vector<std::string> s_unsaved;
+}  // namespace
+
+void NoteSaveWrite(const std::string& name, bool written, const char* why) {
+  std::lock_guard<std::mutex> guard(s_unsavedLock);
+  auto it = std::find(s_unsaved.begin(), s_unsaved.end(), name);
+  if (written) {
+    if (it != s_unsaved.end()) s_unsaved.erase(it);
+    return;
+  }
+  if (it != s_unsaved.end()) return;
+  s_unsaved.push_back(name);
+  Log("saves: \"%s\" could not be written in %s (%s); the progress it holds is not saved", name.c_str(),
+      DocumentsDirPath().c_str(), why && *why ? why : "unknown reason");
+}
+
+std::string UnsavedFiles() {
+  std::lock_guard<std::mutex> guard(s_unsavedLock);
+  std::string list;
+  for (const std::string& name : s_unsaved) list += (list.empty() ? "" : ", ") + name;
+  return list;
 }
 
 }  // namespace host

@@ -33,4 +33,11 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int
 // anything else is moved there. Says so once, on the terminal and in the log, with what is
 // wrong (`what`: "is cut short", ...). False when nothing could be kept.
 bool KeepDamagedFile(const std::string& path, const char* what);
+// Every save write reports here (name: the file's name in Documents). A failed one is said on
+// the terminal, once per file until that file is written again (why: the reason, e.g.
+// strerror), and stays in UnsavedFiles until then.
+void NoteSaveWrite(const std::string& name, bool written, const char* why);
+// The saves whose last write failed, in the order they first failed ("savegame, statistics0");
+// empty when every save is written.
+std::string UnsavedFiles();
 }  // namespace host

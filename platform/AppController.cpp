@@ -16,6 +16,7 @@
 #include "promotion/PromoServices.h"
 #include "host/AppHost.h"
 #include "host/RunLoop.h"
+#include "host/ui/Backend.h"
 
 namespace {
 std::atomic<AppController*> s_sharedDelegate{nullptr};
@@ -27,6 +28,7 @@ std::atomic<float> s_screenScale{1.0f};
 std::atomic<bool> s_multitaskingSupported{false};
 std::atomic<bool> s_osAtLeast32{false};
 std::atomic<bool> s_osAtLeast40{false};
+std::atomic<bool> s_windowInteraction{true};
 std::mutex s_versionMutex;
 std::string s_systemVersion = "4.3";  // a desktop answers like a current system
 
@@ -67,6 +69,8 @@ void AppController::SetSystemVersion(const char* version) {
   std::lock_guard<std::mutex> lock(s_versionMutex);
   s_systemVersion = version ? version : "";
 }
+void AppController::SetWindowInteraction(bool enabled) { s_windowInteraction = enabled; }
+bool AppController::WindowInteractionEnabled() { return s_windowInteraction; }
 void AppController::SetStatusBarOrientation(int orientation) {
   if (host::AppObject* app = s_theApplication.load()) app->statusBarOrientation = orientation;
 }
@@ -86,6 +90,10 @@ bool AppController::DidFinishLaunching(host::AppObject* application) {
   // Players see the boot trailer; a headless run only when asked (--trailer), so scripted
   // runs keep their timings.
   SetMoviesEnabled(!host::CurrentRunOptions().headless || host::CurrentRunOptions().trailer);
+  // Nobody can answer an alert of a run without native screens (a headless run, a desktop
+  // without GTK): each is answered with its first button, so none waits for ever.
+  if (auto* recording = dynamic_cast<host::ui::RecordingBackend*>(&host::ui::CurrentBackend()))
+    recording->SetAnswersAlerts(true);
   // 2-3. The banner container and the ads; the game starts unpaused.
   m_adContainer = std::make_unique<host::View>(host::Rect{0, 0, 320, 50});
   m_adContainer->SetHidden(true);

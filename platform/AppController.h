@@ -50,6 +50,9 @@ class AppController : public host::AppDelegate {
   static const host::View* GLView();
   static host::AppObject* TheApplication();
   static void SetStatusBarOrientation(int orientation);
+  // The window's user interaction: off, no touch reaches the game or the views in its picture.
+  static void SetWindowInteraction(bool enabled);
+  static bool WindowInteractionEnabled();
   // "3.2", "4.0", ...: the system version the launch compares (the host's own).
   static void SetSystemVersion(const char* version);
 

@@ -476,9 +476,27 @@ void ReleaseSharedAdView() {
 void EnableAdRefresh() { s_adRefreshEnabled = true; }
 bool IsAdRefreshEnabled() { return s_adRefreshEnabled; }
 
+namespace {
+std::mutex s_versionMutex;
+std::string s_bundleVersionText;
+}  // namespace
+
 void SendGameInfo(int languageIndex) {
-  host::PerformOnMainThread([languageIndex] { sendInfoInterface::XPRSendGameInfo(languageIndex, nullptr); }, false);
+  {
+    std::lock_guard<std::mutex> lock(s_versionMutex);
+    s_bundleVersionText = ReadBundleVersion();
+  }
+  s_xprLanguage = languageIndex;
+  host::PerformOnMainThread(
+      [] { sendInfoInterface::XPRSendGameInfo(s_xprLanguage, BundleVersionText().c_str()); }, false);
 }
+
+std::string BundleVersionText() {
+  std::lock_guard<std::mutex> lock(s_versionMutex);
+  return s_bundleVersionText;
+}
+
+int XprLanguage() { return s_xprLanguage; }
 
 void GetSystemLanguage(char* buffer) {
   if (!buffer) return;
@@ -559,10 +577,20 @@ GameBridge s_gameBridge;
 void InstallGameBridge() { SetShellBridge(&s_gameBridge); }
 
 namespace {
-std::atomic<bool> s_statusBarVisible{true};
+std::atomic<bool> s_statusBarVisible{false};
 }  // namespace
 
-void SetStatusBar(bool visible) { s_statusBarVisible = visible; }
+void SetStatusBar(bool visible) {
+  s_statusBarVisible = visible;
+  host::PerformOnMainThread(
+      [] {
+        host::AppObject* app = AppController::TheApplication();
+        if (!app) return;
+        app->statusBarHidden = !s_statusBarVisible;
+        if (!s_statusBarVisible) app->statusBarOrientation = AppController::GameOrientation();
+      },
+      false);
+}
 bool IsStatusBarVisible() { return s_statusBarVisible.load(); }
 
 void SendTrophyNotification(int trophy) {

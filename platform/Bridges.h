@@ -5,6 +5,7 @@
 // what the entry button opens belong to the promotion and ad services; until those exist the
 // views are placed and drawn, and the log says once what they could not open.
 #pragma once
+#include <string>
 #include <cstddef>
 #include <cstdint>
 
@@ -84,8 +85,12 @@ FreemiumXPRViewController* FreemiumView();
 void ReleaseSharedAdView();
 void EnableAdRefresh();
 bool IsAdRefreshEnabled();
-// Sends the game-information report for the promotion language (from the main thread).
+// Sends the game-information report for the promotion language (from the main thread), with
+// the bundle's version text.
 void SendGameInfo(int languageIndex);
+// The bundle's version text as the last SendGameInfo read it, and the promotion language it set.
+std::string BundleVersionText();
+int XprLanguage();
 
 // The platform's first preferred language ("en", "fr", "zh-Hans", ...) into a 10-byte buffer,
 // cut to 9 characters.
@@ -132,8 +137,8 @@ constexpr float kVButtonSize = 55.0f;
 // Installs the shell's implementation of the game's ShellBridge, which forwards to the
 // functions above and to ClearFrame (platform/Shell.h).
 void InstallGameBridge();
-// The status bar's wanted visibility (no status bar is drawn on this platform; the flag is kept
-// for whoever asks).
+// The status bar's wanted visibility, hidden until the game asks for it (no status bar is drawn
+// on this platform; the application object keeps its state, set on the main thread).
 void SetStatusBar(bool visible);
 bool IsStatusBarVisible();
 

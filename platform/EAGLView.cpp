@@ -70,17 +70,19 @@ bool EAGLView::RouteToViews(const std::vector<host::Touch>& touches) {
   return true;
 }
 
+bool EAGLView::TakesTouches() { return !IsXPROpen() && AppController::WindowInteractionEnabled(); }
+
 void EAGLView::TouchesBegan(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
+  if (TakesTouches() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 void EAGLView::TouchesMoved(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
+  if (TakesTouches() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 void EAGLView::TouchesEnded(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
+  if (TakesTouches() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 void EAGLView::TouchesCancelled(const std::vector<host::Touch>& touches) {
-  if (!IsXPROpen() && !RouteToViews(touches)) TouchesChanged(touches);
+  if (TakesTouches() && !RouteToViews(touches)) TouchesChanged(touches);
 }
 
 void EAGLView::TouchesChanged(const std::vector<host::Touch>& touches) {

@@ -19,6 +19,8 @@ class EAGLView : public host::View, public host::TouchTarget {
   // Touches the views over the game take: the movie's overlay while it is up, the entry button
   // under the finger. True when they are taken (the game does not see them).
   bool RouteToViews(const std::vector<host::Touch>& touches);
+  // Touches reach the views and the game: no promotion page is up and the window takes input.
+  static bool TakesTouches();
   // Delivers each touch to the game by its phase.
   void TouchesChanged(const std::vector<host::Touch>& touches);
 

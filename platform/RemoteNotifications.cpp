@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "host/Paths.h"
 #include "host/audio/AudioOutput.h"
 #include "host/RunLoop.h"
+#include "host/ui/Views.h"
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/SendInfoInterface.h"
 #include "platform/AppController.h"
@@ -44,6 +46,7 @@ constexpr size_t kMaxReplyBytes = 4096;
 
 std::recursive_mutex s_mutex;  // the state below; alerts may be answered from inside handlers
 std::vector<ShellAlert> s_alerts;
+std::map<int, host::ui::Alert*> s_shownAlerts;  // the view layer's alert of each open one, once shown
 int s_nextAlertId = 1;
 int s_storeLinkAlert = 0;
 std::string s_playAlertUser;
@@ -59,6 +62,12 @@ std::atomic<bool> s_twitterPending{false};
 std::atomic<int> s_twitterLanguage{0};
 std::atomic<bool> s_redirectRunning{false};
 std::string s_lastOpened;
+// The large activity indicator's size on the phone; an indicator not centred sits at the window's
+// corner.
+constexpr float kActivitySize = 37.0f;
+std::atomic<bool> s_activityShown{false};
+std::atomic<float> s_activityX{0.0f};
+std::atomic<float> s_activityY{0.0f};
 
 // Redirect requests run on threads of their own, joined (never destroyed: threads still running
 // at exit are left to it).
@@ -75,26 +84,79 @@ std::string Value(const PushPayload& payload, const char* key) {
 // The number a text starts with, as the platform's integer reading does (0 when none).
 long IntValue(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
+void AlertAnswered(int alertId, int index);
+
+// Puts a shell alert on screen through the view layer (on the main thread; the id is the
+// caller's at once) and keeps it in the open list until one of its buttons answers it.
+int ShowShellAlertOf(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
+  int id = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    id = s_nextAlertId++;
+    ShellAlert alert;
+    alert.id = id;
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = buttons;
+    s_alerts.push_back(alert);
+  }
+  auto show = [id, title, message, buttons] {
+    {
+      std::lock_guard<std::recursive_mutex> lock(s_mutex);
+      bool open = false;
+      for (const ShellAlert& a : s_alerts) open = open || a.id == id;
+      if (!open) return;  // answered or forgotten before it reached the screen
+    }
+    host::ui::Alert* shown = host::ui::Alert::Show(title, message, buttons, [id](int index) { AlertAnswered(id, index); });
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    s_shownAlerts[id] = shown;
+  };
+  if (host::MainRunLoop().IsLoopThread()) show();
+  else host::PerformOnMainThread(show, false);
+  return id;
+}
+
 int ShowAlert(const std::string& message, const std::vector<std::string>& buttons) {
-  std::lock_guard<std::recursive_mutex> lock(s_mutex);
-  ShellAlert alert;
-  alert.id = s_nextAlertId++;
-  alert.title = kAlertTitle;
-  alert.message = message;
-  alert.buttons = buttons;
-  s_alerts.push_back(alert);
-  Log("alert: %s (%zu buttons)", message.c_str(), buttons.size());
-  return alert.id;
+  return ShowShellAlertOf(kAlertTitle, message, buttons);
 }
 
 void ShowFailureAlert(const std::string& message, const std::string& button) {
-  std::lock_guard<std::recursive_mutex> lock(s_mutex);
-  ShellAlert alert;
-  alert.id = s_nextAlertId++;
-  alert.message = message;  // empty title
-  alert.buttons = {button};
-  s_alerts.push_back(alert);
-  Log("alert: %s", message.c_str());
+  ShowShellAlertOf("", message, {button});  // empty title
+}
+
+// What a button of a shell alert does: the promotion's accept button opens the store link, and
+// either of its buttons resumes the game; any other alert's button ends the invitation's wait.
+void AlertAnswered(int alertId, int index) {
+  bool storeLink = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    auto it = s_alerts.begin();
+    while (it != s_alerts.end() && it->id != alertId) ++it;
+    if (it == s_alerts.end()) return;
+    s_alerts.erase(it);
+    s_shownAlerts.erase(alertId);
+    storeLink = alertId == s_storeLinkAlert;
+    if (storeLink) s_storeLinkAlert = 0;
+    else s_playAlertUser.clear();
+  }
+  if (storeLink) {
+    if (index == 1) EnterAppStore(GetDeviceLanguage());
+    ResumeGame();
+  }
+}
+
+// The redirect's activity indicator (a large white one) at its centre in the window's portrait
+// points, and the window's input off, until the request ends.
+void ShowRedirectActivity(float centreX, float centreY) {
+  s_activityX = centreX;
+  s_activityY = centreY;
+  s_activityShown = true;
+  AppController::SetWindowInteraction(false);
+}
+
+void HideRedirectActivity() {
+  AppController::SetWindowInteraction(true);
+  s_activityShown = false;
 }
 
 // The default opener: the desktop's, started without a shell so the address stays one argument.
@@ -184,12 +246,14 @@ void ConnectionDidFinish(const std::string& body) {
     address.pop_back();
   if (IsOpenableAddress(address)) OpenAddress(address);
   else Log("links: the redirect reply is not an address this game opens; nothing is opened");
+  HideRedirectActivity();
   s_redirectRunning = false;
 }
 
 void ConnectionDidFail(const std::string& error, const std::string& pathForLog) {
   // The failing address carries the device identifier: only its path is logged.
   Log("links: the redirect request failed (%s) for %s", error.c_str(), pathForLog.c_str());
+  HideRedirectActivity();
   s_redirectRunning = false;
   std::string message, button;
   TwitterFailureText(s_twitterLanguage, &message, &button);
@@ -197,10 +261,13 @@ void ConnectionDidFail(const std::string& error, const std::string& pathForLog) 
 }
 
 // Starts the GET of a redirect: the reply is handled on the redirect loop.
-void StartRedirect(const std::string& query, const std::string& failureMessage, const std::string& failureButton) {
+void StartRedirect(const std::string& query, const std::string& failureMessage, const std::string& failureButton,
+                   float activityX, float activityY) {
+  ShowRedirectActivity(activityX, activityY);
   const std::string server = RedirectServer();
   const std::string url = server + query;
   if (server.empty() || !ArcnetIsHeaderSafe(url.c_str())) {
+    HideRedirectActivity();
     ShowFailureAlert(failureMessage, failureButton);
     return;
   }
@@ -216,6 +283,11 @@ void StartRedirect(const std::string& query, const std::string& failureMessage, 
     } else {
       curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
       curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+      // A moved address is followed, as the platform's connection did, a few times at most and
+      // only to web addresses.
+      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRedirectTimeoutSeconds);
       curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);  // reload, nothing cached
@@ -237,7 +309,10 @@ void StartRedirect(const std::string& query, const std::string& failureMessage, 
           else ConnectionDidFail(error, logPath);
         },
         false);
-    if (!posted) s_redirectRunning = false;
+    if (!posted) {
+      HideRedirectActivity();
+      s_redirectRunning = false;
+    }
   });
 }
 }  // namespace
@@ -263,28 +338,34 @@ std::vector<ShellAlert> OpenAlerts() {
 }
 
 bool PressAlertButton(int alertId, int index) {
-  bool storeLink = false;
+  host::ui::Alert* shown = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
-    auto it = s_alerts.begin();
-    while (it != s_alerts.end() && it->id != alertId) ++it;
-    if (it == s_alerts.end()) return false;
-    s_alerts.erase(it);
-    storeLink = alertId == s_storeLinkAlert;
-    if (storeLink) s_storeLinkAlert = 0;
-    else s_playAlertUser.clear();
+    bool open = false;
+    for (const ShellAlert& a : s_alerts) open = open || a.id == alertId;
+    if (!open) return false;
+    auto it = s_shownAlerts.find(alertId);
+    if (it != s_shownAlerts.end()) shown = it->second;
   }
-  if (storeLink) {
-    if (index == 1) EnterAppStore(GetDeviceLanguage());
-    ResumeGame();
-  }
+  // The press goes through the alert on screen, which then leaves it.
+  if (shown && host::ui::IsAlertOpen(shown)) shown->Answer(index);
+  else AlertAnswered(alertId, index);
   return true;
 }
 
 void ResetNotificationState() {
   RedirectThreads().Join(true);
+  std::vector<host::ui::Alert*> shown;
+  {
+    std::lock_guard<std::recursive_mutex> lock(s_mutex);
+    for (const auto& entry : s_shownAlerts) shown.push_back(entry.second);
+    s_shownAlerts.clear();
+    s_alerts.clear();
+  }
+  for (host::ui::Alert* alert : shown)
+    if (host::ui::IsAlertOpen(alert)) alert->Close();
+  HideRedirectActivity();
   std::lock_guard<std::recursive_mutex> lock(s_mutex);
-  s_alerts.clear();
   s_storeLinkAlert = 0;
   s_playAlertUser.clear();
   s_promotedGameCode.clear();
@@ -487,7 +568,7 @@ std::string TwitterRedirectAddress(int socialLanguage, const std::string& versio
 void EnterAppStore(int deviceLanguage) {
   std::string message, button;
   StoreFailureText(deviceLanguage, &message, &button);
-  StartRedirect(StoreRedirectAddress(deviceLanguage), message, button);
+  StartRedirect(StoreRedirectAddress(deviceLanguage), message, button, kActivitySize / 2, kActivitySize / 2);
 }
 
 void RequestTwitter(int socialLanguage) {
@@ -503,7 +584,7 @@ bool ServePendingTwitter() {
   // startTwitter: the bundle's version, then the request (on the main thread, waited for).
   host::PerformOnMainThread(
       [language] {
-        ButtonEventGet(0, language, BundleVersion(), AppController::GameOrientation(), 320, 480);
+        ButtonEventGet(0, language, ReadBundleVersion(), AppController::GameOrientation(), 320, 480);
       },
       true);
   return true;
@@ -514,10 +595,18 @@ void ButtonEventGet(int kind, int language, const std::string& version, int orie
   s_twitterLanguage = language;
   std::string message, button;
   TwitterFailureText(language, &message, &button);
-  StartRedirect(TwitterRedirectAddress(language, version), message, button);
+  StartRedirect(TwitterRedirectAddress(language, version), message, button, 20.0f, 20.0f);
 }
 
+std::string ReadBundleVersion() { return BundleVersion(); }
+
 bool IsRedirectRunning() { return s_redirectRunning; }
+
+bool RedirectActivity(float* centreX, float* centreY) {
+  if (centreX) *centreX = s_activityX;
+  if (centreY) *centreY = s_activityY;
+  return s_activityShown;
+}
 
 std::string LastOpenedAddress() {
   std::lock_guard<std::recursive_mutex> lock(s_mutex);

@@ -22,8 +22,8 @@ using PushPayload = std::map<std::string, std::string>;
 PushPayload ParsePayloadLines(const std::string& text);
 
 // An alert as the shell shows it: a title, a message and its buttons (the cancel button first,
-// index 0). There is no native alert here: it is recorded, logged and answered by
-// PressAlertButton.
+// index 0). It goes on screen through the view layer (a dialog in a windowed run); a press of
+// one of its buttons there, or PressAlertButton, answers it.
 struct ShellAlert {
   int id = 0;
   std::string title;
@@ -93,7 +93,11 @@ void ButtonEventGet(int kind, int language, const std::string& version, int orie
 // The two redirect addresses as they are requested (path and query on the redirect server).
 std::string StoreRedirectAddress(int deviceLanguage);
 std::string TwitterRedirectAddress(int socialLanguage, const std::string& version);
+// The bundle's version text: the first line of its "version" file (empty when there is none).
+std::string ReadBundleVersion();
 // A redirect request is running (the spinner is up, the window takes no input).
 bool IsRedirectRunning();
+// Whether the redirect's activity indicator is up, and its centre in the window's portrait points.
+bool RedirectActivity(float* centreX, float* centreY);
 // The last address handed to the opener (empty when none).
 std::string LastOpenedAddress();

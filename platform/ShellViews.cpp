@@ -16,6 +16,7 @@
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
 #include "platform/MoviePlayer.h"
+#include "platform/RemoteNotifications.h"
 #include "platform/SubstView.h"
 #include "render/RenderDriver.h"
 #include "render/Texture.h"
@@ -223,6 +224,37 @@ void DrawBanner(int orientation) {
 }
 }  // namespace
 
+namespace {
+std::unique_ptr<PictureSprite> s_whitePicture;
+int s_activityStep = 0;
+
+// The redirect's large white activity indicator: twelve spokes about its centre, the brightest
+// one moving on a spoke each frame.
+void DrawActivity(int orientation) {
+  float cx = 0, cy = 0;
+  if (!RedirectActivity(&cx, &cy)) return;
+  if (!s_whitePicture) {
+    Texture* texture = CreateTexture();
+    if (!texture) return;
+    s_whitePicture = std::make_unique<PictureSprite>(texture, 4, 4, 4, 4);
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    if (!texture->UploadRgba(4, 4, white.data())) {
+      s_whitePicture.reset();
+      return;
+    }
+  }
+  const host::Rect centre = PortraitToLandscape({cx, cy, 0, 0}, orientation);
+  const int lead = s_activityStep++ % 12;
+  for (int i = 0; i < 12; ++i) {
+    const float a = static_cast<float>(i) * kPi / 6;
+    // Spokes 3 x 10 points, their middles 12 points out.
+    const float x = centre.x + 12.0f * std::sin(a), y = centre.y - 12.0f * std::cos(a);
+    const int behind = (lead - i + 12) % 12;
+    s_whitePicture->DrawPicture(x - 1.5f, y - 5.0f, 3.0f, 10.0f, a, 1.0f - static_cast<float>(behind) * 0.07f);
+  }
+}
+}  // namespace
+
 void DrawShellViews() {
   RenderDriver* driver = GetRenderDriver();
   if (!driver) return;
@@ -230,7 +262,8 @@ void DrawShellViews() {
   const int orientation = AppController::GameOrientation() == 4 ? 4 : 3;
   const ButtonView button = GetVButtonView();
   const BannerView banner = GetBannerView();
-  if (!button.shown && !banner.shown) return;
+  const bool activity = RedirectActivity(nullptr, nullptr);
+  if (!button.shown && !banner.shown && !activity) return;
   const bool began = driver->Begin2D();
   DrawBanner(orientation);
   if (button.shown) {
@@ -245,6 +278,7 @@ void DrawShellViews() {
       s_buttonPicture->DrawPicture(box.x, box.y, box.width, box.height, turn, 1.0f);
     }
   }
+  DrawActivity(orientation);
   if (began) driver->End2D();
 }
 
@@ -256,6 +290,7 @@ void ReleaseShellViewPictures() {
   s_buttonPicture.reset();
   s_bannerPicture.reset();
   s_bannerSerial = -1;
+  s_whitePicture.reset();
   s_triedSkip = false;
   s_triedButton = false;
 }

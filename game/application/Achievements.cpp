@@ -1,6 +1,8 @@
 // Achievement definitions, completion masks, the trophy table and the event checks.
 #include "game/application/Achievements.h"
 
+#include <cstring>
+
 #include "core/Platform.h"
 #include "game/application/ObjectTable.h"
 #include "game/application/SaveFiles.h"
@@ -22,6 +24,8 @@ constexpr int32_t kTrophyTable[kTrophyCount] = {10, 11, 12, 13, 14, 15, 16, 17, 
 constexpr uint8_t kMultiLevelTable[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0};
 
 bool HasLevelBit(int32_t level) { return level >= 1 && level <= 32; }
+// The bits of the levels the game has (1 to 16): the only ones a level's end sets.
+constexpr uint32_t kExistingLevelBits = 0xFFFFu;
 uint32_t LevelBit(int32_t level) { return 1u << (level - 1); }  // callers check HasLevelBit
 
 // The multi-level rule: every required level of the range finished on the definition's own
@@ -162,25 +166,43 @@ bool WriteAchievementProgress(SaveStream& out) {
   return ok;
 }
 
-bool ReadAchievementProgress(SaveStream& in) {
+const char* ReadAchievementProgress(SaveStream& in) {
+  constexpr const char* kCut = "is cut short";
+  constexpr const char* kWrong = "holds values no save has";
+  // Checked whole before anything is applied: a file of random bytes must unlock nothing.
+  const int32_t size = in.Size() - in.Tell();
+  const uint8_t* data = in.Data() + in.Tell();
+  uint32_t masks[4] = {};
+  int32_t wholeMasks = 0;
+  for (; wholeMasks < 4 && (wholeMasks + 1) * 4 <= size; ++wholeMasks) {
+    std::memcpy(&masks[wholeMasks], data + wholeMasks * 4, 4);
+    const uint32_t mask = masks[wholeMasks];
+    if (mask != 0xFFFFFFFFu && (mask & ~kExistingLevelBits) != 0) return kWrong;
+    if (wholeMasks > 0 && (mask & ~masks[0]) != 0) return kWrong;
+  }
+  for (int32_t at = 16; at + 5 <= size; at += 5) {
+    int32_t progress = 0;
+    std::memcpy(&progress, data + at + 1, 4);
+    if (data[at] > 1 || progress < 0) return kWrong;
+  }
   // A file cut short applies what it holds whole; the rest stays as it is.
   Stream& s = in.GetStream();
-  for (uint32_t& mask : s_masks) {
-    int32_t value = 0;
-    if (!ReadS32(s, value)) return false;
-    mask = static_cast<uint32_t>(value);
+  for (int32_t i = 0; i < wholeMasks; ++i) {
+    s_masks[i] = masks[i];
+    s.Seek(4, kSeekCur);
   }
+  if (wholeMasks < 4) return kCut;
   for (AchievementDef* def : s_list) {
     if (!def) continue;
-    if (in.Remaining() < 5) return false;  // fewer definitions saved than registered
+    if (in.Remaining() < 5) return kCut;  // fewer definitions saved than registered
     uint8_t pending = 1;
     int32_t progress = 0;
     ReadU8(s, pending);
     ReadS32(s, progress);
-    def->pending = pending ? 1 : 0;
+    def->pending = pending;
     def->progress = progress;
   }
-  return true;
+  return nullptr;
 }
 
 void CheckNpcAchievements(int32_t npcDefId, int32_t specialAttackId, bool noAttacker) {

@@ -430,6 +430,12 @@ void LoadProfile(bool full) {
     if (stored != word) {
       Log("profile \"%s\": version words differ; progress reset", name);
       SaveStream::KeepDamaged(name, "is of another version");
+      // The reset deletes the checkpoint and rewrites the achievements: their whole values are
+      // kept beside them, as the profile is.
+      for (const char* other : {kCheckpointFile, kCheckpointBackupFile, kAchievementsFile}) {
+        if (SaveStream::FileExists(other))
+          SaveStream::KeepDamaged(other, "is replaced by a progress reset (the profile is of another version)");
+      }
       ResetProgress(full);
       return;
     }
@@ -532,7 +538,10 @@ bool LoadAchievements() {
     if (!s.WasMissing()) SaveStream::KeepDamaged(kAchievementsFile, DamageOf(s));
     return false;
   }
-  if (!ReadAchievementProgress(s)) SaveStream::KeepDamaged(kAchievementsFile, DamageOf(s));
+  if (const char* damage = ReadAchievementProgress(s)) {
+    if (s.Size() == 0) damage = DamageOf(s);
+    SaveStream::KeepDamaged(kAchievementsFile, damage);
+  }
   return true;
 }
 
@@ -578,9 +587,28 @@ bool RestoreCheckpoint() {
 
 int32_t ReadSavedGameLevel() {
   SaveStream s;
-  int32_t level = -1;
-  if (!s.LoadFromFile(kCheckpointFile) || !ReadS32(s.GetStream(), level)) return -1;
-  return IsExistingLevel(level) ? level : -1;
+  if (!s.LoadFromFile(kCheckpointFile)) {
+    // Not readable whole (a folder in its place, ...): kept aside, so the next checkpoint can be
+    // written and the menu does not ask again.
+    if (!s.WasMissing()) SaveStream::KeepDamaged(kCheckpointFile, DamageOf(s));
+    return -1;
+  }
+  CheckpointHeader h;
+  const char* damage = nullptr;
+  if (!ReadCheckpointHeader(s.GetStream(), h))
+    damage = DamageOf(s);
+  else if (!IsExistingLevel(h.level))
+    damage = "names no level";
+  else if ((h.checkpointLevel != -1 && !IsExistingLevel(h.checkpointLevel)) || h.noDamage > 1 ||
+           h.noLaserDamage > 1 || h.waterDamage > 1 || h.hurtCount < 0 || h.playTimeMs < 0 || h.npcCount < 0 ||
+           h.objectCount < 0)
+    damage = "holds values no checkpoint has";
+  if (!damage) return h.level;
+  // It can never be continued: moved aside (said once), and CONTINUE is not offered.
+  Log("checkpoint: \"%s\" %s; there is no saved game to continue", kCheckpointFile, damage);
+  SaveStream::KeepDamaged(kCheckpointFile, damage);
+  SaveStream::DeleteFile(kCheckpointFile);
+  return -1;
 }
 
 bool SaveGameExists() { return ReadSavedGameLevel() != -1; }

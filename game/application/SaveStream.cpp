@@ -129,11 +129,19 @@ bool SaveStream::SaveToFile(const char* name) {
     Log("save: no path for \"%s\"", name ? name : "(null)");
     return false;
   }
+  // A folder (or anything but a file) in the save's place would make every write of it fail:
+  // it is moved aside, and said, the first time the save is written.
+  struct stat info {};
+  if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode)) host::KeepDamagedFile(path, "is not a file");
   int32_t length = m_stream.Tell();
+  errno = 0;
   if (!host::WriteFileAtomic(path, m_stream.Data(), static_cast<size_t>(length))) {
+    const int error = errno;
     Log("save: writing \"%s\" failed; the previous file is kept", name);
+    host::NoteSaveWrite(name, false, error ? std::strerror(error) : "the write failed");
     return false;
   }
+  host::NoteSaveWrite(name, true, nullptr);
   return true;
 }
 

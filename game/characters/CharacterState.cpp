@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/Platform.h"
 #include "core/Random.h"
 #include "game/application/MathHelpers.h"
 #include "game/application/ObjectTable.h"
@@ -26,6 +27,18 @@ struct Keys {
       specialAttack{"SpecialAttack"}, loop{"Loop"}, blend{"Blend"}, forceZoom{"ForceZoom"},
       zoomTransitionTime{"ZoomTransitionTime"};
 };
+
+// The end of an event's window, added in 64 bits: a damaged or hostile library can hold a start
+// and a length whose sum leaves the 32-bit range. Such a window is refused (false).
+bool EventEnd(const TrackEvent& e, const char* track, int32_t* end) {
+  const int64_t sum = static_cast<int64_t>(e.start) + e.length;
+  if (sum > INT32_MAX || sum < INT32_MIN) {
+    Log("state: %s event at %d of %d ms ends beyond the time range; not used", track, e.start, e.length);
+    return false;
+  }
+  *end = static_cast<int32_t>(sum);
+  return true;
+}
 
 const Keys& K() {
   static const Keys keys;
@@ -144,18 +157,19 @@ CharacterState::CharacterState(StateRecord* record, ModelInstance* model, int32_
   const int32_t allowMovement = record->GetIntAttribute(k.allowMovement, 0);
 
   const EventTrack* range = record->GetTrack(0, record->FindTrack(0, k.range));
-  if (range && !range->events.empty()) {
+  int32_t end = 0;
+  if (range && !range->events.empty() && EventEnd(range->events[0], "Range", &end)) {
     m_rangeStart = range->events[0].start;
-    m_rangeEnd = range->events[0].start + range->events[0].length;
+    m_rangeEnd = end;
   }
   m_weaponToChange = record->GetIntAttribute(k.weaponToChange, -1);
   m_weaponAction = record->GetIntAttribute(k.weaponAction, 0);
   m_isSpecialAttack = record->GetIntAttribute(k.isSpecialAttack, 0) != 0;
   m_specialAttack = record->GetIntAttribute(k.specialAttack, -1);
   const EventTrack* loop = record->GetTrack(0, record->FindTrack(0, k.loop));
-  if (loop && !loop->events.empty()) {
+  if (loop && !loop->events.empty() && EventEnd(loop->events[0], "Loop", &end)) {
     m_loopStart = loop->events[0].start;
-    m_loopEnd = loop->events[0].start + loop->events[0].length;
+    m_loopEnd = end;
     m_loop = true;
   }
   const EventTrack* blend = record->GetTrack(0, record->FindTrack(0, k.blend));

@@ -62,7 +62,7 @@ class RecordingBackend : public Backend {
   std::unique_ptr<WebEngine> MakeWebEngine(WebView* view) override;
   void WindowShown(Window*) override {}
   void WindowClosed(Window*) override {}
-  void AlertShown(Alert*) override {}
+  void AlertShown(Alert* alert) override;
   void Update() override {}
   bool Snapshot(Window*, const std::string&) override { return false; }
   bool ChooseImageFile(Window* parent, const std::string& title,
@@ -71,10 +71,15 @@ class RecordingBackend : public Backend {
   bool HasFileChoice() const { return static_cast<bool>(m_choice); }
   const std::string& FileChoiceTitle() const { return m_choiceTitle; }
   bool AnswerFileChoice(const std::string& path);
+  // For runs where nobody can answer an alert (a headless game): each alert is answered with
+  // its first button at the next pump, and the log says so. Off, alerts wait for Answer (tests).
+  void SetAnswersAlerts(bool on) { m_answersAlerts = on; }
+  bool AnswersAlerts() const { return m_answersAlerts; }
 
  private:
   std::function<void(const std::string&)> m_choice;
   std::string m_choiceTitle;
+  bool m_answersAlerts = false;
 };
 
 // The recording engine of a web view (null for another back end's).

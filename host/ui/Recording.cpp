@@ -1,6 +1,8 @@
 // The recording back end: web views that load when told, with the values a page source gives.
 #include "host/ui/Backend.h"
 
+#include "host/Log.h"
+
 namespace host {
 namespace ui {
 
@@ -13,6 +15,16 @@ std::function<PageValues(const std::string&, const WebRequest&)>& PageSource() {
 
 std::unique_ptr<WebEngine> RecordingBackend::MakeWebEngine(WebView* view) {
   return std::make_unique<RecordingWebEngine>(view);
+}
+
+void RecordingBackend::AlertShown(Alert* alert) {
+  if (!m_answersAlerts) return;
+  PostEvent([alert] {
+    if (!IsAlertOpen(alert)) return;
+    Log("alert: nobody can answer it in this run; answered with \"%s\"",
+        alert->Buttons().empty() ? "" : alert->Buttons()[0].c_str());
+    alert->Answer(alert->Buttons().empty() ? -1 : 0);
+  });
 }
 
 bool RecordingBackend::ChooseImageFile(Window*, const std::string& title, std::function<void(const std::string&)> done) {

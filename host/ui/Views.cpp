@@ -543,7 +543,9 @@ const std::vector<Window*>& ShownWindows() { return Windows(); }
 
 Alert::Alert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
              std::function<void(int)> onAnswer)
-    : m_title(title), m_message(message), m_buttons(std::move(buttons)), m_onAnswer(std::move(onAnswer)) {}
+    : m_title(title), m_message(message), m_buttons(std::move(buttons)) {
+  if (onAnswer) m_onAnswer.push_back(std::move(onAnswer));
+}
 
 Alert::~Alert() {
   auto& list = Alerts();
@@ -552,6 +554,14 @@ Alert::~Alert() {
 
 Alert* Alert::Show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                    std::function<void(int)> onAnswer) {
+  // A second time-out or failure while the first is still up says nothing new: one alert,
+  // answered for both.
+  for (Alert* open : Alerts()) {
+    if (open->m_title == title && open->m_message == message && open->m_buttons == buttons) {
+      if (onAnswer) open->m_onAnswer.push_back(std::move(onAnswer));
+      return open;
+    }
+  }
   Alert* alert = new Alert(title, message, std::move(buttons), std::move(onAnswer));
   Alerts().push_back(alert);
   Log("alert: %s%s%s", title.c_str(), title.empty() ? "" : ": ", message.c_str());
@@ -560,9 +570,21 @@ Alert* Alert::Show(const std::string& title, const std::string& message, std::ve
 }
 
 void Alert::Answer(int index) {
-  auto fn = std::move(m_onAnswer);
+  auto callbacks = std::move(m_onAnswer);
   delete this;
-  if (fn) fn(index);
+  for (auto& fn : callbacks)
+    if (fn) fn(index);
+}
+
+void Alert::Close() { delete this; }
+
+bool IsAlertOpen(const Alert* alert) {
+  const auto& list = Alerts();
+  return std::find(list.begin(), list.end(), alert) != list.end();
+}
+
+void CloseOpenAlerts() {
+  while (!Alerts().empty()) Alerts().back()->Close();
 }
 
 const std::vector<Alert*>& OpenAlerts() { return Alerts(); }

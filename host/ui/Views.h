@@ -429,11 +429,15 @@ class Alert {
   const std::string& Title() const { return m_title; }
   const std::string& Message() const { return m_message; }
   const std::vector<std::string>& Buttons() const { return m_buttons; }
-  // Puts the alert on screen; it deletes itself once answered or dismissed.
+  // Puts the alert on screen; it deletes itself once answered or dismissed. While the same
+  // alert (title, message and buttons) is open, it is not shown twice: the open one is returned
+  // and its answer goes to both callers.
   static Alert* Show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                      std::function<void(int)> onAnswer = nullptr);
   // The answer, as the user gives it (index into Buttons(), -1 when dismissed otherwise).
   void Answer(int index);
+  // Takes the alert off the screen without an answer (the program's, not the user's).
+  void Close();
   NativePeer* Peer() const { return m_peer.get(); }
   void SetPeer(std::unique_ptr<NativePeer> peer) { m_peer = std::move(peer); }
 
@@ -441,11 +445,15 @@ class Alert {
   std::string m_title;
   std::string m_message;
   std::vector<std::string> m_buttons;
-  std::function<void(int)> m_onAnswer;
+  std::vector<std::function<void(int)>> m_onAnswer;
   std::unique_ptr<NativePeer> m_peer;
 };
 // The alerts on screen, oldest first.
 const std::vector<Alert*>& OpenAlerts();
+// Whether an alert is still open (it may have been answered since it was shown).
+bool IsAlertOpen(const Alert* alert);
+// Closes every open alert without an answer (the end of a run).
+void CloseOpenAlerts();
 
 // How a slide's progress follows its time.
 enum class SlideTiming { kLinear, kEaseOut, kEaseInOut };

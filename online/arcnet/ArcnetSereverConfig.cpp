@@ -233,7 +233,7 @@ int ArcnetSereverConfig::loadConfigFromLocal() {
       return;
     }
     if (*value) Insert(key, value);
-  });
+  }, kCacheName);
   if (!HasRequiredKeys()) {
     // Only a complete configuration is ever cached: a file without one was cut or altered.
     RX_DEBUG_OUT("[ArcnetSereverConfig] %s is damaged (a required key is missing); not used\n", kCacheName);

@@ -33,7 +33,7 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(a, b - a + 1);
 }
 
-ArcnetSettings Parse(const std::string& text) {
+ArcnetSettings Parse(const std::string& text, const char* source) {
   ArcnetSettings settings;
   settings.loaded = true;
   bool hostsGiven = false;
@@ -72,13 +72,16 @@ ArcnetSettings Parse(const std::string& text) {
         RX_DEBUG_OUT("[ArcnetSettings] RedirURL refused\n");
       }
     }
-  });
+  }, source);
   if (!hostsGiven && !settings.configHost.empty()) settings.arcplayHosts.push_back(LowerAscii(settings.configHost));
   return settings;
 }
 }  // namespace
 
-int ArcnetForEachConfigLine(const std::string& text, const std::function<void(const char*, const char*)>& fn) {
+int ArcnetForEachConfigLine(const std::string& text, const std::function<void(const char*, const char*)>& fn,
+                            const char* source) {
+  if (!source || !*source) source = "configuration file";
+  int number = 0;
   int handed = 0;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -86,6 +89,7 @@ int ArcnetForEachConfigLine(const std::string& text, const std::function<void(co
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
     size_t colon = line.find(':');
@@ -94,9 +98,21 @@ int ArcnetForEachConfigLine(const std::string& text, const std::function<void(co
     std::string value = line.substr(colon + 1);
     key.erase(0, key.find_first_not_of(' ') == std::string::npos ? key.size() : key.find_first_not_of(' '));
     value.erase(0, value.find_first_not_of(' ') == std::string::npos ? value.size() : value.find_first_not_of(' '));
-    if (key.size() > static_cast<size_t>(kArcnetMaxKey) || value.size() > static_cast<size_t>(kArcnetMaxValue) ||
-        key.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
-      RX_DEBUG_OUT("[Arcnet] configuration line too long, skipped\n");
+    // What is wrong and where: a NUL byte is damage, not length, and is said as such.
+    const size_t nul = line.find('\0');
+    if (nul != std::string::npos) {
+      RX_DEBUG_OUT("[Arcnet] %s, line %d: a NUL byte at column %d; the line is skipped\n", source, number,
+                   static_cast<int>(nul + 1));
+      continue;
+    }
+    if (key.size() > static_cast<size_t>(kArcnetMaxKey)) {
+      RX_DEBUG_OUT("[Arcnet] %s, line %d: a key of %d characters (at most %d); the line is skipped\n", source, number,
+                   static_cast<int>(key.size()), kArcnetMaxKey);
+      continue;
+    }
+    if (value.size() > static_cast<size_t>(kArcnetMaxValue)) {
+      RX_DEBUG_OUT("[Arcnet] %s, line %d: a value of %d characters (at most %d); the line is skipped\n", source,
+                   number, static_cast<int>(value.size()), kArcnetMaxValue);
       continue;
     }
     fn(key.c_str(), value.c_str());
@@ -149,13 +165,13 @@ ArcnetSettings ArcnetSettings::Current() {
 }
 
 bool ArcnetSettings::Reload() {
-  char path[1024];
+  char path[1024] = "oconf.bar";
   std::string text;
   bool found = GetConfigFilePath(path, sizeof path, "oconf.bar") >= 0 && ArcnetReadSmallFile(path, &text);
   // Every line of the file ends with its line end: without one the file may be cut short.
   if (found && !text.empty() && text.back() != '\n')
     RX_DEBUG_OUT("oconf.bar: the last line has no line end; the file may be cut short\n");
-  ArcnetSettings settings = Parse(found ? text : std::string());
+  ArcnetSettings settings = Parse(found ? text : std::string(), path);
   std::lock_guard<std::mutex> guard(s_lock);
   s_current = settings;
   return found;

@@ -15,8 +15,11 @@ const int kArcnetMaxValue = 255;
 const int kArcnetMaxConfigFile = 64 * 1024;
 
 // Walks "key: value" lines ('\n', a '\r' before it ignored) up to the first empty line; leading
-// blanks of key and value are removed. Returns the number of lines handed to fn.
-int ArcnetForEachConfigLine(const std::string& text, const std::function<void(const char* key, const char* value)>& fn);
+// blanks of key and value are removed. Returns the number of lines handed to fn. A line that
+// is skipped (a NUL byte, a key or value too long) is logged with source (the file's path or
+// name) and its line number.
+int ArcnetForEachConfigLine(const std::string& text, const std::function<void(const char* key, const char* value)>& fn,
+                            const char* source = nullptr);
 // Reads a file of at most kArcnetMaxConfigFile bytes. False when missing or too large.
 bool ArcnetReadSmallFile(const std::string& path, std::string* out);
 

@@ -121,16 +121,29 @@ int ResolveFilePath(const char* name, int inDocuments, char* out, int outSize) {
   return RX_API_STRLCPY(out, path.c_str(), outSize);
 }
 
+namespace {
+// "yyyy-MM-dd_HH:mm:ss", the only form the file is ever written in, with fields in range.
+bool IsInstallDate(const std::string& text) {
+  static const char kForm[] = "dddd-dd-dd_dd:dd:dd";
+  if (text.size() != sizeof kForm - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return false;
+  }
+  auto field = [&text](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return field(5) >= 1 && field(5) <= 12 && field(8) >= 1 && field(8) <= 31 && field(11) <= 23 && field(14) <= 59 &&
+         field(17) <= 60;
+}
+}  // namespace
+
 std::string ArcnetInstallDate() {
   char path[1024];
   if (!ResolveFilePath(kDateFile, 1, path, sizeof path)) return "";
   std::string stored;
-  if (ArcnetReadSmallFile(path, &stored) && !stored.empty()) {
-    // Only the first line, and never more than a date's worth of text.
-    stored = stored.substr(0, stored.find_first_of("\r\n"));
-    if (stored.size() > 64) stored.resize(64);
-    if (!stored.empty()) return stored;
-  }
+  const bool read = ArcnetReadSmallFile(path, &stored);
+  // Only the first line, and only a date: anything else is damage, kept aside and replaced.
+  stored = stored.substr(0, stored.find_first_of("\r\n"));
+  if (read && IsInstallDate(stored)) return stored;
   struct stat info {};
   if (lstat(path, &info) == 0) host::KeepDamagedFile(path, "holds no install date");
   std::time_t now = std::time(nullptr);

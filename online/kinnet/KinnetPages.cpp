@@ -25,10 +25,11 @@ std::string Lower(std::string s) {
 int LeadingInt(const std::string& text) { return std::atoi(text.c_str()); }
 }  // namespace
 
-std::unique_ptr<WebView> kinnetViewController::MakePage(const Rect& frame) {
+std::unique_ptr<WebView> kinnetViewController::MakePage(const Rect& frame, const std::string& openerOrigin) {
   auto page = std::make_unique<WebView>(frame);
   page->SetBackgroundColor(kBackground);
   page->SetName("page");
+  m_openerOrigin[page.get()] = openerOrigin;
   return page;
 }
 
@@ -50,9 +51,21 @@ bool kinnetViewController::IsFriendSearchPage(const std::string& url) const {
   return url.find(page.substr(0, page.size() - 10)) != std::string::npos;
 }
 
-bool kinnetViewController::FromBase(WebView* view) const {
-  return view && kinnet::OriginOf(view->PageUrl()) == kinnet::OriginOf(m_settings.base) &&
-         !kinnet::OriginOf(m_settings.base).empty();
+std::string kinnetViewController::PageOrigin(WebView* view, const std::string& request) const {
+  if (!view) return std::string();
+  const std::string shown = view->PageUrl();
+  if (!shown.empty()) return kinnet::OriginOf(shown);
+  // A page not yet shown speaks, for the address it was asked to load (not where that address
+  // sends it on), for whoever asked: the client itself, or the page whose link was tapped (the
+  // sign-out link's page, whose first request is the signal again).
+  if (!request.empty() && request != view->LoadedUrl()) return std::string();
+  auto it = m_openerOrigin.find(view);
+  return it == m_openerOrigin.end() ? std::string() : it->second;
+}
+
+bool kinnetViewController::FromBase(WebView* view, const std::string& request) const {
+  const std::string origin = PageOrigin(view, request);
+  return !origin.empty() && origin == kinnet::OriginOf(m_settings.base);
 }
 
 void kinnetViewController::RestartConnectionTimer() {
@@ -76,7 +89,7 @@ void kinnetViewController::gotoUrlAddress(bool clearStack) {
     webViews.back()->SetDelegate(nullptr);
     webPagesTitles.push_back(webViews.back()->Evaluate("document.title"));
   }
-  auto page = MakePage(Rect{0, 44, 320, 374});
+  auto page = MakePage(Rect{0, 44, 320, 374}, kinnet::OriginOf(m_settings.base));
   page->SetDelegate(this);
   page->LoadUrl(urlAddressKinnet);
   if (clearStack) {
@@ -136,7 +149,7 @@ bool kinnetViewController::ShouldStartLoad(WebView* view, const WebRequest& requ
   top->SetDelegate(nullptr);
   top->StopLoading();
   webPagesTitles.push_back(top->Evaluate("document.title"));
-  auto page = MakePage(top->Frame());
+  auto page = MakePage(top->Frame(), PageOrigin(top));
   page->SetDelegate(this);
   page->LoadRequest(WebRequest{url, NavigationType::kOther, request.method, request.body});
   webViews.push_back(std::move(page));

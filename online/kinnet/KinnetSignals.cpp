@@ -61,9 +61,10 @@ bool kinnetViewController::HandleSignal(WebView* view, const std::string& url, b
   const bool fbInvite = is("/kinnet/friends/signal-facebook-invite");
   if (!(choosePhoto || camera || logout || upload || download || fbLogin || fbLogout || fbInvite)) return false;
   // Every signal acts on the signed-in user's account: only the service's own pages may send one.
-  if (!FromBase(view)) {
+  if (!FromBase(view, url)) {
+    const std::string origin = PageOrigin(view, url);
     host::Log("social: refused the signal %s from a page of %s (not the service's address)", url.c_str(),
-              kinnet::OriginOf(view->PageUrl()).empty() ? "no address" : kinnet::OriginOf(view->PageUrl()).c_str());
+              origin.empty() ? "no address" : origin.c_str());
     return true;
   }
   if (choosePhoto || camera) {
@@ -104,7 +105,7 @@ bool kinnetViewController::HandleLinkSignal(WebView* view, const std::string& ur
   const bool mailSearch = is("/kinnet/friends/signal-email-search");
   const bool socialSearch = is("/kinnet/friends/signal-facebook-search");
   if (!(inviteMail || mailSearch || socialSearch)) return false;
-  if (!FromBase(view)) {
+  if (!FromBase(view, url)) {
     host::Log("social: refused the signal %s from a page of %s (not the service's address)", url.c_str(),
               kinnet::OriginOf(view->PageUrl()).c_str());
     return true;

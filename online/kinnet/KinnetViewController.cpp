@@ -122,7 +122,7 @@ void kinnetViewController::StartKINNET(int language, host::Window*, host::AppObj
   bAutologin = !mPassword.empty();
 
   BuildViews();
-  auto first = MakePage(Rect{0, 44, 320, 374});
+  auto first = MakePage(Rect{0, 44, 320, 374}, kinnet::OriginOf(m_settings.base));
   urlAddressKinnet = FirstPageAddress(accountCreation);
   m_contentView->AddSubview(first.get());
   first->LoadUrl(urlAddressKinnet);

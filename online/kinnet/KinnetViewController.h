@@ -9,6 +9,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,11 +176,14 @@ class kinnetViewController : public host::ui::WebViewDelegate {
   void ShowBackButton(const std::string* title);
   void ShowNoConnectionAlert();
   bool IsFriendSearchPage(const std::string& url) const;
-  bool FromBase(host::ui::WebView* view) const;
+  // The origin a page speaks for: its own once shown; before that its opener's, for the address
+  // it was asked to load (a request of another address speaks for nobody).
+  std::string PageOrigin(host::ui::WebView* view, const std::string& request = std::string()) const;
+  bool FromBase(host::ui::WebView* view, const std::string& request = std::string()) const;
   // Signal addresses: true when the request was a signal and is refused.
   bool HandleSignal(host::ui::WebView* view, const std::string& url, bool* goOn);
   bool HandleLinkSignal(host::ui::WebView* view, const std::string& url);
-  std::unique_ptr<host::ui::WebView> MakePage(const host::ui::Rect& frame);
+  std::unique_ptr<host::ui::WebView> MakePage(const host::ui::Rect& frame, const std::string& openerOrigin);
   void Retire(std::unique_ptr<host::ui::View> view);
   void PostToTop(const std::string& path, const std::string& body);
   void SendBackgroundPost(const std::string& path, const std::string& body);
@@ -237,6 +241,7 @@ class kinnetViewController : public host::ui::WebViewDelegate {
   int nCurrentPage = 0;
 
   std::vector<std::unique_ptr<host::ui::WebView>> webViews;
+  std::map<const host::ui::WebView*, std::string> m_openerOrigin;
   std::vector<std::string> webPagesTitles;
   std::unique_ptr<host::ui::ImageView> blankView;
   int m_nTransition = 1;

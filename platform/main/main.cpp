@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     code = host::RunApplication(&delegate, options);
     RequestQuit();
     JoinGameThread();
+    host::ui::CloseOpenAlerts();
   }
   // The report's thread may still be in the URL loader, whose library the exit handlers tear
   // down under it.

@@ -9,6 +9,7 @@
 #include "host/Paths.h"
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "tools/bake/writers/AnimWriter.h"
 #include "tools/bake/writers/PackWriter.h"
@@ -79,6 +80,7 @@ TEST_F(AnimationCacheTest, ReadsEachEntryOnceByIndexOrByAnyCaseOfItsName) {
 }
 
 TEST_F(AnimationCacheTest, MissingUnnamedAndRefusedEntriesGiveNullAndCacheNothing) {
+  ss_test::LogCapture log;
   EXPECT_EQ(AnimationCache::Get("run"), nullptr);
   EXPECT_EQ(AnimationCache::GetByIndex(9), nullptr);
   EXPECT_EQ(AnimationCache::GetByIndex(5), nullptr);
@@ -86,8 +88,19 @@ TEST_F(AnimationCacheTest, MissingUnnamedAndRefusedEntriesGiveNullAndCacheNothin
   EXPECT_EQ(AnimationCache::IndexSlotCount(), 0u) << "indices past the pack leave the list alone";
   EXPECT_EQ(AnimationCache::GetByIndex(4), nullptr) << "five joints in three bytes";
   EXPECT_EQ(AnimationCache::NameCount(), 0u);
+  for (int frame = 0; frame < 50; ++frame) {
+    EXPECT_EQ(AnimationCache::GetByIndex(4), nullptr);
+    EXPECT_EQ(AnimationCache::Get("BROKEN"), nullptr);
+  }
+  EXPECT_EQ(Reads(), 1) << "a refused entry is remembered, not read on every lookup";
+  EXPECT_EQ(log.Count({"anims", "\"broken\"", "damaged"}), 1) << log.All();
+  // Another pack (here: the same file opened again) is read afresh.
+  PackArchive again;
+  ASSERT_TRUE(again.Open("anims"));
+  AnimationCache::SetPack(&again);
   EXPECT_EQ(AnimationCache::GetByIndex(4), nullptr);
-  EXPECT_EQ(Reads(), 2) << "a null slot asks the pack again";
+  EXPECT_EQ(Reads(), 2);
+  AnimationCache::SetPack(&m_pack);
 }
 
 TEST_F(AnimationCacheTest, RemoveClearsEverySlotHoldingTheAnimation) {

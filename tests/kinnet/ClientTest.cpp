@@ -138,6 +138,12 @@ TEST_F(ClientTest, RememberedLoginGoesIntoTheLinkAndAutologin) {
   FinishTop();
   Tap(kBase + "/kinnet/logout/");
   EXPECT_EQ(c->WebViews().size(), 2u) << "the sign-out address loads as a page";
+  // The new page's own first request is the signal again: it loads, and the page comes.
+  ASSERT_TRUE(Top()->IsLoading());
+  EXPECT_EQ(Top()->PendingUrl(), kBase + "/kinnet/logout/");
+  FinishTop();
+  EXPECT_EQ(c->TopWebView()->PageUrl(), kBase + "/kinnet/logout/");
+  EXPECT_FALSE(c->Indicator()->IsAnimating());
   c->quitKINNET();
   Step();
   Open();

@@ -236,6 +236,31 @@ TEST_F(ServerConfigTest, EntriesThatWouldBreakTheCacheFileAreRefused) {
   EXPECT_EQ(ReadDocument("serverConfig.sav"), ExpectedCache());
 }
 
+// A skipped line of "oconf.bar" is said with the file, its line and what is wrong with it; the
+// lines around it still count.
+TEST_F(ServerConfigTest, ASkippedOconfLineIsNamedWithItsFileLineAndFault) {
+  struct Case {
+    std::string line;
+    std::string said;
+  };
+  const Case cases[] = {
+      {std::string("Alph\0bet: x", 12), "line 2: a NUL byte at column 5"},
+      {std::string("Alphabet: ab\0\0\0", 16), "line 2: a NUL byte at column 13"},
+      {std::string(40, 'k') + ": v", "line 2: a key of 40 characters (at most 31)"},
+      {"Note: " + std::string(300, 'v'), "line 2: a value of 300 characters (at most 255)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const size_t before = LogText().size();
+    WriteOconf("QID: 77\n" + c.line + "\nConfigHost: 127.0.0.1\n");
+    const std::string said = LogText().substr(before);
+    EXPECT_NE(said.find(m_bundle + "/oconf.bar, " + c.said + "; the line is skipped"), std::string::npos) << said;
+    EXPECT_EQ(said.find("too long"), std::string::npos) << said;
+    EXPECT_EQ(ArcnetSettings::Current().qid, 77);
+    EXPECT_EQ(ArcnetSettings::Current().configHost, "127.0.0.1");
+  }
+}
+
 TEST_F(ServerConfigTest, NoGameIdMeansNothingIsSent) {
   const char* files[] = {"\nQID: 5\n", "ConfigHost: 127.0.0.1\n", nullptr};
   for (const char* text : files) {

@@ -186,4 +186,34 @@ TEST_F(PromotionViewTest, FreemiumWindowWatchdogLinksAndClosing) {
             "Cannot connect to server. No network found. Please try again later.");
 }
 
+// A headless run: nobody answers the time-out alert, so the view layer does, and a second time-out
+// while the first alert is up adds no second alert. Nothing stays allocated (LeakSanitizer).
+TEST_F(PromotionViewTest, HeadlessTimeOutAlertsAreAnsweredAndDoNotPileUp) {
+  FreemiumXPRViewController freemium(&m_loop);
+  freemium.LoadView();
+  auto timeOut = [&] {
+    freemium.ButtonPressed(0);
+    ASSERT_TRUE(freemium.IsShown());
+    Advance(freemium.TimerInterval() + 100);
+    ASSERT_FALSE(freemium.IsShown());
+  };
+  // Waiting for an answer (a test's view layer): two time-outs, one alert.
+  timeOut();
+  timeOut();
+  ASSERT_EQ(ui::OpenAlerts().size(), 1u);
+  EXPECT_EQ(ui::OpenAlerts()[0]->Message(), FreemiumXPRViewController::TimeOutMessage(0));
+  ui::OpenAlerts()[0]->Answer(0);
+  EXPECT_TRUE(ui::OpenAlerts().empty());
+
+  // As a headless game sets it up: each alert is answered at the next pump.
+  ui::SetBackend(std::make_unique<ui::RecordingBackend>());
+  static_cast<ui::RecordingBackend&>(ui::CurrentBackend()).SetAnswersAlerts(true);
+  for (int i = 0; i < 3; ++i) {
+    timeOut();
+    Advance(100);
+    EXPECT_TRUE(ui::OpenAlerts().empty()) << i;
+  }
+  ui::SetBackend(nullptr);
+}
+
 }  // namespace

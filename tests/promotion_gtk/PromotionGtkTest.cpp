@@ -79,4 +79,64 @@ TEST(PromotionGtk, StartPageAndFreemiumWindowOnScreen) {
   ResetPromoSettings();
 }
 
+// The freemium page never comes: the time-out alert opens over the window, the window closes, and
+// the alert stays on screen until it is answered.
+TEST(PromotionGtk, TheTimeOutAlertOutlivesTheFreemiumWindow) {
+  ss_test::ScopedTempDir docs("promo_gtk_timeout");
+  host::SetDocumentsDir(docs.Path());
+  // A server that takes the connection and never answers.
+  LoopbackServer server("127.0.0.1", 0);
+  ASSERT_TRUE(server.IsListening());
+  server.Route("/redir/freemium/ifreemium.php", LoopbackServer::Handler([](const ss_test::RecordedRequest&) {
+    ss_test::ScriptedReply silent;
+    silent.silent = true;
+    silent.closeAfter = false;
+    return silent;
+  }));
+  PromoSettings settings;
+  settings.adServer = "http://127.0.0.1:" + std::to_string(server.Port());
+  SetPromoSettings(settings);
+  int64_t now = 0;
+  host::RunLoop loop([&] { return now; });
+  loop.AttachToCurrentThread();
+  auto step = [&](const std::function<bool()>& done) {
+    return ss_test::RunUntil([&] {
+      loop.RunOnce(0);
+      return done();
+    }, &server);
+  };
+  FreemiumXPRViewController freemium(&loop);
+  freemium.LoadView();
+  ASSERT_TRUE(step([] { return xprhtmlViewController::NetworkStatus() != -1; }));
+  freemium.ButtonPressed(0);
+  ASSERT_TRUE(freemium.IsShown());
+  now += freemium.TimerInterval() + 100;
+  ASSERT_TRUE(step([&] { return !freemium.IsShown(); }));
+  ASSERT_EQ(host::ui::OpenAlerts().size(), 1u);
+  const std::string message = FreemiumXPRViewController::TimeOutMessage(0);
+
+  // The alert's dialog, found among the desktop's windows: on screen after the window is gone.
+  auto dialogOnScreen = [&] {
+    bool found = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      GtkWidget* w = GTK_WIDGET(l->data);
+      if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_mapped(w)) continue;
+      gchar* text = nullptr;
+      g_object_get(w, "text", &text, nullptr);
+      found = found || (text && message == text);
+      g_free(text);
+    }
+    g_list_free(all);
+    return found;
+  };
+  EXPECT_TRUE(step(dialogOnScreen)) << "the time-out alert is not on screen";
+  // Still there a while later: nothing takes it down but an answer.
+  ss_test::RunUntil([] { return false; }, &server, 300);
+  EXPECT_TRUE(dialogOnScreen());
+  host::ui::OpenAlerts()[0]->Answer(0);
+  EXPECT_TRUE(step([&] { return !dialogOnScreen(); }));
+  ResetPromoSettings();
+}
+
 }  // namespace

@@ -294,11 +294,11 @@ TEST_F(AchievementsTest, ProgressFileRoundTripsAndShortFilesFillTheLeadingDefini
   AchievementDef* b = Make(6, 2, 1);
   a->progress = 4;
   b->pending = 0;
-  SetCompletionMask(0, 0x8000000Fu);
+  SetCompletionMask(0, 0x0000800Fu);
   SetCompletionMask(3, 0x2u);
   ASSERT_TRUE(SaveAchievements());
   bake::ByteWriter want;
-  want.U32(0x8000000Fu).U32(0).U32(0).U32(2).U8(1).S32(4).U8(0).S32(0);
+  want.U32(0x0000800Fu).U32(0).U32(0).U32(2).U8(1).S32(4).U8(0).S32(0);
   EXPECT_EQ(ReadFile("saveachievements"), want.AsString());
 
   ResetAchievementProgress(true);
@@ -306,7 +306,7 @@ TEST_F(AchievementsTest, ProgressFileRoundTripsAndShortFilesFillTheLeadingDefini
   ASSERT_TRUE(LoadAchievements());
   EXPECT_EQ(a->progress, 4);
   EXPECT_EQ(b->pending, 0);
-  EXPECT_EQ(IsLevelCompleted(32), 1);
+  EXPECT_EQ(IsLevelCompleted(16), 1);
   EXPECT_EQ(IsLevelCompletedOnDifficulty(2, 2), 1);
 
   // One pair in the file for two definitions: the second keeps its values.
@@ -325,7 +325,7 @@ TEST_F(AchievementsTest, ProgressFileRoundTripsAndShortFilesFillTheLeadingDefini
   SetCompletionMask(3, 5);
   a->progress = 2;
   LoadAchievements();
-  EXPECT_EQ(GetCompletionMask(0), 0x8000000Fu);
+  EXPECT_EQ(GetCompletionMask(0), 0x0000800Fu);
   EXPECT_EQ(GetCompletionMask(3), 5u);
   EXPECT_EQ(a->progress, 2);
 

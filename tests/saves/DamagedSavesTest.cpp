@@ -1,15 +1,20 @@
 // Every save file damaged in each way a disk or a crash leaves it (cut short, another version,
-// empty, a folder in its place) while the others are whole: the game's start reads them all and
-// saves again as a level start does; the damage is said and the damaged file kept beside the
-// new one, the other files keep every value, and the game can save again.
+// empty, random bytes, a folder in its place) while the others are whole: the game's start reads
+// them all and saves again as a level start does; the damage is said once and the damaged file
+// kept beside the new one (a checkpoint that cannot be continued is set aside), the files a
+// progress reset replaces are kept too, the other files keep every value, and the game can save
+// again.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/DeviceId.h"
 #include "online/arcnet/SendInfoInterface.h"
@@ -18,15 +23,34 @@
 namespace {
 using saves_test::SavesTest;
 
-enum class Damage { kCutShort, kOtherVersion, kEmpty, kFolder };
+enum class Damage { kCutShort, kOtherVersion, kEmpty, kFolder, kRandom, kNotADate };
 const char* Name(Damage d) {
   switch (d) {
     case Damage::kCutShort: return "cut short";
     case Damage::kOtherVersion: return "another version";
     case Damage::kEmpty: return "empty";
     case Damage::kFolder: return "a folder";
+    case Damage::kRandom: return "random bytes";
+    case Damage::kNotADate: return "not a date";
   }
   return "";
+}
+
+// The same bytes on every run: what a disk's garbage might hold.
+std::string RandomBytes(size_t n) {
+  std::string bytes;
+  uint32_t state = 0x2545F491u;
+  for (size_t i = 0; i < n; ++i) {
+    state = state * 1664525u + 1013904223u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 class DamagedSavesTest : public SavesTest {
@@ -47,27 +71,37 @@ class DamagedSavesTest : public SavesTest {
     hero.m_mana = 40.0f;
     SetCompletionMask(0, 0x7);
     ASSERT_TRUE(SaveProfile());
+    // A checkpoint of level 2 and its backup.
+    g_currentLevel = 2;
+    ASSERT_TRUE(CommitCheckpoint());
     host::ResetInstallIdCache();
     ASSERT_EQ(host::InstallId().size(), 32u);
     ASSERT_FALSE(ArcnetInstallDate().empty());
   }
 
-  // What a run's start reads, then the saves of a level start.
-  void StartTheGame() {
+  // What a run's start reads (the main menu asks whether there is a game to continue), then the
+  // saves of a level start.
+  int32_t StartTheGame() {
     ForgetSettings();
     host::ResetInstallIdCache();
     LoadSettings(2);
     LoadProfile(true);
     host::InstallId();
     ArcnetInstallDate();
+    const int32_t continued = ReadSavedGameLevel();
     SaveSettings();
     SaveProfile();
+    return continued;
   }
 
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
-    for (const char* name : {"savesettings", "statistics0", "saveachievements", "deviceId", "dateI"})
-      files[name] = ReadFile(name);
+    for (const char* name :
+         {"savesettings", "statistics0", "saveachievements", "deviceId", "dateI", "savegame", "savebackup"}) {
+      struct stat info {};
+      const bool folder = stat(Path(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      files[name] = folder ? "<a folder>" : ReadFile(name);
+    }
     return files;
   }
 };
@@ -77,29 +111,43 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsSaidKeptAndReplacedWithoutLosingTheOth
     const char* file;
     Damage damage;
     std::function<std::string(const std::string&)> damaged;  // null: the folder
-    const char* resets = "";  // a file the damage rightly starts afresh
+    // Files the damage rightly starts afresh; each is kept beside as it was.
+    std::vector<std::string> resets = {};
+    // The damaged file is not replaced but set aside: a checkpoint that cannot be continued
+    // leaves no saved game (the next checkpoint writes a new one).
+    bool setAside = false;
   };
   const auto cut = [](const std::string& b) { return b.substr(0, b.size() - 1); };
   const auto none = [](const std::string&) { return std::string(); };
+  const auto random = [](const std::string& b) { return RandomBytes(b.size()); };
   const Row rows[] = {
       {"savesettings", Damage::kCutShort, cut},
       {"savesettings", Damage::kOtherVersion, [](std::string b) { return b.replace(0, 1, "\x04"); }},
       {"savesettings", Damage::kEmpty, none},
       {"savesettings", Damage::kFolder, nullptr},
       {"statistics0", Damage::kCutShort, cut},
-      // An older game's profile: the progress starts afresh, achievements included.
+      // An older game's profile: the progress starts afresh (the checkpoint, its backup and the
+      // achievements with it), and every file the reset deletes or rewrites is kept.
       {"statistics0", Damage::kOtherVersion, [](std::string b) { return b.replace(8, 1, "\x05"); },
-       "saveachievements"},
+       {"saveachievements", "savegame", "savebackup"}},
       {"statistics0", Damage::kEmpty, none},
       {"statistics0", Damage::kFolder, nullptr},
       {"saveachievements", Damage::kCutShort, [](const std::string& b) { return b.substr(0, 6); }},
       {"saveachievements", Damage::kEmpty, none},
       {"saveachievements", Damage::kFolder, nullptr},
+      // Random bytes would unlock random trophies and levels: refused whole.
+      {"saveachievements", Damage::kRandom, random},
+      {"savegame", Damage::kEmpty, none, {}, true},
+      {"savegame", Damage::kRandom, random, {}, true},
+      {"savegame", Damage::kCutShort, [](const std::string& b) { return b.substr(0, 5); }, {}, true},
+      {"savegame", Damage::kFolder, nullptr, {}, true},
       {"deviceId", Damage::kCutShort, cut},
       {"deviceId", Damage::kEmpty, none},
       {"deviceId", Damage::kFolder, nullptr},
       {"dateI", Damage::kEmpty, none},
       {"dateI", Damage::kFolder, nullptr},
+      {"dateI", Damage::kNotADate, [](const std::string&) { return std::string("hello\n"); }},
+      {"dateI", Damage::kRandom, [](const std::string& b) { return RandomBytes(b.size()); }},
   };
   PlayAndSave();
   const std::map<std::string, std::string> whole = Files();
@@ -108,6 +156,7 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsSaidKeptAndReplacedWithoutLosingTheOth
     for (const auto& [name, bytes] : whole) {
       std::remove(Path(name + ".damaged").c_str());
       rmdir(Path(name + ".damaged").c_str());
+      rmdir(Path(name).c_str());  // a folder an earlier row left in the file's place
       WriteFile(name, bytes);
     }
     std::string bytes;
@@ -119,26 +168,50 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsSaidKeptAndReplacedWithoutLosingTheOth
       ASSERT_EQ(mkdir(Path(row.file).c_str(), 0755), 0);
     }
     testing::internal::CaptureStderr();
-    StartTheGame();
+    const int32_t continued = StartTheGame();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(Path(row.file) + " "), std::string::npos) << said;
-    EXPECT_NE(said.find("kept as " + Path(row.file) + ".damaged"), std::string::npos) << said;
+    // Each kept file is said once.
+    EXPECT_EQ(Occurrences(said, "kept as " + Path(row.file) + ".damaged"), 1) << said;
     struct stat info {};
-    ASSERT_EQ(stat(Path(std::string(row.file) + ".damaged").c_str(), &info), 0);
-    if (row.damaged) {
+    if (stat(Path(std::string(row.file) + ".damaged").c_str(), &info) != 0) {
+      ADD_FAILURE() << "no " << row.file << ".damaged";
+    } else if (row.damaged) {
       EXPECT_EQ(ReadFile(std::string(row.file) + ".damaged"), bytes);
     } else {
       EXPECT_TRUE(S_ISDIR(info.st_mode));
     }
-    // The damaged file is replaced by a whole one; every other file is as it was.
-    ASSERT_EQ(stat(Path(row.file).c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
+    for (const std::string& reset : row.resets) {
+      EXPECT_EQ(ReadFile(reset + ".damaged"), whole.at(reset)) << reset << " is kept as it was";
+      EXPECT_EQ(Occurrences(said, "kept as " + Path(reset) + ".damaged"), 1) << said;
+    }
+    // The damaged file is replaced by a whole one (or, a checkpoint, set aside); every other
+    // file is as it was.
+    if (row.setAside) {
+      EXPECT_NE(stat(Path(row.file).c_str(), &info), 0) << "a checkpoint that cannot be continued stays";
+      EXPECT_EQ(continued, -1);
+      EXPECT_EQ(ReadSavedGameLevel(), -1);
+    } else {
+      EXPECT_TRUE(stat(Path(row.file).c_str(), &info) == 0 && S_ISREG(info.st_mode)) << "no whole " << row.file;
+    }
     for (const auto& [name, before] : Files()) {
-      if (name != row.file && name != row.resets) EXPECT_EQ(before, whole.at(name)) << name;
+      if (name != row.file && std::find(row.resets.begin(), row.resets.end(), name) == row.resets.end()) {
+        EXPECT_EQ(before, whole.at(name)) << name;
+      }
+    }
+    // Nothing of a file refused whole was applied: the values saved again are those held before.
+    if (row.damage == Damage::kRandom && std::string(row.file) == "saveachievements") {
+      EXPECT_EQ(ReadFile(row.file), whole.at(row.file));
+      EXPECT_EQ(GetCompletionMask(0), 0x7u);
+    }
+    if (std::string(row.file) == "dateI") {
+      EXPECT_EQ(ArcnetInstallDate(), ReadFile("dateI")) << "a new date is kept";
+      EXPECT_EQ(ReadFile("dateI").size(), 19u);
     }
     // Nothing the damaged file held whole is lost.
-    if (row.damage == Damage::kCutShort && std::string(row.file) != "deviceId")
+    if (row.damage == Damage::kCutShort && !row.setAside && std::string(row.file) != "deviceId") {
       EXPECT_EQ(ReadFile(row.file).substr(0, 4), bytes.substr(0, 4));
+    }
     if (std::string(row.file) == "statistics0" && row.damage == Damage::kCutShort) {
       EXPECT_EQ(ReadFile(row.file), whole.at(row.file));
     }

@@ -195,6 +195,24 @@ int SaveUnderFileSizeLimit(bool killed) {
   return status;
 }
 
+// A folder in the checkpoint's place (a user's mistake, a broken copy) is moved aside, said
+// once, the first time the checkpoint is written; the checkpoint then writes.
+TEST_F(SavesTest, AFolderInASavesPlaceIsMovedAsideWhenTheSaveIsWritten) {
+  ASSERT_EQ(mkdir(Path("savegame").c_str(), 0755), 0);
+  WriteFile("savegame/inside", "kept");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SaveStream s;
+    s.Write("abc", 3);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(s.SaveToFile("savegame")) << attempt;
+    const std::string said = testing::internal::GetCapturedStderr();
+    const size_t kept = said.find("saves: " + Path("savegame") + " is not a file; kept as " + Path("savegame.damaged"));
+    EXPECT_EQ(kept != std::string::npos, attempt == 0) << said;
+  }
+  EXPECT_EQ(ReadFile("savegame"), "abc");
+  EXPECT_EQ(ReadFile("savegame.damaged/inside"), "kept");
+}
+
 TEST_F(SavesTest, AWriteThatFailsHalfWayKeepsThePreviousFile) {
   const std::string previous("previous settings bytes");
   WriteFile("savesettings", previous);

@@ -32,12 +32,21 @@ bool NamesFile(const std::string& log, const std::string& name) {
   return false;
 }
 
-enum class Damage { kCutInHalf, kNoDataChunkHeader, kEntryCutShort };
+// The lines of a log that name a file.
+int LinesNaming(const std::string& log, const std::string& name) {
+  int n = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) n += NamesFile("\n" + line, name) ? 1 : 0;
+  return n;
+}
+
+enum class Damage { kCutInHalf, kNoDataChunkHeader, kEntryCutShort, kZeroed };
 
 struct Row {
   const char* file;  // in the bundle
   Damage damage;
   int entry = 0;  // the pack entry kEntryCutShort cuts
+  bool once = false;  // the file is named on one line only, however often it is used
 };
 
 uint32_t U32At(const std::string& bytes, size_t at) {
@@ -66,6 +75,7 @@ std::string CutEntry(const std::string& pack, int entry) {
 std::string Damaged(const std::string& bytes, const Row& row) {
   if (row.damage == Damage::kCutInHalf) return bytes.substr(0, bytes.size() / 2);
   if (row.damage == Damage::kEntryCutShort) return CutEntry(bytes, row.entry);
+  if (row.damage == Damage::kZeroed) return std::string(bytes.size(), '\0');
   // The sound's "data" chunk header zeroed: its samples are still there, unnamed.
   std::string out = bytes;
   const size_t at = out.find("data");
@@ -99,6 +109,9 @@ TEST_P(DamagedBundleTest, TheGamePlaysOnAndNamesTheDamagedFile) {
   const std::string log = Slurp(dir + "/docs/stormspear.log");
   EXPECT_NE(log.find("headless run of 200 frames"), std::string::npos) << "the run went on to its end";
   EXPECT_TRUE(NamesFile(log, row.file)) << "no line names " << row.file << ":\n" << log;
+  if (row.once) {
+    EXPECT_EQ(LinesNaming(log, row.file), 1) << log;
+  }
 }
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
@@ -107,6 +120,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   switch (info.param.damage) {
     case Damage::kCutInHalf: return name + "_cut";
     case Damage::kNoDataChunkHeader: return name + "_nodata";
+    case Damage::kZeroed: return name + "_zeroed";
     case Damage::kEntryCutShort: break;
   }
   return name + "_entry" + std::to_string(info.param.entry);
@@ -124,12 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"version", Damage::kCutInHalf}),
     RowName);
 
-// Entries the road to level 1 reads: an animation, the model and the texture of the hero, a
-// menu bank's sprite data and picture, a font's metrics and picture, the first language's main
-// text table, an achievement picture.
+// A shader source every technique includes, cut or zeroed: named once, with its technique,
+// though all seven techniques fail with it and every frame asks for their programs.
+INSTANTIATE_TEST_SUITE_P(
+    NamedOnce, DamagedBundleTest,
+    ::testing::Values(Row{"shaders/vertex.glsl", Damage::kCutInHalf, 0, true},
+                      Row{"shaders/fragment.glsl", Damage::kZeroed, 0, true}),
+    RowName);
+
+// Entries the road to level 1 reads: an animation (asked for on every frame, said once), the
+// model and the texture of the hero, a menu bank's sprite data and picture, a font's metrics
+// and picture, the first language's main text table, an achievement picture.
 INSTANTIATE_TEST_SUITE_P(
     OneEntryOfEachKind, DamagedBundleTest,
-    ::testing::Values(Row{"anims", Damage::kEntryCutShort, 9}, Row{"models", Damage::kEntryCutShort, 6},
+    ::testing::Values(Row{"anims", Damage::kEntryCutShort, 9, true}, Row{"models", Damage::kEntryCutShort, 6},
                       Row{"gameTextures", Damage::kEntryCutShort, 11}, Row{"sprites", Damage::kEntryCutShort, 3},
                       Row{"sprites", Damage::kEntryCutShort, 2}, Row{"fonts", Damage::kEntryCutShort, 3},
                       Row{"fonts", Damage::kEntryCutShort, 2}, Row{"texts", Damage::kEntryCutShort, 0},

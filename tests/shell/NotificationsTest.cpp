@@ -21,7 +21,11 @@
 #include "host/Paths.h"
 #include "support/TempDir.h"
 #include "host/RunLoop.h"
+#include "game/interface/input/InputState.h"
+#include "host/Touch.h"
+#include "host/ui/Views.h"
 #include "platform/Bridges.h"
+#include "platform/EAGLView.h"
 #include "platform/GameThread.h"
 #include "platform/RemoteNotifications.h"
 
@@ -73,9 +77,16 @@ class RedirectServer {
         m_targets.push_back(a == std::string::npos || b == std::string::npos ? "" : request.substr(a + 1, b - a - 1));
       }
       const bool missing = body == "404";
-      const std::string reply = std::string(missing ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
-                                "\r\nContent-Length: " + std::to_string(missing ? 0 : body.size()) +
-                                "\r\nConnection: close\r\n\r\n" + (missing ? "" : body);
+      // "302 /path": moved to that path of this server.
+      const bool moved = body.rfind("302 ", 0) == 0;
+      std::string reply;
+      if (moved)
+        reply = "HTTP/1.1 302 Found\r\nLocation: " + Address() + body.substr(4) +
+                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      else
+        reply = std::string(missing ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+                "\r\nContent-Length: " + std::to_string(missing ? 0 : body.size()) +
+                "\r\nConnection: close\r\n\r\n" + (missing ? "" : body);
       (void)!write(c, reply.data(), reply.size());
       close(c);
     }
@@ -254,7 +265,9 @@ TEST_F(NotificationsTest, TheTwitterRedirectOpensOnlyAddressesAndFailsWithItsAle
     EXPECT_FALSE(IsTwitterPending());
     WaitForRedirect();
     EXPECT_EQ(m_opened.size(), c.opened ? 1u : 0u) << c.language;
-    if (c.opened && !m_opened.empty()) EXPECT_EQ(m_opened[0], c.opened);
+    if (c.opened && !m_opened.empty()) {
+      EXPECT_EQ(m_opened[0], c.opened);
+    }
     EXPECT_EQ(OpenAlerts().size(), c.failed ? 1u : 0u) << c.language;
   }
   const std::vector<std::string> targets = server.Targets();
@@ -271,6 +284,79 @@ TEST_F(NotificationsTest, TheTwitterRedirectOpensOnlyAddressesAndFailsWithItsAle
   EXPECT_EQ(OpenAlerts()[0].message, "サーバーに接続できません。ネットワークが見つかりません。のちほどもう一度お試しください。");
   EXPECT_EQ(OpenAlerts()[0].buttons, (std::vector<std::string>{"OK"}));
   host::SetBundleDir(oldBundle);
+}
+
+TEST_F(NotificationsTest, AlertsReachTheScreenAndItsButtonsAnswerThem) {
+  // A promotion's alert is on screen; the user's "No" there resumes the game.
+  DidReceiveRemoteNotification(Promotion("G1"));
+  ASSERT_EQ(host::ui::OpenAlerts().size(), 1u);
+  host::ui::Alert* shown = host::ui::OpenAlerts()[0];
+  EXPECT_EQ(shown->Title(), "Stormspear 2");
+  EXPECT_EQ(shown->Message(), "A new game");
+  EXPECT_EQ(shown->Buttons(), (std::vector<std::string>{"No", "See it"}));
+  EXPECT_TRUE(IsGamePaused());
+  shown->Answer(0);
+  GameTurn();
+  EXPECT_FALSE(IsGamePaused());
+  EXPECT_TRUE(OpenAlerts().empty());
+
+  // An invitation's "Later" on screen lets the next invitation in.
+  DidReceiveRemoteNotification(Play("bob", "77"));
+  ASSERT_EQ(host::ui::OpenAlerts().size(), 1u);
+  host::ui::OpenAlerts()[0]->Answer(0);
+  EXPECT_EQ(PlayAlertUser(), "");
+  EXPECT_TRUE(OpenAlerts().empty());
+
+  // The promotion's and the ads' messages come from the game thread: on screen at the main
+  // thread's next turn, without a title.
+  std::thread([] { ShowShellAlert("No free cash available at the moment. Please try again later", "OK"); }).join();
+  EXPECT_TRUE(host::ui::OpenAlerts().empty());
+  host::MainRunLoop().RunOnce(0);
+  ASSERT_EQ(host::ui::OpenAlerts().size(), 1u);
+  EXPECT_EQ(host::ui::OpenAlerts()[0]->Title(), "");
+  EXPECT_EQ(host::ui::OpenAlerts()[0]->Message(), "No free cash available at the moment. Please try again later");
+  host::ui::OpenAlerts()[0]->Answer(0);
+  EXPECT_TRUE(OpenAlerts().empty());
+}
+
+TEST_F(NotificationsTest, ARedirectShowsItsSpinnerBlocksInputAndFollowsAMove) {
+  RedirectServer server({"302 /final", "https://social.example/moved", "404"});
+  SetRedirectServer(server.Address());
+  EAGLView view(host::Rect{0, 0, 320, 480});
+  auto touch = [&](uint32_t id) {
+    const int before = m_app->GetInputState()->PendingEvents();
+    view.TouchesBegan({host::TouchFromLandscape(id, host::TouchPhase::kBegan, 200, 100, 3)});
+    return m_app->GetInputState()->PendingEvents() > before;
+  };
+  RequestTwitter(0);
+  ASSERT_TRUE(ServePendingTwitter());
+  // Until the reply: the large indicator at (20, 20) and no touch reaches the game.
+  float x = 0, y = 0;
+  EXPECT_TRUE(RedirectActivity(&x, &y));
+  EXPECT_EQ(x, 20.0f);
+  EXPECT_EQ(y, 20.0f);
+  EXPECT_FALSE(touch(1));
+  WaitForRedirect();
+  EXPECT_FALSE(RedirectActivity(nullptr, nullptr));
+  EXPECT_TRUE(touch(2));
+  // The moved reply was followed: its address is opened, no failure shown.
+  EXPECT_EQ(m_opened, (std::vector<std::string>{"https://social.example/moved"}));
+  EXPECT_TRUE(host::ui::OpenAlerts().empty());
+  const auto targets = server.Targets();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[1], "/final");
+
+  // A failure: the indicator goes, input comes back, and the failure alert is on screen.
+  RequestTwitter(3);
+  ServePendingTwitter();
+  EXPECT_TRUE(RedirectActivity(nullptr, nullptr));
+  WaitForRedirect();
+  EXPECT_FALSE(RedirectActivity(nullptr, nullptr));
+  EXPECT_TRUE(touch(3));
+  ASSERT_EQ(host::ui::OpenAlerts().size(), 1u);
+  EXPECT_EQ(host::ui::OpenAlerts()[0]->Message(),
+            "Impossible de se connecter au serveur. Aucun réseau trouvé. Veuillez réessayer plus tard.");
+  EXPECT_EQ(host::ui::OpenAlerts()[0]->Buttons(), (std::vector<std::string>{"OK"}));
 }
 
 TEST_F(NotificationsTest, TheDeviceTokenIsKeptAsHexAndNeverLogged) {
@@ -296,7 +382,9 @@ TEST(DeviceLanguageTest, ThePreferredLanguageIsComparedExactly) {
   for (const auto& c : cases) {
     EXPECT_EQ(DeviceLanguageOf(c.preferred), c.index) << c.preferred;
     host::SetPreferredLanguageOverride(c.preferred);
-    if (*c.preferred) EXPECT_EQ(GetDeviceLanguage(), c.index) << c.preferred;
+    if (*c.preferred) {
+      EXPECT_EQ(GetDeviceLanguage(), c.index) << c.preferred;
+    }
   }
   host::SetPreferredLanguageOverride("");
   // The link tables by those indexes.

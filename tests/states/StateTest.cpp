@@ -191,6 +191,31 @@ state hurtless
   EXPECT_EQ(g.State(2)->GetSubLabel(), 0);
 }
 
+// A hostile library's Range or Loop event whose end leaves the 32-bit range (the fuzzer's
+// 1610612580 + 856096800) is refused: no range, no loop, nothing added past int32.
+TEST(CharacterState, RangeAndLoopEventsEndingBeyondInt32AreRefused) {
+  SourceGraph g(R"(
+machine m 1
+state far
+  anim 1
+    track Range
+      event 1610612580 856096800 0
+    track Loop
+      event 2147483000 1000 0
+state near
+  anim 1
+    track Range
+      event 2147483000 647 0
+)");
+  const CharacterState& far = *g.State(0);
+  EXPECT_EQ(far.m_rangeStart, -1);
+  EXPECT_EQ(far.m_rangeEnd, -1);
+  EXPECT_EQ(far.m_loopStart, -1);
+  EXPECT_EQ(far.m_loopEnd, -1);
+  EXPECT_FALSE(far.m_loop);
+  EXPECT_EQ(g.State(1)->m_rangeEnd, 2147483647);  // the last end that fits
+}
+
 TEST(CharacterStateGraph, LabelTablesFirstWinsAndRideTables) {
   SourceGraph g(R"(
 machine m 1

@@ -232,4 +232,44 @@ TEST_F(ViewTreeTest, AlertsAreAnsweredOnce) {
   EXPECT_TRUE(OpenAlerts().empty());
 }
 
+TEST_F(ViewTreeTest, AnIdenticalAlertDoesNotPileOnTheOpenOne) {
+  std::vector<int> answers;
+  Alert* first = Alert::Show("", "Request timed out.", {"OK"}, [&](int i) { answers.push_back(i); });
+  Alert* second = Alert::Show("", "Request timed out.", {"OK"}, [&](int i) { answers.push_back(10 + i); });
+  EXPECT_EQ(second, first);
+  // Another text, or other buttons, is another alert.
+  Alert* other = Alert::Show("", "Request timed out.", {"OK", "Retry"});
+  Alert* titled = Alert::Show("Stormspear 2", "Request timed out.", {"OK"});
+  EXPECT_EQ(OpenAlerts(), (std::vector<Alert*>{first, other, titled}));
+  first->Answer(0);
+  EXPECT_EQ(answers, (std::vector<int>{0, 10}));
+  other->Close();
+  titled->Close();
+  EXPECT_TRUE(OpenAlerts().empty());
+  // Once answered, the same text opens again.
+  Alert::Show("", "Request timed out.", {"OK"});
+  EXPECT_EQ(OpenAlerts().size(), 1u);
+  CloseOpenAlerts();
+  EXPECT_TRUE(OpenAlerts().empty());
+}
+
+TEST_F(ViewTreeTest, ARunWithoutAnyoneToAnswerAnswersItsAlertsWithTheFirstButton) {
+  SetBackend(std::make_unique<RecordingBackend>());
+  static_cast<RecordingBackend&>(CurrentBackend()).SetAnswersAlerts(true);
+  int answer = -2;
+  Alert::Show("Stormspear 2", "Bob invites you", {"Later", "Play"}, [&](int i) { answer = i; });
+  // Never inside the caller: at the next pump.
+  EXPECT_EQ(OpenAlerts().size(), 1u);
+  EXPECT_EQ(answer, -2);
+  Pump();
+  EXPECT_TRUE(OpenAlerts().empty());
+  EXPECT_EQ(answer, 0);
+  // An alert the program closed first is not answered.
+  answer = -2;
+  Alert::Show("", "Gone", {"OK"}, [&](int i) { answer = i; })->Close();
+  Pump();
+  EXPECT_EQ(answer, -2);
+  SetBackend(nullptr);
+}
+
 }  // namespace

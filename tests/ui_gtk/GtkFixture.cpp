@@ -5,11 +5,18 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "host/RunLoop.h"
 #include "host/Surface.h"
 #include "host/View.h"
 #include "host/ui/gtk/GtkBackend.h"
+
+// JavaScriptCore releases its shared pointers through the program's copy of the standard
+// library's release code, the first one linked. This file (built without the vptr check, whose
+// test cannot see the library's objects) is linked ahead of the libraries in both GTK programs:
+// it carries that copy.
+template class std::shared_ptr<int>;
 
 namespace ss_test {
 
@@ -17,6 +24,8 @@ namespace {
 class GtkEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Keys typed by the tests go through GTK's own input method, whatever the desktop's is.
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
     std::string why;
     auto backend = host::ui::MakeGtkBackend(&why);
     ASSERT_TRUE(backend) << why;
@@ -98,6 +107,47 @@ void Click(host::ui::View* view, float x, float y) {
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(event);
     gdk_event_free(event);
+  }
+}
+
+void TypeKeys(host::ui::Window* window, const std::string& text) {
+  host::ui::Pump();
+  GtkWidget* widget = host::ui::NativeWidget(window);
+  ASSERT_NE(widget, nullptr) << "the window is not on screen";
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  ASSERT_TRUE(gtk_widget_is_toplevel(top));
+  for (int i = 0; i < 2000 && !gtk_widget_get_mapped(top); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  GdkWindow* gdk = gtk_widget_get_window(top);
+  ASSERT_NE(gdk, nullptr);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  for (char c : text) {
+    const guint keyval = c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(static_cast<guint32>(c));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    guint16 code = 0;
+    if (gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &count) && count > 0) code = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->key.window = GDK_WINDOW(g_object_ref(gdk));
+      event->key.send_event = TRUE;
+      event->key.time = GDK_CURRENT_TIME;
+      event->key.keyval = keyval;
+      event->key.hardware_keycode = code;
+      const char one[2] = {c == '\n' ? '\r' : c, 0};
+      event->key.string = g_strdup(one);
+      event->key.length = 1;
+      gdk_event_set_device(event, keyboard);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
   }
 }
 

@@ -20,6 +20,9 @@ ScriptedReply Page(const std::string& html);
 std::string ShotPath(const std::string& name);
 // A click as the user makes it: press and release at a point of the view.
 void Click(host::ui::View* view, float x = -1, float y = -1);
+// Keys as the user presses them, sent to the window (they reach whatever has its focus); "\n" is
+// the return key. Printable ASCII and line breaks.
+void TypeKeys(host::ui::Window* window, const std::string& text);
 // The colour of a window pixel (points) in a screenshot file, as 0xRRGGBB; -1 when unreadable.
 long PixelAt(const std::string& png, int x, int y);
 

@@ -4,9 +4,12 @@
 // the first page (with its badges), of a pushed page and of the push and back slides halfway.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "GtkFixture.h"
 #include "host/Paths.h"
 #include "host/ui/Backend.h"
+#include "host/ui/gtk/GtkBackend.h"
 #include "host/View.h"
 #include "online/kinnet/BadgeNumber.h"
 #include "online/kinnet/KinnetLogin.h"
@@ -62,11 +65,13 @@ TEST(KinnetClientGtk, RealPagesStackBadgesAndTheLoginLink) {
                               "var sButton='login'; var iInboxMessages=3; var iGamesMessages=12; "
                               "var iFriendsMessages=120;",
                               "<h2 style='margin:8px'>Welcome</h2><p style='margin:8px'><a id='next' "
-                              "href='/kinnet/second'>Your friends' news</a></p>"));
+                              "href='/kinnet/second'>Your friends' news</a></p><p style='margin:8px'><a id='logout' "
+                              "href='/kinnet/logout/'>Sign out</a></p>"));
   }));
   server.Route("/kinnet/second", ss_test::Page(Page("Second page", "var sButton='add-friend'; var iInboxMessages=1;",
                                                     "<h3 style='margin:8px'>Friends' news</h3><p style='margin:8px'>"
                                                     "Nothing new today.</p>")));
+  server.Route("/kinnet/logout/", ss_test::Page(Page("Signed out", "", "<p style='margin:8px'>See you soon.</p>")));
   other.Route("/trap", ss_test::Page(Page("Elsewhere", "", "<a id='sig' href='" + base +
                                                                 "/kinnet/account/facebook-login'>x</a>")));
 
@@ -85,6 +90,31 @@ TEST(KinnetClientGtk, RealPagesStackBadgesAndTheLoginLink) {
   EXPECT_EQ(c->Badge(2)->count(), 120);
   EXPECT_TRUE(c->HeaderPart("close")->IsVisible());
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("kinnet_first_page.png")));
+
+  // A badge that shrinks to one digit, goes away and comes back with three is drawn whole.
+  BadgeNumber* games = c->Badge(3);
+  for (int count : {105, 7, 0, 105}) {
+    games->drawWithCount(count);
+    ss_test::RunUntil([] { return false; }, &server, 100);
+  }
+  const ImageRef wide = games->Picture().GetImage();
+  ASSERT_TRUE(wide);
+  GtkWidget* picture = NativeWidget(&games->Picture());
+  ASSERT_NE(picture, nullptr);
+  const float scale = std::max(1.0f, host::MainScreen().scale);
+  EXPECT_EQ(gtk_widget_get_allocated_width(picture), static_cast<int>(std::lround(wide->width * scale)));
+  const std::string badgeShot = ss_test::ShotPath("kinnet_badge_105.png");
+  ASSERT_TRUE(CurrentBackend().Snapshot(c->window(), badgeShot));
+  // The picture's right part (past the one-digit width), above the number, is the badge's, not
+  // the tab's.
+  const host::ui::Rect at = games->Picture().FrameInWindow();
+  const int column = wide->width - 8;
+  int row = 1;
+  while (row < 4 && wide->rgba[(static_cast<size_t>(row) * wide->width + column) * 4 + 3] < 255) ++row;
+  const long shown = ss_test::PixelAt(badgeShot, static_cast<int>(at.x) + column, static_cast<int>(at.y) + row);
+  const uint8_t* px = &wide->rgba[(static_cast<size_t>(row) * wide->width + column) * 4];
+  const long drawn = (static_cast<long>(px[0]) << 16) | (px[1] << 8) | px[2];
+  EXPECT_TRUE(Near(shown, drawn)) << std::hex << shown << " " << drawn;
 
   // A link tap pushes a page: the pages and header slide in from the right (shot halfway, the
   // client's background still showing at the left); the back label shows the page below.
@@ -109,6 +139,16 @@ TEST(KinnetClientGtk, RealPagesStackBadgesAndTheLoginLink) {
   EXPECT_TRUE(Near(ss_test::PixelAt(backShot, 316, 240), kClientBackground)) << std::hex << ss_test::PixelAt(backShot, 316, 240);
   ASSERT_TRUE(ss_test::RunUntil([&] { return c->WebViews().size() == 1 && !IsSliding(content); }, &server));
   EXPECT_EQ(c->TitleLabel()->Text(), "Welcome");
+
+  // The sign-out link: the page comes from the service, and the spinner stops.
+  c->TopWebView()->Evaluate("document.getElementById('logout').click(), 1");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return c->TitleLabel()->Text() == "Signed out"; }, &server))
+      << "the sign-out page did not load";
+  bool asked = false;
+  for (const auto& r : server.Requests()) asked = asked || (r.method == "GET" && r.path == "/kinnet/logout/");
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(c->Indicator()->IsAnimating());
+  EXPECT_EQ(c->WebViews().size(), 2u);
 
   // A page of another origin that sends a credentials signal: refused, logged, not loaded.
   testing::internal::CaptureStderr();

@@ -120,9 +120,15 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
   c->sendMail(true, "1", base + "/kinnet/friends/show-invite-email");
   SendMailViewController* mail = c->sendMailViewController();
   ASSERT_TRUE(ss_test::RunUntil([&] { return mail->subjectLabel()->Text() == "Come and play Stormspear"; }, &server));
-  mail->startAddMail();
-  mail->textFieldForEdit()->Type("ann@example.org");
-  mail->textFieldForEdit()->Submit();
+  // A tap on the recipients row opens the typing field; the keys typed into the window reach it,
+  // and the return key makes the address a chip.
+  ss_test::Click(mail->view()->Find("recipients"));
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->textFieldForEdit()->IsFocused(); }, &server));
+  ss_test::TypeKeys(c->window(), "ann@example.org");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->textFieldForEdit()->Text() == "ann@example.org"; }, &server))
+      << "typed: \"" << mail->textFieldForEdit()->Text() << "\"";
+  ss_test::TypeKeys(c->window(), "\n");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->recipients().chips.size() == 1; }, &server));
   ss_test::Click(mail->recipients().addButton);
   ASSERT_TRUE(ss_test::RunUntil([&] { return mail->mailController() != nullptr; }, &server));
   kinnet::KinnetTable* picker = mail->mailController()->table();
@@ -139,7 +145,12 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
   // The friend message composer for one friend, with a message of three lines.
   c->sendNewMessageToFriend("7", "Kai Lee");
   SendSmsViewController* sms = c->smsController();
-  sms->smsContentView()->Type("Hello Kai!\nReady for level two?\nBring your spear.");
+  // The message view has the keys from the start.
+  const std::string message = "Hello Kai!\nReady for level two?\nBring your spear.";
+  ss_test::RunUntil([] { return false; }, &server, 100);
+  ss_test::TypeKeys(c->window(), message);
+  ASSERT_TRUE(ss_test::RunUntil([&] { return sms->smsContentView()->Text() == message; }, &server))
+      << "typed: \"" << sms->smsContentView()->Text() << "\"";
   ss_test::RunUntil([] { return false; }, &server, 300);
   EXPECT_GT(sms->smsContentView()->Frame().height, 52);
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("message_composer.png")));

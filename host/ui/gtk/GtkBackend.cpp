@@ -84,7 +84,7 @@ class GtkBackendImpl : public Backend {
   const char* Name() const override { return "gtk"; }
   std::unique_ptr<WebEngine> MakeWebEngine(WebView* view) override { return std::make_unique<GtkWebEngine>(view); }
   void WindowShown(Window* window) override { SyncWindow(window); }
-  void WindowClosed(Window*) override {}
+  void WindowClosed(Window* window) override;
   void AlertShown(Alert* alert) override;
   void Update() override;
   bool Snapshot(Window* window, const std::string& path) override;
@@ -341,7 +341,14 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
   const float sx = view->SlideX(), sy = view->SlideY();
   const float shownW = std::min(f.width - std::fabs(sx), maxWidth), shownH = std::min(f.height - std::fabs(sy), maxHeight);
   const int w = std::max(0, Px(shownW)), h = std::max(0, Px(shownH));
-  if (w != p->w || h != p->h) {
+  // Shown before it is sized, and sized only while shown: GTK keeps the size a hidden widget had
+  // before it was hidden, whatever was asked of it meanwhile (a badge back with more digits).
+  const bool visible = !view->IsHidden();
+  if (visible && (!p->visible || !gtk_widget_get_visible(p->widget))) {
+    gtk_widget_set_visible(p->widget, true);
+    p->visible = true;
+  }
+  if (visible && (w != p->w || h != p->h)) {
     gtk_widget_set_size_request(p->widget, w, h);
     if (p->inner) gtk_widget_set_size_request(p->inner, w, h);
     p->w = w, p->h = h;
@@ -384,11 +391,15 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
                     static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255), c.a,
                     t->GetFont().size * Scale());
       gtk_css_provider_load_from_data(p->css, css, -1, nullptr);
-      if (t->IsFocused() && !gtk_widget_has_focus(p->inner)) {
-        gtk_widget_grab_focus(p->inner);
-      } else if (!t->IsFocused() && gtk_widget_has_focus(p->inner)) {
-        GtkWidget* top = gtk_widget_get_toplevel(p->inner);
-        if (GTK_IS_WINDOW(top)) gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+      // A field that takes the focus often does so before its widget is in a window (a field
+      // made and focused at once): the focus is given below, once it is.
+      if (t->IsFocused() != p->modelFocused) {
+        p->modelFocused = t->IsFocused();
+        p->wantFocus = t->IsFocused();
+        if (!t->IsFocused() && gtk_widget_is_focus(p->inner)) {
+          GtkWidget* top = gtk_widget_get_toplevel(p->inner);
+          if (GTK_IS_WINDOW(top)) gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+        }
       }
     } else if (view->Kind() == ViewKind::kSpinner) {
       if (static_cast<ActivityIndicator*>(view)->IsAnimating()) gtk_spinner_start(GTK_SPINNER(p->inner));
@@ -443,10 +454,17 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
       }
     }
   }
-  const bool visible = !view->IsHidden();
-  if (visible != p->visible || visible != static_cast<bool>(gtk_widget_get_visible(p->widget))) {
-    gtk_widget_set_visible(p->widget, visible);
-    p->visible = visible;
+  if (!visible && (p->visible || gtk_widget_get_visible(p->widget))) {
+    gtk_widget_set_visible(p->widget, false);
+    p->visible = false;
+  }
+  if (p->wantFocus && p->inner && gtk_widget_is_toplevel(gtk_widget_get_toplevel(p->inner))) {
+    p->wantFocus = false;
+    if (!gtk_widget_is_focus(p->inner)) {
+      // The keys go to the field from now on; an entry keeps its text unselected.
+      if (GTK_IS_ENTRY(p->inner)) gtk_entry_grab_focus_without_selecting(GTK_ENTRY(p->inner));
+      else gtk_widget_grab_focus(p->inner);
+    }
   }
   return p;
 }
@@ -483,25 +501,43 @@ void GtkBackendImpl::AlertShown(Alert* alert) {
   GtkWindow* parent = nullptr;
   if (!ShownWindows().empty())
     if (auto* p = dynamic_cast<GtkPeer*>(ShownWindows().back()->Peer())) parent = GTK_WINDOW(p->toplevel);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+  // Not destroyed with its window: a window often closes right after its alert opens (a
+  // time-out), and the alert stays until the user answers it.
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
                                              "%s", alert->Title().empty() ? alert->Message().c_str() : alert->Title().c_str());
+  g_object_ref_sink(dialog);
   if (!alert->Title().empty())
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->Message().c_str());
   for (size_t i = 0; i < alert->Buttons().size(); ++i)
     gtk_dialog_add_button(GTK_DIALOG(dialog), alert->Buttons()[i].c_str(), static_cast<int>(i));
+  // Over the game's window too, which is not a GTK one.
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   auto peer = std::make_unique<GtkAlertPeer>();
   peer->dialog = dialog;
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer d) {
-                     auto* a = static_cast<Alert*>(d);
-                     PostEvent([a, response] {
-                       // Answered once: an alert already gone is not in the list.
-                       const auto& open = OpenAlerts();
-                       if (std::find(open.begin(), open.end(), a) != open.end()) a->Answer(response >= 0 ? response : -1);
-                     });
-                   }),
-                   alert);
+  auto answer = +[](GtkDialog*, gint response, gpointer d) {
+    auto* a = static_cast<Alert*>(d);
+    PostEvent([a, response] {
+      // Answered once: an alert already gone is not in the list.
+      if (IsAlertOpen(a)) a->Answer(response >= 0 ? response : -1);
+    });
+  };
+  g_signal_connect(dialog, "response", G_CALLBACK(answer), alert);
   alert->SetPeer(std::move(peer));
   gtk_widget_show(dialog);
+}
+
+void GtkBackendImpl::WindowClosed(Window* window) {
+  // Alerts over the closing window stay on screen on their own.
+  auto* p = dynamic_cast<GtkPeer*>(window->Peer());
+  if (!p || !p->toplevel) return;
+  for (Alert* alert : OpenAlerts()) {
+    auto* a = dynamic_cast<GtkAlertPeer*>(alert->Peer());
+    if (a && a->dialog && gtk_window_get_transient_for(GTK_WINDOW(a->dialog)) == GTK_WINDOW(p->toplevel)) {
+      gtk_window_set_transient_for(GTK_WINDOW(a->dialog), nullptr);
+      gtk_window_set_position(GTK_WINDOW(a->dialog), GTK_WIN_POS_CENTER);
+    }
+  }
 }
 
 void GtkBackendImpl::Update() {

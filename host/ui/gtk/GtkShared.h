@@ -55,12 +55,17 @@ class GtkPeer : public NativePeer {
   bool settingText = false;
   GtkCssProvider* css = nullptr;  // a text field's colours
   float offsetY = 0;              // a scroll view's offset the children were placed at
+  bool modelFocused = false;      // a text field's focus as the view last had it
+  bool wantFocus = false;         // the field took the focus; given once its widget is in a window
 };
 
 class GtkAlertPeer : public NativePeer {
  public:
   ~GtkAlertPeer() override {
-    if (dialog) gtk_widget_destroy(dialog);
+    if (dialog) {
+      gtk_widget_destroy(dialog);
+      g_object_unref(dialog);
+    }
   }
   GtkWidget* dialog = nullptr;
 };

@@ -16,6 +16,8 @@ struct CacheState {
   std::vector<Animation*> byIndex;
   PackArchive* pack = nullptr;
   int entryReads = 0;
+  // Entries of the pack that were refused: never read (nor said) again while the pack stays.
+  InternedMap<bool> refused;
 };
 
 CacheState& State() {
@@ -24,7 +26,11 @@ CacheState& State() {
 }
 }  // namespace
 
-void AnimationCache::SetPack(PackArchive* pack) { State().pack = pack; }
+void AnimationCache::SetPack(PackArchive* pack) {
+  CacheState& s = State();
+  if (s.pack != pack) s.refused.clear();
+  s.pack = pack;
+}
 PackArchive* AnimationCache::GetPack() { return State().pack; }
 
 Animation* AnimationCache::Get(const InternedString& name) {
@@ -32,6 +38,7 @@ Animation* AnimationCache::Get(const InternedString& name) {
   auto it = s.byName.find(name);
   if (it != s.byName.end()) return it->second;
   if (!s.pack || name.IsNull()) return nullptr;
+  if (s.refused.count(name)) return nullptr;
   MemoryStream stream;
   if (s.pack->OpenEntry(name, stream) == 0) return nullptr;
   ++s.entryReads;
@@ -39,10 +46,12 @@ Animation* AnimationCache::Get(const InternedString& name) {
   const int loaded = animation->Load(stream, InternedString(""));
   s.pack->CloseEntry(stream);
   if (loaded == 0) {
-    // An entry that does not fit its own counts would leave a half-read animation behind.
+    // An entry that does not fit its own counts would leave a half-read animation behind; it
+    // is said once and remembered, so later lookups do not read it again.
     Log("pack %s: animation entry \"%s\" is damaged (shorter than its counts); it is not played",
         s.pack->GetFileName().c_str(), name.c_str());
     delete animation;
+    s.refused[name] = true;
     return nullptr;
   }
   animation->SetName(name);

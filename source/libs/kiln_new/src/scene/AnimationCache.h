@@ -11,12 +11,14 @@ class PackArchive;
 
 class AnimationCache {
  public:
-  // The pack animations are read from (not owned); null forgets it.
+  // The pack animations are read from (not owned); null forgets it. Another pack forgets the
+  // refused entries.
   static void SetPack(PackArchive* pack);
   static PackArchive* GetPack();
 
   // The animation of that name, read on first use; null when the pack has no such entry or
-  // the entry is refused (nothing is cached then).
+  // the entry is refused (a refused entry is said once and not read again while the pack
+  // stays; a missing one is asked for again).
   static Animation* Get(const InternedString& name);
   // The animation of pack entry index, or null (no such entry, an unnamed one, or refused).
   static Animation* GetByIndex(int index);

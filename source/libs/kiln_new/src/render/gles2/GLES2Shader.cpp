@@ -4,8 +4,10 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
+#include <set>
 
 #include "core/Platform.h"
 #include "render/ParameterBlock.h"
@@ -55,6 +57,114 @@ void LogInfo(const char* title, GLuint name, LogKind kind) {
   LogFlush("%s", buffer);
 }
 
+int CountLines(const std::string& text, size_t end) {
+  int n = 0;
+  for (size_t i = 0; i < end && i < text.size(); ++i) n += text[i] == '\n' ? 1 : 0;
+  return n;
+}
+
+// The top-level "#include" files of an element text and the lines each takes once expanded,
+// found by expanding the text the way ExpandShaderIncludes does at its first level.
+std::vector<GLES2Shader::IncludeSpan> FindIncludeSpans(const std::string& source) {
+  std::vector<GLES2Shader::IncludeSpan> spans;
+  std::string text = source;
+  size_t p = text.find("#include");
+  while (p != std::string::npos) {
+    size_t e = text.find('\n', p + 8);
+    if (e == std::string::npos) e = text.size();
+    std::string argument = text.substr(p + 8, e - p - 8);
+    size_t q0 = argument.find('"');
+    size_t q1 = argument.rfind('"');
+    if (q0 != std::string::npos && q1 != q0) argument = argument.substr(q0 + 1, q1 - q0 - 1);
+    const std::string directive = "#include \"" + argument + "\"";
+    const std::string piece = ExpandShaderIncludes(directive, ".");
+    GLES2Shader::IncludeSpan span;
+    span.file = argument;
+    span.first = CountLines(text, p) + 1;
+    if (piece == directive) {  // missing: the expansion stops here and leaves the directive
+      span.last = span.first;
+      spans.push_back(span);
+      break;
+    }
+    span.last = span.first + CountLines(piece, piece.size()) - (!piece.empty() && piece.back() == '\n' ? 1 : 0);
+    spans.push_back(span);
+    std::string rest = e < text.size() ? text.substr(e + 1) : std::string();
+    text = text.substr(0, p) + piece + rest;
+    p = text.find("#include", p + piece.size());
+  }
+  return spans;
+}
+
+// The compiler's log of a source that did not compile (the driver's compile said it and kept
+// nothing of it).
+std::string CompileLog(GLenum type, const std::string& source) {
+  GLuint shader = glCreateShader(type);
+  if (shader == 0) return std::string();
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  char buffer[kMaxInfoLog + 1] = {};
+  GLsizei length = 0;
+  glGetShaderInfoLog(shader, kMaxInfoLog, &length, buffer);
+  glDeleteShader(shader);
+  if (length < 0) length = 0;
+  if (length > kMaxInfoLog) length = kMaxInfoLog;
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+// The first line of a log, without its line end; at most 200 characters.
+std::string FirstLine(const std::string& log) {
+  std::string line = log.substr(0, log.find_first_of("\r\n"));
+  if (line.size() > 200) line.resize(200);
+  return line;
+}
+
+// The source line of the first message of a compiler log ("0:12(3): error ..." or
+// "ERROR: 0:12: ..."); 0 when none is given.
+int FirstErrorLine(const std::string& log) {
+  for (size_t i = 0; i + 2 < log.size(); ++i) {
+    if (log[i] != '0' || log[i + 1] != ':' || (i > 0 && std::isdigit(static_cast<unsigned char>(log[i - 1])))) continue;
+    size_t j = i + 2;
+    int line = 0;
+    while (j < log.size() && std::isdigit(static_cast<unsigned char>(log[j])) && line < 1000000)
+      line = line * 10 + (log[j++] - '0');
+    if (j > i + 2 && j < log.size() && (log[j] == '(' || log[j] == ':')) return line;
+  }
+  return 0;
+}
+
+// What marks a source file as damaged whatever the compiler says (a file cut short or zeroed
+// makes the compiler complain further on, often in the next file): NUL bytes, blocks or
+// parentheses that do not close, no line end at the end. Null when it looks whole.
+const char* DamageOf(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return "holds NUL bytes";
+  int braces = 0, parentheses = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) return "ends inside a comment";
+      ++i;
+    } else {
+      braces += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
+      parentheses += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+    }
+  }
+  if (braces != 0) return "has blocks that do not close";
+  if (parentheses != 0) return "has parentheses that do not close";
+  if (!text.empty() && text.back() != '\n') return "ends without a line end";
+  return nullptr;
+}
+
+// Damaged source files already named this run: every technique that includes one fails with
+// it, and the file is named once.
+std::set<std::string>& NamedFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
 }  // namespace
 
 GLES2Shader::~GLES2Shader() {
@@ -69,9 +179,82 @@ void GLES2Shader::Bind(ParameterBlock* block) {
 }
 
 void GLES2Shader::Read(const TiXmlElement* element) {
-  vertexSource = ExpandShaderIncludes(ElementText(xmlread::Child(element, "vshader")), ".");
-  fragmentSource = ExpandShaderIncludes(ElementText(xmlread::Child(element, "fshader")), ".");
+  const std::string vertexText = ElementText(xmlread::Child(element, "vshader"));
+  const std::string fragmentText = ElementText(xmlread::Child(element, "fshader"));
+  vertexSource = ExpandShaderIncludes(vertexText, ".");
+  fragmentSource = ExpandShaderIncludes(fragmentText, ".");
+  vertexFiles = FindIncludeSpans(vertexText);
+  fragmentFiles = FindIncludeSpans(fragmentText);
+  const TiXmlNode* pass = element ? element->Parent() : nullptr;
+  const TiXmlNode* technique = pass ? pass->Parent() : nullptr;
+  const char* passText = pass && pass->ToElement() ? pass->ToElement()->Attribute("name") : nullptr;
+  const char* techniqueText = technique && technique->ToElement() ? technique->ToElement()->Attribute("name") : nullptr;
+  passName = passText ? passText : "";
+  techniqueName = techniqueText ? techniqueText : "";
   ReadFlavors(element);
+}
+
+void GLES2Shader::SayBuildFailure(const std::string& preamble, const ShaderProgram& program) {
+  if (m_failureSaid) return;
+  m_failureSaid = true;
+  const std::string where = "technique \"" + techniqueName + "\" (pass \"" + passName + "\")";
+  struct Stage {
+    const char* name;
+    GLenum type;
+    const std::string& source;
+    const std::vector<IncludeSpan>& files;
+    bool failed;
+  };
+  const Stage stages[] = {
+      {"vertex", GL_VERTEX_SHADER, vertexSource, vertexFiles, program.vertexShader == 0},
+      {"fragment", GL_FRAGMENT_SHADER, fragmentSource, fragmentFiles, program.fragmentShader == 0},
+  };
+  const Stage* failed = stages[0].failed ? &stages[0] : stages[1].failed ? &stages[1] : nullptr;
+  std::string what;  // what went wrong, in the compiler's or the linker's words
+  if (failed) {
+    what = "the " + std::string(failed->name) + " shader of " + where + " does not compile";
+    const std::string log = FirstLine(CompileLog(failed->type, preamble + failed->source));
+    if (!log.empty()) what += ": " + log;
+  } else {
+    char buffer[kMaxInfoLog + 1] = {};
+    GLsizei length = 0;
+    if (program.program != 0) glGetProgramInfoLog(program.program, kMaxInfoLog, &length, buffer);
+    if (length < 0 || length > kMaxInfoLog) length = 0;
+    what = "the program of " + where + " does not link";
+    const std::string log = FirstLine(std::string(buffer, static_cast<size_t>(length)));
+    if (!log.empty()) what += ": " + log;
+  }
+  // A file that looks damaged is the one named (a file cut short or zeroed makes the compiler
+  // complain further on, often in the next file; a zeroed one may even compile, cut at its first
+  // byte, and fail only the link).
+  const IncludeSpan* file = nullptr;
+  const char* damage = nullptr;
+  for (const Stage& stage : stages) {
+    if (failed && &stage != failed) continue;
+    for (const IncludeSpan& span : stage.files) {
+      const std::string directive = "#include \"" + span.file + "\"";
+      const std::string text = ExpandShaderIncludes(directive, ".");
+      if (!file && text != directive && (damage = DamageOf(text)) != nullptr) file = &span;
+    }
+  }
+  // Else the file holding the compiler's line, or past a file's end (a construct left open runs
+  // on into the text after it) that file.
+  int line = 0;
+  if (!file && failed) {
+    line = FirstErrorLine(CompileLog(failed->type, preamble + failed->source)) - CountLines(preamble, preamble.size());
+    for (const IncludeSpan& span : failed->files) {
+      if (line >= span.first) file = &span;
+    }
+  }
+  if (file && !NamedFiles().insert(file->file).second) {
+    LogFlush("shader: %s does not %s either (a file named above); nothing is drawn with it", where.c_str(),
+             failed ? "compile" : "link");
+  } else if (file) {
+    const std::string fault = damage ? damage : line > file->last ? "or the text after it is wrong" : "is wrong";
+    LogFlush("shader: \"%s\" %s (%s); nothing is drawn with it", file->file.c_str(), fault.c_str(), what.c_str());
+  } else {
+    LogFlush("shader: %s; nothing is drawn with it", what.c_str());
+  }
 }
 
 void GLES2Shader::EnsureBaseSet() {
@@ -236,6 +419,7 @@ void GLES2Shader::BuildProgram(const FlavorSet& set, ShaderProgram* program, int
   GLint linked = GL_FALSE;
   glGetProgramiv(program->program, GL_LINK_STATUS, &linked);
   if (linked) glUseProgram(program->program);
+  if (!linked) SayBuildFailure(preamble, *program);
 
   LogInfo("<Program Log>", program->program, LogKind::kProgram);
   LogInfo("<VShader Log>", program->vertexShader, LogKind::kShader);
@@ -296,6 +480,11 @@ void GLES2Shader::BuildProgram(const FlavorSet& set, ShaderProgram* program, int
   }
 
   glUseProgram(static_cast<GLuint>(previousProgram));
+  // A program that did not link is never drawn with (GetProgram answers null for it).
+  if (!linked && program->program != 0) {
+    glDeleteProgram(program->program);
+    program->program = 0;
+  }
 }
 
 void GLES2Shader::Link() {
@@ -330,14 +519,15 @@ ShaderProgram* GLES2Shader::GetProgram(const std::vector<ParamValue>* materialVa
   for (size_t s = 1; s < flavorSets.size(); ++s) {
     FlavorSet* set = flavorSets[s];
     if (!set->MatchOptions(&choices, materialValues, autoValues)) continue;
-    if (ShaderProgram* found = set->Find(choices)) return found;
+    if (ShaderProgram* found = set->Find(choices)) return found->program != 0 ? found : nullptr;
     ShaderProgram* program = new ShaderProgram;
     program->choices = choices;
     program->key = set->KeyOf(choices);
     set->programs[choices] = program;
     LogFlush("Creating new flavor for '%s' <key: %" PRIu64 ">...", "", program->key);
     BuildProgram(*set, program, set->ProgramCount());
-    return program;
+    return program->program != 0 ? program : nullptr;
   }
-  return BaseProgram();
+  ShaderProgram* base = BaseProgram();
+  return base && base->program != 0 ? base : nullptr;
 }

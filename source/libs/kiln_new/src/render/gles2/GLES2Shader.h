@@ -52,4 +52,23 @@ class GLES2Shader : public Shader {
   void PrepareFlavorSet(FlavorSet* set);
   void AddBlockToProgram(ParameterBlock* block, ShaderProgram* program);
   void BuildProgram(const FlavorSet& set, ShaderProgram* program, int flavorNumber);
+  // A program that did not build is said once per shader, naming the damaged source file
+  // (once per file in a run) and the technique; nothing is drawn with it.
+  void SayBuildFailure(const std::string& preamble, const ShaderProgram& program);
+
+ public:
+  // Where the sources came from, for naming a failure: the technique and pass, and each
+  // stage's top-level "#include" files with the lines they take in the expanded source.
+  struct IncludeSpan {
+    std::string file;
+    int first = 0;  // 1-based lines of the expanded source
+    int last = 0;
+  };
+  std::string techniqueName;
+  std::string passName;
+  std::vector<IncludeSpan> vertexFiles;
+  std::vector<IncludeSpan> fragmentFiles;
+
+ private:
+  bool m_failureSaid = false;
 };
