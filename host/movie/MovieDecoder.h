@@ -4,36 +4,23 @@
 // Everything is driven by the movie's own clock (AdvanceTo), so a headless run that moves its
 // clock by fixed steps sees the same frames every time. Outside data: the file's size, the
 // container's duration, the picture's size and the streams' codecs are bounded before use.
+// The decoding itself lives in the movie module, opened with the first movie a process plays;
+// a module that cannot be opened makes every movie fail to open, with the loader's reason.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "host/movie/MovieCodec.h"
+
 namespace host {
-
-struct MovieLimits {
-  int64_t maxFileBytes = 64 * 1024 * 1024;
-  int64_t maxDurationMs = 10 * 60 * 1000;
-  int maxWidth = 2048;
-  int maxHeight = 2048;
-  // Decoded frames held ahead of the clock; past this the reader stops reading ahead.
-  int maxQueuedFrames = 48;
-};
-
-struct MovieSubtitleCue {
-  int64_t startMs = 0;
-  int64_t endMs = 0;
-  std::string text;
-};
 
 class MovieDecoder {
  public:
   // The picture every frame is scaled to (the game's landscape screen).
-  static constexpr int kFrameWidth = 480;
-  static constexpr int kFrameHeight = 320;
+  static constexpr int kFrameWidth = MovieCodec::kFrameWidth;
+  static constexpr int kFrameHeight = MovieCodec::kFrameHeight;
 
   MovieDecoder();
   ~MovieDecoder();
@@ -52,25 +39,25 @@ class MovieDecoder {
   // then, the sound and the subtitles are read ahead of it. False once the movie has ended or
   // failed (Failed() tells which).
   bool AdvanceTo(int64_t ms);
-  bool Ended() const { return m_ended; }
-  bool Failed() const { return m_failed; }
-  const std::string& FailureReason() const { return m_reason; }
+  bool Ended() const { return m_ended || (m_codec && m_codec->Ended()); }
+  bool Failed() const { return m_codec ? m_codec->Failed() : m_failed; }
+  const std::string& FailureReason() const { return m_codec ? m_codec->FailureReason() : m_reason; }
 
-  int64_t DurationMs() const { return m_durationMs; }
-  int SourceWidth() const { return m_sourceWidth; }
-  int SourceHeight() const { return m_sourceHeight; }
-  bool HasAudio() const;
+  int64_t DurationMs() const { return m_codec ? m_codec->DurationMs() : 0; }
+  int SourceWidth() const { return m_codec ? m_codec->SourceWidth() : 0; }
+  int SourceHeight() const { return m_codec ? m_codec->SourceHeight() : 0; }
+  bool HasAudio() const { return m_codec && m_codec->HasAudio(); }
   // One line per stream the reader uses ("video mpeg4 480 x 320, 25 fps", ...).
-  const std::vector<std::string>& StreamDescriptions() const { return m_streams; }
+  const std::vector<std::string>& StreamDescriptions() const;
   // The current picture: kFrameWidth x kFrameHeight RGBA, rows top first; empty before the
   // first frame.
-  const std::vector<uint8_t>& Picture() const { return m_picture; }
+  const std::vector<uint8_t>& Picture() const;
   // Changes whenever the picture does (the texture is uploaded only then).
-  int64_t PictureSerial() const { return m_pictureSerial; }
-  int64_t PicturePtsMs() const { return m_picturePtsMs; }
+  int64_t PictureSerial() const { return m_codec ? m_codec->PictureSerial() : 0; }
+  int64_t PicturePtsMs() const { return m_codec ? m_codec->PicturePtsMs() : -1; }
   // The subtitle line due at ms, empty when none.
   std::string SubtitleAt(int64_t ms) const;
-  const std::vector<MovieSubtitleCue>& Subtitles() const { return m_cues; }
+  const std::vector<MovieSubtitleCue>& Subtitles() const;
 
   // The sound's format: set before Open (default 32000 Hz).
   void SetOutputRate(int rate) { m_outputRate = rate > 0 ? rate : 32000; }
@@ -78,35 +65,21 @@ class MovieDecoder {
   // Takes up to frames stereo frames of decoded sound (any thread); answers how many.
   int ReadAudio(int16_t* out, int frames);
   // Stereo frames decoded and not yet taken.
-  int QueuedAudioFrames() const;
+  int QueuedAudioFrames() const { return m_codec ? m_codec->QueuedAudioFrames() : 0; }
 
  private:
-  struct Impl;
   bool Fail(const std::string& reason);
-  bool ReadAhead(int64_t ms);
-  bool ReadOnePacket();
-  void TakeDecodedVideo();
-  void DecodeAudioFrames();
-  bool ShowFrame(void* frame);
 
-  std::unique_ptr<Impl> m_impl;
-  MovieLimits m_limits;
+  std::unique_ptr<MovieCodec> m_codec;
   bool m_ended = false;
   bool m_failed = false;
   std::string m_reason;
-  int64_t m_durationMs = 0;
-  int m_sourceWidth = 0;
-  int m_sourceHeight = 0;
   int m_outputRate = 32000;
-  std::vector<uint8_t> m_picture;
-  int64_t m_pictureSerial = 0;
-  int64_t m_picturePtsMs = -1;
-  int64_t m_frameDurationMs = 40;
-  std::vector<MovieSubtitleCue> m_cues;
-  std::vector<std::string> m_streams;
-  mutable std::mutex m_audioMutex;
-  std::deque<int16_t> m_audio;
-  int64_t m_audioQueuedEndMs = 0;  // decoder side: how far the decoded sound reaches
 };
+
+// Where movies get their codecs: by default the movie module's maker, looked up at the first
+// movie; a program that links the decoder in (the fuzz target, the baker) installs it here.
+// Null goes back to the module.
+void SetMovieCodecMaker(MovieCodecMaker maker);
 
 }  // namespace host

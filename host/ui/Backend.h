@@ -49,6 +49,14 @@ Backend& CurrentBackend();
 // Installs a back end for the process (null: the recording one again).
 void SetBackend(std::unique_ptr<Backend> backend);
 
+// The native screens' back end (GTK 3 and WebKitGTK) for a windowed run. Its module is opened
+// the first time a window, an alert, a web view, a picture or a text measure needs it, so a run
+// that shows no native screen never loads the toolkit. Where the module or the display cannot be
+// opened, one line says why and the recording back end stands in.
+std::unique_ptr<Backend> MakeNativeBackend();
+constexpr const char* kNativeScreensModule = "stormspear_gtk.so";
+constexpr const char* kNativeBackendMaker = "stormspear_make_gtk_backend";
+
 // A ready-made page for the recording back end: the values its JavaScript globals publish
 // ("document.title" included); a global not listed has no value.
 using PageValues = std::map<std::string, std::string>;

@@ -15,7 +15,7 @@
 #include "host/AppHost.h"
 #include "host/Paths.h"
 #include "host/RunLog.h"
-#include "host/ui/gtk/GtkBackend.h"
+#include "host/ui/Backend.h"
 #include "online/arcnet/SendInfoInterface.h"
 
 // Sanitizer builds: the system's D-Bus library keeps a buffer SDL cannot release, SDL keeps its
@@ -125,13 +125,10 @@ int main(int argc, char** argv) {
   host::Say("bundle: %s; saves and the log (stormspear.log) in %s", host::BundleDir().c_str(),
             host::DocumentsDirPath().c_str());
   CatchStopSignals();
-  // Native screens (the social client) open as GTK windows beside the game's; headless runs and
-  // machines without a display keep the recording views.
-  if (!options.headless) {
-    std::string uiWhy;
-    if (auto gtk = host::ui::MakeGtkBackend(&uiWhy)) host::ui::SetBackend(std::move(gtk));
-    else host::Say("stormspear: native screens are not shown (%s)", uiWhy.c_str());
-  }
+  // Native screens (the social client) open as GTK windows beside the game's, their module
+  // loaded when the first one opens; headless runs and machines without a display keep the
+  // recording views.
+  if (!options.headless) host::ui::SetBackend(host::ui::MakeNativeBackend());
   int code;
   {
     AppController delegate;

@@ -5,6 +5,13 @@
 #include <vector>
 
 #include "host/movie/MovieDecoder.h"
+#include "host/movie/ffmpeg/FfmpegMovie.h"
+
+// The codec is linked in, so coverage reaches into it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  host::SetMovieCodecMaker(&stormspear_make_movie_codec);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::MovieLimits limits;

@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "MovieFixture.h"
+#include "host/Module.h"
 #include "host/movie/MovieDecoder.h"
+#include "support/TempDir.h"
 
 namespace {
 using movie_test::SmallMovie;
@@ -147,5 +149,25 @@ TEST(MovieDecoderTest, BadFilesAreRefusedWithAReason) {
   std::string reason;
   EXPECT_FALSE(missing.Open(movie_test::MovieFolder() + "/none.m4v", &reason));
   EXPECT_EQ(reason, "no such file");
+}
+TEST(MovieDecoderTest, WithoutItsModuleEveryMovieIsRefusedWithTheLoadersReason) {
+  ASSERT_FALSE(movie_test::MovieFolder().empty());
+  const ss_test::ScopedTempDir empty("no-modules");
+  host::SetModuleDir(empty.Path());
+  host::MovieDecoder movie;
+  std::string reason;
+  const bool opened = movie.Open(SmallMovie(), &reason);
+  host::SetModuleDir("");
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(reason.rfind("no movie decoder (" + empty.Path() + "/stormspear_movie.so: ", 0), 0u) << reason;
+  EXPECT_EQ(movie.FailureReason(), reason);
+  EXPECT_TRUE(movie.Failed());
+  EXPECT_TRUE(movie.Ended());
+  EXPECT_FALSE(movie.AdvanceTo(0));
+  EXPECT_TRUE(movie.Picture().empty());
+  EXPECT_FALSE(movie.HasAudio());
+  int16_t sound[64];
+  EXPECT_EQ(movie.ReadAudio(sound, 32), 0);
+  EXPECT_EQ(movie.SubtitleAt(700), "");
 }
 }  // namespace

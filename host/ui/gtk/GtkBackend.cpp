@@ -674,3 +674,7 @@ std::unique_ptr<Backend> MakeGtkBackend(std::string* error) {
 
 }  // namespace ui
 }  // namespace host
+
+extern "C" host::ui::Backend* stormspear_make_gtk_backend(std::string* error) {
+  return host::ui::MakeGtkBackend(error).release();
+}

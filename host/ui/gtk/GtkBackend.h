@@ -3,7 +3,8 @@
 // colour, picture or text beneath its subviews), text fields are GTK entries, web views are
 // WebKitGTK views, alerts are GTK message dialogs. A page value is read by evaluating the bare
 // expression in the page and waiting for its text; navigation questions are answered by the web
-// view's delegate at the next pump.
+// view's delegate at the next pump. Programs get it from its module (MakeNativeBackend); tests
+// that drive the widgets link it in.
 #pragma once
 #include <memory>
 #include <string>
@@ -22,3 +23,6 @@ GtkWidget* NativeWidget(const View* view);
 
 }  // namespace ui
 }  // namespace host
+
+// The same, as the native-screens module exports it (host/ui/Backend.h opens it).
+extern "C" host::ui::Backend* stormspear_make_gtk_backend(std::string* error);

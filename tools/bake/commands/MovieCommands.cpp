@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "host/movie/MovieDecoder.h"
+#include "host/movie/ffmpeg/FfmpegMovie.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/MovieWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
@@ -42,6 +43,8 @@ int DumpMovie(const Args& args) {
     std::fprintf(stderr, "usage: bake dump movie FILE\n");
     return 2;
   }
+  // The baker links the codec in: it encodes movies with the same libraries.
+  host::SetMovieCodecMaker(&stormspear_make_movie_codec);
   host::MovieDecoder movie;
   std::string reason;
   DumpSource source;
