@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "host/Clock.h"
 #include "host/Paths.h"
@@ -14,6 +15,11 @@ namespace {
 const int kFileSlots = 8;
 FILE* l_file_list[kFileSlots] = {};
 RxDebugSink s_debugSink = nullptr;
+// Lines come from the game, main, network and host-lookup threads; a sink need not be thread-safe.
+std::mutex& SinkLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 FILE* FileOf(int handle) {
   if (handle < 1 || handle > kFileSlots) return nullptr;
@@ -240,6 +246,7 @@ int RX_DEBUG_OUT(const char* format, ...) {
   va_start(args, format);
   int length = RX_API_VFORMAT(buffer, kSize, format, args);
   va_end(args);
+  std::lock_guard<std::mutex> guard(SinkLock());
   if (s_debugSink) {
     s_debugSink(buffer);
   } else {
@@ -283,4 +290,7 @@ int GetConfigFilePath(char* buffer, int bufferSize, const char* name) {
   return n;
 }
 
-void RX_SetDebugSink(RxDebugSink sink) { s_debugSink = sink; }
+void RX_SetDebugSink(RxDebugSink sink) {
+  std::lock_guard<std::mutex> guard(SinkLock());
+  s_debugSink = sink;
+}
