@@ -5,8 +5,12 @@
 // query tests bounding spheres only, so the exact overlap uses the body box the movement code
 // uses). Counters: "ratio" is our thread CPU time over Bullet's (below 1: ours is faster), and the hit
 // counts of both, which should agree.
+// At scale: the same 60 x 60 ground made of about 1k, 10k and 100k triangles (denser, not
+// larger), built from the triangle soup (our weld, ledge edges and octrees against Bullet's
+// BVH) and ray cast.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -48,9 +52,9 @@ struct Scene {
     Quad(c[0], c[4], c[6], c[2]);
     Quad(c[1], c[3], c[7], c[5]);
   }
-  Scene() {
-    constexpr int kCells = 40;
-    constexpr float kCell = 1.5f;
+  // A ground of cells x cells quads over 60 x 60 and the blocks.
+  explicit Scene(int kCells = 40) {
+    const float kCell = 60.0f / static_cast<float>(kCells);
     for (int y = 0; y <= kCells; ++y)
       for (int x = 0; x <= kCells; ++x) {
         const float px = x * kCell - 30.0f, py = y * kCell - 30.0f;
@@ -124,8 +128,7 @@ const Vector3 kBodyHalf(0.5f, 0.5f, 0.9f);
 
 class Ours {
  public:
-  Ours() {
-    const Scene& s = TheScene();
+  explicit Ours(const Scene& s = TheScene()) {
     CollisionWorld::DestroyInstance();
     m_mesh = std::make_unique<CollisionMesh>(0, nullptr);
     m_mesh->BuildFromArrays(s.positions.data(), static_cast<int32_t>(s.positions.size() / 3), s.indices.data(),
@@ -194,11 +197,10 @@ class Ours {
 #ifdef SS_HAVE_BULLET
 class Peer {
  public:
-  Peer()
+  explicit Peer(const Scene& s = TheScene())
       : m_dispatcher(&m_config),
         m_world(&m_dispatcher, &m_broadphase, &m_config),
         m_body(btVector3(kBodyHalf.x, kBodyHalf.y, kBodyHalf.z)) {
-    const Scene& s = TheScene();
     for (size_t i = 0; i < s.indices.size(); i += 3) {
       btVector3 v[3];
       for (int k = 0; k < 3; ++k) {
@@ -256,7 +258,8 @@ class Peer {
   btCollisionDispatcher m_dispatcher;
   btDbvtBroadphase m_broadphase;
   btCollisionWorld m_world;
-  btTriangleMesh m_triangles{false, false};
+  // 32-bit indices: the large meshes hold more than 65536 corners.
+  btTriangleMesh m_triangles{true, false};
   std::unique_ptr<btBvhTriangleMeshShape> m_shape;
   btCollisionObject m_level;
   btBoxShape m_body;
@@ -274,11 +277,14 @@ double Seconds(F&& f, int& hits) {
 // Times the same query on our world and on Bullet's over the benchmark's iterations and reports
 // both hit counts, our time per query and the ratio ours / Bullet's.
 template <typename Query>
-void TimeBoth(benchmark::State& state, Ours& ours, Query query, const char* perQueryName) {
+void TimeBoth(benchmark::State& state, Ours& ours, Query query, const char* perQueryName,
+              const Scene& scene = TheScene()) {
   double oursTime = 0, peerTime = 0;
   int oursHits = 0, peerHits = 0;
 #ifdef SS_HAVE_BULLET
-  Peer peer;
+  Peer peer(scene);
+#else
+  (void)scene;
 #endif
   for (auto _ : state) {
     oursTime += Seconds([&] { return query(ours); }, oursHits);
@@ -309,5 +315,78 @@ void BM_BodyOverlapVsBullet(benchmark::State& state) {
   TimeBoth(state, ours, [](auto& side) { return side.OverlapHits(); }, "ours_us_per_query");
 }
 BENCHMARK(BM_BodyOverlapVsBullet)->Unit(benchmark::kMillisecond);
+
+// The ground's cells per side for about that many triangles (the 40 blocks add 480).
+const Scene& SceneOf(int triangles) {
+  static std::vector<std::unique_ptr<Scene>> scenes;
+  const int cells = std::max(2, static_cast<int>(std::lround(std::sqrt((triangles - 480) / 2.0))));
+  for (const auto& s : scenes)
+    if (s->Triangles() == 2 * cells * cells + 480) return *s;
+  scenes.push_back(std::make_unique<Scene>(cells));
+  return *scenes.back();
+}
+
+// Building the collision structure from the triangle soup: ours (weld, normals, ledge edges,
+// both octrees) against Bullet's (its triangle list and quantised BVH).
+void BM_MeshBuildVsBullet(benchmark::State& state) {
+  const Scene& s = SceneOf(static_cast<int>(state.range(0)));
+  int edges = 0;
+  auto ours = [&] {
+    CollisionMesh mesh(0, nullptr);
+    mesh.BuildFromArrays(s.positions.data(), static_cast<int32_t>(s.positions.size() / 3), s.indices.data(),
+                         s.Triangles(), "Walk");
+    mesh.SetSize(Vector3(1, 1, 1), false);
+    mesh.Build();
+    edges = static_cast<int>(mesh.GetEdges().size());
+  };
+  auto peer = [&] {
+#ifdef SS_HAVE_BULLET
+    btTriangleMesh triangles(true, false);  // 32-bit indices, as the peer above
+    for (size_t i = 0; i < s.indices.size(); i += 3) {
+      btVector3 v[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* p = &s.positions[s.indices[i + k] * 3];
+        v[k] = btVector3(p[0], p[1], p[2]);
+      }
+      triangles.addTriangle(v[0], v[1], v[2]);
+    }
+    btBvhTriangleMeshShape shape(&triangles, true);
+    benchmark::DoNotOptimize(shape.getOptimizedBvh());
+#endif
+  };
+  // One untimed round first: both sides then build with the allocator warm.
+  ours();
+  peer();
+  double oursTime = 0, peerTime = 0;
+  for (auto _ : state) {
+    double t0 = bench::ThreadSeconds();
+    ours();
+    oursTime += bench::ThreadSeconds() - t0;
+    t0 = bench::ThreadSeconds();
+    peer();
+    peerTime += bench::ThreadSeconds() - t0;
+  }
+  state.counters["triangles"] = s.Triangles();
+  state.counters["edges"] = edges;
+  state.counters["ours_ms"] = oursTime * 1e3 / static_cast<double>(state.iterations());
+  state.counters["bullet_ms"] = peerTime * 1e3 / static_cast<double>(state.iterations());
+#ifdef SS_HAVE_BULLET
+  state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
+#endif
+}
+BENCHMARK(BM_MeshBuildVsBullet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MeshRayCastVsBullet(benchmark::State& state) {
+  const Scene& s = SceneOf(static_cast<int>(state.range(0)));
+  Ours ours(s);
+  TimeBoth(state, ours, [](auto& side) { return side.RayHits(); }, "ours_us_per_ray", s);
+  int leaves = 0;
+  double perLeaf = 0;
+  ours.LeafStats(leaves, perLeaf);
+  state.counters["triangles"] = s.Triangles();
+  state.counters["leaves"] = leaves;
+  state.counters["triangles_per_leaf"] = perLeaf;
+}
+BENCHMARK(BM_MeshRayCastVsBullet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,8 +25,10 @@
 #include "platform/ShellViews.h"
 #include "host/DeviceId.h"
 #include "host/Locale.h"
+#include "host/RunLog.h"
 #include "host/RunLoop.h"
 #include "host/ui/Backend.h"
+#include "host/ui/Views.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -570,6 +572,7 @@ class GameBridge : public ShellBridge {
   void ShowKinnet(int language) override { ::ShowKinnet(language); }
   void StartXPROnMainThread(int language) override { ::StartXPROnMainThread(language); }
   void SendTrophyNotification(int trophy) override { ::SendTrophyNotification(trophy); }
+  void QuitForMissingContent(const char* message) override { ::QuitForMissingContent(message); }
 };
 GameBridge s_gameBridge;
 }  // namespace
@@ -595,4 +598,18 @@ bool IsStatusBarVisible() { return s_statusBarVisible.load(); }
 
 void SendTrophyNotification(int trophy) {
   if (!KinnetManager::Shared()->NotifyTrophy(trophy)) Log("shell: trophy %d not recorded", trophy);
+}
+
+void QuitForMissingContent(const char* message) {
+  const std::string text = message ? message : "";
+  host::SayError(("stormspear: " + text).c_str());
+  // In a window the player reads it in a dialog and the game ends once it is answered; a headless
+  // run (or one without native screens) ends at once.
+  if (std::strcmp(host::ui::CurrentBackend().Name(), "gtk") != 0) {
+    RequestQuitWithStatus(kMissingContentStatus);
+    return;
+  }
+  host::MainRunLoop().Post([text] {
+    host::ui::Alert::Show("Stormspear 2", text, {"Quit"}, [](int) { RequestQuitWithStatus(kMissingContentStatus); });
+  });
 }

@@ -145,3 +145,9 @@ bool IsStatusBarVisible();
 // Social client: the game reports each unlocked trophy (its trophy number) on the game thread;
 // the client records it in its trophy record, created on first use.
 void SendTrophyNotification(int trophy);
+
+// The bundle lacks what the game needs (a level the road asks for): one line on standard error,
+// then the run ends with kMissingContentStatus, once the player has answered the dialog in a
+// window, at once without one (game thread).
+constexpr int kMissingContentStatus = 3;
+void QuitForMissingContent(const char* message);

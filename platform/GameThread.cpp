@@ -239,6 +239,11 @@ void ReturnFromOverlay() {
 
 void RequestQuit() { s_quitRequested = 1; }
 
+void RequestQuitWithStatus(int status) {
+  s_exitCode = status;
+  RequestQuit();
+}
+
 void SendMemoryWarning() {
   if (GameApp* game = s_gameInstance.load()) game->OnMemoryWarning();
 }

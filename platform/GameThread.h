@@ -26,6 +26,8 @@ void ResumeGame();
 // Un-pauses and lets the game open its pause menu when a level is being played.
 void ReturnFromOverlay();
 void RequestQuit();
+// The same, the process then ending with this status.
+void RequestQuitWithStatus(int status);
 void SendMemoryWarning();
 // Follows the device into landscape orientation 3 or 4 when the game allows it.
 void OnDeviceRotated(int deviceOrientation);

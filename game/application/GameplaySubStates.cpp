@@ -157,7 +157,7 @@ void GameplayState::ShowTutorial(int32_t textId, int32_t durationMs, bool fade, 
 void GameplayState::HideTutorial() {
   if (m_subState != kSubTutorial) return;
   SetSubState(kSubPlaying);
-  GamePlayUI::GetInstance()->StartFade(GamePlayUI::kFadeOut, 1500, 1.0f);
+  GamePlayUI::GetInstance()->StartFade(GamePlayUI::kFadeNone, 1500, 1.0f);
 }
 
 void GameplayState::EnterPractice() {
@@ -384,7 +384,8 @@ void GameplayState::Update(int32_t dtMs) {
       if (m_presentation.Update(dtMs) == 0) SetSubState(kSubPlaying);
       break;
     case kSubShowcase:
-      if (m_hud) m_hud->Update(dtMs, g_hero);
+      // Only the cinematic's timeline runs: the controls and gauges stay as play left them.
+      if (m_hud) m_hud->UpdateCinematic(dtMs);
       if (m_showcase.Update(dtMs) == 0) {
         if (g_levelSettings) g_levelSettings->ResumeMusic(0.5f);
         SetSubState(kSubPlaying);

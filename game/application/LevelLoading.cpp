@@ -12,8 +12,8 @@
 #include "game/application/LevelLists.h"
 #include "game/application/LevelObjectFactory.h"
 #include "game/application/SaveFiles.h"
-#include "game/application/ShellBridge.h"
 #include "game/application/SaveStream.h"
+#include "game/application/ShellBridge.h"
 #include "game/application/StateManager.h"
 #include "game/characters/BlobSystem.h"
 #include "game/characters/FatalityMgr.h"
@@ -130,10 +130,9 @@ void GameplayState::LoadLevelFile() {
   char entryName[32];
   std::snprintf(entryName, sizeof entryName, "level%d.btessa", g_currentLevel);
   MemoryStream* stream = nullptr;
-  if (pack.Open(packName)) {
-    const int32_t entry = pack.FindEntry(entryName);
-    if (entry >= 0) stream = pack.OpenEntryStream(entry);
-  }
+  const bool opened = pack.Open(packName);
+  const int32_t entry = opened ? pack.FindEntry(entryName) : -1;
+  if (entry >= 0) stream = pack.OpenEntryStream(entry);
   LevelDataFile* file = new (std::nothrow) LevelDataFile();
   if (stream && file && file->Read(*stream)) {
     delete g_levelFile;
@@ -143,9 +142,16 @@ void GameplayState::LoadLevelFile() {
   }
   delete file;
   pack.Close();
-  // A level the pack does not hold cannot be played; the menu level is the safe road back.
-  Log("gameplay: no readable \"%s\" in the pack \"%s\"; returning to the menu level", entryName, packName);
+  // Without the level there is nothing to play and nowhere safe to go: the bundle is incomplete.
+  if (!opened) Log("gameplay: no readable level pack \"%s\" for level %d", packName, g_currentLevel);
+  else if (entry < 0) Log("gameplay: the level pack \"%s\" has no entry \"%s\"", packName, entryName);
+  else Log("gameplay: the entry \"%s\" of the level pack \"%s\" is not a readable level", entryName, packName);
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "the game's files lack level %d (\"%s\" in the pack \"%s\"); reinstall the game", g_currentLevel,
+                entryName, packName);
   m_levelMissing = true;
+  GetShellBridge()->QuitForMissingContent(message);
 }
 
 bool GameplayState::RunLoadingStage(int32_t dtMs) {
@@ -192,13 +198,7 @@ bool GameplayState::RunLoadingStage(int32_t dtMs) {
     case 2:
       LoadLevelFile();
       if (m_levelMissing) {
-        if (menuLevel) {
-          // Without the menu level there is nowhere to return to: loading stops here.
-          m_loadingStage = kStageCount;
-          return false;
-        }
-        StateManager::SetNextStateClearHistory(new GameplayState(kMenuLevel, true, true));
-        // Loading stops here; the menu level replaces this state in the next step.
+        // Loading stops here; the shell ends the game.
         m_loadingStage = kStageCount;
         return false;
       }

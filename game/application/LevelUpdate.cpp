@@ -1,7 +1,5 @@
 // One level step (managers and objects in their fixed order, scaled by the level's time scale
 // and measured for the profiler), the update order it walks, and the 3D and HUD passes.
-#include "game/application/LevelUpdate.h"
-
 #include <cmath>
 
 #include "core/Platform.h"
@@ -51,12 +49,6 @@ namespace {
 constexpr int32_t kAncestorLimit = 10;
 constexpr int32_t kWeaponDisplayType = 240;
 
-LevelStepTrace s_trace = nullptr;
-
-void Trace(const char* step, int32_t dtMs) {
-  if (s_trace) s_trace(step, dtMs);
-}
-
 GameApp* App() { return GameApp::GetInstance(); }
 
 bool IsHeroObject(LevelObject* object) {
@@ -76,8 +68,6 @@ ModelInstance* ModelOf(LevelObject* object) {
 
 
 }  // namespace
-
-void SetLevelStepTrace(LevelStepTrace trace) { s_trace = trace; }
 
 bool GameplayState::BuildUpdateOrder() {
   const size_t n = LevelObjectList.size();
@@ -120,96 +110,47 @@ void GameplayState::UpdatePlaying(int32_t dtMs) {
   const int32_t scaled = static_cast<int32_t>(static_cast<float>(dtMs) * g_timeScale);
   GameApp* app = App();
 
-  ProfilerMeasure(kProfSoundDataMgr, [&] {
-    Trace("SoundDataMgr", dtMs);
-    SoundDefRing::GetInstance().Update(dtMs);
-  });
-  ProfilerMeasure(kProfGamePlayUI, [&] {
-    Trace("GamePlayUI", dtMs);
-    if (m_hud) m_hud->Update(dtMs, g_hero);
-  });
-  Trace("InputHistory", dtMs);
+  ProfilerMeasure(kProfSoundDataMgr, [&] { SoundDefRing::GetInstance().Update(dtMs); });
+  ProfilerMeasure(kProfGamePlayUI, [&] { if (m_hud) m_hud->Update(dtMs, g_hero); });
   if (InputHistory* history = InputHistory::Get()) history->Record();
-  Trace("TextBoxWidget", dtMs);
   if (g_scriptTextBox) g_scriptTextBox->Update(dtMs);
   ProfilerMeasure(kProfMaterialMgr, [&] {
-    Trace("MaterialMgr", scaled);
     if (MaterialMgr* materials = MaterialMgr::Peek()) materials->Update(scaled);
   });
-  Trace("LaserTrigger::ClearHits", scaled);
   LaserTrigger::ClearHits();
   MovementController::CollectActiveCharacters();
   ProfilerMeasure(kProfEntities, [&] {
-    Trace("Entities", scaled);
     for (LevelObject* object : m_updateOrder) {
       if (object && object->IsEnabled() && object->WantsUpdate()) object->Update(scaled);
     }
   });
-  ProfilerMeasure(kProfLaserTrigger, [&] {
-    Trace("LaserTrigger", scaled);
-    LaserTrigger::UpdateAll();
-  });
+  ProfilerMeasure(kProfLaserTrigger, [&] { LaserTrigger::UpdateAll(); });
   ProfilerMeasure(kProfFatalityMgr, [&] {
-    Trace("FatalityMgr", scaled);
     InputState* input = app ? app->GetInputState() : nullptr;
     TouchManager* touches = app ? app->GetTouchManager() : nullptr;
     if (input && !input->IsLocked() && touches && touches->m_enabled) FatalityMgr::Update(touches, scaled);
   });
-  ProfilerMeasure(kProfBlobSystem, [&] {
-    Trace("BlobSystem", scaled);
-    if (m_blobSystem) m_blobSystem->Update(scaled);
-  });
-  ProfilerMeasure(kProfNPCSpawnMgr, [&] {
-    Trace("NPCSpawnMgr", scaled);
-    NPCSpawnMgr::Get()->Update(scaled);
-  });
-  ProfilerMeasure(kProfProjectileMgr, [&] {
-    Trace("ProjectileMgr", scaled);
-    if (m_projectilePool) m_projectilePool->Update(scaled);
-  });
-  ProfilerMeasure(kProfTrailMgr, [&] {
-    Trace("TrailMgr", scaled);
-    if (m_trailPool) m_trailPool->Update(scaled);
-  });
-  ProfilerMeasure(kProfLightMgr, [&] {
-    Trace("LightMgr", scaled);
-    if (LightMgr* lights = LightMgr::Peek()) lights->Update(scaled);
-  });
-  ProfilerMeasure(kProfDinamicModelMgr, [&] {
-    Trace("DinamicModelMgr", scaled);
-    if (m_dinamicModelMgr) m_dinamicModelMgr->Update(scaled);
-  });
+  ProfilerMeasure(kProfBlobSystem, [&] { if (m_blobSystem) m_blobSystem->Update(scaled); });
+  ProfilerMeasure(kProfNPCSpawnMgr, [&] { NPCSpawnMgr::Get()->Update(scaled); });
+  ProfilerMeasure(kProfProjectileMgr, [&] { if (m_projectilePool) m_projectilePool->Update(scaled); });
+  ProfilerMeasure(kProfTrailMgr, [&] { if (m_trailPool) m_trailPool->Update(scaled); });
+  ProfilerMeasure(kProfLightMgr, [&] { if (LightMgr* lights = LightMgr::Peek()) lights->Update(scaled); });
+  ProfilerMeasure(kProfDinamicModelMgr, [&] { if (m_dinamicModelMgr) m_dinamicModelMgr->Update(scaled); });
   ProfilerMeasure(kProfFogMgr, [&] {
-    Trace("FogMgr", scaled);
     float position[3] = {0.0f, 0.0f, 0.0f};
     if (CameraMgr* camera = CameraMgr::PeekInstance()) camera->GetCameraPosition(position);
     if (FogMgr* fog = FogMgr::Get()) fog->Update(position);
   });
-  ProfilerMeasure(kProfOrbMgr, [&] {
-    Trace("OrbMgr", scaled);
-    if (OrbMgr* orbs = OrbMgr::Peek()) orbs->Update(scaled);
-  });
-  ProfilerMeasure(kProfMiniGame, [&] {
-    Trace("MiniGame", scaled);
-    if (MiniGame::IsPromptShown()) MiniGame::Peek()->Update(scaled);
-  });
+  ProfilerMeasure(kProfOrbMgr, [&] { if (OrbMgr* orbs = OrbMgr::Peek()) orbs->Update(scaled); });
+  ProfilerMeasure(kProfMiniGame, [&] { if (MiniGame::IsPromptShown()) MiniGame::Peek()->Update(scaled); });
   // The HUD's pause control, in play only: not under a loading image or a cinematic.
   if (m_subState == kSubPlaying && m_loadingImage < 0 && m_hud && m_hud->GetCinematicState() == 0) {
     TouchButton* pause = m_hud->GetControl(GamePlayUI::kPauseButton);
     if (pause && (pause->GetEvents() & TouchButton::kReleased)) OpenPauseMenuHudOut();
   }
-  ProfilerMeasure(kProfPropMgr, [&] {
-    Trace("PropMgr", scaled);
-    PropMgr::Get()->Update(scaled);
-  });
-  ProfilerMeasure(kProfScript, [&] {
-    Trace("Script", scaled);
-    UpdateCinematicLoopAndScript(scaled);
-  });
-  ProfilerMeasure(kProfCameraMgr, [&] {
-    Trace("CameraMgr", scaled);
-    CameraMgr::GetInstance()->Update(scaled);
-  });
+  ProfilerMeasure(kProfPropMgr, [&] { PropMgr::Get()->Update(scaled); });
+  ProfilerMeasure(kProfScript, [&] { UpdateCinematicLoopAndScript(scaled); });
+  ProfilerMeasure(kProfCameraMgr, [&] { CameraMgr::GetInstance()->Update(scaled); });
   if (m_loadingImage >= 0) {
     m_loadingImageTime += scaled;
     if (m_loadingImageTime > kLoadingImageFadeMs - 1) {
@@ -222,7 +163,6 @@ void GameplayState::UpdatePlaying(int32_t dtMs) {
       m_loadingImage = -1;
     }
   }
-  Trace("InputHistory::EndFrame", scaled);
   if (InputHistory* history = InputHistory::Get()) history->EndFrame(scaled);
 }
 
@@ -255,7 +195,6 @@ void GameplayState::PlaceAttachedCamera() {
 
 void GameplayState::PrepareLevelModels() {
   ProfilerMeasure(kProfRenderSpatialCellMgr, [&] {
-    Trace("Actors", 0);
     const uint32_t visible = SpatialCellMgr::GetVisibleMask();
     for (LevelObject* actor : ActorList) {
       if (!actor || actor->GetClassId() == kWeaponDisplayType) continue;
@@ -275,15 +214,11 @@ void GameplayState::PrepareLevelModels() {
     }
   });
   ProfilerMeasure(kProfRenderEntities, [&] {
-    Trace("MaterialDefs", 0);
     for (LevelObject* definition : MaterialDefList) {
       if (definition && definition->GetClassId() != kWeaponDisplayType) definition->PrepareRender();
     }
   });
-  ProfilerMeasure(kProfRenderDinamicModelMgr, [&] {
-    Trace("DinamicModelMgr::PrepareRender", 0);
-    if (m_dinamicModelMgr) m_dinamicModelMgr->PrepareRender();
-  });
+  ProfilerMeasure(kProfRenderDinamicModelMgr, [&] { if (m_dinamicModelMgr) m_dinamicModelMgr->PrepareRender(); });
 }
 
 void GameplayState::PrepareUndrawnFrame() {
@@ -308,31 +243,15 @@ void GameplayState::RenderPlaying() {
   GameApp* app = App();
   const int32_t t = app ? app->m_frameSimTime : 0;
   if (m_subState != kSubPause) {
-    ProfilerMeasure(kProfEmmiterMgr, [&] {
-      Trace("EmmiterMgr::Update", t);
-      if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Update(t);
-    });
-    ProfilerMeasure(kProfParticleMgr, [&] {
-      Trace("ParticleMgr::Update", t);
-      if (ParticleMgr* particles = ParticleMgr::Peek()) particles->Update(t);
-    });
+    ProfilerMeasure(kProfEmmiterMgr, [&] { if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Update(t); });
+    ProfilerMeasure(kProfParticleMgr, [&] { if (ParticleMgr* particles = ParticleMgr::Peek()) particles->Update(t); });
   }
-  ProfilerMeasure(kProfRenderLightMgr, [&] {
-    Trace("LightMgr::Render", 0);
-    if (LightMgr* lights = LightMgr::Peek()) lights->Render();
-  });
+  ProfilerMeasure(kProfRenderLightMgr, [&] { if (LightMgr* lights = LightMgr::Peek()) lights->Render(); });
   PlaceAttachedCamera();
   Scene* scene = app ? app->GetScene() : nullptr;
-  ProfilerMeasure(kProfRenderScene, [&] {
-    Trace("Scene::RenderAll", 0);
-    if (scene && scene->GetCamera()) scene->RenderAll();
-  });
+  ProfilerMeasure(kProfRenderScene, [&] { if (scene && scene->GetCamera()) scene->RenderAll(); });
   PrepareLevelModels();
-  ProfilerMeasure(kProfRenderProjectileMgr, [&] {
-    Trace("ProjectilePool::Draw", 0);
-    if (m_projectilePool) m_projectilePool->Draw();
-  });
-  Trace("CameraMgr::DrawDebug", 0);
+  ProfilerMeasure(kProfRenderProjectileMgr, [&] { if (m_projectilePool) m_projectilePool->Draw(); });
   CameraMgr::GetInstance()->DrawDebug();
   if (g_debugShowDummies) {
     for (LevelObject* actor : ActorList) {
@@ -341,36 +260,26 @@ void GameplayState::RenderPlaying() {
     }
   }
   ProfilerMeasure(kProfRenderEmmiterMgr, [&] {
-    Trace("EmmiterMgr::UpdateLod", 0);
     EmmiterMgr* emitters = EmmiterMgr::Peek();
     Camera* camera = scene ? scene->GetCamera() : nullptr;
-    if (emitters && camera) emitters->UpdateLod(camera->GetWorldPosition());
+    if (emitters && camera && g_debugParticles) emitters->UpdateLod(camera->GetWorldPosition());
   });
   ProfilerMeasure(kProfRenderParticleMgr, [&] {
-    Trace("ParticleMgr::Draw", 0);
     ParticleMgr* particles = ParticleMgr::Peek();
     Camera* camera = scene ? scene->GetCamera() : nullptr;
     if (particles && camera && g_debugParticles) particles->Draw(nullptr, ParticleMgr::ViewOf(*camera));
   });
-  ProfilerMeasure(kProfRenderTrailMgr, [&] {
-    Trace("TrailPool::Draw", 0);
-    if (m_trailPool) m_trailPool->Draw();
-  });
+  ProfilerMeasure(kProfRenderTrailMgr, [&] { if (m_trailPool) m_trailPool->Draw(); });
 }
 
 void GameplayState::RenderHud() {
   auto pass = [&] {
     RenderDriver* driver = GetRenderDriver();
     const bool entered = driver && driver->Begin2D();
-    Trace("FatalityMgr::DrawIcons", 0);
     FatalityMgr::DrawIcons();
-    Trace("GamePlayUI::Draw", 0);
     if (m_hud) m_hud->Draw();
-    Trace("TextBoxWidget::Draw", 0);
     if (g_scriptTextBox) g_scriptTextBox->Draw();
-    Trace("InputHistory::Draw", 0);
     if (InputHistory* history = InputHistory::Get()) history->Draw();
-    Trace("LoadingImageFade", 0);
     DrawLoadingImageFade();
     if (entered) driver->End2D();
   };

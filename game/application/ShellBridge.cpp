@@ -49,6 +49,10 @@ void ShellBridge::StartXPROnMainThread(int languageIndex) {
   Log("shell: no cross-promotion pages to open (language %d)", languageIndex);
 }
 
+void ShellBridge::QuitForMissingContent(const char* message) {
+  Log("shell: cannot go on: %s", message ? message : "");
+}
+
 ShellBridge* GetShellBridge() {
   ShellBridge* bridge = s_bridge.load();
   return bridge ? bridge : &s_quiet;

@@ -62,6 +62,9 @@ class ShellBridge {
   virtual void SendTrophyNotification(int trophy) { (void)trophy; }
   // The cross-promotion pages over the game in a game language; a shell without them says so.
   virtual void StartXPROnMainThread(int languageIndex);
+  // The bundle lacks what the game needs to go on (a level the road asks for): the player is
+  // told so and the game ends with a failure status. A shell without a player only logs it.
+  virtual void QuitForMissingContent(const char* message);
 };
 
 // The installed bridge, never null (the quiet one when none is installed).

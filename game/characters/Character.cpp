@@ -1,31 +1,26 @@
-// Character basics: the weapon set the profile keeps and its re-equip.
+// Character basics: making and starting one, its step, drawing and visibility, the props it
+// carries, the weapon set the profile keeps, and saves.
 #include "game/characters/Character.h"
 
-#include <cmath>
-
-#include "game/application/GameplayState.h"
 #include "game/application/ObjectTable.h"
 #include "game/application/SaveStream.h"
 #include "game/characters/CharacterDef.h"
-#include "game/characters/CharacterState.h"
-#include "game/characters/CharacterStateGraph.h"
-#include "game/characters/MCDef.h"
-#include "game/characters/FatalityMgr.h"
-#include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
-#include "game/characters/WeaponInstance.h"
 #include "game/level/EmmiterMgr.h"
-#include "game/level/GameplayData.h"
 #include "game/level/HitBitPool.h"
-#include "game/level/ModelBlock.h"
-#include "game/level/ParticleEmitter.h"
-#include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
 #include "game/level/PropDef.h"
 #include "game/level/PropInstance.h"
 #include "game/level/PropMgr.h"
 #include "scene/AnimatedModel.h"
-#include "scene/StaticModel.h"
+
+namespace {
+
+constexpr float kGroundPropRaise = 0.05f;
+constexpr float kDismountRideSpeed = 2.0f;
+constexpr float kDismountRampMs = 1000.0f;
+
+}  // namespace
 
 void Character::SetWeaponSet(int32_t index) {
   if (!m_weaponSets.IsValidSet(index)) return;
@@ -37,174 +32,6 @@ void Character::ReequipWeaponSet() {
   if (!m_weaponSets.HasActiveWeapon() || m_mount || MiniGame::IsPromptShown()) return;
   m_weaponSets.SwitchSet(m_weaponSets.GetCurrentSet(), true);
 }
-
-// ---- State machine ----
-
-void Character::SetStateMachine(CharacterStateMachine* machine, bool enterDefault) {
-  CharacterState* current = GetStateMachine()->GetState(-1);
-  if (current && current->m_aiOff) CharacterStateMachine::SetGlobalAIActive(true);
-  m_activeMachine = machine;
-  GetStateMachine()->ResetEvents();
-  if (enterDefault && m_definition) SetStateByLabel(m_definition->m_defaultState, kStateLabelTable);
-}
-
-void Character::StoreRootMotionReference() {
-  DummyRecord* dummy = m_model.GetDummy(4, 0);
-  if (!dummy || !dummy->node) return;
-  m_rootMotionPosition = dummy->node->GetPosition();
-  m_rootMotionRotation = dummy->node->GetRotation();
-}
-
-void Character::SetStateByLabel(int32_t label, int32_t table) {
-  GetStateMachine()->SetStateByLabel(label, table, m_rideActor, true);
-}
-
-void Character::SetDummyEmitter(int32_t index, int32_t emitterIndex) {
-  if (index < 0 || index >= m_model.GetDummyCount(CharacterState::kEffectDummyGroup)) return;
-  if (m_dummyEmitters.size() <= static_cast<size_t>(index)) m_dummyEmitters.resize(static_cast<size_t>(index) + 1);
-  EmitterHandle& slot = m_dummyEmitters[static_cast<size_t>(index)];
-  ParticleEmitter* old = slot.Get();
-  if (old && slot.GetIndex() != emitterIndex) {
-    // The replaced emitter finishes; the manager frees it once its particles are gone.
-    old->m_deleteWhenFinished = true;
-    if (EmmiterMgr* emitters = EmmiterMgr::Peek()) emitters->Kill(slot.GetIndex());
-  }
-  slot = EmitterHandle::FromIndex(emitterIndex);
-}
-
-int32_t Character::GetDummyEmitter(int32_t index) const {
-  if (index < 0 || static_cast<size_t>(index) >= m_dummyEmitters.size()) return -1;
-  const EmitterHandle& slot = m_dummyEmitters[static_cast<size_t>(index)];
-  return slot.Get() ? slot.GetIndex() : -1;
-}
-
-int32_t Character::GetStateType() {
-  CharacterState* state = GetStateMachine()->GetState(-1);
-  return state ? state->GetStateType() : -1;
-}
-
-bool Character::HasStateLabel(int32_t label, int32_t table) const {
-  return const_cast<Character*>(this)->GetStateMachine()->HasState(label, table, m_rideActor);
-}
-
-const CharacterStateInfo* Character::GetCurrentStateInfo() const {
-  const CharacterState* state = const_cast<Character*>(this)->GetStateMachine()->GetState(-1);
-  if (!state) return nullptr;
-  m_stateInfo.flags = state->GetFlags();
-  m_stateInfo.stateType = state->GetStateType();
-  m_stateInfo.stateLabel = state->GetStateLabel();
-  m_stateInfo.fallSpeed = state->m_fallSpeed;
-  m_stateInfo.yawDelta = state->m_yawDelta;
-  return &m_stateInfo;
-}
-
-bool Character::SendStateEvent(int32_t event) { return GetStateMachine()->SendEvent(event) != 0; }
-
-// --- Movement: body, gravity, the controller and the hooks it calls -----------------------------
-
-void Character::GetCharacterPosition(Vector3& out) const {
-  if (m_mount) {
-    m_mount->GetCharacterPosition(out);
-    return;
-  }
-  out = m_model.GetRootPosition();
-}
-
-void Character::GetRotation(Quaternion& out) const {
-  if (m_mount) {
-    m_mount->GetRotation(out);
-    return;
-  }
-  out = m_model.GetRootRotation();
-}
-
-void Character::SetRotation(const Quaternion& rotation) {
-  if (m_model.GetRootRotation() == rotation) return;
-  m_model.SetRootRotation(rotation);
-  m_motion.SetFacing(&rotation);
-}
-
-void Character::OnLanded() {
-  const bool changed = SendStateEvent(0);
-  const CharacterStateInfo* state = GetCurrentStateInfo();
-  if (changed || (state && state->stateType == 8)) {
-    m_motion.m_verticalSpeed = 0.0f;
-    m_motion.m_verticalAcceleration = 0.0f;
-  }
-  if (m_rider) m_rider->OnLanded();
-  RemoveProp(5);
-}
-
-void Character::RequestDismount(bool blocked, bool slid) {
-  if (m_rider) {
-    m_rider->RequestDismount(blocked, slid);
-    return;
-  }
-  SendStateEvent(16);
-}
-
-
-void Character::StartFall() {
-  m_fallTimer = 0;
-  if (m_movement.GetMode() != MovementController::kModeGround) {
-    m_movement.SetMode(MovementController::kModeGround);
-    m_motion.m_verticalSpeed = -0.0f;
-    m_motion.m_verticalAcceleration = -40.0f;
-  } else if (m_motion.m_verticalAcceleration >= 0.0f || GetKind() == kKindNpc) {
-    m_motion.m_verticalSpeed = -0.0f;
-    m_motion.m_verticalAcceleration = -40.0f;
-  }
-  const CharacterStateInfo* state = GetCurrentStateInfo();
-  if (state && state->fallSpeed > 0.0f) {
-    m_motion.m_verticalSpeed = state->fallSpeed;
-    m_motion.m_worldVelocity = Vector3();
-  }
-}
-
-void Character::SetGravityDirection(const Vector3* direction) {
-  if (!direction) {
-    m_gravityDirection = Vector3(0.0f, 0.0f, -1.0f);
-  } else if (direction->LengthSquared() != 0.0f) {
-    m_gravityDirection = *direction;
-    m_gravityDirection.Normalize();
-  }
-}
-
-// Also known as the gravity scale: the same stored strength.
-void Character::SetGravityStrength(float strength) {
-  m_gravityStrength = strength;
-  m_upVector = m_gravityDirection * -strength;
-}
-
-void Character::SetProbeHeight(float height) {
-  m_probeHeight = height;
-  m_upOffset = m_gravityDirection * -height;
-}
-
-// ---- Character data model: definition, lifecycle, jumps, lifts, props, riding, saves ----
-
-namespace {
-
-constexpr int kMovementDummyGroup = 4;
-constexpr int kProjectileTargetGroup = 14;
-constexpr int kRideDummyGroup = 15;
-constexpr float kHalfDegreeInRadians = 0.008726646f;
-constexpr float kFallAcceleration = -40.0f;
-constexpr float kGroundPropRaise = 0.05f;
-constexpr float kTargetEventDistanceSq = 16.0f;
-constexpr float kTargetHeightDifference = 0.1f;
-constexpr float kDismountRideSpeed = 2.0f;
-constexpr float kDismountRampMs = 1000.0f;
-constexpr int32_t kHeroDefinitionKind = 2;
-constexpr int32_t kAirElement = 1;
-
-// q v q*, for a unit q.
-Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v) {
-  const Quaternion p = Quaternion::Multiply(Quaternion::Multiply(q, Quaternion(v.x, v.y, v.z, 0.0f)), q.Conjugate());
-  return Vector3(p.x, p.y, p.z);
-}
-
-}  // namespace
 
 Character::Character() {
   // The character step moves the model along its placement; the model-object step must not
@@ -359,177 +186,6 @@ void Character::TakeAnimationRestart() {
   StoreRootMotionReference();
 }
 
-void Character::HandleStateFlags() {
-  CharacterStateMachine* machine = GetStateMachine();
-  const uint32_t flags = machine->m_flags;
-  if (flags == kFlagNothingNew) return;
-  if (flags & kFlagAttackStarted) OnAttackStarted();
-  if (flags & kFlagAttackEnded) OnAttackEnded();
-  if (flags & kFlagHurtEnded) OnHurtEnded();
-  if (flags & kFlagJump) OnJumpStarted();
-  if (flags & kFlagFall) StartFall();
-  if (flags & kFlagGrabEdge) TryGrabEdgeAhead();
-  if (flags & kFlagGroundMode) m_movement.SetMode(MovementController::kModeGround);
-  if (flags & kFlagStateType16) {
-    OnStateType16Entered();
-    const CharacterStateInfo* state = GetCurrentStateInfo();
-    if (!state || (state->stateLabel != 13 && state->stateLabel != 16)) StartFall();
-  }
-  if (flags & kFlagFatality) OnFatalityStarted();
-  if (flags & kFlagRide) OnRideStarted();
-  if (flags & kFlagRemove) Remove();
-  GetStateMachine()->m_flags = kFlagNothingNew;
-}
-
-void Character::UpdateStateMachine(int32_t dtMs) {
-  GetStateMachine()->Update(dtMs);
-  HandleStateFlags();
-  if (CharacterState* state = GetStateMachine()->GetState(-1)) {
-    if (state->GetFlags() & kFlagAttackStarted) {
-      UpdateAttack(dtMs, state);
-    } else if (state->GetStateType() == 3 || (state->GetStateType() == 19 && state->GetSubLabel() == 20)) {
-      UpdateFallTimer(dtMs);
-    } else if (state->GetStateType() == 4) {
-      UpdateJump();
-    }
-    m_weaponSets.UpdatePropEvents(state);
-    m_weaponSets.UpdateAnimEvents(state);
-    m_weaponSets.UpdateDetachEvents(state);
-  }
-  UpdateCoral(dtMs);
-}
-
-void Character::UpdateFallTimer(int32_t dtMs) {
-  CharacterState* state = GetStateMachine()->GetState(-1);
-  if (!state || state->m_fallSpeed != 0.0f) return;
-  m_fallTimer += dtMs;
-  const int32_t limit = m_definition ? m_definition->GetAttackFallTime() : CharacterDef::kNoAttackFallTime;
-  if (m_fallTimer >= limit) SendStateEvent(2);
-}
-
-void Character::OnJumpDescent() {
-  m_fallTimer = 0;
-  SendStateEvent(1);
-}
-
-void Character::UpdateJump() {
-  if (m_model.GetPosition().z < m_jumpStartHeight) OnJumpDescent();
-}
-
-void Character::OnJumpStarted() {
-  CharacterState* state = GetStateMachine()->GetState(-1);
-  if (!state) return;
-  Quaternion rotation;
-  GetRotation(rotation);
-  if (state->m_yawDelta != 0.0f) {
-    // The turn only aims the hold check; the rotation is set back after it.
-    const float half = state->m_yawDelta * kHalfDegreeInRadians;
-    Vector3 axis = m_upVector;
-    if (axis.LengthSquared() != 0.0f) axis.Normalize();
-    const float sine = std::sin(half);
-    const Quaternion turn(axis.x * sine, axis.y * sine, axis.z * sine, std::cos(half));
-    SetRotation(Quaternion::Multiply(turn, rotation));
-  }
-  const bool holding = m_movement.UpdateHold();
-  SetRotation(rotation);
-  if (holding) return;
-  const float length = static_cast<float>(m_model.GetAnimationLength());
-  if (length > 0.0f) {
-    m_jumpStartHeight = m_model.GetPosition().z;
-    m_jumpForwardSpeed = state->m_jumpWidth * 1000.0f / length;
-    const float acceleration = state->m_jumpHeight * -8000000.0f / (length * length);
-    m_motion.m_verticalAcceleration = acceleration;
-    m_motion.m_verticalSpeed = length * acceleration * -0.0005f;
-  } else {
-    m_motion.m_verticalSpeed = 0.0f;
-    m_motion.m_verticalAcceleration = 0.0f;
-  }
-}
-
-void Character::UpdateRootMotion(int32_t dtMs) {
-  DummyRecord* dummy = m_model.GetDummy(kMovementDummyGroup, 0);
-  if (!dummy || !dummy->node) return;
-  // The step's end takes the new reference; the jump back to the start is no motion.
-  if (const AnimatedModel* model = m_model.GetModel(); model && model->m_restarted) return;
-  const Vector3 position = dummy->node->GetPosition();
-  const Quaternion q = dummy->node->GetRotation();
-  Quaternion delta;
-  if (m_rootRotation) {
-    const Quaternion& r = m_rootMotionRotation;
-    delta.x = q.x * r.w - q.w * r.x - q.y * r.z + q.z * r.y;
-    delta.y = q.y * r.w - q.w * r.y - q.z * r.x + q.x * r.z;
-    delta.z = q.z * r.w - q.w * r.z - q.x * r.y + q.y * r.x;
-    delta.w = q.w * r.w + q.x * r.x + q.y * r.y + q.z * r.z;
-    const float lengthSq = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z + delta.w * delta.w;
-    if (lengthSq != 1.0f && lengthSq > 0.0f) {
-      const float inverse = 1.0f / std::sqrt(lengthSq);
-      delta.x *= inverse, delta.y *= inverse, delta.z *= inverse, delta.w *= inverse;
-    }
-  }
-  Vector3 displacement = position - m_rootMotionPosition;
-  m_rootMotionPosition = position;
-  m_rootMotionRotation = q;
-  Quaternion facing;
-  GetRotation(facing);
-  // Into the world the way the model is turned: its front (-y) goes where the facing vector
-  // points, which is the conjugate's turn of it.
-  displacement = RotateByQuaternion(facing.Conjugate(), displacement);
-  GetVelocity(dtMs, displacement);
-  m_motion.m_stepDisplacement = displacement;
-  m_motion.m_stepRotation = delta;
-}
-
-void Character::GetVelocity(int32_t dtMs, Vector3& inOut) const {
-  if (m_externalVelocityActive) inOut = m_externalVelocity * (static_cast<float>(dtMs) * 0.001f);
-}
-
-void Character::OnStateEntered() {
-  CharacterState* state = GetStateMachine()->GetState(-1);
-  if (!state) return;
-  // The state entered again in the new set's machine is not asked to change sets once more:
-  // states that disagree on the weapon would otherwise hand the change back and forth for ever.
-  if (!m_changingWeaponByState && m_weaponSets.ApplyWeaponToChange(state->m_weaponToChange, false)) {
-    m_changingWeaponByState = true;
-    SetStateByLabel(state->GetStateLabel(), kStateLabelTable);
-    m_changingWeaponByState = false;
-    state = GetStateMachine()->GetState(-1);
-    if (!state) return;
-  }
-  if (state->m_weaponAction == 2) m_weaponSets.RefreshWeapons();
-  else if (state->m_weaponAction == 4) m_weaponSets.HideWeapons();
-  if (m_mount) m_mount->SetStateByLabel(state->GetSubLabel(), kRideLabelTable);
-}
-
-void Character::OnStateLeft(Vector3& anchor) {
-  CharacterState* state = GetStateMachine()->GetState(-1);
-  if (state && state->m_weaponLink) {
-    for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) {
-      if (WeaponInstance* weapon = m_weaponSets.GetWeapon(i)) weapon->SetCarrying(false);
-    }
-  }
-  if (state && (state->GetFlags() & kFlagAttackStarted)) ReleaseHitBit();
-  m_movement.ApplyStateChange(GetCurrentStateInfo(), anchor);
-  if (!state) return;
-  if (state->m_weaponAction == 1) m_weaponSets.RefreshWeapons();
-  else if (state->m_weaponAction == 3) m_weaponSets.HideWeapons();
-  if (m_flying && state->GetStateType() == 10 && m_movement.GetMode() != 7) m_movement.SetMode(7);
-  // A warning belongs to the state that raised it.
-  for (int32_t i = 0; i < m_weaponSets.GetCurrentWeaponCount(); ++i) m_weaponSets.GetWeapon(i)->SetWarning(false);
-}
-
-Vector3 Character::GetTargetPoint() const {
-  // The dummy follows this step's pose even when nothing has drawn the model yet.
-  if (m_model.GetDummyNode(kProjectileTargetGroup, 0)) return m_model.GetDummyWorldPosition(kProjectileTargetGroup, 0);
-  Vector3 position;
-  GetCharacterPosition(position);
-  return position;
-}
-
-void Character::CopyPathAttachment(const PlacementBlock& source) {
-  ModelObject::CopyPathAttachment(source);
-  if (m_mount || m_rider) m_ridePath = nullptr;
-}
-
 void Character::PrepareRender() {
   m_shadows.PrepareRender();
   ModelObject::PrepareRender();
@@ -551,26 +207,6 @@ void Character::SetVisible(bool visible) {
     if (visible) prop->Show();
     else prop->Hide();
   }
-}
-
-void Character::OnFatalityStarted() {
-  if (GetKind() == kKindHero && FatalityMgr::IsActive()) FatalityMgr::OnHeroFatalityState(GetStateMachine()->GetState(-1));
-}
-
-void Character::OnRideStarted() {
-  // A ride chosen during a finishing move ends the move first.
-  if (GetKind() == kKindHero && FatalityMgr::IsActive()) FatalityMgr::EndFatality();
-}
-
-void Character::FaceTowards(const Vector3& point) {
-  Vector3 position;
-  GetCharacterPosition(position);
-  Vector3 direction = point - position;
-  direction.z = 0.0f;
-  if (direction.LengthSquared() != 0.0f) direction.Normalize();
-  Quaternion rotation;
-  DirectionToRotation(rotation, nullptr, nullptr, direction, Vector3(0.0f, 0.0f, 1.0f));
-  SetRotation(rotation);
 }
 
 // ---- Props ----
@@ -649,151 +285,6 @@ void Character::UpdateProps() {
   m_shadows.m_show = !anyShown;
 }
 
-// ---- Lifts ----
-
-void Character::StartLift(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool lockState,
-                          bool rising) {
-  if (!CanBePushLifted() || durationMs <= 0) return;
-  StartArc(durationMs, distance, height, rotation);
-  if (lockState) {
-    m_lockTimer = durationMs;
-    m_lockClock = 0;
-  }
-  m_liftState = rising ? kLiftRising : kLiftNone;
-}
-
-void Character::StartArc(int32_t durationMs, float distance, float height, const Quaternion& rotation) {
-  if (durationMs <= 0) return;
-  const float t = static_cast<float>(durationMs) * 0.001f;
-  float speed = distance / t;
-  float deceleration = 0.0f;
-  if (height == 0.0f) {
-    speed = 2.0f * distance / t;
-    deceleration = 2.0f * distance / (t * t);
-  }
-  const float verticalAcceleration = 8.0f * height / (t * t);
-  const float verticalSpeed = 4.0f * height / t;
-  m_motion.StartImpulse(speed, verticalSpeed, rotation, deceleration, verticalAcceleration, t);
-}
-
-void Character::UpdateLift() {
-  if (m_liftState == kLiftNone || !m_definition) return;
-  Vector3 position;
-  GetCharacterPosition(position);
-  Vector3 ground;
-  if (!m_movement.ProbeGround(position, ground, false)) return;
-  const float threshold = m_definition->m_liftHeight * (1.0f - m_definition->m_liftCenitHeight);
-  const float distance = position.z - ground.z;
-  if (distance >= threshold) {
-    if (m_liftState != kLiftRising) return;
-    float hover = m_definition->m_liftCenitTime;
-    const CharacterDef* heroDef = g_hero ? g_hero->GetDefinition() : nullptr;
-    if (heroDef && heroDef->GetDefinitionKind() == kHeroDefinitionKind && g_hero->GetWeaponSets().HasElement(kAirElement))
-      hover *= static_cast<const MCDef*>(heroDef)->m_airHurtLiftMult;
-    const GameplayData* data = GameplayData::Peek();
-    hover *= (data ? data->GetCurrentDifficultyModifier() : DifficultyModifier::Neutral()).liftDurationMod;
-    m_motion.m_push = Vector3();
-    if (CanBePushLifted() && hover > 0.0f) {
-      Quaternion rotation;
-      GetRotation(rotation);
-      m_motion.StartImpulse(m_motion.m_impulseVelocity[0], 0.0f, rotation, 0.0f, 0.0f, hover * 0.001f);
-    }
-    m_liftState = kLiftHanging;
-    m_lockTimer = -1;
-  } else if (m_liftState == kLiftHanging) {
-    m_motion.m_verticalAcceleration = kFallAcceleration;
-    SendStateEvent(21);
-    m_liftState = kLiftNone;
-  }
-}
-
-void Character::UpdateTargetEvents() {
-  CharacterState* state = GetStateMachine()->GetState(-1);
-  if (!state || !m_target) return;
-  Vector3 mine, theirs;
-  GetCharacterPosition(mine);
-  m_target->GetCharacterPosition(theirs);
-  if ((state->GetFlags() & 0x8000) && !m_target->m_movement.IsGrounded() &&
-      (theirs - mine).LengthSquared() <= kTargetEventDistanceSq)
-    SendStateEvent(24);
-  if ((state->GetFlags() & 0x10000) &&
-      std::fabs(m_target->m_movement.GetGroundPoint().z - m_movement.GetGroundPoint().z) > kTargetHeightDifference)
-    SendStateEvent(25);
-}
-
-// ---- Riding ----
-
-void Character::Mount(Character* creature, int32_t rideLabel, int32_t rideActor, PathCurve* ridePath, float rideSpeed,
-                      float rampTimeMs) {
-  if (creature) {
-    m_mount = creature;
-    m_rideActor = rideActor;
-    creature->m_rideActor = rideActor;
-    if (!m_shadows.m_held) {
-      m_shadows.SetVisible(false);
-      m_shadows.m_held = true;
-    }
-    m_movement.SetCollidersActive(false);
-    SetStateByLabel(rideLabel, kRideLabelTable);
-    if (creature->GetKind() == kKindNpc) {
-      creature->SetBrainEnabled(false, false);
-      creature->m_aiPaused = true;
-    }
-    creature->m_rider = this;
-    if (creature->m_model.GetDummyCount(kRideDummyGroup) > 0) creature->m_model.AttachModelToDummy(kRideDummyGroup, 0, m_model);
-    // Through the setter: an NPC keeps the target its brain follows in a field of its own.
-    creature->SetCombatTarget(nullptr);
-    creature->m_friendlyTeams.push_back(1);
-    creature->m_team = m_team;
-    if (ridePath && ridePath->GetPointCount() > 0) {
-      m_ridePath = ridePath;
-      creature->m_ridePath = ridePath;
-      ridePath->ResetRun();
-      creature->m_model.SetPosition(ridePath->GetPoint(0).position);
-      m_rideProgress = 1.0f;
-      m_rideSpeed = rideSpeed;
-      m_rideAcceleration = rampTimeMs != 0.0f ? rideSpeed / rampTimeMs : 0.0f;
-      Vector3 position;
-      GetCharacterPosition(position);
-      const Vector3 tangent = ridePath->GetTangentNearest(position, false);
-      Quaternion facing;
-      RotationFromDirection(facing, tangent, Vector3(0.0f, 0.0f, 1.0f));
-      creature->SetRotation(facing);
-    }
-    creature->m_model.m_staticPose = true;
-    if (AnimatedModel* model = creature->m_model.GetModel()) model->m_updateMode = AnimatedModel::kUpdateImmediate;
-    return;
-  }
-  Character* mount = m_mount;
-  if (!mount) return;
-  mount->m_rider = nullptr;
-  mount->m_model.DetachModel(m_model);
-  mount->SetCombatTarget(g_hero);
-  if (!mount->m_friendlyTeams.empty()) mount->m_friendlyTeams.pop_back();
-  mount->m_team = 1;
-  mount->m_model.m_staticPose = false;
-  if (AnimatedModel* model = mount->m_model.GetModel()) model->m_updateMode = AnimatedModel::kUpdateByOwner;
-  if (mount->GetKind() == kKindNpc) {
-    mount->SetBrainEnabled(true, false);
-    mount->m_aiPaused = false;
-  }
-  m_shadows.m_held = false;
-  m_shadows.SetVisible(true);
-  m_movement.SetCollidersActive(true);
-  mount->m_rideActor = -1;
-  mount->m_ridePath = nullptr;
-  if (mount->m_model.GetDummyCount(kRideDummyGroup) > 0) {
-    m_model.SetPosition(mount->m_model.GetDummyWorldPosition(kRideDummyGroup, 0));
-    SetRotation(mount->m_model.GetDummyWorldRotation(kRideDummyGroup, 0));
-  }
-  m_mount = nullptr;
-  if (m_weaponSets.IsValidSet(m_weaponSets.GetCurrentSet())) m_weaponSets.SwitchSet(m_weaponSets.GetCurrentSet(), true);
-  GetStateMachine()->m_flags = kFlagNothingNew;
-  SetStateByLabel(2, kStateLabelTable);
-  m_ridePath = nullptr;
-  m_rideActor = -1;
-}
-
 // ---- Saves ----
 
 bool Character::SaveState(Stream& out) {
@@ -831,16 +322,4 @@ bool Character::LoadState(Stream& in) {
   m_coralState = -1;
   GetStateMachine()->m_flags = kFlagNothingNew;
   return true;
-}
-
-void Character::Launch(int32_t durationMs, float distance, float height, const Quaternion& rotation, bool fitAnimation,
-                       bool setHurtTimer) {
-  if (!CanBePushLifted() || durationMs <= 0) return;
-  StartLift(durationMs, distance, height, rotation, false, false);
-  if (fitAnimation) {
-    CharacterStateMachine* machine = GetStateMachine();
-    machine->m_playbackDuration = durationMs;
-    machine->m_playbackElapsed = 0;
-  }
-  if (setHurtTimer) m_hurtTimer = durationMs;
 }

@@ -2,7 +2,10 @@
 // with health and mana and their maxima, the weapon sets, the current set and its re-equip, the
 // mount it rides, its running state machine, and what the movement needs: its motion record and
 // movement controller, gravity, probe height and the hooks the controller calls, and its combat
-// side: hits, death, hit bits, elements and parasites.
+// side: hits, death, hit bits, elements and parasites. Split by operation group: making, the step,
+// drawing, props and saves (Character.cpp), the state machine's hooks (CharacterStateHooks.cpp),
+// motion, jumps and lifts (CharacterMotion.cpp), riding (CharacterRides.cpp), combat
+// (CharacterHits.cpp) and what the movement asks (CharacterMovementExtras.cpp).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -109,6 +109,12 @@ void Character::TakeHit(Character* attacker, float damage, bool mayDie) {
     SetStateByLabel(label, kStateLabelTable);
   }
   Die(0);
+  // The body lies where it fell: its shadows stay hidden, whatever the movement finds below.
+  if (!m_shadows.m_held) {
+    m_shadows.m_show = false;
+    m_shadows.SetVisible(false);
+    m_shadows.m_held = true;
+  }
   if (m_placement && m_placement->IsOnPath()) m_placement->m_pathState = 1;
 }
 

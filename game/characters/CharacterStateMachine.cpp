@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Random.h"
+#include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/MathHelpers.h"
 #include "game/application/ObjectTable.h"
@@ -14,6 +15,7 @@
 #include "game/characters/ComboBuffer.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/ImpactDef.h"
+#include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/collision/camera/CameraMgr.h"
@@ -275,14 +277,13 @@ int32_t CharacterStateMachine::SendEvent(int32_t event) {
     m_waiting = found;
     return 0;
   }
-  const int32_t before = m_currentIndex;
-  const CharacterState* beforeState = m_currentState;
   // The NPC's brain lets the state the event leads to play out before it thinks again.
   if (m_owner && m_owner->GetKind() == Character::kKindNpc) m_owner->PauseBrainForState();
+  // The transition is taken even where the state's lock keeps the change from happening.
   ChangeState(found->targetIndex, event == kHurtEvent, true);
   ClearInputs();
   m_waiting = nullptr;
-  return (m_currentIndex != before || m_currentState != beforeState || event == kHurtEvent) ? 1 : 0;
+  return 1;
 }
 
 int32_t CharacterStateMachine::ProcessInputMarkers(bool force) {
@@ -539,4 +540,10 @@ int32_t CharacterStateMachine::GetHurtTimer(int32_t from, int32_t to) const {
   return GetTenBitField(0, v) == 3 ? GetTenBitField(1, v) * 50 : 0;
 }
 
-void CharacterStateMachine::SetGlobalAIActive(bool active) { SetAIEnabled(active); }
+void CharacterStateMachine::SetGlobalAIActive(bool active) {
+  SetAIEnabled(active);
+  // With the AI off nothing pushes the hero (or his mount) aside while the state plays out.
+  if (!g_hero) return;
+  g_hero->GetMovementController().SetSeparationEnabled(active);
+  if (Character* mount = g_hero->GetMount()) mount->GetMovementController().SetSeparationEnabled(active);
+}

@@ -69,7 +69,7 @@ class CharacterStateMachine {
   static bool IsInvulnerable(const CharacterState* state, int32_t from, int32_t to, bool block);
   static bool IsHurtReactionSuppressed(const CharacterState* state, int32_t from, int32_t to);
   int32_t GetHurtTimer(int32_t from, int32_t to) const;
-  // The global AI switch (the characters' separation arrives with the movement controller).
+  // The global AI switch, and the character separation of the hero and of his mount with it.
   static void SetGlobalAIActive(bool active);
 
   // The character definition a SPAWN_ event value names: field 0 indexes the character

@@ -155,8 +155,17 @@ int32_t MainCharacter::OnHitLanded(Character* target, WeaponInstance* weapon) {
   GamePlayUI* hud = GamePlayUI::GetInstance();
   hud->ShowCounterPanel(kHitCounterMs, m_hitChainCount);
   m_hitChainTimer = m_heroDef ? m_heroDef->m_hitTimer : 0;
-  if (const MCDef::HitCountTier* tier = m_heroDef ? m_heroDef->GetHitCountTier(m_hitChainCount) : nullptr)
-    hud->ShowHitTier(kHitTierMs, tier->text);
+  // The tier reached shows in the reward panel: its text, the extra orbs each kill now drops and
+  // the bonus damage.
+  if (const MCDef::HitCountTier* tier = m_heroDef ? m_heroDef->GetHitCountTier(m_hitChainCount) : nullptr) {
+    GamePlayUI::RewardRecord reward;
+    reward.textId = tier->text;
+    reward.amounts[0] = tier->extraRed;
+    reward.amounts[1] = tier->extraGreen;
+    reward.amounts[2] = tier->extraBlue;
+    reward.bonus = static_cast<int32_t>(tier->bonusDamage);
+    hud->ShowRewardPanel(kHitTierMs, reward);
+  }
   const CharacterState* state = GetStateMachine()->GetState(-1);
   if (state && state->m_weaponLink && m_approachingTarget) {
     m_approachingTarget = false;

@@ -92,6 +92,7 @@ void MainCharacter::Revive() {
     m_weaponSets.RefreshWeapons();
   }
   m_motion.Reset();
+  m_shadows.m_held = false;
   m_shadows.SetVisible(true);
   Character::Revive();
   Checkpoint::RespawnAt(-1);

@@ -304,6 +304,8 @@ void Npc::Update(int32_t dtMs) {
         SetRotation(turn);
       }
     } else {
+      m_fatality.UpdateStateWindow();
+      m_fatality.UpdateRange();
       if (m_movement.GetBlockedSteps() > 10) PostAIEvent(4);
       else if (m_movement.GetSlideWeight() > 100) PostAIEvent(2);
       if (m_brain) m_brain->Update(dtMs);
@@ -316,8 +318,6 @@ void Npc::Update(int32_t dtMs) {
     }
   }
   Character::Update(dtMs);
-  m_fatality.UpdateStateWindow();
-  m_fatality.UpdateRange();
   if (m_npcDef) m_npcDef->CallWhileIsScript(this);
   if (GetNpcDef().m_enableWarts) UpdateWarts(dtMs);
   m_reactionTimer -= dtMs;

@@ -3,7 +3,9 @@
 // is current, three upgrade slots and the damage and magic orbs invested. It switches sets,
 // builds the attacks the current set offers and picks among them for the AI, executes attacks
 // when the owner's animation crosses a damage event, dispatches the weapon markers of the current
-// state to the weapons, and saves the upgrades with the player profile.
+// state to the weapons, and saves the upgrades with the player profile. Split by operation group:
+// sets and switching (WeaponSets.cpp), attacks (WeaponSetsAttacks.cpp), marker dispatch
+// (WeaponSetsMarkers.cpp), upgrades and orbs (WeaponSetsUpgrades.cpp).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -35,7 +35,9 @@ void NPCSpawnMgr::Destroy() {
 
 NPCSpawnMgr::NPCSpawnMgr() : m_spawners(kSpawnerCount), m_npcs(kNpcCount) {}
 
-NPCSpawnMgr::~NPCSpawnMgr() = default;
+NPCSpawnMgr::~NPCSpawnMgr() {
+  if (m_initialised) Log("spawns: the level ends after %d steps with %d NPCs out of the pool", m_steps, m_liveNpcs);
+}
 
 void NPCSpawnMgr::MarkUsedBySpawner(const CharacterDef* def) {
   if (def) SpawnerMarks().insert(def);
@@ -51,7 +53,17 @@ void NPCSpawnMgr::Init(MainCharacter* hero, std::vector<LevelObject*>* character
   m_releaseQueue.clear();
   m_prepared = 0;
   m_initialised = true;
-  for (const auto& def : SpawnAreaDef::Library()) def->MarkSpawnedNpcDefs();
+  m_liveNpcs = 0;
+  m_steps = 0;
+  int32_t pool = 0;
+  for (const auto& def : SpawnAreaDef::Library()) {
+    def->MarkSpawnedNpcDefs();
+    pool = std::max(pool, def->m_npcPool);
+  }
+  if (pool > kMaxNpcCount) Log("spawns: a pool of %d NPCs is more than %d; %d it is", pool, kMaxNpcCount, kMaxNpcCount);
+  pool = pool > 0 ? std::min(pool, kMaxNpcCount) : kNpcCount;
+  // Init starts a level: nothing is out of the pool, so it may change size.
+  m_npcs.Resize(pool);
 }
 
 bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
@@ -66,7 +78,8 @@ bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<Level
     }
   }
   if (!first) return true;
-  for (int32_t n = 0; n < count && cursor < kNpcCount; ++n) {
+  const int32_t capacity = m_npcs.GetCapacity();
+  for (int32_t n = 0; n < count && cursor < capacity; ++n) {
     Npc* npc = m_npcs.Item(cursor);
     npc->Spawn(first, library, false);
     npc->Despawn();
@@ -80,7 +93,7 @@ bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<Level
     ++done;
     ++m_prepared;
   }
-  return cursor >= kNpcCount;
+  return cursor >= capacity;
 }
 
 void NPCSpawnMgr::StartLevelSpawners(ScriptHost* host) {
@@ -194,6 +207,10 @@ void NPCSpawnMgr::Update(int32_t dtMs) {
     }
   }
   if (!anyEnabled) m_releaseQueue.clear();
+  ++m_steps;
+  const int32_t live = m_npcs.GetUsedCount();
+  if (live != m_liveNpcs) Log("spawns: %d NPCs out of the pool at step %d", live, m_steps);
+  m_liveNpcs = live;
 }
 
 std::vector<int32_t> NPCSpawnMgr::GetBoundDefinitions() const {

@@ -25,6 +25,18 @@ class SlotPool {
     for (int32_t i = 0; i < capacity; ++i) m_items.push_back(std::make_unique<T>());
   }
   int32_t GetCapacity() const { return static_cast<int32_t>(m_items.size()); }
+  // Grows or shrinks a pool whose slots are all free (new items are constructed once here).
+  void Resize(int32_t capacity) {
+    if (capacity < 0 || capacity == GetCapacity()) return;
+    m_items.resize(static_cast<size_t>(capacity));
+    for (auto& item : m_items)
+      if (!item) item = std::make_unique<T>();
+    m_used.assign(static_cast<size_t>(capacity), 0);
+    m_lowest = 0;
+    m_highest = -1;
+    m_usedCount = 0;
+  }
+  int32_t GetUsedCount() const { return m_usedCount; }
   T* Item(int32_t i) const { return i >= 0 && i < GetCapacity() ? m_items[static_cast<size_t>(i)].get() : nullptr; }
   bool IsUsed(int32_t i) const { return i >= 0 && i < GetCapacity() && m_used[static_cast<size_t>(i)] != 0; }
   int32_t GetLowest() const { return m_lowest; }
@@ -41,6 +53,7 @@ class SlotPool {
   }
   void Mark(int32_t i) {
     if (i < 0 || i >= GetCapacity()) return;
+    m_usedCount += m_used[static_cast<size_t>(i)] ? 0 : 1;
     m_used[static_cast<size_t>(i)] = 1;
     if (i > m_highest) m_highest = i;
     if (i < m_lowest) m_lowest = i;
@@ -49,6 +62,7 @@ class SlotPool {
   // below a freed top slot stay in the walked range.
   void Free(int32_t i) {
     if (i < 0 || i >= GetCapacity()) return;
+    m_usedCount -= m_used[static_cast<size_t>(i)] ? 1 : 0;
     m_used[static_cast<size_t>(i)] = 0;
     int32_t lowest = -1, highest = -1;
     for (int32_t k = 0; k < GetCapacity(); ++k) {
@@ -75,6 +89,7 @@ class SlotPool {
   std::vector<std::unique_ptr<T>> m_items;
   int32_t m_lowest = 0;
   int32_t m_highest = -1;
+  int32_t m_usedCount = 0;
 };
 
 using SpawnerPool = SlotPool<Spawner>;
@@ -84,6 +99,8 @@ class NPCSpawnMgr {
  public:
   static constexpr int32_t kSpawnerCount = 20;
   static constexpr int32_t kNpcCount = 50;
+  // The most NPCs a level's "NpcPool" may ask for.
+  static constexpr int32_t kMaxNpcCount = 1000;
 
   static NPCSpawnMgr* Get();
   static NPCSpawnMgr* Peek();
@@ -144,4 +161,8 @@ class NPCSpawnMgr {
   NpcPool m_npcs;
   int32_t m_prepared = 0;
   bool m_initialised = false;
+  // NPCs out of the pool at the last update, and the updates since Init (said in the log when
+  // the count changes).
+  int32_t m_liveNpcs = 0;
+  int32_t m_steps = 0;
 };

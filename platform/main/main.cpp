@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "game/interface/sprites/ResourcePack.h"
 #include "platform/AppController.h"
 #include "platform/GameThread.h"
 #include "host/AppHost.h"
@@ -28,6 +30,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
+constexpr int kMaxLevel = 1000;  // the largest level --level takes
+
 // The game thread works from the bundle folder, so every folder given relative to the
 // starting folder is made absolute first.
 std::string Absolute(const std::string& path) {
@@ -40,6 +44,34 @@ std::string Absolute(const std::string& path) {
 // Ctrl-C or a polite kill ends the game as closing its window does: the game quits and saves.
 // A second one ends the process at once.
 void OnStopSignal(int) { RequestQuit(); }
+
+// The levels the bundle's level pack holds ("levelN.btessa" entries), in order; false when the
+// pack cannot be read.
+bool PackLevels(std::vector<int>* levels) {
+  ResourcePack pack;
+  if (!pack.Open("tess")) return false;
+  for (int level = 1; level <= kMaxLevel; ++level) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "level%d.btessa", level);
+    if (pack.FindEntry(entry) >= 0) levels->push_back(level);
+  }
+  return true;
+}
+
+// A level asked for with --level must be one the pack holds; else one line says which it holds.
+bool CheckStartLevel(int level, std::string* why) {
+  std::vector<int> levels;
+  if (!PackLevels(&levels)) {
+    *why = "--level " + std::to_string(level) + ": the bundle has no readable level pack \"tess\"";
+    return false;
+  }
+  for (int held : levels)
+    if (held == level) return true;
+  *why = "--level " + std::to_string(level) + ": the level pack holds ";
+  if (levels.empty()) *why += "no level";
+  for (size_t i = 0; i < levels.size(); ++i) *why += (i ? ", " : "levels ") + std::to_string(levels[i]);
+  return false;
+}
 
 void CatchStopSignals() {
   struct sigaction action {};
@@ -77,6 +109,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "stormspear: the game bundle folder %s %s; make one with `make bundle`, or give --bundle DIR\n",
                  host::BundleDir().c_str(), why.c_str());
+    return 2;
+  }
+  if (options.startLevel > 0 && !CheckStartLevel(options.startLevel, &why)) {
+    std::fprintf(stderr, "stormspear: %s\n", why.c_str());
     return 2;
   }
   if (!host::CheckWritableDir(host::DocumentsDirPath(), &why)) {

@@ -13,6 +13,7 @@
 #include "core/Stream.h"
 #include "game/application/GameplayState.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/AISwitch.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/MCDef.h"
 #include "game/characters/MainCharacter.h"
@@ -101,6 +102,12 @@ state ride_fast_right
   attr RideLabel 9
   on 16 -> still
   anim 1
+state quiet
+  attr StateType 0
+  attr StateLabel 23
+  anim 1
+    track AIOFF_all
+      event 0 1000 0
 )";
 
 // HUD controls whose events a test sets, as the touch manager's fingers would.
@@ -499,7 +506,14 @@ TEST_F(MainCharacterTest, ElementsPutTheirPropsAndHurtsOnTargetsAndTheHitChainFi
   EXPECT_FLOAT_EQ(target.m_burnDamage, 2.0f / 3000.0f) << "per ms";
   EXPECT_EQ(target.m_frostTime, 0);
   EXPECT_EQ(GamePlayUI::GetInstance()->GetCounterValue(), 10);
-  EXPECT_EQ(GamePlayUI::GetInstance()->GetHitTierText(), 12);
+  // The tier reached shows in the reward panel for 5000 ms: text, extra orbs, bonus damage.
+  const GamePlayUI::RewardRecord& reward = GamePlayUI::GetInstance()->GetReward();
+  EXPECT_EQ(GamePlayUI::GetInstance()->GetRewardPanelTime(), 5000);
+  EXPECT_EQ(reward.textId, 12);
+  EXPECT_EQ(reward.amounts[0], 4);
+  EXPECT_EQ(reward.amounts[1], 5);
+  EXPECT_EQ(reward.amounts[2], 6);
+  EXPECT_EQ(reward.bonus, 0) << "a bonus below one percent shows no bonus line";
   // "HitTimer" without a hit ends the chain.
   m_hero->Update(1500);
   EXPECT_EQ(m_hero->m_hitChainCount, 0);
@@ -749,16 +763,41 @@ TEST_F(MainCharacterTest, AMountKilledUnderTheHeroThrowsItOffAsAFullDismount) {
   EXPECT_NEAR((at - seat).Length(), 0.0f, 1e-4f) << "left where it sat";
 }
 
+TEST_F(MainCharacterTest, AnAiOffMarkerStopsTheHeroAndHisMountSeparatingUntilTheStateIsLeft) {
+  g_hero = m_hero.get();
+  Dummy& creature = AddDummy(Vector3(0, -3, 0));
+  m_hero->Mount(&creature, 6, 0, nullptr, 2.0f, 1000.0f);
+  ASSERT_EQ(m_hero->GetMount(), &creature);
+  MovementController& own = m_hero->GetMovementController();
+  MovementController& ridden = creature.GetMovementController();
+  ASSERT_TRUE(own.IsSeparationEnabled());
+  ASSERT_TRUE(ridden.IsSeparationEnabled());
+  SetAIEnabled(true);
+  CharacterStateMachine* machine = m_hero->GetStateMachine();
+  machine->ChangeState(12, true, true);  // "quiet": AIOFF_ over its whole animation
+  machine->Update(40);
+  machine->Update(40);
+  EXPECT_FALSE(IsAIEnabled());
+  EXPECT_FALSE(own.IsSeparationEnabled());
+  EXPECT_FALSE(ridden.IsSeparationEnabled());
+  machine->ChangeState(0, true, true);
+  EXPECT_TRUE(IsAIEnabled());
+  EXPECT_TRUE(own.IsSeparationEnabled()) << "leaving the state gives the separation back";
+  EXPECT_TRUE(ridden.IsSeparationEnabled());
+}
+
 TEST_F(MainCharacterTest, ARevivedHeroFoundInTheSaddleGetsDownFirst) {
   Dummy& creature = AddDummy(Vector3(0, -3, 0));
   m_hero->SetWeaponSet(1);
   // Dead, and seated by a script after his death.
   m_hero->TakeHit(nullptr, m_hero->m_health, true);
   ASSERT_TRUE(m_hero->m_dead);
+  EXPECT_TRUE(m_hero->GetShadows().m_held) << "the fallen hero's shadows are hidden";
   m_hero->Mount(&creature, 6, 0, nullptr, 2.0f, 1000.0f);
   ASSERT_EQ(m_hero->GetMount(), &creature);
   m_hero->Revive();
   EXPECT_FALSE(m_hero->m_dead);
+  EXPECT_FALSE(m_hero->GetShadows().m_held) << "revived, the movement shows them again";
   EXPECT_EQ(m_hero->GetMount(), nullptr);
   EXPECT_EQ(creature.m_rider, nullptr);
   EXPECT_EQ(Label(), 0) << "standing in the set's default state";

@@ -3,9 +3,10 @@
 // timeline). A first boot on an empty Documents folder: the language question, the main menu, a
 // new game, level 1 with its checkpoint, a death and "Retry", the finish screen, the main menu
 // again, the carousel, the boss level started from it and won (the invulnerable boss felled by
-// two stones blocked on the hero's guard), and its finish screen back to the menu. The
-// saves then hold the progress, and a second run reads them: no language question, CONTINUE on
-// the main menu, level 1 shown done on the carousel.
+// two stones blocked on the hero's guard), and its finish screen back to the menu. Finishing
+// level 1 earns a trophy: its popup slides in as the level ends, and the saves and the social
+// client's trophy record hold it. The saves then hold the progress, and a second run reads them:
+// no language question, CONTINUE on the main menu, level 1 shown done on the carousel.
 //
 // Screenshots at fixed frames are reduced to a quarter each way and compared with the pictures in
 // tests/e2e/refs/ within a per-channel tolerance. A failing comparison leaves the reduced shot and
@@ -50,11 +51,11 @@ struct Shot {
 };
 // Frames of 40 ms.
 const Shot kRoadShots[] = {
-    {"language", 10},      {"main-menu", 270},   {"level1", 640},       {"cheat-panel", 740},
-    {"retry", 980},        {"finish", 1070},     {"menu-loading", 1200}, {"carousel-boss", 1400},
-    {"boss-fight", 1600},  {"boss-finish", 1800}, {"back-to-menu", 1990},
+    {"language", 10},          {"main-menu", 270},     {"level1", 640},         {"cheat-panel", 740},
+    {"retry", 990},            {"finish", 1100},       {"trophy-popup", 1220},  {"menu-loading", 1330},
+    {"carousel-boss", 1530},   {"boss-fight", 1730},   {"boss-finish", 1930},   {"back-to-menu", 2240},
 };
-constexpr int kRoadFrames = 2000;
+constexpr int kRoadFrames = 2250;
 const Shot kReloadShots[] = {{"reload-main-menu", 260}, {"reload-carousel", 390}};
 constexpr int kReloadFrames = 400;
 
@@ -101,7 +102,29 @@ bool GoldFrameAt(const std::string& path) {
   const uint8_t* p = &rgba[(static_cast<size_t>(150) * w + 91) * 4];
   return p[0] > 200 && p[1] > 150 && p[2] < 140;
 }
-const Shot kDialogShots[] = {{"retry", 980}, {"finish", 1070}, {"boss-finish", 1800}};
+const Shot kDialogShots[] = {{"retry", 990}, {"finish", 1100}, {"boss-finish", 1930}};
+
+// Level 1's end fades to black and the trophy it earned ("Chapter One") slides in at the bottom
+// left, its icon and name the only light in the picture.
+bool TrophyPopupAt(const std::string& path) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  if (!host::ReadPng(path, &w, &h, &rgba) || w < 480 || h < 320) return false;
+  int lit = 0, litElsewhere = 0;
+  for (int y = 0; y < 320; ++y) {
+    for (int x = 0; x < 480; ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      if (std::max({p[0], p[1], p[2]}) <= 120) continue;
+      (x < 240 && y >= 260 ? lit : litElsewhere)++;
+    }
+  }
+  return lit >= 20 && litElsewhere < lit;
+}
+const Shot kTrophyShot = {"trophy-popup", 1220};
+// "Chapter One" (achievement 38) and "Chapter Two" (39), finishing levels 1 and 2, are trophies
+// 11 and 12.
+constexpr int kLevelOneTrophy = 11;
+constexpr int kLevelTwoTrophy = 12;
 
 class DemoRoadTest : public ::testing::TestWithParam<int> {
  protected:
@@ -192,18 +215,33 @@ TEST_P(DemoRoadTest, FirstBootToTheBossLevelAndASecondRunThatReloadsTheProgress)
   Run("road", documents, "e2e-road.txt", kRoadFrames, road);
   for (const Shot& dialog : kDialogShots)
     EXPECT_TRUE(GoldFrameAt(ss_test::ShotPath(road, dialog.frame))) << "no " << dialog.name << " dialog at frame " << dialog.frame;
+  EXPECT_TRUE(TrophyPopupAt(ss_test::ShotPath(road, kTrophyShot.frame)))
+      << "no trophy popup at frame " << kTrophyShot.frame;
   Compare(road, kRoadShots, std::size(kRoadShots));
 
   // The progress: level 1 completed on the easy difficulty (the completion masks of any
   // difficulty and of difficulty 0; bit 0 is level 1), the saved game naming the boss level the
   // carousel started, the settings with the language chosen, the profile.
   const std::string masks = ReadFile(documents + "/saveachievements");
-  ASSERT_EQ(masks.size(), 16u);
   EXPECT_TRUE(Word(masks, 0) & 1u) << "level 1 done";
   EXPECT_TRUE(Word(masks, 4) & 1u) << "level 1 done on the easy difficulty";
   EXPECT_EQ(Word(ReadFile(documents + "/savegame"), 0), 2u) << "the saved game is the boss level's";
   EXPECT_FALSE(ReadFile(documents + "/savesettings").empty());
   EXPECT_FALSE(ReadFile(documents + "/statistics0").empty());
+  // The trophies earned by play: recorded for the social client in "trophy.sav" (its header, no
+  // account yet, a flag byte per trophy), and completed in "saveachievements" (the masks, then a
+  // pending byte and a progress word per definition: some definitions are no longer pending).
+  const std::string trophies = ReadFile(documents + "/trophy.sav");
+  ASSERT_EQ(trophies.size(), 1024u);
+  EXPECT_EQ(trophies.substr(0, 15), "_Trophy_Header_");
+  EXPECT_EQ(Word(trophies, 15), 0xFFFFFFFFu);
+  EXPECT_EQ(trophies[19 + kLevelOneTrophy], 1) << "level 1's trophy";
+  EXPECT_EQ(trophies[19 + kLevelTwoTrophy], 1) << "the boss level's trophy";
+  ASSERT_GT(masks.size(), 16u);
+  ASSERT_EQ((masks.size() - 16) % 5, 0u);
+  int completed = 0;
+  for (size_t at = 16; at < masks.size(); at += 5) completed += masks[at] == 0 ? 1 : 0;
+  EXPECT_GE(completed, 2) << "achievements completed";
   for (const auto& entry : fs::directory_iterator(documents))
     EXPECT_NE(entry.path().extension(), ".damaged") << entry.path() << ": the game found a save damaged";
 

@@ -52,5 +52,27 @@ TEST_F(DemoContentTest, TheSignByTheWallIsPickedUpIntoTheShowcase) {
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubWeaponScreen);
 }
 
+// In the showcase only the HUD's cinematic timeline runs: its panels and fade wait for play.
+TEST_F(DemoContentTest, TheShowcaseRunsOnlyTheHudsCinematic) {
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_TRUE(SkipTheOpening());
+  g_hero->GetModelInstance().SetPosition(Vector3(13.0f, 6.0f, 0.0f));
+  for (int i = 0; i < 300 && state->GetSubState() != GameplayState::kSubShowcase; ++i) Step();
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubShowcase);
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  hud->ShowOrbPanel(1000);
+  hud->StartFade(GamePlayUI::kFadeIn, 1000, 0.5f);
+  for (int i = 0; i < 3; ++i) Step();
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubShowcase);
+  EXPECT_EQ(hud->GetOrbPanelTime(), 1000);
+  EXPECT_EQ(hud->GetFadeElapsed(), 0);
+  // The showcase's end turns the cinematic off; its bars fade out in the showcase's own steps.
+  for (int i = 0; i < 600 && state->GetSubState() == GameplayState::kSubShowcase; ++i) {
+    Step();
+    if (i % 50 == 49) TapAndStep();
+  }
+  EXPECT_NE(state->GetSubState(), GameplayState::kSubShowcase);
+}
+
 }  // namespace
 }  // namespace gameplay_test

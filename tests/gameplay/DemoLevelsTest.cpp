@@ -68,8 +68,8 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // around the field: two materials, the sky, the hills' mesh, twelve wall sections and their three
   // boxes, the climbing block and the rock face with their meshes, fourteen pines, four boulders.
   // The road's fire pit, its flames, the finish and its post; the hint and the lookout triggers
-  // and two signs to pick up.
-  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 41u + 4u);
+  // and two signs to pick up; the arena gate's two posts.
+  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 41u + 4u + 2u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
@@ -130,7 +130,7 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(183))->GetState(), Orb::kIdle);
 }
 
-TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
+TEST_F(GameplayTest, DemoLevelOnesCameraFollowsTheHeroFromBehind) {
   WriteLevels({{1, DemoSource(1)}, {100, DemoSource(100)}});
   GameplayState* state = LoadAndPlay(1);
   CameraMgr* cameras = CameraMgr::GetInstance();
@@ -144,21 +144,23 @@ TEST_F(GameplayTest, DemoLevelOnesCameraFollowsItsTargetFromInsideItsArea) {
   EXPECT_EQ(cameras->GetCurrentCamera(), &start->GetConfig());
   auto* focus = static_cast<CameraTarget*>(GetLevelObjectById(67));
   ASSERT_NE(focus, nullptr);
+  ASSERT_NE(focus->GetPlacement(), nullptr);
+  EXPECT_EQ(focus->GetPlacement()->m_boundObject, static_cast<LevelObject*>(g_hero)) << "the focus rides with the hero";
   CameraController* controller = cameras->GetController();
   ASSERT_NE(controller, nullptr);
   for (int i = 0; i < 30; ++i) {
     Step();
-    // The eye stays in the area (x -10..20, y 11..21) and looks at the target, half a unit down.
+    // The eye stands 8 behind the focus (south: the hero's way is north) inside the area
+    // (x -16..16, y -16..12) and looks 2 ahead of it and 0.8 up.
     const Vector3 target = focus->GetCentroid();
     const Vector3 look = controller->m_lookAtTarget;
     EXPECT_NEAR(look.x, target.x, 1e-3f);
-    EXPECT_NEAR(look.y, target.y, 1e-3f);
-    EXPECT_NEAR(look.z, target.z - 0.5f, 1e-3f);
-    EXPECT_GE(controller->m_eye.y, 10.999f);
-    EXPECT_LE(controller->m_eye.y, 21.001f);
-    EXPECT_NEAR(controller->m_eye.y, target.y + 13.0f, 1e-3f);
+    EXPECT_NEAR(look.y, target.y + 2.0f, 1e-3f);
+    EXPECT_NEAR(look.z, target.z + 0.8f, 1e-3f);
+    EXPECT_NEAR(controller->m_eye.x, target.x, 1e-3f);
+    EXPECT_NEAR(controller->m_eye.y, target.y - 8.0f, 1e-3f);
+    EXPECT_GE(controller->m_eye.y, -16.001f);
   }
-  EXPECT_GT(focus->GetCentroid().x, 3.0f) << "the target rides the patrol path";
 }
 
 }  // namespace

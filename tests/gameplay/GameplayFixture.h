@@ -16,7 +16,6 @@
 #include "game/application/GameplayState.h"
 #include "game/application/KindRegistration.h"
 #include "game/application/LevelLists.h"
-#include "game/application/LevelUpdate.h"
 #include "game/application/ObjectTable.h"
 #include "game/application/ProfilerTimings.h"
 #include "game/application/SaveFiles.h"
@@ -140,17 +139,10 @@ inline bool BuildDemoModels(bake::PackWriter* pack, std::string* error) {
 // The readable source of a demo level (assets/demo/levels/levelN.txt).
 inline std::string DemoSource(int level) { return RepoSource("assets/demo/levels/level" + std::to_string(level) + ".txt"); }
 
+// Lines a test collects (a print sink's log lines).
 inline std::vector<std::string>& TraceLog() {
   static std::vector<std::string> log;
   return log;
-}
-inline std::vector<int32_t>& TraceDt() {
-  static std::vector<int32_t> dts;
-  return dts;
-}
-inline void RecordTrace(const char* step, int32_t dtMs) {
-  TraceLog().push_back(step);
-  TraceDt().push_back(dtMs);
 }
 
 inline void ResetLevelGlobals() {
@@ -191,12 +183,10 @@ class GameplayTest : public ::testing::Test {
     StateManager::DestroyAll();
     StateManager::Reset();
     TraceLog().clear();
-    TraceDt().clear();
     StateMachineLibrary::ResetMissingReports();
   }
 
   void TearDown() override {
-    SetLevelStepTrace(nullptr);
     SetProfilerClock(nullptr);
     g_firstStep = 0;
     StateManager::DestroyAll();

@@ -3,6 +3,7 @@
 // level the pack does not hold.
 #include <gtest/gtest.h>
 
+#include "game/application/ShellBridge.h"
 #include "game/level/LevelDataFile.h"
 #include "game/level/LevelProp.h"
 #include "game/level/LevelSettings.h"
@@ -128,31 +129,65 @@ TEST_F(GameplayTest, LevelTwoDefersPropAnimationsAndFreesItsFileAfterTheObjects)
   EXPECT_NE(g_levelFile, nullptr) << "other levels keep their file";
 }
 
-TEST_F(GameplayTest, MissingLevelEntryReturnsToTheMenuLevel) {
-  WriteLevels({{100, PropLevel(1)}});
-  GameplayState* state = Start(7);
-  ASSERT_TRUE(StepToStage(state, 2));
-  Step();
-  EXPECT_EQ(state->GetLoadingStage(), GameplayState::kStageCount) << "loading stops";
-  EXPECT_EQ(g_levelFile, nullptr);
-  EXPECT_NE(StateManager::GetPendingState(), nullptr);
-  Step();  // the menu level replaces the state
-  GameplayState* menu = GetCurrentGameplayState();
-  ASSERT_NE(menu, nullptr);
-  EXPECT_NE(menu, state);
-  EXPECT_EQ(g_currentLevel, 100);
-  EXPECT_TRUE(IsMenuLevel());
-  EXPECT_TRUE(menu->GetReloadMenuSprites());
-  ASSERT_TRUE(StepToStage(menu, 14));
-  EXPECT_EQ(LevelObjectList.size(), 2u);
-}
+// A shell that notes what the game asks it to quit for.
+class QuitProbeBridge : public ShellBridge {
+ public:
+  void HideAds() override {}
+  void ReshowAds(int, int) override {}
+  void SetAdsLanguage(int) override {}
+  void ReleaseSharedAdView() override {}
+  void EnableAdRefresh() override {}
+  void ShowVButton() override {}
+  void HideVButton() override {}
+  void SetXPROpenMode(bool) override {}
+  bool IsMovieActive() override { return false; }
+  void SuspendMovie() override {}
+  void ResumeMovieAfterSuspend() override {}
+  void LoadMovieOnMainThread() override {}
+  void StartMovieOnMainThread() override {}
+  void StopMovieOnMainThread() override {}
+  bool IsMovieLoading() override { return false; }
+  bool IsMoviePlaying() override { return false; }
+  void SendGameInfo(int) override {}
+  void SetStatusBar(bool) override {}
+  void GetSystemLanguage(char* buffer) override { buffer[0] = '\0'; }
+  int GetDeviceLanguage() override { return 0; }
+  void GetDeviceUDID(char* buffer) override { buffer[0] = '\0'; }
+  void GetDeviceToken(char* buffer, size_t) override { buffer[0] = '\0'; }
+  void ClearFrame(uint32_t) override {}
+  void QuitForMissingContent(const char* message) override { messages.push_back(message ? message : ""); }
+  std::vector<std::string> messages;
+};
 
-TEST_F(GameplayTest, MissingLevelPackStopsTheMenuLevelWithoutALoop) {
-  GameplayState* state = Start(100, true);
-  for (int i = 0; i < 6; ++i) Step();
-  EXPECT_EQ(StateManager::GetCurrentState(), state);
-  EXPECT_EQ(StateManager::GetPendingState(), nullptr);
-  EXPECT_EQ(state->GetLoadingStage(), GameplayState::kStageCount);
+TEST_F(GameplayTest, ALevelThePackLacksStopsLoadingAndTheShellEndsTheGame) {
+  struct Case {
+    const char* name;
+    bool writePack;
+    int32_t level;
+    bool menu;
+    const char* named;  // what the message names
+  };
+  const Case cases[] = {
+      {"a level the pack lacks", true, 7, false, "\"level7.btessa\""},
+      {"the menu level the pack lacks", true, 100, true, "\"level100.btessa\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuitProbeBridge bridge;
+    SetShellBridge(&bridge);
+    if (c.writePack) WriteLevels({{1, PropLevel(1)}});
+    GameplayState* state = Start(c.level, c.menu);
+    for (int i = 0; i < 6; ++i) Step();
+    SetShellBridge(nullptr);
+    EXPECT_EQ(state->GetLoadingStage(), GameplayState::kStageCount) << "loading stops";
+    EXPECT_EQ(g_levelFile, nullptr);
+    EXPECT_EQ(StateManager::GetCurrentState(), state);
+    EXPECT_EQ(StateManager::GetPendingState(), nullptr) << "no road back to a menu level that may be missing too";
+    ASSERT_EQ(bridge.messages.size(), 1u) << "asked once";
+    EXPECT_NE(bridge.messages[0].find(c.named), std::string::npos) << bridge.messages[0];
+    StateManager::DestroyAll();
+    StateManager::Reset();
+  }
 }
 
 TEST_F(GameplayTest, LoadingImageBankIsRangeChecked) {

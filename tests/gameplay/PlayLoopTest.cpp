@@ -333,6 +333,19 @@ TEST_F(PlayLoop, TutorialSlowsTheLevelToAStopAndEndsWithTheHerosGesture) {
   EXPECT_FALSE(Character::IsTutorialInvulnerable());
 }
 
+TEST_F(PlayLoop, HidingTheTutorialEndsItsDimmingAtOnce) {
+  GameplayState* state = Play();
+  state->ShowTutorial(90, 0, true, GamePlayUI::kButton, 5, -1, 0, 0);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubTutorial);
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  ASSERT_EQ(hud->GetFadeMode(), GamePlayUI::kFadeIn) << "the level dims behind the hint";
+  Step();
+  state->HideTutorial();
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  EXPECT_EQ(hud->GetFadeMode(), GamePlayUI::kFadeNone);
+  EXPECT_EQ(hud->GetFadeAlpha(), 0) << "no fade back from black over the level";
+}
+
 // The pause menu's sound settings with the real sound manager on the demo's sounds.
 class SoundSettings : public PlayLoop {
  protected:

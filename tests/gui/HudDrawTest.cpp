@@ -1,7 +1,8 @@
 // The HUD drawn from the demo's layout and sprites through a real GLES 2.0 context, read back as
 // pixels at both screen scales: the stick at rest and pushed, the buttons released and pressed,
 // the swipe charge, the gauges full and in part, counters of several digits, the letterbox bars,
-// the skip button, the slide of the whole HUD and the achievement popup while the HUD is hidden.
+// the skip button, the slide of the whole HUD and the achievement popup while the HUD is hidden,
+// and the reward panel sliding with the HUD, centred on its point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,6 +177,57 @@ TEST_P(HudDraw, TheHudSlidesOutAndTheAchievementPopupShowsWhileHidden) {
   Steps(20);
   Draw();
   EXPECT_GT(LitColumns(8, 228, 265, 285), 20) << "the popup's title draws even with the HUD hidden";
+}
+
+TEST_P(HudDraw, TheRewardPanelSlidesWithTheHudAndCentresItsLines) {
+  if (!m_started) return;
+  m_hud->SetCinematicEnabled(true, false, false);
+  Steps(3);  // 120 ms into the slide
+  const int e = static_cast<int>(240.0f * m_hud->GetSlideFraction());
+  ASSERT_GT(e, 20);
+  Draw();
+  const std::vector<uint8_t> without = m_picture;
+  GamePlayUI::RewardRecord reward;
+  reward.textId = 1;      // "Play" in the demo's texts
+  reward.amounts[0] = 3;  // "3 orbs" and the orb icon
+  m_hud->ShowRewardPanel(1000, reward);
+  Draw();
+  // The columns where the panel changed the picture in a band of rows: white text only, or any.
+  auto span = [&](int y0, int y1, bool whiteOnly) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 480; ++x)
+      for (int y = y0; y <= y1; ++y) {
+        const int px = x * m_scale + m_scale / 2, py = y * m_scale + m_scale / 2;
+        const size_t i = (static_cast<size_t>(py) * 480 * m_scale + static_cast<size_t>(px)) * 4;
+        const bool changed = m_picture[i] != without[i] || m_picture[i + 1] != without[i + 1] ||
+                             m_picture[i + 2] != without[i + 2];
+        const bool white = m_picture[i] > 150 && m_picture[i + 1] > 150 && m_picture[i + 2] > 150;
+        if (changed && (!whiteOnly || white)) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    return std::pair<int, int>(first, last);
+  };
+  // The plate (64 x 40 at 90 percent) centred on (420 + e, 145): its lower rows, below the amounts.
+  const auto plate = span(156, 160, false);
+  ASSERT_GE(plate.first, 0);
+  EXPECT_NEAR((plate.first + plate.second) / 2.0, 420 + e, 2.0);
+  EXPECT_NEAR(plate.second - plate.first + 1, 58, 3);
+  // The title centred on (400 + e, 118).
+  const auto title = span(110, 126, true);
+  ASSERT_GE(title.first, 0);
+  EXPECT_NEAR((title.first + title.second) / 2.0, 400 + e, 3.0);
+  // The amount row, centred as a whole on 400 + e: the text, then its icon 15 pixels on.
+  const auto amount = span(135, 147, true);
+  ASSERT_GE(amount.first, 0);
+  const int iconX = amount.second + 15;
+  const int rowWidth = iconX + 15 - amount.first;
+  EXPECT_NEAR(amount.first + rowWidth / 2.0, 400 + e, 3.0);
+  const std::vector<int> icon = At(iconX, 141);
+  EXPECT_GT(icon[2], 120) << "the orb icon's blue";
+  EXPECT_GT(icon[2], icon[0] + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, HudDraw, ::testing::Values(1, 2),

@@ -99,6 +99,76 @@ TEST_F(Separation, OverlappingWalkersDriftApartAndBumpTheirTarget) {
   EXPECT_FALSE(b->Logged("event", 23));
 }
 
+// A crowd long enough to be binned, some of it moved a little after the list was collected:
+// every pair within reach pushes as a walk over every later character would.
+TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
+  Box(Vector3(0, 0, -0.5f), Vector3(60, 60, 1));
+  Build();
+  constexpr int kCrowd = 48;
+  const float weights[3] = {10, 50, 85};
+  for (int i = 0; i < kCrowd; ++i) {
+    // A loose grid 1.1 apart with a ripple, a few of them far off on their own.
+    const float x = (i % 8) * 1.1f + 0.3f * std::sin(i * 1.7f), y = (i / 8) * 1.1f + 0.3f * std::cos(i * 2.3f);
+    RigCharacter* c = Spawn(i % 11 == 0 ? Vector3(x + 20, y - 15, 0) : Vector3(x, y, 0), Character::kKindPlain, false);
+    c->m_weight = weights[i % 3];
+  }
+  Collect();
+  ASSERT_EQ(MovementController::GetActiveList().size(), static_cast<size_t>(kCrowd));
+  // Moves within a step, made after the list was collected.
+  for (int i = 0; i < kCrowd; i += 5) {
+    RigCharacter* c = static_cast<RigCharacter*>(m_characters[static_cast<size_t>(i)].get());
+    c->Place(c->Position() + Vector3(1.5f * std::cos(i * 0.9f), 1.5f * std::sin(i * 0.9f), 0));
+  }
+  struct Body {
+    Vector3 at, push;
+    float weight, strength, reach;
+  };
+  std::vector<Body> expect;
+  for (auto& c : m_characters) {
+    auto* r = static_cast<RigCharacter*>(c.get());
+    Vector3 at;
+    r->GetCharacterPosition(at);
+    expect.push_back(Body{at, r->GetMotionState().m_push, r->m_weight, r->m_pushStrength,
+                          r->GetMovementController().GetBodyCollider()->m_radius + 0.5f});
+  }
+  // The rule, pair by pair in list order.
+  int touching = 0;
+  for (size_t i = 0; i < expect.size(); ++i) {
+    for (size_t j = i + 1; j < expect.size(); ++j) {
+      Body &a = expect[i], &b = expect[j];
+      const float d = (a.at - b.at).Length();
+      if (d > a.reach && d > b.reach) continue;
+      ++touching;
+      const Vector3 u = FastNormalize(a.at - b.at);
+      const float k = 1.0f - d / (a.reach + b.reach);
+      if (a.weight < b.weight) {
+        a.push.z = 0.0f;
+        a.push.x += u.x * a.strength * k;
+        a.push.y += u.y * a.strength * k;
+        b.push.x += a.push.x * -0.25f;
+        b.push.y += a.push.y * -0.25f;
+      } else {
+        float nx = b.push.x - u.x * b.strength * k, ny = b.push.y - u.y * b.strength * k;
+        if (a.weight == b.weight && a.weight >= 80.0f && a.weight < 100.0f) {
+          nx *= 10.0f;
+          ny *= 10.0f;
+        }
+        b.push = Vector3(nx, ny, 0.0f);
+        a.push.x += nx * -0.25f;
+        a.push.y += ny * -0.25f;
+      }
+    }
+  }
+  ASSERT_GT(touching, kCrowd);
+  for (auto& c : m_characters) static_cast<RigCharacter*>(c.get())->GetMovementController().SeparateCharacters();
+  for (size_t i = 0; i < expect.size(); ++i) {
+    const Vector3& got = static_cast<RigCharacter*>(m_characters[i].get())->GetMotionState().m_push;
+    EXPECT_NEAR(got.x, expect[i].push.x, 1e-4f) << "character " << i;
+    EXPECT_NEAR(got.y, expect[i].push.y, 1e-4f) << "character " << i;
+    EXPECT_NEAR(got.z, expect[i].push.z, 1e-4f) << "character " << i;
+  }
+}
+
 class Hazard : public Separation {
  protected:
   // A floor and a death box round the body of a character standing at the origin.

@@ -253,6 +253,22 @@ TEST_F(DefinedNpcTest, TheDefinitionGivesBodyHealthShadowsDropsTeamsAndHooks) {
   EXPECT_EQ(Global("hurts"), 1.0);
 }
 
+TEST_F(DefinedNpcTest, AKilledNpcsShadowsHideAndStayHiddenWhereItLies) {
+  ProbeNpc* npc = MakeNpc(30, Vector3());
+  npc->GetMovementController().DropToGround();
+  ModelInstance* shadow = npc->GetShadows().GetInstance(0);
+  ASSERT_NE(shadow, nullptr);
+  for (int i = 0; i < 3; ++i) npc->Update(40);
+  ASSERT_TRUE(shadow->IsVisible()) << "the living NPC's shadow shows on the floor";
+  npc->TakeHit(g_hero, 1000.0f, true);
+  ASSERT_TRUE(npc->m_dead);
+  EXPECT_FALSE(shadow->IsVisible());
+  // The movement still finds the floor under the body in the steps that follow.
+  for (int i = 0; i < 5; ++i) npc->Update(40);
+  EXPECT_FALSE(shadow->IsVisible()) << "the body's shadow stays hidden";
+  EXPECT_FALSE(npc->GetShadows().IsEnabled(1)) << "no finishing-move ring either";
+}
+
 TEST_F(DefinedNpcTest, KillsAreCountedByTheirSourceWithTheDefinitionsId) {
   auto* any = new AchievementDef();  // the achievement list owns it
   any->type = 1;

@@ -46,6 +46,7 @@ class 174 SpawnAreaDef
   int MinNpcs
   bool ArenaMode
   bool RandomBatch
+  int NpcPool
 end
 )";
 
@@ -63,7 +64,7 @@ std::string Area(int32_t id, const std::string& keys, std::initializer_list<std:
 
 class SpawnTest : public NpcTest {
  protected:
-  void Load(const std::string& areas) {
+  void Load(const std::string& areas, int32_t pool = NPCSpawnMgr::kNpcCount) {
     LoadDefinitions(std::string(kAreaClasses) + NpcRecord(10, 1) + areas);
     for (int32_t i = 0; i < m_level->File().GetObjectCount(); ++i) {
       LevelNode* node = m_level->File().GetObjectNode(i);
@@ -77,7 +78,8 @@ class SpawnTest : public NpcTest {
     int32_t cursor = 0, done = 0;
     while (!m_spawns->PrepareNpcPool(nullptr, &m_characters, nullptr, cursor, done, 10)) {
     }
-    EXPECT_EQ(done, NPCSpawnMgr::kNpcCount);
+    EXPECT_EQ(done, pool);
+    EXPECT_EQ(m_spawns->GetNpcPool().GetCapacity(), pool);
     m_spawns->StartLevelSpawners(nullptr);
   }
   Spawner* SpawnerOf(int32_t index) {
@@ -103,7 +105,7 @@ class SpawnTest : public NpcTest {
   }
   int32_t UsedNpcs() const {
     int32_t used = 0;
-    for (int32_t i = 0; i < NPCSpawnMgr::kNpcCount; ++i) used += m_spawns->GetNpcPool().IsUsed(i);
+    for (int32_t i = 0; i < m_spawns->GetNpcPool().GetCapacity(); ++i) used += m_spawns->GetNpcPool().IsUsed(i);
     return used;
   }
 
@@ -253,6 +255,17 @@ TEST_F(SpawnTest, KeepAliveModeHoldsMinNpcsAliveUntilTheQueueIsSpent) {
   KillAll(s);
   Step(1);  // cleared, and with no batch delay the second update of the step finds no next batch
   EXPECT_EQ(s->GetState(), Spawner::kFinished);
+}
+
+TEST_F(SpawnTest, TheLargestPoolAnAreaAsksForHoldsEveryNpcOut) {
+  const std::string keep = "  Enabled true\n  DelayInstance 10\n  MinNpcs 90\n";
+  Load(Area(1, keep + "  NpcPool 120\n", {{1, 90}}) + Area(2, keep + "  NpcPool 180\n", {{1, 90}}), 180);
+  m_spawns->StartSpawnArea(0, true);
+  m_spawns->StartSpawnArea(1, true);
+  Step(120);
+  EXPECT_EQ(UsedNpcs(), 180);
+  EXPECT_EQ(m_spawns->GetNpcPool().GetUsedCount(), 180);
+  EXPECT_EQ(m_spawns->GetNpcPool().Take(), -1);
 }
 
 TEST_F(SpawnTest, AnOnTouchAreaWaitsForTheHeroInsideItsBox) {

@@ -61,6 +61,18 @@ state finished
   attr StateType 20
   attr FatalityLabel 2
   anim 1
+state open
+  attr StateType 0
+  attr StateLabel 41
+  anim 1
+    track FATALITY_0
+      event 0 1000 0
+state frozen
+  attr StateType 7
+  attr StateLabel 42
+  anim 1
+    track FATALITY_0
+      event 0 1000 0
 )";
 
 // A driver whose viewport is the landscape screen, for the icon's screen point.
@@ -210,6 +222,20 @@ TEST_F(FatalityTest, AHitDuringAHurtStateAddsTheCandidateWhenTheHurtEnds) {
   EXPECT_TRUE(Listed(npc));
   EXPECT_TRUE(npc->Took(FatalityMgr::kCandidateLabel));
   EXPECT_FALSE(npc->IsFatalityPending());
+}
+
+TEST_F(FatalityTest, AFrozenBrainStateLeavesTheCandidateRecordAsItIs) {
+  npcs_test::ProbeNpc* npc = Victim(Vector3(0, 3, 0));
+  FatalityCandidate& c = npc->GetFatalityCandidate();
+  // Both states open a finishing-move window over their whole animation; the second freezes the
+  // NPC's brain (state flag 0x100).
+  npc->GetOwnStateMachine().ChangeState(5, true, false);
+  ASSERT_NE(npc->GetCurrentStateInfo()->flags & Npc::kStateFrozenBrain, 0u);
+  for (int i = 0; i < 3; ++i) npc->Update(40);
+  EXPECT_LT(c.GetId(), 0) << "a frozen NPC does not become a candidate";
+  npc->GetOwnStateMachine().ChangeState(4, true, false);
+  for (int i = 0; i < 3; ++i) npc->Update(40);
+  EXPECT_GE(c.GetId(), 0) << "the same window opens it once the brain runs";
 }
 
 TEST_F(FatalityTest, ACandidateShowsInReachAndStaysUntilAQuarterBeyond) {

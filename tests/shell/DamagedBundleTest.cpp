@@ -1,7 +1,8 @@
 // The demo bundle with one file damaged, one file of each kind: the game plays level 1 to its
-// loading screen, ends normally, and its log names the damaged file. A file is cut in half, or
-// damaged in its middle: one entry of a pack loses the second half of its bytes (the offsets
-// after it move down, so the pack itself stays whole and only that entry's reader can notice).
+// loading screen, ends normally, and its log names the damaged file; a level pack it cannot read
+// is refused at the start in a line that names it. A file is cut in half, or damaged in its
+// middle: one entry of a pack loses the second half of its bytes (the offsets after it move down,
+// so the pack itself stays whole and only that entry's reader can notice).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -47,6 +48,7 @@ struct Row {
   Damage damage;
   int entry = 0;  // the pack entry kEntryCutShort cuts
   bool once = false;  // the file is named on one line only, however often it is used
+  int status = 0;  // the run's exit status: 0 plays on; 2 refuses at the start (a level pack it cannot read)
 };
 
 uint32_t U32At(const std::string& bytes, size_t at) {
@@ -105,7 +107,11 @@ TEST_P(DamagedBundleTest, TheGamePlaysOnAndNamesTheDamagedFile) {
                               dir + "/docs --touches " + dir + "/touches.txt > '" + dir + "/terminal.txt' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << Slurp(dir + "/terminal.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir + "/terminal.txt");
+  EXPECT_EQ(WEXITSTATUS(status), row.status) << Slurp(dir + "/terminal.txt");
+  if (row.status != 0) {
+    EXPECT_TRUE(NamesFile(Slurp(dir + "/terminal.txt"), row.file)) << "the refusal names " << row.file;
+    return;
+  }
   const std::string log = Slurp(dir + "/docs/stormspear.log");
   EXPECT_NE(log.find("headless run of 200 frames"), std::string::npos) << "the run went on to its end";
   EXPECT_TRUE(NamesFile(log, row.file)) << "no line names " << row.file << ":\n" << log;
@@ -128,7 +134,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     OneFileOfEachKind, DamagedBundleTest,
-    ::testing::Values(Row{"tess", Damage::kCutInHalf}, Row{"sprites", Damage::kCutInHalf},
+    ::testing::Values(Row{"tess", Damage::kCutInHalf, 0, false, 2}, Row{"sprites", Damage::kCutInHalf},
                       Row{"gameTextures", Damage::kCutInHalf}, Row{"states_game", Damage::kCutInHalf},
                       Row{"anims", Damage::kCutInHalf}, Row{"models", Damage::kCutInHalf},
                       Row{"fonts", Damage::kCutInHalf}, Row{"texts", Damage::kCutInHalf},

@@ -217,7 +217,7 @@ TEST_F(RuntimeTest, HurtOverridesTheLock) {
   ASSERT_EQ(Current(), 1);
   Machine().ChangeState(0, false, true);  // locked
   EXPECT_EQ(Current(), 1);
-  EXPECT_EQ(Machine().SendEvent(5), 0);
+  EXPECT_EQ(Machine().SendEvent(5), 1) << "the transition is taken; the lock keeps the state";
   EXPECT_EQ(Current(), 1);
   const int32_t entered = m_hero->entered;
   EXPECT_EQ(Machine().SendEvent(3), 1);

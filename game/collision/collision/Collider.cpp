@@ -77,6 +77,9 @@ void Collider::ComputeWorldBox() {
     m_worldBoxMax = Vector3(std::max(m_worldBoxMax.x, w.x), std::max(m_worldBoxMax.y, w.y), std::max(m_worldBoxMax.z, w.z));
   }
   m_worldSphereCentre = LocalToWorld(m_position, m_rotation, m_localSphereCentre);
+  // A moving collider follows into the grid cells it now touches (a world destroyed since it
+  // joined is left alone).
+  if (m_dynamicSlot >= 0 && m_world && m_world == CollisionWorld::Peek()) m_world->DynamicMoved(this);
 }
 
 void ColliderMatrix(const Collider& collider, float* m) {

@@ -146,6 +146,11 @@ class CollisionMesh : public Collider {
   // The node's flat index (see RayNode::child).
   int32_t FlattenNode(TriangleOctree& node);
   std::vector<CollisionEdge*> m_edges;
+  // While edges are found: the indices in m_edges of the edges that start or end at each vertex
+  // (indexed as m_vertices), so that linking a new edge looks only at those sharing its ends.
+  std::vector<std::vector<uint32_t>> m_edgesAtVertex;
+  size_t m_edgesIndexed = 0;
+  bool IndexEdgesAtVertices();
   TriangleOctree m_triangleRoot;
   EdgeOctree m_edgeRoot;
   uint8_t m_nextSlot = 0;

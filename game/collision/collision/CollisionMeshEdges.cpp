@@ -3,6 +3,7 @@
 #include "game/collision/collision/CollisionMesh.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "game/collision/collision/CollisionGeometry.h"
 #include "game/collision/collision/CollisionQuery.h"
@@ -16,6 +17,8 @@ constexpr float kCollinearDot = 0.999999f;
 void CollisionMesh::FindEdges() {
   for (CollisionEdge* e : m_edges) delete e;
   m_edges.clear();
+  m_edgesAtVertex.clear();
+  m_edgesIndexed = 0;
   // Only triangles that share a corner can share an edge: visit, for each triangle i, the later
   // triangles j that use one of its corners, in increasing j. The edges come out in the same
   // order as from comparing every pair i < j, without the quadratic cost.
@@ -51,6 +54,9 @@ void CollisionMesh::FindEdges() {
       if (IsGrabbableEdge(*b, *a, *tj, *ti)) AddEdge(b, a, tj, ti);
     }
   }
+  // Merging removes edges: the index is of no use after it.
+  std::vector<std::vector<uint32_t>>().swap(m_edgesAtVertex);
+  m_edgesIndexed = 0;
   MergeEdges();
 }
 
@@ -64,24 +70,43 @@ void CollisionMesh::AddEdge(const Vector3* a, const Vector3* b, CollisionTriangl
   Vector3 u = *end - *start;
   if (u.LengthSquared() > 0.0f) u.Normalize();
 
+  // Neighbour candidates share exactly one end with the new edge. Scanned from the last edge
+  // to the first, a later candidate (a lower index) replaces an earlier one, and every
+  // candidate before the new edge takes its dot; so the lowest-index candidates win.
   CollisionEdge* previous = nullptr;
   CollisionEdge* next = nullptr;
+  size_t previousIndex = SIZE_MAX, nextIndex = SIZE_MAX;
   float nextDot = 0.0f;
-  for (size_t k = m_edges.size(); k-- > 0;) {
+  auto consider = [&](size_t k) {
     CollisionEdge* d = m_edges[k];
     const bool startShared = d->m_start == start || d->m_end == start;
     const bool endShared = d->m_start == end || d->m_end == end;
-    if (startShared == endShared) continue;
-    if (d->m_top->m_normal->Dot(topNormal) < kNeighbourTopDot) continue;
+    if (startShared == endShared) return;
+    if (d->m_top->m_normal->Dot(topNormal) < kNeighbourTopDot) return;
     const float c = d->m_direction.Dot(u);
-    if (c <= kNeighbourDirectionDot) continue;
+    if (c <= kNeighbourDirectionDot) return;
     if (endShared) {
-      next = d;
-      nextDot = c;
+      if (k < nextIndex) {
+        next = d;
+        nextDot = c;
+        nextIndex = k;
+      }
     } else {
-      previous = d;
       d->m_dotWithNext = c;
+      if (k < previousIndex) {
+        previous = d;
+        previousIndex = k;
+      }
     }
+  };
+  const bool ownedEnds = !m_vertices.empty() && start >= m_vertices.data() && start < m_vertices.data() + m_vertices.size() &&
+                         end >= m_vertices.data() && end < m_vertices.data() + m_vertices.size();
+  if (ownedEnds && IndexEdgesAtVertices()) {
+    // An edge listed under both ends shares both and is no candidate.
+    for (const Vector3* v : {start, end})
+      for (uint32_t k : m_edgesAtVertex[static_cast<size_t>(v - m_vertices.data())]) consider(k);
+  } else {
+    for (size_t k = m_edges.size(); k-- > 0;) consider(k);
   }
   auto* e = new CollisionEdge();
   e->m_stamp = 0;
@@ -101,6 +126,33 @@ void CollisionMesh::AddEdge(const Vector3* a, const Vector3* b, CollisionTriangl
     next->m_previous = e;
   }
   m_edges.push_back(e);
+  if (ownedEnds && m_edgesIndexed + 1 == m_edges.size() && m_edgesAtVertex.size() == m_vertices.size()) {
+    const auto at = static_cast<uint32_t>(m_edges.size() - 1);
+    m_edgesAtVertex[static_cast<size_t>(start - m_vertices.data())].push_back(at);
+    m_edgesAtVertex[static_cast<size_t>(end - m_vertices.data())].push_back(at);
+    m_edgesIndexed = m_edges.size();
+  }
+}
+
+bool CollisionMesh::IndexEdgesAtVertices() {
+  auto owned = [this](const Vector3* v) {
+    return !m_vertices.empty() && v >= m_vertices.data() && v < m_vertices.data() + m_vertices.size();
+  };
+  if (m_edgesAtVertex.size() == m_vertices.size() && m_edgesIndexed == m_edges.size()) return !m_vertices.empty();
+  m_edgesAtVertex.assign(m_vertices.size(), {});
+  m_edgesIndexed = 0;
+  for (size_t k = 0; k < m_edges.size(); ++k) {
+    const CollisionEdge* e = m_edges[k];
+    // Edges over vertices of some other array are looked at the long way.
+    if (!owned(e->m_start) || !owned(e->m_end)) {
+      m_edgesAtVertex.clear();
+      return false;
+    }
+    m_edgesAtVertex[static_cast<size_t>(e->m_start - m_vertices.data())].push_back(static_cast<uint32_t>(k));
+    m_edgesAtVertex[static_cast<size_t>(e->m_end - m_vertices.data())].push_back(static_cast<uint32_t>(k));
+  }
+  m_edgesIndexed = m_edges.size();
+  return !m_vertices.empty();
 }
 
 void CollisionMesh::MergeEdges() {

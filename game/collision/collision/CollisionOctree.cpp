@@ -11,6 +11,11 @@
 
 namespace {
 
+// A node holding more than kDenseLeaf items (covering ones aside) splits on below the size
+// limit, down to a quarter of its radius, so that a dense mesh keeps its leaves short.
+constexpr int32_t kDenseLeaf = 64;
+constexpr float kDenseRadiusSquaredScale = 16.0f;
+
 template <typename Item>
 struct OctreeItem;
 
@@ -180,7 +185,10 @@ int32_t CollisionOctree<Item>::BuildFrom(std::vector<BuildEntry>& list, bool big
     ++count;
   }
   const float threshold = big ? kSplitRadiusSquaredBig : kSplitRadiusSquared;
-  if (count - covering > 3 && m_radius * m_radius > threshold && std::isfinite(m_radius) && depth < kMaxDepth) {
+  const float radiusSquared = m_radius * m_radius;
+  const bool bySize = radiusSquared > threshold;
+  const bool byCount = count - covering > kDenseLeaf && radiusSquared * kDenseRadiusSquaredScale > threshold;
+  if (count - covering > 3 && (bySize || byCount) && std::isfinite(m_radius) && depth < kMaxDepth) {
     const Vector3 corners[8] = {
         Vector3(m_min.x, m_min.y, m_min.z), Vector3(m_min.x, m_max.y, m_min.z), Vector3(m_max.x, m_min.y, m_min.z),
         Vector3(m_max.x, m_max.y, m_min.z), Vector3(m_min.x, m_min.y, m_max.z), Vector3(m_min.x, m_max.y, m_max.z),

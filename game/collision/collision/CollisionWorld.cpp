@@ -23,29 +23,29 @@ bool AxesWithin(const Vector3& a, const Vector3& b, float reach) {
 }  // namespace
 
 // Switches the query's ignored colliders off for the walks and gives each its own active flag
-// back afterwards (one switched off before the query stays off).
+// back afterwards (one switched off before the query stays off). The flag is kept on the
+// collider itself, so a query allocates nothing; a collider listed twice keeps the flag it had
+// before the query.
 struct CollisionWorld::IgnoreScope {
   explicit IgnoreScope(CollisionQuery& q) : query(q) {
-    saved.reserve(q.m_ignore.size());
     for (Collider* c : q.m_ignore) {
-      saved.push_back(c ? c->m_active : 0);
-      if (c && c->m_active) {
+      if (!c) continue;
+      if (c->m_ignoreDepth++ == 0) c->m_ignoreSaved = c->m_active;
+      if (c->m_active) {
         c->m_active = 0;
         c->UpdateWorldMembership();
       }
     }
   }
   ~IgnoreScope() {
-    // In reverse, so that a collider listed twice ends with the flag it had before the query.
     for (size_t i = query.m_ignore.size(); i-- > 0;) {
       Collider* c = query.m_ignore[i];
-      if (!c || i >= saved.size() || c->m_active == saved[i]) continue;
-      c->m_active = saved[i];
+      if (!c || c->m_ignoreDepth == 0 || --c->m_ignoreDepth != 0 || c->m_active == c->m_ignoreSaved) continue;
+      c->m_active = c->m_ignoreSaved;
       c->UpdateWorldMembership();
     }
   }
   CollisionQuery& query;
-  std::vector<uint8_t> saved;
 };
 
 CollisionWorld* CollisionWorld::GetInstance() {
@@ -94,7 +94,7 @@ void CollisionWorld::RemoveCollider(Collider* collider) {
   // Every listing goes: a freed collider must not stay in any leaf or list.
   m_colliders.erase(std::remove(m_colliders.begin(), m_colliders.end(), collider), m_colliders.end());
   m_staticRoot.RemoveAll(collider);
-  m_dynamicRoot.RemoveAll(collider);
+  RemoveDynamic(collider);
   CollisionQueryCache::PurgeCollider(collider);
   if (collider->m_world == this) collider->m_world = nullptr;
 }
@@ -105,23 +105,58 @@ void CollisionWorld::Build() {
   m_staticRoot.Clear();
   ColliderOctree::ComputeRootBounds(m_staticRoot, copy);
   m_staticRoot.Build(copy, m_staticRoot.IsBig());
+  if (m_dynamicRoot.m_items) {
+    for (Collider* c : *m_dynamicRoot.m_items) c->m_dynamicSlot = -1;
+  }
   m_dynamicRoot.Clear();
   m_dynamicRoot.SetBounds(m_staticRoot.m_min, m_staticRoot.m_max);
   if (!m_dynamicRoot.m_items) m_dynamicRoot.m_items = std::make_unique<std::vector<Collider*>>();
+  m_grid.Reset(m_dynamicRoot.m_min, m_dynamicRoot.m_max);
   for (Collider* c : copy) {
     if (c && !c->m_static && c->m_active) AddToDynamicList(c);
   }
 }
 
+bool CollisionWorld::IsDynamic(const Collider* collider) const {
+  if (!collider || !m_dynamicRoot.m_items) return false;
+  const std::vector<Collider*>& items = *m_dynamicRoot.m_items;
+  const int32_t slot = collider->m_dynamicSlot;
+  return slot >= 0 && static_cast<size_t>(slot) < items.size() && items[static_cast<size_t>(slot)] == collider;
+}
+
 void CollisionWorld::AddToDynamicList(Collider* collider) {
-  if (!collider || !IsBuilt() || !collider->m_active || collider->m_static) return;
+  if (!collider || !IsBuilt() || !collider->m_active || collider->m_static || IsDynamic(collider)) return;
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
-  if (std::find(items.begin(), items.end(), collider) == items.end()) items.push_back(collider);
+  collider->m_dynamicSlot = static_cast<int32_t>(items.size());
+  collider->m_dynamicOrder = ++m_dynamicJoins;
+  items.push_back(collider);
+  m_grid.Insert(collider);
+}
+
+void CollisionWorld::RemoveDynamic(Collider* collider) {
+  if (!IsDynamic(collider)) return;
+  std::vector<Collider*>& items = *m_dynamicRoot.m_items;
+  const size_t slot = static_cast<size_t>(collider->m_dynamicSlot);
+  m_grid.Remove(collider);
+  items[slot] = items.back();
+  items[slot]->m_dynamicSlot = static_cast<int32_t>(slot);
+  items.pop_back();
+  collider->m_dynamicSlot = -1;
 }
 
 bool CollisionWorld::RemoveFromDynamicTree(Collider* collider) {
-  if (!collider || !IsBuilt()) return false;
-  return m_dynamicRoot.Remove(collider);
+  if (!collider || !IsBuilt() || !IsDynamic(collider)) return false;
+  RemoveDynamic(collider);
+  return true;
+}
+
+void CollisionWorld::DynamicMoved(Collider* collider) {
+  if (IsDynamic(collider)) m_grid.Move(collider);
+}
+
+const std::vector<Collider*>& CollisionWorld::Nearby(float x0, float y0, float x1, float y1) {
+  m_grid.Gather(x0, y0, x1, y1, *m_dynamicRoot.m_items, m_nearby);
+  return m_nearby;
 }
 
 void CollisionWorld::MoveStaticToDynamic(Collider* collider) {
@@ -148,7 +183,7 @@ bool CollisionWorld::OverlapSphere(CollisionQuery& query, CollisionResult& resul
   result.Clear();
   const bool stop = query.m_flags & CollisionQuery::kStopAtFirst;
   m_walkingStatic = 0;
-  bool found = SphereWalk(m_dynamicRoot, query, result);
+  bool found = DynamicSphere(query, result);
   if (!(found && stop)) {
     m_walkingStatic = 1;
     found = SphereWalk(m_staticRoot, query, result) || found;
@@ -157,21 +192,36 @@ bool CollisionWorld::OverlapSphere(CollisionQuery& query, CollisionResult& resul
   return found;
 }
 
+bool CollisionWorld::DynamicSphere(CollisionQuery& query, CollisionResult& result) {
+  if (!IsBuilt()) return false;
+  const Vector3& c = query.m_centre;
+  const float r = query.m_radius;
+  return SphereItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+}
+
+bool CollisionWorld::SphereItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
+  const bool stop = query.m_flags & CollisionQuery::kStopAtFirst;
+  bool found = false;
+  for (Collider* c : items) {
+    if (!Passes(c, query)) continue;
+    c->m_stamp = query.m_stamp;
+    const float reach = c->m_radius + query.m_radius;
+    if (!AxesWithin(c->m_worldSphereCentre, query.m_centre, reach)) continue;
+    if ((c->m_worldSphereCentre - query.m_centre).LengthSquared() >= reach * reach) continue;
+    result.m_hit = 1;
+    result.m_candidates.push_back(CollisionCandidate{c, nullptr});
+    found = true;
+    if (stop) return true;
+  }
+  return found;
+}
+
 bool CollisionWorld::SphereWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result) {
   const bool stop = query.m_flags & CollisionQuery::kStopAtFirst;
   bool found = false;
-  if (node.m_items) {
-    for (Collider* c : *node.m_items) {
-      if (!Passes(c, query)) continue;
-      c->m_stamp = query.m_stamp;
-      const float reach = c->m_radius + query.m_radius;
-      if (!AxesWithin(c->m_worldSphereCentre, query.m_centre, reach)) continue;
-      if ((c->m_worldSphereCentre - query.m_centre).LengthSquared() >= reach * reach) continue;
-      result.m_hit = 1;
-      result.m_candidates.push_back(CollisionCandidate{c, nullptr});
-      found = true;
-      if (stop) return true;
-    }
+  if (node.m_items && SphereItems(*node.m_items, query, result)) {
+    found = true;
+    if (stop) return true;
   }
   const Vector3 r(query.m_radius, query.m_radius, query.m_radius);
   for (const ColliderOctree* child : node.m_children) {
@@ -192,7 +242,7 @@ bool CollisionWorld::OverlapCollider(CollisionQuery& query, CollisionResult& res
   if (!s) return false;
   const bool stop = query.m_flags & CollisionQuery::kStopAtFirst;
   m_walkingStatic = 0;
-  bool found = ColliderWalk(m_dynamicRoot, query, result);
+  bool found = DynamicCollider(query, result);
   if (!(found && stop)) {
     m_walkingStatic = 1;
     ColliderOctree* start = &m_staticRoot;
@@ -211,6 +261,34 @@ bool CollisionWorld::OverlapCollider(CollisionQuery& query, CollisionResult& res
   return found;
 }
 
+bool CollisionWorld::DynamicCollider(CollisionQuery& query, CollisionResult& result) {
+  if (!IsBuilt()) return false;
+  Collider* s = query.m_queryCollider;
+  s->m_stamp = query.m_stamp;
+  const Vector3& c = s->m_worldSphereCentre;
+  const float r = s->m_radius;
+  return ColliderItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+}
+
+bool CollisionWorld::ColliderItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
+  Collider* s = query.m_queryCollider;
+  const bool stop = query.m_flags & CollisionQuery::kStopAtFirst;
+  bool found = false;
+  for (Collider* k : items) {
+    if (k == s || !Passes(k, query)) continue;
+    k->m_stamp = query.m_stamp;
+    if (!AxesWithin(s->m_worldSphereCentre, k->m_worldSphereCentre, s->m_radius + k->m_radius)) continue;
+    CollisionTriangle* detail = nullptr;
+    const bool wantDetail = query.m_flags & CollisionQuery::kReportDetail;
+    if (!s->Overlap(&query, k, wantDetail ? &detail : nullptr, query.m_surfaceMask)) continue;
+    result.m_hit = 1;
+    result.m_candidates.push_back(CollisionCandidate{k, detail});
+    found = true;
+    if (stop) return true;
+  }
+  return found;
+}
+
 bool CollisionWorld::ColliderWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result) {
   Collider* s = query.m_queryCollider;
   const bool stop = query.m_flags & CollisionQuery::kStopAtFirst;
@@ -219,19 +297,9 @@ bool CollisionWorld::ColliderWalk(ColliderOctree& node, CollisionQuery& query, C
     query.m_cache->m_staticNode = &node;
   s->m_stamp = query.m_stamp;
   bool found = false;
-  if (node.m_items) {
-    for (Collider* k : *node.m_items) {
-      if (k == s || !Passes(k, query)) continue;
-      k->m_stamp = query.m_stamp;
-      if (!AxesWithin(s->m_worldSphereCentre, k->m_worldSphereCentre, s->m_radius + k->m_radius)) continue;
-      CollisionTriangle* detail = nullptr;
-      const bool wantDetail = query.m_flags & CollisionQuery::kReportDetail;
-      if (!s->Overlap(&query, k, wantDetail ? &detail : nullptr, query.m_surfaceMask)) continue;
-      result.m_hit = 1;
-      result.m_candidates.push_back(CollisionCandidate{k, detail});
-      found = true;
-      if (stop) return true;
-    }
+  if (node.m_items && ColliderItems(*node.m_items, query, result)) {
+    found = true;
+    if (stop) return true;
   }
   for (ColliderOctree* child : node.m_children) {
     if (!BoxesOverlap(s->m_worldBoxMin, s->m_worldBoxMax, child->m_min, child->m_max)) continue;
@@ -248,7 +316,7 @@ bool CollisionWorld::CollectContacts(CollisionQuery& query, CollisionResult& res
   query.m_stamp = NextStamp();
   result.Clear();
   m_walkingStatic = 0;
-  ContactWalk(m_dynamicRoot, query, result);
+  DynamicContacts(query, result);
   m_walkingStatic = 1;
   ContactWalk(m_staticRoot, query, result);
   m_walkingStatic = 0;
@@ -259,15 +327,24 @@ bool CollisionWorld::CollectContacts(CollisionQuery& query, CollisionResult& res
   return true;
 }
 
-void CollisionWorld::ContactWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result) {
-  if (node.m_items) {
-    for (Collider* c : *node.m_items) {
-      if (!Passes(c, query)) continue;
-      c->m_stamp = query.m_stamp;
-      CollisionContact contact;
-      if (c->CollectContact(query, contact)) result.m_contacts.push_back(contact);
-    }
+void CollisionWorld::DynamicContacts(CollisionQuery& query, CollisionResult& result) {
+  if (!IsBuilt()) return;
+  const Vector3& c = query.m_centre;
+  const float r = query.m_radius;
+  ContactItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+}
+
+void CollisionWorld::ContactItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
+  for (Collider* c : items) {
+    if (!Passes(c, query)) continue;
+    c->m_stamp = query.m_stamp;
+    CollisionContact contact;
+    if (c->CollectContact(query, contact)) result.m_contacts.push_back(contact);
   }
+}
+
+void CollisionWorld::ContactWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result) {
+  if (node.m_items) ContactItems(*node.m_items, query, result);
   const Vector3 r(query.m_radius, query.m_radius, query.m_radius);
   for (const ColliderOctree* child : node.m_children) {
     if (BoxesOverlap(query.m_centre - r, query.m_centre + r, child->m_min, child->m_max))
@@ -282,7 +359,7 @@ bool CollisionWorld::RayCast(CollisionQuery& query, CollisionResult& result) {
   result.m_nearestDistanceSquared = 999999.0f;
   const Vector3 end = query.m_centre + query.m_direction * query.m_length;
   m_walkingStatic = 0;
-  bool found = RayWalk(m_dynamicRoot, query, result);
+  bool found = DynamicRay(query, result);
   m_walkingStatic = 1;
   ColliderOctree* start = &m_staticRoot;
   if (query.m_cache) {
@@ -299,6 +376,39 @@ bool CollisionWorld::RayCast(CollisionQuery& query, CollisionResult& result) {
   return found;
 }
 
+bool CollisionWorld::DynamicRay(CollisionQuery& query, CollisionResult& result) {
+  if (!IsBuilt()) return false;
+  // A hit lies on the segment and inside the collider's bounding sphere.
+  const Vector3& o = query.m_centre;
+  const Vector3 e = o + query.m_direction * query.m_length;
+  return RayItems(Nearby(std::min(o.x, e.x), std::min(o.y, e.y), std::max(o.x, e.x), std::max(o.y, e.y)), query,
+                  result);
+}
+
+bool CollisionWorld::RayItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
+  const Vector3& o = query.m_centre;
+  const Vector3& d = query.m_direction;
+  const float length = query.m_length;
+  bool found = false;
+  Vector3 hit;
+  CollisionHitDetail detail;
+  const Vector3 mid = o + d * (length * 0.5f);
+  for (Collider* c : items) {
+    if (!Passes(c, query)) continue;
+    c->m_stamp = query.m_stamp;
+    if (!AxesWithin(c->m_worldSphereCentre, mid, c->m_radius + length * 0.5f)) continue;
+    if (!c->RayCast(query, hit, detail, query.m_surfaceMask)) continue;
+    const float d2 = (hit - o).LengthSquared();
+    if (d2 >= result.m_nearestDistanceSquared) continue;
+    result.m_nearestDistanceSquared = d2;
+    result.m_nearest = c;
+    result.m_hitPoint = hit;
+    result.m_hitDetail = detail;
+    found = true;
+  }
+  return found;
+}
+
 bool CollisionWorld::RayWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result) {
   const Vector3& o = query.m_centre;
   const Vector3& d = query.m_direction;
@@ -307,25 +417,7 @@ bool CollisionWorld::RayWalk(ColliderOctree& node, CollisionQuery& query, Collis
   if (m_walkingStatic && query.m_cache && query.m_cache->m_staticNode != &node && PointInBox(o, node.m_min, node.m_max) &&
       PointInBox(end, node.m_min, node.m_max))
     query.m_cache->m_staticNode = &node;
-  bool found = false;
-  if (node.m_items) {
-    Vector3 hit;
-    CollisionHitDetail detail;
-    const Vector3 mid = o + d * (length * 0.5f);
-    for (Collider* c : *node.m_items) {
-      if (!Passes(c, query)) continue;
-      c->m_stamp = query.m_stamp;
-      if (!AxesWithin(c->m_worldSphereCentre, mid, c->m_radius + length * 0.5f)) continue;
-      if (!c->RayCast(query, hit, detail, query.m_surfaceMask)) continue;
-      const float d2 = (hit - o).LengthSquared();
-      if (d2 >= result.m_nearestDistanceSquared) continue;
-      result.m_nearestDistanceSquared = d2;
-      result.m_nearest = c;
-      result.m_hitPoint = hit;
-      result.m_hitDetail = detail;
-      found = true;
-    }
-  }
+  bool found = node.m_items && RayItems(*node.m_items, query, result);
   for (ColliderOctree* child : node.m_children) {
     if (RayNearNode(o, d, length, *child) && SegmentBoxOverlap(o, end, child->m_min, child->m_max))
       found = RayWalk(*child, query, result) || found;

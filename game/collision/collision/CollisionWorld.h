@@ -1,6 +1,8 @@
 // CollisionWorld: the one place that knows every collider of the running level. Static
 // colliders go into an octree built once after the level has loaded; colliders that move,
-// appear or disappear later live in a flat dynamic list. Four queries run against it: sphere
+// appear or disappear later live in a dynamic list (the dynamic root's items, in no particular
+// order) binned on a grid, and a query visits the listed colliders near it in the order they
+// joined the list, as a walk of the list in that order would. Four queries run against it: sphere
 // overlap, overlap with a query collider, ledge-contact search and nearest-hit ray cast.
 // Game thread only: queries change shared state (stamps, ignored colliders' active flags).
 #pragma once
@@ -10,6 +12,7 @@
 #include "game/collision/collision/Collider.h"
 #include "game/collision/collision/CollisionOctree.h"
 #include "game/collision/collision/CollisionQuery.h"
+#include "game/collision/collision/DynamicGrid.h"
 
 class CollisionWorld {
  public:
@@ -52,6 +55,9 @@ class CollisionWorld {
   void AddToDynamicList(Collider* collider);
   bool RemoveFromDynamicTree(Collider* collider);
   void MoveStaticToDynamic(Collider* collider);
+  // A listed moving collider's bounding sphere changed.
+  void DynamicMoved(Collider* collider);
+  bool IsDynamic(const Collider* collider) const;
 
   // Each returns true when it found something.
   bool OverlapSphere(CollisionQuery& query, CollisionResult& result);
@@ -74,11 +80,26 @@ class CollisionWorld {
   bool ColliderWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
   void ContactWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
   bool RayWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
+  // The listed moving colliders near a rectangle of the ground plan, in list order.
+  const std::vector<Collider*>& Nearby(float x0, float y0, float x1, float y1);
+  // The four walks' tests of one node's items (the static tree's nodes or the nearby movers).
+  bool SphereItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);
+  bool ColliderItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);
+  void ContactItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);
+  bool RayItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);
+  bool DynamicSphere(CollisionQuery& query, CollisionResult& result);
+  bool DynamicCollider(CollisionQuery& query, CollisionResult& result);
+  void DynamicContacts(CollisionQuery& query, CollisionResult& result);
+  bool DynamicRay(CollisionQuery& query, CollisionResult& result);
+  void RemoveDynamic(Collider* collider);
 
   std::vector<Collider*> m_colliders;
   ColliderOctree m_staticRoot;
   ColliderOctree m_dynamicRoot;
   uint8_t m_walkingStatic = 0;
+  DynamicGrid m_grid;
+  std::vector<Collider*> m_nearby;
+  uint64_t m_dynamicJoins = 0;
 
   static inline CollisionWorld* s_instance = nullptr;
   static inline uint32_t s_stampCounter = 1;

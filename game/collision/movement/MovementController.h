@@ -143,6 +143,9 @@ class MovementController {
   static void CollectActiveCharacters();
   static const std::vector<Character*>& GetActiveList();
   static void ClearActiveList();
+  // Bins a long active list by where its characters stand (CollectActiveCharacters does it), so
+  // that each character's separation looks only at those near it.
+  static void BinActiveCharacters();
 
   int32_t GetMode() const { return m_mode; }
   bool IsGrounded() const { return m_grounded != 0; }

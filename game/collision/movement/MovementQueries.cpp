@@ -44,6 +44,73 @@ Vector3 Normalised(Vector3 v) {
 
 }  // namespace
 
+namespace {
+
+// Separation bins: where each active character stood when the list was collected, on a grid of
+// square cells, sorted by cell. A pair pushes only within the largest body reach; a cell is
+// that reach plus the most a character moves in a step wide, so the characters a character can
+// touch during the step stood in its own cell or the eight round it. Short lists are walked
+// whole.
+constexpr size_t kBinnedFrom = 32;
+constexpr float kStepTravel = 2.0f;
+
+struct SeparationBins {
+  const std::vector<Character*>* list = nullptr;
+  size_t size = 0;
+  float cell = 1.0f;
+  float reach = 0.0f;
+  std::vector<std::pair<uint64_t, uint32_t>> entries;  // (cell key, active index), sorted
+  std::vector<Vector3> at;                              // where each stood, by active index
+  std::vector<uint32_t> near;
+};
+
+SeparationBins& Bins() {
+  static SeparationBins bins;
+  return bins;
+}
+
+int32_t CellOf(float v, float cell) {
+  const float c = std::floor(v / cell);
+  return static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
+}
+
+uint64_t CellKey(int32_t x, int32_t y) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+}
+
+}  // namespace
+
+void MovementController::BinActiveCharacters() {
+  SeparationBins& bins = Bins();
+  const std::vector<Character*>& active = GetActiveList();
+  bins.list = nullptr;
+  bins.entries.clear();
+  bins.at.clear();
+  if (active.size() < kBinnedFrom) return;
+  float reach = 0.0f;
+  for (Character* c : active) {
+    const BoxCollider* body = c->GetMovementController().GetBodyCollider();
+    if (body) reach = std::max(reach, body->m_radius + kSeparationReach);
+  }
+  if (!std::isfinite(reach)) return;
+  bins.reach = reach;
+  bins.cell = reach + kStepTravel;
+  for (size_t i = 0; i < active.size(); ++i) {
+    Vector3 p;
+    active[i]->GetCharacterPosition(p);
+    // A character standing nowhere sensible cannot be binned: walk the whole list this step.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      bins.entries.clear();
+      return;
+    }
+    bins.entries.emplace_back(CellKey(CellOf(p.x, bins.cell), CellOf(p.y, bins.cell)), static_cast<uint32_t>(i));
+    bins.at.push_back(p);
+  }
+  std::sort(bins.entries.begin(), bins.entries.end());
+  bins.list = &active;
+  bins.size = active.size();
+}
+
 void MovementController::SeparateCharacters() {
   if (!m_separationEnabled || !m_owner || !m_body) return;
   const std::vector<Character*>& active = GetActiveList();
@@ -53,17 +120,16 @@ void MovementController::SeparateCharacters() {
   Character* a = m_owner;
   Vector3 pa;
   a->GetCharacterPosition(pa);
-  for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) {
-    Character* b = active[i];
-    if (!b || !b->IsEnabled() || !b->GetMovementController().IsSeparationEnabled()) continue;
+  auto separate = [&](Character* b) {
+    if (!b || !b->IsEnabled() || !b->GetMovementController().IsSeparationEnabled()) return;
     const BoxCollider* bodyB = b->GetMovementController().GetBodyCollider();
-    if (!bodyB) continue;
+    if (!bodyB) return;
     const float ra = m_body->m_radius + kSeparationReach;
     const float rb = bodyB->m_radius + kSeparationReach;
     Vector3 pb;
     b->GetCharacterPosition(pb);
     const float d = (pa - pb).Length();
-    if (d > ra && d > rb) continue;
+    if (d > ra && d > rb) return;
     const Vector3 n = FastNormalize(pa - pb);
     const float ux = n.x, uy = n.y;
     const float k = 1.0f - d / (ra + rb);
@@ -90,7 +156,32 @@ void MovementController::SeparateCharacters() {
       ma.m_push.y += ny * kPushBack;
     }
     if (b == a->m_currentTarget) a->OnBumpedTarget();
+  };
+  SeparationBins& bins = Bins();
+  const bool binned = bins.list == &active && bins.size == active.size() && !bins.entries.empty() &&
+                      m_body->m_radius + kSeparationReach <= bins.reach && std::isfinite(pa.x) && std::isfinite(pa.y);
+  if (!binned) {
+    for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) separate(active[i]);
+    return;
   }
+  // The later characters binned round the owner, in list order, as the whole walk meets them.
+  bins.near.clear();
+  const int32_t cx = CellOf(pa.x, bins.cell), cy = CellOf(pa.y, bins.cell);
+  for (int32_t y = cy - 1; y <= cy + 1; ++y) {
+    for (int32_t x = cx - 1; x <= cx + 1; ++x) {
+      const uint64_t key = CellKey(x, y);
+      auto it = std::lower_bound(bins.entries.begin(), bins.entries.end(), std::make_pair(key, uint32_t{0}));
+      for (; it != bins.entries.end() && it->first == key; ++it) {
+        // Farther on an axis than the cell from where it stood, it cannot come within reach.
+        const Vector3& stood = bins.at[it->second];
+        if (it->second > static_cast<uint32_t>(index) && std::fabs(stood.x - pa.x) <= bins.cell &&
+            std::fabs(stood.y - pa.y) <= bins.cell)
+          bins.near.push_back(it->second);
+      }
+    }
+  }
+  std::sort(bins.near.begin(), bins.near.end());
+  for (uint32_t i : bins.near) separate(active[i]);
 }
 
 void MovementController::CheckHazardSurfaces(int32_t dtMs) {

@@ -89,6 +89,9 @@ constexpr int32_t kCurrentWaveText = 62;
 constexpr int32_t kBestWaveText = 63;
 constexpr int32_t kBonusText = 69;
 constexpr int32_t kPanelFont = 4;
+constexpr int32_t kRewardPlateFrame = 6;
+constexpr int32_t kRewardAmountY = 141;
+constexpr int32_t kRewardIconGap = 15;
 constexpr int32_t kValueFont = 2;
 constexpr int32_t kCentreBoth = 3;   // horizontal and vertical centre
 constexpr int32_t kRightMiddle = 10; // right edge, vertical centre
@@ -278,7 +281,7 @@ void GamePlayUI::Init(TouchManager* touchManager, float maxHealth, float maxMana
   m_gaugeMode = 0;
   m_swipeOnly = false;
   m_controlsFrozen = false;
-  m_hitTierTime = 0;
+  m_rewardPanelTime = 0;
   m_chargeStart = -1;
   m_swipeChargePercent = 0.0f;
 }
@@ -323,7 +326,7 @@ void GamePlayUI::Update(int32_t dtMs, MainCharacter* hero) {
       }
     }
     UpdateCinematic(dtMs);
-    for (int32_t* time : {&m_orbPanelTime, &m_counterPanelTime, &m_rewardPanelTime, &m_hitTierTime})
+    for (int32_t* time : {&m_orbPanelTime, &m_counterPanelTime, &m_rewardPanelTime})
       if (*time > 0) *time -= dtMs;
     m_achievementPopup.Update(dtMs);
     m_slidingPanel.Update(dtMs);
@@ -688,34 +691,46 @@ void GamePlayUI::DrawPanels(int32_t e, MainCharacter* hero) {
       }
     }
   }
-  if (m_rewardPanelTime > 0) DrawRewardPanel();
+  if (m_rewardPanelTime > 0) DrawRewardPanel(e);
 }
 
-void GamePlayUI::DrawRewardPanel() {
+void GamePlayUI::DrawRewardPanel(int32_t e) {
   Sprite* bank = Gui()->GetSpriteBank(kRewardBank);
   FontSet* fonts = FontSet::GetInstance();
   if (!bank || !fonts) return;
+  // The panel slides with the right-hand side of the HUD; everything centres on x = 400 + e.
+  const int32_t cx = 400 + e;
   bank->SetScale(0.9f, 0.9f, 1.0f);
   bank->SetColor(0x77FFFFFFu);
-  bank->DrawFrame(6, 420, 145, 0);
+  bank->DrawFrame(kRewardPlateFrame, 420 + e, 145, kSpriteCentred | kSpriteNoOffsets);
   bank->SetScale(1.0f, 1.0f, 1.0f);
-  fonts->DrawString(Text(m_reward.textId), 400, 118, kCentreBoth, kPanelFont, 0, false, false);
+  fonts->DrawString(Text(m_reward.textId), cx, 118, kCentreBoth, kPanelFont, 0, false, false);
+  // Each present amount, then its icon 15 pixels on; the row is centred as a whole.
   static constexpr int32_t kIcons[3] = {38, 36, 37};
+  std::string texts[3];
+  int32_t widths[3] = {0, 0, 0};
+  int32_t rowWidth = 0;
   int32_t present = 0;
-  for (int32_t amount : m_reward.amounts) present += amount > 0 ? 1 : 0;
-  int32_t x = 400 - (present - 1) * 40;
   for (int32_t k = 0; k < 3; ++k) {
     if (m_reward.amounts[k] <= 0) continue;
-    const std::string text = WithNumbers(Text(kRewardAmountText + k), {m_reward.amounts[k]});
-    fonts->DrawString(text.c_str(), x, 141, kRightMiddle, kPanelFont, 0, false, false);
+    texts[k] = WithNumbers(Text(kRewardAmountText + k), {m_reward.amounts[k]});
+    widths[k] = fonts->GetLineWidth(texts[k].c_str(), -1, kPanelFont);
+    rowWidth += (present ? kRewardIconGap : 0) + widths[k] + 2 * kRewardIconGap;
+    ++present;
+  }
+  int32_t x = cx - rowWidth / 2;
+  for (int32_t k = 0; k < 3; ++k) {
+    if (m_reward.amounts[k] <= 0) continue;
+    fonts->DrawString(texts[k].c_str(), x, kRewardAmountY, kLeftMiddle, kPanelFont, 0, false, false);
+    x += widths[k] + kRewardIconGap;
     bank->SetScale(0.5f, 0.5f, 1.0f);
-    bank->DrawFrame(kIcons[k], x + 15, 141, 0);
+    bank->DrawFrame(kIcons[k], x, kRewardAmountY, kSpriteCentred | kSpriteNoOffsets);
     bank->SetScale(1.0f, 1.0f, 1.0f);
-    x += 80;
+    x += 2 * kRewardIconGap;
   }
   if (m_reward.bonus > 0) {
     const std::string bonus = WithNumbers(Text(kBonusText), {m_reward.bonus}) + " " + Text(kBonusLabelText);
-    fonts->DrawString(bonus.c_str(), 400, present ? 164 : 141, kCentreBoth, kPanelFont, 0, false, false);
+    fonts->DrawString(bonus.c_str(), cx, present ? 164 : kRewardAmountY, kCentreBoth, kPanelFont, 0, false, false);
   }
 }
 

@@ -84,13 +84,6 @@ class GamePlayUI {
   void SetGaugeMode(int32_t mode);
   int32_t GetGaugeMode() const { return m_gaugeMode; }
   int32_t GetTargetIcon() const { return m_targetIcon; }
-  // The hit tier's text, shown while its time is positive.
-  void ShowHitTier(int32_t ms, int32_t textId) {
-    m_hitTierTime = ms;
-    m_hitTierText = textId;
-  }
-  int32_t GetHitTierTime() const { return m_hitTierTime; }
-  int32_t GetHitTierText() const { return m_hitTierText; }
   // Whether a touch at (x, y) lies on the swipe area, the stick, the row-15 button or the
   // weapon-set button.
   bool HitTestControls(int32_t x, int32_t y) const;
@@ -222,7 +215,7 @@ class GamePlayUI {
   void DrawSwipeGroup(int32_t e);
   void DrawButtonsGroup(int32_t e, MainCharacter* hero);
   void DrawPanels(int32_t e, MainCharacter* hero);
-  void DrawRewardPanel();
+  void DrawRewardPanel(int32_t e);
   void DrawRowFrame(int32_t row, int32_t frame, int32_t dx, int32_t dy, bool additive);
   void FreePlayers();
 
@@ -285,6 +278,4 @@ class GamePlayUI {
   int32_t m_targetIcon = 0;
   bool m_swipeOnly = false;
   int32_t m_extraSlideTime = 0;
-  int32_t m_hitTierTime = 0;
-  int32_t m_hitTierText = 0;
 };

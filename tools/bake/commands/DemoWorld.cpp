@@ -24,10 +24,11 @@ struct WorldTexture {
   uint32_t format;
 };
 
-// In pack order after the model textures crate, floor and marker (entries 1 to 3); "crate" is
-// painted afresh in its place, a wooden crate for the checkered one.
+// In pack order after the model textures crate, floor and marker (entries 1 to 3), which are
+// painted afresh in their places: a wooden crate, a tiled floor and a rune stone for the checkered
+// ones.
 const WorldTexture kTextures[] = {
-    {"crate", 64, kFormatRgb565},
+    {"crate", 64, kFormatRgb565},      {"floor", 128, kFormatRgb565},      {"marker", 64, kFormatRgb565},
     {"grass", 128, kFormatRgb565},     {"stone", 128, kFormatRgb565},      {"sky", 128, kFormatRgb565},
     {"blob", 64, kFormatRgb565},     {"rock", 128, kFormatRgb565},       {"metal", 64, kFormatRgb565},
     {"wood", 64, kFormatRgb565},       {"hero_atlas", 128, kFormatRgb565}, {"grunt_atlas", 128, kFormatRgb565},

@@ -112,6 +112,47 @@ uint32_t PaintCrate(const ValueNoise& n, float u, float v) {
   return ToArgb(c);
 }
 
+// Square floor tiles, four a side, each its own shade of sandstone, set in dark grout.
+uint32_t PaintFloorTiles(const ValueNoise& n, float u, float v) {
+  const int tiles = 4;
+  const float tu = u * tiles, tv = v * tiles;
+  const int col = static_cast<int>(tu), row = static_cast<int>(tv);
+  const float fu = tu - std::floor(tu), fv = tv - std::floor(tv);
+  const float edge = std::min(std::min(fu, 1.0f - fu), std::min(fv, 1.0f - fv));
+  const float tone = static_cast<float>(Hash(static_cast<uint32_t>(row * 17 + col * 5 + 77)) & 0xFF) / 255.0f;
+  const float grit = n.TiledFbm(u * 12, v * 12, 12, 3);
+  Rgb tile = Mix(FromArgb(0x9C8E76), FromArgb(0xC2B498), tone);
+  tile = Scale(tile, 0.88f + 0.22f * grit);
+  // A worn, darker rim inside each tile before the grout.
+  tile = Scale(tile, 0.8f + 0.2f * Clamp01(edge * 12.0f));
+  const float m = Clamp01((edge - 0.025f) * 40.0f);
+  return ToArgb(Mix(FromArgb(0x2E2A24), tile, m));
+}
+
+// A dark slate carved with a row of runes inlaid in gold across its middle: the stone the
+// scrolling and glowing materials move over.
+uint32_t PaintRuneStone(const ValueNoise& n, float u, float v) {
+  const float grit = n.TiledFbm(u * 10, v * 10, 10, 3);
+  Rgb c = Scale(Mix(FromArgb(0x3C424C), FromArgb(0x5A626E), Clamp01(0.5f + grit)), 0.9f + 0.2f * grit);
+  const float band = std::fabs(v - 0.5f);
+  if (band < 0.2f) {
+    // Each rune fills a cell of a quarter: strokes chosen by the cell's hash.
+    const float cu = u * 4.0f;
+    const int cell = static_cast<int>(cu);
+    const float x = cu - std::floor(cu), y = (v - 0.3f) / 0.4f;
+    const uint32_t h = Hash(static_cast<uint32_t>(cell * 13 + 5));
+    const float w = 0.07f;
+    bool stroke = std::fabs(x - 0.5f) < w && y > 0.1f && y < 0.9f;                        // the stem
+    if (h & 1) stroke = stroke || (std::fabs(y - x) < w && x > 0.2f && x < 0.8f);         // a slash
+    if (h & 2) stroke = stroke || (std::fabs(y - (1.0f - x)) < w && x > 0.2f && x < 0.8f);  // a back slash
+    if (h & 4) stroke = stroke || (std::fabs(y - 0.2f) < w && x > 0.25f && x < 0.75f);    // a bar
+    if (stroke) c = Mix(FromArgb(0xC89A30), FromArgb(0xF0D070), Clamp01(0.5f + grit));
+  }
+  // Two thin gold lines frame the row.
+  if (std::fabs(band - 0.24f) < 0.012f) c = FromArgb(0xB08828);
+  return ToArgb(c);
+}
+
 uint32_t PaintMetal(const ValueNoise& n, float u, float v) {
   const float streak = n.TiledFbm(u * 2, v * 48, 2, 3);
   Rgb c = Mix(FromArgb(0x8C949E), FromArgb(0xD8DEE6), Clamp01(0.55f + streak + (1.0f - v) * 0.2f));
@@ -222,6 +263,8 @@ Image PaintDemoTexture(const std::string& name, uint32_t size) {
   if (name == "sky") return PaintImage(size, [&](float u, float v) { return PaintSky(noise, u, v); });
   if (name == "blob") return PaintImage(size, [](float u, float v) { return PaintBlob(u, v); });
   if (name == "crate") return PaintImage(size, [&](float u, float v) { return PaintCrate(noise, u, v); });
+  if (name == "floor") return PaintImage(size, [&](float u, float v) { return PaintFloorTiles(noise, u, v); });
+  if (name == "marker") return PaintImage(size, [&](float u, float v) { return PaintRuneStone(noise, u, v); });
   if (name == "rock") return PaintImage(size, [&](float u, float v) { return PaintRock(noise, u, v); });
   if (name == "metal") return PaintImage(size, [&](float u, float v) { return PaintMetal(noise, u, v); });
   if (name == "wood") return PaintImage(size, [&](float u, float v) { return PaintWood(noise, u, v); });

@@ -40,7 +40,7 @@ struct Image {
 Image PaintImage(uint32_t size, const std::function<uint32_t(float u, float v)>& paint);
 
 // The demo's painted textures by name: "grass", "stone", "sky", "blob", "hero_atlas",
-// "grunt_atlas", "metal", "wood", "rock", "crate". `size` is the edge in pixels; a "@2x" bake asks for
+// "grunt_atlas", "metal", "wood", "rock", "crate", "floor" (square tiles), "marker" (a rune stone). `size` is the edge in pixels; a "@2x" bake asks for
 // twice the size and gets the same picture, finer. Empty for an unknown name.
 Image PaintDemoTexture(const std::string& name, uint32_t size);
 // The image as a PVR file of that format with a full mip chain; empty when it cannot be built.
