@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/Log.h"
 #include "host/DeviceInfo.h"
 #include "host/RunLoop.h"
 #include "promotion/PromoServices.h"
@@ -216,7 +217,7 @@ void AdViewController::connectionDidFail(const std::string& error) {
   m_adTypeEnumer.reset();
   m_bannerLoading = false;
   hideBanner();
-  PromoLog("AD script: Connection failed! Error - %s", error.c_str());
+  PromoLog("AD script: Connection failed! Error - %s", host::LogText(error).c_str());
 }
 
 void AdViewController::showBannerUsingAdTypeEnumerator() {
@@ -235,7 +236,7 @@ void AdViewController::showBannerUsingAdTypeEnumerator() {
       continue;
     }
     if (type == kNone) {
-      PromoLog("AD script: Warning! Unknown AD type found! %s", keyword.c_str());
+      PromoLog("AD script: Warning! Unknown AD type found! %s", host::LogText(keyword).c_str());
       continue;
     }
     showBannerUsingAdType(type);
@@ -276,7 +277,7 @@ void AdViewController::RequestPicture(int type) {
         } else if (type == kMakerBanner) {
           PromoLog("vantorAd: Did fail to receive ad!");
         } else {
-          PromoLog("%s: Did fail to receive ad (%s)", NetworkName(type), error.c_str());
+          PromoLog("%s: Did fail to receive ad (%s)", NetworkName(type), host::LogText(error).c_str());
           bannerDidFailToLoadAD();
         }
       };
@@ -407,7 +408,12 @@ bool AdViewController::bannerTapped() {
 
 void AdViewController::FollowBannerLink(const std::string& address, int hops) {
   // Addresses that leave the banner are opened (or refused) by the navigation itself.
-  if (makerBannerNavigation(address) != 0 || hops >= kMaxBannerHops) return;
+  if (makerBannerNavigation(address) != 0) return;
+  if (hops >= kMaxBannerHops) {
+    PromoLog("vantorAd: the banner's link still redirects after %d hops (last to %s); stopped there, nothing opened",
+             hops, host::LogText(address).c_str());
+    return;
+  }
   host::HttpRequest request;
   request.url = address;
   request.followRedirects = false;
@@ -419,18 +425,18 @@ void AdViewController::FollowBannerLink(const std::string& address, int hops) {
         if (result.status >= 300 && result.status < 400 && !result.location.empty())
           FollowBannerLink(result.location, hops + 1);
         else if (!result.error.empty())
-          PromoLog("vantorAd: the banner's link did not load: %s", result.error.c_str());
+          PromoLog("vantorAd: the banner's link did not load: %s", host::LogText(result.error).c_str());
       },
       true);
 }
 
 void AdViewController::videoDidFinish(const std::string& hook, const std::string& cookies) {
-  PromoLog("flurry video completed for hook:%s\n", hook.c_str());
-  if (!cookies.empty()) PromoLog("give award for hook:%s\n", hook.c_str());
+  PromoLog("flurry video completed for hook:%s\n", host::LogText(hook).c_str());
+  if (!cookies.empty()) PromoLog("give award for hook:%s\n", host::LogText(hook).c_str());
 }
 
 void AdViewController::videoDidNotFinish(const std::string& hook) {
-  PromoLog("flurry video did not finish for hook:%s\n", hook.c_str());
+  PromoLog("flurry video did not finish for hook:%s\n", host::LogText(hook).c_str());
 }
 
 void AdViewController::takeoverWillDisplay(const std::string&) { m_isInTakeover = true; }
@@ -463,7 +469,7 @@ void AdViewController::showFreeCashTypeEnumerator() {
       showTapjoyOffers();
       return;
     }
-    PromoLog("freecash script: Warning! Unknown freeCash type found! %s", keyword.c_str());
+    PromoLog("freecash script: Warning! Unknown freeCash type found! %s", host::LogText(keyword).c_str());
   }
 }
 

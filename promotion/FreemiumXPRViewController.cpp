@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "promotion/PromoServices.h"
@@ -239,5 +240,5 @@ void FreemiumXPRViewController::DidFinishLoad(host::ui::WebView*) {
 }
 
 void FreemiumXPRViewController::DidFailLoad(host::ui::WebView*, const std::string& error) {
-  PromoLog("freemium: the page did not load (%s)", error.c_str());
+  PromoLog("freemium: the page did not load (%s)", host::LogText(error).c_str());
 }

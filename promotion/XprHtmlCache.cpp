@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "promotion/PromoServices.h"
@@ -133,8 +134,8 @@ void xprhtmlViewController::getDefaultDocumentsPath() {
 
 void xprhtmlViewController::makeDir(const std::string& base, const std::string& sub) {
   const std::string path = base + "/" + sub;
-  if (makeDirWithPath(path)) PromoLog("Directory %s created successfully!", path.c_str());
-  else PromoLog("Error creating directory %s.", path.c_str());
+  if (makeDirWithPath(path)) PromoLog("Directory %s created successfully!", host::LogText(path, 400).c_str());
+  else PromoLog("Error creating directory %s.", host::LogText(path, 400).c_str());
 }
 
 bool xprhtmlViewController::makeDirWithPath(const std::string& path) {
@@ -177,7 +178,7 @@ size_t xprhtmlViewController::readHeader(size_t start, char d, int kind) {
   auto store = [&](std::string name) {
     if (list.size() >= kMaxListEntries) return;
     if (name.size() > limit) name.resize(limit);
-    if (kind == kDesignList) PromoLog("new design file %zu: %s", list.size(), name.c_str());
+    if (kind == kDesignList) PromoLog("new design file %zu: %s", list.size(), host::LogText(name).c_str());
     list.push_back(std::move(name));
   };
   const size_t n = t.size();
@@ -240,7 +241,7 @@ void xprhtmlViewController::getUpdateLinkAddress() {
 
 bool xprhtmlViewController::SaveCacheFile(const std::string& folder, const std::string& name, const std::string& text) {
   if (!IsSafeCacheName(name) || !IsPathInside(folder + "/" + name, defaultDocumentsPath)) {
-    PromoLog("promotion: the name \"%.40s\" cannot be a cache file; skipped", name.c_str());
+    PromoLog("promotion: the name \"%s\" cannot be a cache file; skipped", host::LogText(name, 40).c_str());
     return false;
   }
   return host::WriteFileAtomic(folder + "/" + name, text.data(), text.size());
@@ -264,7 +265,8 @@ void xprhtmlViewController::SavePages(const std::string& text) {
   const size_t names = filenameHTML.empty() ? 0 : filenameHTML.size() - 1;
   for (size_t k = 1; k + 1 < pieces.size() && k - 1 < names; ++k) {
     const std::string& name = filenameHTML[k - 1];
-    if (SaveCacheFile(defaultDocumentsPath + "core", name, pieces[k])) PromoLog("saving %s", name.c_str());
+    if (SaveCacheFile(defaultDocumentsPath + "core", name, pieces[k]))
+      PromoLog("saving %s", host::LogText(name).c_str());
   }
 }
 
@@ -280,7 +282,7 @@ void xprhtmlViewController::makeHTMLFromBoundle(const std::string& responsePath)
       versionHTML = t.substr(eq + 1, end - (eq + 1));
       makeDirWithPath(defaultDocumentsPath);
       host::WriteFileAtomic(defaultDocumentsPath + "version.txt", versionHTML.data(), versionHTML.size());
-      PromoLog("version not found. Creating version %s", versionHTML.c_str());
+      PromoLog("version not found. Creating version %s", host::LogText(versionHTML).c_str());
       b_dversion_must_be_read_from_bundle = false;
       getUpdateLinkAddress();
     }

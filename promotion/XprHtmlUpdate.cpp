@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "host/net/HttpFetch.h"
 #include "promotion/PromoServices.h"
@@ -67,8 +68,15 @@ bool xprhtmlViewController::downloadResFromURL(const std::string& address, const
   request.url = address;
   request.cancel = &m_cancel;
   const host::HttpResult result = host::HttpFetch(request);
-  if (!result.Ok()) return false;
-  return host::WriteFileAtomic(path, result.body.data(), result.body.size());
+  if (!result.Ok()) {
+    // The first failure of a package or a design is the one reported.
+    if (m_downloadError.empty())
+      m_downloadError = !result.error.empty() ? result.error : "status " + std::to_string(result.status);
+    return false;
+  }
+  if (host::WriteFileAtomic(path, result.body.data(), result.body.size())) return true;
+  if (m_downloadError.empty()) m_downloadError = "cannot write it";
+  return false;
 }
 
 bool xprhtmlViewController::downloadFileWithName(const std::string& code, const std::string& file,
@@ -100,6 +108,12 @@ bool xprhtmlViewController::downloadGameFree(const std::string& code) {
   return all;
 }
 
+void xprhtmlViewController::PackageFailed(const std::string& code) {
+  PromoLog("promotion: the package of game %s did not download (%s); the game is not recorded as downloaded, its "
+           "files already in the cache are kept",
+           host::LogText(code, 8).c_str(), host::LogText(m_downloadError).c_str());
+}
+
 void xprhtmlViewController::parseResponse(const std::string& responsePath) {
   m_lastUpdateApplied = false;
   if (b_dont_parse) return;
@@ -122,7 +136,14 @@ void xprhtmlViewController::parseResponse(const std::string& responsePath) {
   request.cancel = &m_cancel;
   const host::HttpResult reply = updateLinkAddress.empty() ? host::HttpResult() : host::HttpFetch(request);
   PromoLog("Response Code: %ld", reply.status);
-  if (!reply.Ok() || b_dont_parse) return;
+  if (b_dont_parse) return;
+  if (!reply.Ok()) {
+    std::string why = reply.error;
+    if (why.empty()) why = updateLinkAddress.empty() ? "no update address" : "status " + std::to_string(reply.status);
+    PromoLog("promotion: the update did not arrive (%s); the cached pages (version %s) are kept",
+             host::LogText(why).c_str(), host::LogText(versionHTML).c_str());
+    return;
+  }
 
   response = reply.body;
   const std::string& r = response;
@@ -134,7 +155,7 @@ void xprhtmlViewController::parseResponse(const std::string& responsePath) {
     const size_t lineEnd = r.find('\n');
     newVersion = r.substr(0, std::min<size_t>(lineEnd == std::string::npos ? r.size() : lineEnd, 255));
     if (!newVersion.empty() && newVersion.back() == '\r') newVersion.pop_back();
-    PromoLog("UPDATE --********>  new version is %s", newVersion.c_str());
+    PromoLog("UPDATE --********>  new version is %s", host::LogText(newVersion).c_str());
     const size_t caret = lineEnd == std::string::npos ? std::string::npos : r.find('^', lineEnd);
     if (caret != std::string::npos) readHeader(caret, '^', kDesignList);
     makeDirWithPath(temp);
@@ -143,11 +164,16 @@ void xprhtmlViewController::parseResponse(const std::string& responsePath) {
       const std::string& name = filenameHTML_NEW_DESIGN[i];
       const std::string address = CurrentPromoSettings().adServer + "/redir/xprhtml_res/" + name;
       if (!IsSafeCacheName(name) || address.size() > 1023) {
-        PromoLog("promotion: the design file name \"%.40s\" is refused; the update is not applied", name.c_str());
+        PromoLog("promotion: the design file name \"%s\" is refused; the update is not applied, the cached pages "
+                 "are kept",
+                 host::LogText(name, 40).c_str());
         return;
       }
+      m_downloadError.clear();
       if (!downloadResFromURL(address, temp + "/" + name)) {
-        PromoLog("promotion: the design file %s did not arrive whole; the update is not applied", name.c_str());
+        PromoLog("promotion: the design file %s did not arrive whole (%s); the update is not applied, the cached pages "
+                 "are kept",
+                 host::LogText(name).c_str(), host::LogText(m_downloadError).c_str());
         return;
       }
     }
@@ -173,21 +199,25 @@ void xprhtmlViewController::parseResponse(const std::string& responsePath) {
   for (size_t i = 0; i < Used(filenamePaid) && !b_dont_parse; ++i) {
     const std::string& code = filenamePaid[i];
     if (!IsSafeCacheName(code)) {
-      PromoLog("promotion: the game code \"%.8s\" is refused", code.c_str());
+      PromoLog("promotion: the game code \"%s\" is refused", host::LogText(code, 8).c_str());
       continue;
     }
+    m_downloadError.clear();
     if (downloadGamePaid(code)) record(code);
+    else PackageFailed(code);
   }
   for (size_t i = 0; i < Used(filenameFree) && !b_dont_parse; ++i) {
     const std::string& code = filenameFree[i];
     if (!IsSafeCacheName(code)) {
-      PromoLog("promotion: the game code \"%.8s\" is refused", code.c_str());
+      PromoLog("promotion: the game code \"%s\" is refused", host::LogText(code, 8).c_str());
       continue;
     }
+    m_downloadError.clear();
     if (downloadGameFree(code)) record(code);
+    else PackageFailed(code);
   }
   SetDownloadedGameList(list);
-  PromoLog("downloaded games: %s", list.c_str());
+  PromoLog("downloaded games: %s", host::LogText(list, 400).c_str());
   const std::string listFile = defaultDocumentsPath + "downloaded_" + LanguageCode(_gamelanguage) + ".txt";
   host::WriteFileAtomic(listFile, list.data(), list.size());
 
@@ -217,7 +247,7 @@ void xprhtmlViewController::parseResponse(const std::string& responsePath) {
     for (size_t i = 0; i < Used(filenameHTML_NEW_DESIGN); ++i) {
       const std::string& name = filenameHTML_NEW_DESIGN[i];
       const std::string to = defaultDocumentsPath + "core/" + name;
-      PromoLog("copy from  %s  TO   %s", (temp + "/" + name).c_str(), to.c_str());
+      PromoLog("copy from  %s  TO   %s", host::LogText(temp + "/" + name, 400).c_str(), host::LogText(to, 400).c_str());
       std::error_code error;
       fs::rename(temp + "/" + name, to, error);
       if (error) {

@@ -2,6 +2,7 @@
 // delegate, the timers that poll the first-run copy and the update, and quitting.
 #include <memory>
 
+#include "host/Log.h"
 #include "host/RunLoop.h"
 #include "promotion/FreemiumXPRViewController.h"
 #include "promotion/PromoServices.h"
@@ -155,7 +156,7 @@ void xprhtmlViewController::DidFinishLoad(host::ui::WebView* view) {
 }
 
 void xprhtmlViewController::DidFailLoad(host::ui::WebView*, const std::string& error) {
-  PromoLog("promotion: the page did not load (%s)", error.c_str());
+  PromoLog("promotion: the page did not load (%s)", host::LogText(error).c_str());
 }
 
 host::ui::Button* xprhtmlViewController::findButtonInView(host::ui::View* view) {

@@ -68,6 +68,8 @@ class xprhtmlViewController : public host::ui::WebViewDelegate {
   bool downloadGameFree(const std::string& code);
   bool downloadFileWithName(const std::string& code, const std::string& file, const std::string& folder, bool free);
   bool downloadResFromURL(const std::string& address, const std::string& path);
+  // Says once which package failed, why (its first failed file) and what stays.
+  void PackageFailed(const std::string& code);
   static void makeDir(const std::string& base, const std::string& sub);
   static bool makeDirWithPath(const std::string& path);
 
@@ -202,4 +204,6 @@ class xprhtmlViewController : public host::ui::WebViewDelegate {
   std::thread m_copyThread;
   std::thread m_updateThread;
   bool m_lastUpdateApplied = false;
+  // Why the last download failed (update thread only).
+  std::string m_downloadError;
 };

@@ -1,6 +1,9 @@
 // The quick-time prompt: its lifecycle, the tap meter, the chord, and their drawing.
 #include "game/characters/MiniGame.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "game/application/GameApp.h"
 #include "game/application/ShellBridge.h"
 #include "game/application/StateManager.h"
@@ -70,7 +73,8 @@ void MiniGame::Start(int32_t type, int32_t tapsNeeded, float decay, int32_t dura
   m_type = type;
   m_shown = 1;
   m_meter = 0.0f;
-  m_decay = decay;
+  // A decay that is no number (0/0 from a script) or endless would leave the meter no number.
+  m_decay = std::isfinite(decay) ? decay : 0.0f;
   m_duration = durationMs;
   m_elapsed = 0;
   m_progressSound = progressSound;
@@ -266,7 +270,9 @@ void MiniGame::Update(int32_t dtMs) {
   if (StateManager::GetSubState() != kTutorialSubState) m_elapsed += dtMs;
   if (m_meter < 100.0f) {
     m_meter -= m_decay * static_cast<float>(dtMs) * 0.001f;
+    // A negative decay fills the meter; a script's huge one must not take it to infinity.
     if (m_meter < 0.0f) m_meter = 0.0f;
+    else if (m_meter > 100.0f) m_meter = 100.0f;
     if (m_duration < 1 || m_elapsed < m_duration) return;
   }
   ShowEntryButton();
@@ -311,8 +317,8 @@ TouchButton* MiniGame::GetPromptButton() const {
 void MiniGame::DecreaseSteps(int32_t n) {
   int32_t* counter = m_type == 0 || m_type == 1 ? &m_tapCount : m_type == 2 || m_type == 3 ? &m_stepCount : nullptr;
   if (!counter) return;
-  *counter -= n;
-  if (*counter < 0) *counter = 0;
+  const int64_t left = static_cast<int64_t>(*counter) - n;
+  *counter = left < 0 ? 0 : left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left);
 }
 
 void MiniGame::Draw() {

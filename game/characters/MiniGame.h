@@ -84,7 +84,8 @@ class MiniGame {
   int32_t GetType() const { return m_type; }
   float GetMeter() const { return m_meter; }
   // GetMinigamePercent: the meter truncated.
-  int32_t GetPercent() const { return static_cast<int32_t>(m_meter); }
+  // The meter truncated, held to 0 .. 100 (a negative decay fills it past 100 before it ends).
+  int32_t GetPercent() const { return m_meter > 0.0f ? static_cast<int32_t>(m_meter < 100.0f ? m_meter : 100.0f) : 0; }
   int32_t GetElapsed() const { return m_elapsed; }
   int32_t GetDuration() const { return m_duration; }
   int32_t GetTapsNeeded() const { return m_tapsNeeded; }

@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/application/GameApp.h"
@@ -24,6 +25,7 @@ namespace script_camera {
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
+constexpr int32_t kScreenWidth = 480;
 
 // The hero's stick follows the axis of the camera switched to (unless a ride forces its own).
 void SwitchTo(CameraConfig* camera, int32_t blendMs) {
@@ -57,7 +59,8 @@ int SetCamera(lua_State* L) {
   ScriptArgs args(L, "SetCamera");
   LevelObject* object = args.Entity(1);
   const int32_t blend = args.Int(2);
-  if (!args.Done() || !object || object->GetClassId() != CameraData::kRecordType) return 0;
+  if (!args.Done()) return 0;
+  if (!object || object->GetClassId() != CameraData::kRecordType) return args.Refuse(1, "camera");
   SwitchTo(&static_cast<CameraData*>(object)->GetConfig(), blend);
   return 0;
 }
@@ -98,7 +101,8 @@ int SetCameraSource(lua_State* L) {
   ScriptArgs args(L, "SetCameraSource");
   CameraTarget* source = AsCameraTarget(args.Entity(1));
   const int32_t blend = args.Int(2);
-  if (!args.Done() || !source) return 0;
+  if (!args.Done()) return 0;
+  if (!source) return args.Refuse(1, "camera target");
   CameraMgr::GetInstance()->SetSourceOverride(source, blend);
   return 0;
 }
@@ -110,7 +114,7 @@ int SetCameraTarget(lua_State* L) {
   if (!args.Done()) return 0;
   // Nothing named clears the override; any other kind of object changes nothing.
   CameraTarget* target = AsCameraTarget(object);
-  if (object && !target) return 0;
+  if (object && !target) return args.Refuse(1, "camera target");
   CameraMgr::GetInstance()->SetTargetOverride(target, blend);
   return 0;
 }
@@ -119,7 +123,9 @@ int StartCameraShake(lua_State* L) {
   ScriptArgs args(L, "StartCameraShake");
   const int32_t id = args.DefinitionId(1);
   if (!args.Done()) return 0;
-  if (const CameraShakeDef* shake = id >= 0 ? CameraShakeDef::Find(id) : nullptr) shake->Start();
+  const CameraShakeDef* shake = id >= 0 ? CameraShakeDef::Find(id) : nullptr;
+  if (!shake) return args.Refuse(1, "camera shake");
+  shake->Start();
   return 0;
 }
 
@@ -160,8 +166,10 @@ int SetCinematicLoop(lua_State* L) {
   ScriptArgs args(L, "SetCinematicLoop");
   LevelObject* object = args.Entity(1);
   const int32_t start = args.Int(2), end = args.Int(3), blend = args.Int(4), loops = args.Int(5);
-  if (!args.Done()) return 0;
-  if (!object || !object->HasPlacement()) {
+  // Also a wrong type answers 0, so that the prelude's SetLoop still waits one step.
+  const bool read = args.Done();
+  if (read && !object) args.Refuse(1, "object");
+  if (!read || !object || !object->HasPlacement()) {
     lua_pushinteger(L, 0);
     return 1;
   }
@@ -201,7 +209,11 @@ int CheckKeyEvent(lua_State* L) {
   ScriptArgs args(L, "CheckKeyEvent");
   const int32_t control = args.Int(1);
   const uint32_t mask = static_cast<uint32_t>(args.Int(2));
-  if (!args.Done()) return 0;
+  // A wrong type is answered as a control that is none of the three: false.
+  if (!args.Done()) {
+    lua_pushboolean(L, false);
+    return 1;
+  }
   // The script's controls 0, 1 and 2: the swipe area, the button and the stick.
   static constexpr int32_t kControlIds[3] = {GamePlayUI::kSwipeArea, GamePlayUI::kButton, GamePlayUI::kStick};
   const GamePlayUI* hud = GamePlayUI::PeekInstance();
@@ -214,7 +226,9 @@ int CheckKeyEvent(lua_State* L) {
 
 int ShowTextBox(lua_State* L) {
   ScriptArgs args(L, "ShowTextBox");
-  const int32_t text = args.Int(1), width = args.Int(2);
+  const int32_t text = args.Int(1);
+  // The box is laid out on the 480-pixel screen: a width beyond it is the whole screen.
+  const int32_t width = std::clamp(args.Int(2), 0, kScreenWidth);
   args.Int(3);  // read and not used
   const int32_t hAlign = args.Int(4), vAlign = args.Int(5), time = args.Int(6);
   if (!args.Done()) return 0;

@@ -14,31 +14,13 @@
 #include "game/characters/MainCharacter.h"
 #include "game/level/ClawPath.h"
 #include "game/level/Path.h"
+#include "game/script/ScriptArgs.h"
 #include "game/script/ScriptEntity.h"
 
 namespace {
 
-// The character the argument names; a script naming anything else is told so in the log.
-Character* CharacterArgument(lua_State* L, int arg, const char* function) {
-  Character* character = dynamic_cast<Character*>(GetScriptEntity(L, arg));
-  if (!character) LogScriptRefusal(function, arg, "character");
-  return character;
-}
-
-// Only nil and false are false: the number 0 is true, as everywhere in Lua.
-bool FlagArgument(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
-
-float NumberArgument(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
-int32_t IntArgument(lua_State* L, int arg) { return static_cast<int32_t>(lua_tointeger(L, arg)); }
-
-// A number truncated toward zero, held to the range of int32_t (NaN gives 0).
-int32_t TruncatedArgument(lua_State* L, int arg) {
-  const double v = lua_tonumber(L, arg);
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+// The character the argument names, or null.
+Character* CharacterArgument(ScriptArgs& args, int arg) { return dynamic_cast<Character*>(args.Entity(arg)); }
 
 // The hero, or null with a log line naming the function.
 MainCharacter* Hero(const char* function) {
@@ -52,37 +34,45 @@ float Percent(int32_t value) { return value >= 1 && value <= 100 ? static_cast<f
 }  // namespace
 
 int Damage(lua_State* L) {
-  Character* character = CharacterArgument(L, 1, "Damage");
-  const float amount = NumberArgument(L, 2);
-  lua_settop(L, 0);
-  if (character) character->TakeHit(nullptr, amount, true);
+  ScriptArgs args(L, "Damage");
+  Character* character = CharacterArgument(args, 1);
+  const float amount = args.Float(2);
+  if (!args.Done()) return 0;
+  if (!character) return args.Refuse(1, "character");
+  character->TakeHit(nullptr, amount, true);
   return 0;
 }
 
 int ExecuteAttack(lua_State* L) {
-  Character* character = CharacterArgument(L, 1, "ExecuteAttack");
-  const int32_t label = IntArgument(L, 2);
-  lua_settop(L, 0);
-  if (character) character->GetWeaponSets().ExecuteAttack(label);
+  ScriptArgs args(L, "ExecuteAttack");
+  Character* character = CharacterArgument(args, 1);
+  const int32_t label = args.Int(2);
+  if (!args.Done()) return 0;
+  if (!character) return args.Refuse(1, "character");
+  character->GetWeaponSets().ExecuteAttack(label);
   return 0;
 }
 
 int StartClawPath(lua_State* L) {
-  Character* character = CharacterArgument(L, 1, "StartClawPath");
-  LevelObject* clawPoint = GetScriptEntity(L, 2);
-  Path* path = dynamic_cast<Path*>(GetScriptEntity(L, 3));
-  const int32_t clawTime = IntArgument(L, 4);
-  lua_settop(L, 0);
-  ClawPathMover* mover = character ? character->GetClawPathMover() : nullptr;
+  ScriptArgs args(L, "StartClawPath");
+  Character* character = CharacterArgument(args, 1);
+  LevelObject* clawPoint = args.Entity(2);
+  Path* path = dynamic_cast<Path*>(args.Entity(3));
+  const int32_t clawTime = args.Int(4);
+  if (!args.Done()) return 0;
+  if (!character) return args.Refuse(1, "character");
+  ClawPathMover* mover = character->GetClawPathMover();
   if (mover && clawPoint && path && path->GetCurve()) mover->Start(clawPoint, path->GetCurve(), clawTime);
-  else if (character) Log("script: StartClawPath: no claw mover, claw point or path; the call does nothing");
+  else Log("script: StartClawPath: no claw mover, claw point or path; the call does nothing");
   return 0;
 }
 
 int StartNearestClawPath(lua_State* L) {
-  Character* character = CharacterArgument(L, 1, "StartNearestClawPath");
-  lua_settop(L, 0);
-  ClawPathMover* mover = character ? character->GetClawPathMover() : nullptr;
+  ScriptArgs args(L, "StartNearestClawPath");
+  Character* character = CharacterArgument(args, 1);
+  if (!args.Done()) return 0;
+  if (!character) return args.Refuse(1, "character");
+  ClawPathMover* mover = character->GetClawPathMover();
   if (!mover) return 0;
   Vector3 at;
   character->GetCharacterPosition(at);
@@ -93,22 +83,23 @@ int StartNearestClawPath(lua_State* L) {
 }
 
 int SetMCFlyParams(lua_State* L) {
+  ScriptArgs args(L, "SetMCFlyParams");
   MainCharacter::FlyParams params;
-  params.maxSpeed = NumberArgument(L, 1);
-  params.minAcceleration = NumberArgument(L, 2);
-  params.maxAcceleration = NumberArgument(L, 3);
-  params.deceleration = NumberArgument(L, 4);
-  params.maxRoll = TruncatedArgument(L, 5);
-  params.maxPitch = TruncatedArgument(L, 6);
-  const float sideLimit = NumberArgument(L, 7);
-  const float upLimit = NumberArgument(L, 8);
-  params.invertSide = FlagArgument(L, 9);
-  params.dashAcceleration = NumberArgument(L, 10);
-  params.dashMaxSpeed = NumberArgument(L, 11);
-  params.dashDuration = IntArgument(L, 12);
-  const float sidePercent = Percent(IntArgument(L, 13));
-  const float upPercent = Percent(IntArgument(L, 14));
-  lua_settop(L, 0);
+  params.maxSpeed = args.Float(1);
+  params.minAcceleration = args.Float(2);
+  params.maxAcceleration = args.Float(3);
+  params.deceleration = args.Float(4);
+  params.maxRoll = args.Int(5);
+  params.maxPitch = args.Int(6);
+  const float sideLimit = args.Float(7);
+  const float upLimit = args.Float(8);
+  params.invertSide = args.Flag(9);
+  params.dashAcceleration = args.Float(10);
+  params.dashMaxSpeed = args.Float(11);
+  params.dashDuration = args.Int(12);
+  const float sidePercent = Percent(args.Int(13));
+  const float upPercent = Percent(args.Int(14));
+  if (!args.Done()) return 0;
   if (g_hero) g_hero->SetFlyParams(params, sideLimit, upLimit, sidePercent, upPercent);
   return 0;
 }
@@ -126,8 +117,10 @@ int IsMcRiding(lua_State* L) {
 }
 
 int SetSpecialEnabled(lua_State* L) {
-  g_specialAttacksEnabled = FlagArgument(L, 1) ? 1 : 0;
-  lua_settop(L, 0);
+  ScriptArgs args(L, "SetSpecialEnabled");
+  const bool on = args.Flag(1);
+  if (!args.Done()) return 0;
+  g_specialAttacksEnabled = on ? 1 : 0;
   return 0;
 }
 
@@ -168,16 +161,18 @@ int32_t SetWeaponSetIndex(int32_t n, int32_t available, int32_t total) {
 }  // namespace
 
 int AddWeaponSet(lua_State* L) {
-  const int32_t n = IntArgument(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "AddWeaponSet");
+  const int32_t n = args.Int(1);
+  if (!args.Done()) return 0;
   const int32_t total = g_hero ? g_hero->GetWeaponSets().GetSetCount() : 0;
   g_weaponSetsAvailable = ClampWeaponSetsAvailable(AddWeaponSetCount(g_weaponSetsAvailable, total, n));
   return 0;
 }
 
 int SetWeaponSet(lua_State* L) {
-  const int32_t n = IntArgument(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "SetWeaponSet");
+  const int32_t n = args.Int(1);
+  if (!args.Done()) return 0;
   MainCharacter* hero = Hero("SetWeaponSet");
   if (!hero) return 0;
   hero->SetWeaponSet(SetWeaponSetIndex(n, g_weaponSetsAvailable, hero->GetWeaponSets().GetSetCount()));
@@ -185,8 +180,9 @@ int SetWeaponSet(lua_State* L) {
 }
 
 int StartFatalRide(lua_State* L) {
-  const int32_t label = IntArgument(L, 1), value = IntArgument(L, 2);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "StartFatalRide");
+  const int32_t label = args.Int(1), value = args.Int(2);
+  if (!args.Done()) return 0;
   MainCharacter* hero = Hero("StartFatalRide");
   if (!hero) return 0;
   Character* victim = FatalityMgr::GetVictim();
@@ -199,13 +195,15 @@ int StartFatalRide(lua_State* L) {
 }
 
 int StartRidePath(lua_State* L) {
-  Character* mount = CharacterArgument(L, 1, "StartRidePath");
-  const int32_t label = IntArgument(L, 2), value = IntArgument(L, 3);
-  LevelObject* pathObject = GetScriptEntity(L, 4);
-  const float speed = NumberArgument(L, 5);
-  const int32_t time = IntArgument(L, 6);
-  lua_settop(L, 0);
-  MainCharacter* hero = mount ? Hero("StartRidePath") : nullptr;
+  ScriptArgs args(L, "StartRidePath");
+  Character* mount = CharacterArgument(args, 1);
+  const int32_t label = args.Int(2), value = args.Int(3);
+  LevelObject* pathObject = args.Entity(4);
+  const float speed = args.Float(5);
+  const int32_t time = args.Int(6);
+  if (!args.Done()) return 0;
+  if (!mount) return args.Refuse(1, "character");
+  MainCharacter* hero = Hero("StartRidePath");
   if (!hero) return 0;
   if (mount == hero) {
     Log("script: StartRidePath: the hero cannot ride itself; the call does nothing");

@@ -7,16 +7,16 @@
 #include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/level/Checkpoint.h"
+#include "game/script/ScriptArgs.h"
 #include "game/script/ScriptEntity.h"
 
 namespace {
 
-int32_t IntArgument(lua_State* L, int arg) { return static_cast<int32_t>(lua_tointeger(L, arg)); }
-
 template <bool kArena>
 int EndTheLevel(lua_State* L) {
-  const int32_t value = IntArgument(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, kArena ? "FinishArena" : "FinishLevel");
+  const int32_t value = args.Int(1);
+  if (!args.Done()) return 0;
   if (!GetCurrentGameplayState()) {
     Log("script: %s: no level is being played; the call does nothing", kArena ? "FinishArena" : "FinishLevel");
     return 0;
@@ -31,8 +31,9 @@ int FinishLevel(lua_State* L) { return EndTheLevel<false>(L); }
 int FinishArena(lua_State* L) { return EndTheLevel<true>(L); }
 
 int GoToArena(lua_State* L) {
-  const int32_t arena = IntArgument(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "GoToArena");
+  const int32_t arena = args.Int(1);
+  if (!args.Done()) return 0;
   GameplayState* state = GetCurrentGameplayState();
   if (state) state->GoToArena(arena);
   else Log("script: GoToArena: no level is being played; the call does nothing");
@@ -40,14 +41,12 @@ int GoToArena(lua_State* L) {
 }
 
 int UnlockAchievement(lua_State* L) {
-  const int32_t id = GetScriptDefinitionId(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "UnlockAchievement");
+  const int32_t id = args.DefinitionId(1);
+  if (!args.Done()) return 0;
   bool known = false;
   for (const AchievementDef* def : GetAchievementList()) known = known || (def && id >= 0 && def->id == id);
-  if (!known) {
-    LogScriptRefusal("UnlockAchievement", 1, "achievement");
-    return 0;
-  }
+  if (!known) return args.Refuse(1, "achievement");
   UnlockAchievementById(id);
   return 0;
 }

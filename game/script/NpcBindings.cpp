@@ -13,6 +13,7 @@
 #include "game/level/NPCSpawnMgr.h"
 #include "game/level/ObjectGroups.h"
 #include "game/level/SpawnArea.h"
+#include "game/script/ScriptArgs.h"
 #include "game/script/ScriptEntity.h"
 
 namespace {
@@ -20,14 +21,10 @@ namespace {
 constexpr int32_t kHeroType = 86;
 constexpr int32_t kHurtStateType = 8;
 
-int32_t IntArgument(lua_State* L, int arg) { return static_cast<int32_t>(lua_tointeger(L, arg)); }
-
-// The NPC the argument names, or null with a log line.
-Npc* NpcArgument(lua_State* L, int arg, const char* function) {
-  LevelObject* object = GetScriptEntity(L, arg);
-  if (object && object->GetClassId() == Npc::kRecordType) return static_cast<Npc*>(object);
-  LogScriptRefusal(function, arg, "NPC");
-  return nullptr;
+// The NPC the argument names, or null.
+Npc* NpcArgument(ScriptArgs& args, int arg) {
+  LevelObject* object = args.Entity(arg);
+  return object && object->GetClassId() == Npc::kRecordType ? static_cast<Npc*>(object) : nullptr;
 }
 
 // The hero or an NPC (record types 86 and 88 are made as characters), else null.
@@ -47,19 +44,17 @@ int SwitchAllAI(lua_State* L) {
 }  // namespace
 
 int SpawnNPC(lua_State* L) {
-  const int32_t definitionId = IntArgument(L, 1), label = IntArgument(L, 2);
-  LevelObject* place = GetScriptEntity(L, 3);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "SpawnNPC");
+  const int32_t definitionId = args.Int(1), label = args.Int(2);
+  LevelObject* place = args.Entity(3);
+  if (!args.Done()) return 0;
   ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get();
   CharacterDef* def = table ? table->Find(definitionId) : nullptr;
   if (!def || !def->IsNpcDef()) {
     Log("script: SpawnNPC: no NPC definition %d; the call does nothing", definitionId);
     return 0;
   }
-  if (!place) {
-    LogScriptRefusal("SpawnNPC", 3, "object to spawn at");
-    return 0;
-  }
+  if (!place) return args.Refuse(3, "object to spawn at");
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
   if (!spawns) return 0;
   NpcPool& pool = spawns->GetNpcPool();
@@ -87,10 +82,11 @@ int SpawnNPC(lua_State* L) {
 }
 
 int EnableAI(lua_State* L) {
-  Npc* npc = NpcArgument(L, 1, "EnableAI");
-  const bool on = lua_toboolean(L, 2) != 0;
-  lua_settop(L, 0);
-  if (!npc) return 0;
+  ScriptArgs args(L, "EnableAI");
+  Npc* npc = NpcArgument(args, 1);
+  const bool on = args.Flag(2);
+  if (!args.Done()) return 0;
+  if (!npc) return args.Refuse(1, "NPC");
   if (NpcBrain* brain = npc->GetBrain()) brain->SetEnabled(on, false);
   npc->m_aiOff = !on;
   return 0;
@@ -100,64 +96,66 @@ int PauseAI(lua_State* L) { return SwitchAllAI<false>(L); }
 int ResumeAI(lua_State* L) { return SwitchAllAI<true>(L); }
 
 int IsDead(lua_State* L) {
-  LevelObject* object = GetScriptEntity(L, 1);
-  const int32_t group = object ? -1 : GetScriptGroup(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "IsDead");
+  LevelObject* object = args.Entity(1);
+  const int32_t group = object ? -1 : args.Group(1);
   bool dead = false;
-  if (object) {
+  // A wrong type is logged and answered as a reference that names nothing: false.
+  if (!args.Done()) {
+  } else if (object) {
     if (Character* character = HeroOrNpc(object)) dead = character->m_dead;
   } else if (group >= 0) {
     ObjectGroups* groups = ObjectGroups::Peek();
     ObjectGroup* g = groups ? groups->GetGroup(group) : nullptr;
     dead = g && g->AreAllNpcsDead();
   } else {
-    LogScriptRefusal("IsDead", 1, "object or group");
+    args.Refuse(1, "object or group");
   }
   lua_pushboolean(L, dead);
   return 1;
 }
 
 int WasHit(lua_State* L) {
-  LevelObject* object = GetScriptEntity(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "WasHit");
+  LevelObject* object = args.Entity(1);
+  if (!args.Done()) return 0;
   const int32_t type = object ? object->GetClassId() : -1;
   // Record types 86, 88 and 215 are made as characters by the factory.
-  if (type != kHeroType && type != Npc::kRecordType && type != 215) {
-    LogScriptRefusal("WasHit", 1, "character");
-    return 0;
-  }
+  if (type != kHeroType && type != Npc::kRecordType && type != 215) return args.Refuse(1, "character");
   lua_pushboolean(L, static_cast<Character*>(object)->GetStateType() == kHurtStateType);
   return 1;
 }
 
 int AddWart(lua_State* L) {
-  Npc* npc = NpcArgument(L, 1, "AddWart");
-  lua_settop(L, 0);
-  if (npc) npc->AddWart();
+  ScriptArgs args(L, "AddWart");
+  Npc* npc = NpcArgument(args, 1);
+  if (!args.Done()) return 0;
+  if (!npc) return args.Refuse(1, "NPC");
+  npc->AddWart();
   return 0;
 }
 
 int ClearAllWarts(lua_State* L) {
-  Npc* npc = NpcArgument(L, 1, "ClearAllWarts");
-  lua_settop(L, 0);
-  if (npc) npc->ClearWarts();
+  ScriptArgs args(L, "ClearAllWarts");
+  Npc* npc = NpcArgument(args, 1);
+  if (!args.Done()) return 0;
+  if (!npc) return args.Refuse(1, "NPC");
+  npc->ClearWarts();
   return 0;
 }
 
 int EnableSpawnArea(lua_State* L) {
-  const int32_t id = GetScriptDefinitionId(L, 1);
-  const bool enable = lua_toboolean(L, 2) != 0;
-  const bool activeNow = lua_toboolean(L, 3) != 0;
-  lua_settop(L, 0);
+  ScriptArgs args(L, "EnableSpawnArea");
+  const int32_t id = args.DefinitionId(1);
+  const bool enable = args.Flag(2);
+  const bool activeNow = args.Flag(3);
+  if (!args.Done()) return 0;
   const auto& library = SpawnAreaDef::Library();
   int32_t index = -1;
   for (size_t i = 0; i < library.size() && index < 0; ++i)
     if (library[i] && library[i]->m_id == id) index = static_cast<int32_t>(i);
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
-  if (index < 0 || !spawns) {
-    LogScriptRefusal("EnableSpawnArea", 1, "spawn area");
-    return 0;
-  }
+  if (index < 0 || !spawns) return args.Refuse(1, "spawn area");
   if (enable) spawns->StartSpawnArea(index, activeNow);
   else spawns->StopSpawnArea(index);
   return 0;

@@ -3,9 +3,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/Math3D.h"
+#include "core/Platform.h"
 #include "game/application/GameplayState.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/Boss.h"
@@ -113,7 +115,8 @@ template <bool kEnable>
 int SwitchEnabled(lua_State* L, const char* name) {
   ScriptArgs args(L, name);
   LevelObject* object = args.Entity(1);
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object");
   object->SetEnabled(kEnable);
   return 0;
 }
@@ -126,11 +129,15 @@ int SwitchVisible(lua_State* L, const char* name) {
   if (!args.Done()) return 0;
   if (object) {
     // Characters, props, lights and sound emitters answer through their model's hooks.
-    if (ModelObject* model = AsModel(object)) model->GetModelInstance().SetVisible(kShow);
+    ModelObject* model = AsModel(object);
+    if (!model) return args.Refuse(1, "object with a model");
+    model->GetModelInstance().SetVisible(kShow);
     return 0;
   }
   ObjectGroups* groups = group >= 0 ? ObjectGroups::Get() : nullptr;
-  if (ObjectGroup* g = groups ? groups->GetGroup(group) : nullptr) g->SetVisible(kShow);
+  ObjectGroup* g = groups ? groups->GetGroup(group) : nullptr;
+  if (!g) return args.Refuse(1, "object or group");
+  g->SetVisible(kShow);
   return 0;
 }
 
@@ -140,7 +147,8 @@ int LightFade(lua_State* L, const char* name) {
   LevelObject* object = args.Entity(1);
   const int32_t time = args.Int(2);
   if (!args.Done()) return 0;
-  if (object && object->GetClassId() == LevelLight::kRecordType) static_cast<LevelLight*>(object)->StartFade(kOn, time);
+  if (!object || object->GetClassId() != LevelLight::kRecordType) return args.Refuse(1, "light");
+  static_cast<LevelLight*>(object)->StartFade(kOn, time);
   return 0;
 }
 
@@ -152,7 +160,8 @@ int SetState(lua_State* L) {
   ScriptArgs args(L, "SetState");
   Character* character = AsCharacter(args.Entity(1), true);
   const int32_t label = args.Int(2);
-  if (!args.Done() || !character) return 0;
+  if (!args.Done()) return 0;
+  if (!character) return args.Refuse(1, "character");
   character->SetStateByLabel(label, 0);
   return 0;
 }
@@ -160,7 +169,8 @@ int SetState(lua_State* L) {
 int GetState(lua_State* L) {
   ScriptArgs args(L, "GetState");
   Character* character = AsCharacter(args.Entity(1), false);
-  if (!args.Done() || !character) return 0;
+  if (!args.Done()) return 0;
+  if (!character) return args.Refuse(1, "character");
   const CharacterState* state = character->GetStateMachine()->GetState(-1);
   lua_pushstring(L, state ? state->GetName().c_str() : "");
   return 1;
@@ -172,7 +182,8 @@ int Disable(lua_State* L) { return SwitchEnabled<false>(L, "Disable"); }
 int IsEnabled(lua_State* L) {
   ScriptArgs args(L, "IsEnabled");
   LevelObject* object = args.Entity(1);
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object");
   lua_pushboolean(L, object->IsEnabled());
   return 1;
 }
@@ -183,7 +194,8 @@ int Hide(lua_State* L) { return SwitchVisible<false>(L, "Hide"); }
 int IsVisible(lua_State* L) {
   ScriptArgs args(L, "IsVisible");
   ModelObject* object = AsModel(args.Entity(1));
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   lua_pushboolean(L, object->GetModelInstance().IsVisible());
   return 1;
 }
@@ -191,10 +203,10 @@ int IsVisible(lua_State* L) {
 int SetGroupClip(lua_State* L) {
   ScriptArgs args(L, "SetGroupClip");
   const int32_t index = args.Group(1);
-  if (!args.Done() || index < 0) return 0;
-  ObjectGroups* groups = ObjectGroups::Get();
+  if (!args.Done()) return 0;
+  ObjectGroups* groups = index >= 0 ? ObjectGroups::Get() : nullptr;
   ObjectGroup* group = groups ? groups->GetGroup(index) : nullptr;
-  if (!group) return 0;
+  if (!group) return args.Refuse(1, "group");
   SetActorsClipping(false);
   group->EnableDrawing();
   return 0;
@@ -226,9 +238,11 @@ int SetVisibility(lua_State* L) {
 int AddVisibility(lua_State* L) {
   ScriptArgs args(L, "AddVisibility");
   const int32_t index = args.Group(1);
-  if (!args.Done() || index < 0) return 0;
-  ObjectGroups* groups = ObjectGroups::Get();
-  if (ObjectGroup* group = groups ? groups->GetGroup(index) : nullptr) group->SetVisible(true);
+  if (!args.Done()) return 0;
+  ObjectGroups* groups = index >= 0 ? ObjectGroups::Get() : nullptr;
+  ObjectGroup* group = groups ? groups->GetGroup(index) : nullptr;
+  if (!group) return args.Refuse(1, "group");
+  group->SetVisible(true);
   return 0;
 }
 
@@ -239,7 +253,8 @@ int PlayAnim(lua_State* L) {
   ModelObject* object = AsModel(args.Entity(1));
   const int32_t id = args.Int(2);
   const bool loop = args.Flag(3);
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   ModelInstance& model = object->GetModelInstance();
   {
     ImmediatePose immediate(model.GetModel());
@@ -255,7 +270,8 @@ int PlayInverseAnim(lua_State* L) {
   ModelObject* object = AsModel(args.Entity(1));
   const int32_t id = args.Int(2);
   const bool loop = args.Flag(3);
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   ModelInstance& model = object->GetModelInstance();
   model.PlayAnimation(id, loop, true, 100);
   const int32_t length = model.GetAnimationLength();
@@ -271,7 +287,8 @@ int SetAnimPercent(lua_State* L) {
   ScriptArgs args(L, "SetAnimPercent");
   ModelObject* object = AsModel(args.Entity(1));
   const int32_t percent = args.Int(2);
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   object->GetModelInstance().SetAnimPercent(percent);
   return 0;
 }
@@ -279,7 +296,8 @@ int SetAnimPercent(lua_State* L) {
 int GetAnimPercent(lua_State* L) {
   ScriptArgs args(L, "GetAnimPercent");
   ModelObject* object = AsModel(args.Entity(1));
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   lua_pushnumber(L, object->GetModelInstance().GetAnimPercent());
   return 1;
 }
@@ -287,7 +305,8 @@ int GetAnimPercent(lua_State* L) {
 int PauseAnim(lua_State* L) {
   ScriptArgs args(L, "PauseAnim");
   ModelObject* object = AsModel(args.Entity(1));
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   if (AnimatedModel* model = object->GetModelInstance().GetModel()) model->m_paused = 1;
   return 0;
 }
@@ -295,7 +314,8 @@ int PauseAnim(lua_State* L) {
 int ResumeAnim(lua_State* L) {
   ScriptArgs args(L, "ResumeAnim");
   ModelObject* object = AsModel(args.Entity(1));
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   object->GetModelInstance().ResumeAnimation();
   return 0;
 }
@@ -303,7 +323,8 @@ int ResumeAnim(lua_State* L) {
 int GetEntityTimeToFinishAnim(lua_State* L) {
   ScriptArgs args(L, "GetEntityTimeToFinishAnim");
   ModelObject* object = AsModel(args.Entity(1));
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
   const ModelInstance& model = object->GetModelInstance();
   const AnimatedModel* engine = model.GetModel();
   lua_pushinteger(L, engine ? model.GetAnimationLength() - engine->m_time : 0);
@@ -313,7 +334,8 @@ int GetEntityTimeToFinishAnim(lua_State* L) {
 int ResetMaterialAnim(lua_State* L) {
   ScriptArgs args(L, "ResetMaterialAnim");
   LevelObject* object = args.Entity(1);
-  if (!args.Done() || !object || object->GetClassId() != MaterialDef::kRecordType) return 0;
+  if (!args.Done()) return 0;
+  if (!object || object->GetClassId() != MaterialDef::kRecordType) return args.Refuse(1, "material definition");
   static_cast<MaterialDef*>(object)->ResetAnimations();
   return 0;
 }
@@ -326,7 +348,9 @@ int RunPath(lua_State* L) {
   LevelObject* path = args.Entity(2);
   const int32_t duration = args.Int(3);
   args.Int(4);  // read and not used
-  if (!args.Done() || !object || !path || path->GetClassId() != Path::kRecordType) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object");
+  if (!path || path->GetClassId() != Path::kRecordType) return args.Refuse(2, "path");
   // A skipped cinematic puts the object at the path's end at once.
   object->RunPath(static_cast<Path*>(path)->GetCurve(), ScriptHost::IsFastForwarding() ? 0 : duration);
   return 0;
@@ -336,7 +360,9 @@ int AttachToPath(lua_State* L) {
   ScriptArgs args(L, "AttachToPath");
   ModelObject* object = AsModel(args.Entity(1));
   PlacementBlock* source = PlacementOf(args.Entity(2));
-  if (!args.Done() || !object || !source) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!source) return args.Refuse(2, "object with a placement");
   object->CopyPathAttachment(*source);
   return 0;
 }
@@ -345,7 +371,9 @@ int DettachFromPath(lua_State* L) {
   ScriptArgs args(L, "DettachFromPath");
   ModelObject* object = AsModel(args.Entity(1));
   PlacementBlock* source = PlacementOf(args.Entity(2));
-  if (!args.Done() || !object || !source) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!source) return args.Refuse(2, "object with a placement");
   object->DetachFromPath(*source);
   return 0;
 }
@@ -354,7 +382,8 @@ int SetStateInPath(lua_State* L) {
   ScriptArgs args(L, "SetStateInPath");
   PlacementBlock* placement = PlacementOf(args.Entity(1));
   const int32_t state = args.Int(2);
-  if (!args.Done() || !placement) return 0;
+  if (!args.Done()) return 0;
+  if (!placement) return args.Refuse(1, "object with a placement");
   if (state >= 0 && placement->IsOnPath()) placement->m_pathState = state;
   return 0;
 }
@@ -364,7 +393,9 @@ int MoveEntityToEntity(lua_State* L) {
   ModelObject* object = AsModel(args.Entity(1));
   LevelObject* target = args.Entity(2);
   const float speed = args.Float(3);
-  if (!args.Done() || !object || !target) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!target) return args.Refuse(2, "object");
   lua_pushinteger(L, MoveToward(*object, PositionOf(*target), speed));
   return 1;
 }
@@ -375,9 +406,13 @@ int MoveEntity(lua_State* L) {
   LevelObject* from = args.Entity(2);
   LevelObject* to = args.Entity(3);
   const int32_t duration = args.Int(4);
-  const int32_t acceleration = args.Int(5);
-  const int32_t deceleration = args.Int(6);
-  if (!args.Done() || !object || !from || !to) return 0;
+  // Parts of the duration, in percent: together no more than all of it.
+  const int32_t acceleration = std::clamp(args.Int(5), 0, 100);
+  const int32_t deceleration = std::clamp(args.Int(6), 0, 100 - acceleration);
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!from) return args.Refuse(2, "object");
+  if (!to) return args.Refuse(3, "object");
   object->StartMove(PositionOf(*from), PositionOf(*to), duration, acceleration, deceleration);
   return 0;
 }
@@ -387,7 +422,9 @@ int MoveToClosestEntityPositionDummy(lua_State* L) {
   ModelObject* object = AsModel(args.Entity(1));
   ModelObject* target = AsModel(args.Entity(2));
   const float speed = args.Float(3);
-  if (!args.Done() || !object || !target) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!target) return args.Refuse(2, "object with a model");
   float distance = 0.0f;
   const int32_t dummy = NearestDummy(*target, object->GetModelInstance().GetPosition(), distance);
   if (dummy < 0) return 0;
@@ -406,7 +443,9 @@ int LinkToClosestEntityPositionDummy(lua_State* L) {
   ScriptArgs args(L, "LinkToClosestEntityPositionDummy");
   ModelObject* object = AsModel(args.Entity(1));
   ModelObject* target = AsModel(args.Entity(2));
-  if (!args.Done() || !object || !target) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!target) return args.Refuse(2, "object with a model");
   float distance = 0.0f;
   const int32_t dummy = NearestDummy(*target, object->GetModelInstance().GetPosition(), distance);
   if (dummy < 0) return 0;
@@ -420,7 +459,9 @@ int FaceToYaw(lua_State* L) {
   ScriptArgs args(L, "FaceToYaw");
   ModelObject* object = AsModel(args.Entity(1));
   LevelObject* target = args.Entity(2);
-  if (!args.Done() || !object || !target) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!target) return args.Refuse(2, "object");
   object->FaceToYaw(PositionOf(*target));
   return 0;
 }
@@ -431,7 +472,9 @@ int FaceToPitch(lua_State* L) {
   ScriptArgs args(L, "FaceToPitch");
   ModelObject* object = AsModel(args.Entity(1));
   LevelObject* target = args.Entity(2);
-  if (!args.Done() || !object || !target) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!target) return args.Refuse(2, "object");
   object->FaceToPitch(PositionOf(*target));
   return 0;
 }
@@ -440,7 +483,9 @@ int FaceToRoll(lua_State* L) {
   ScriptArgs args(L, "FaceToRoll");
   ModelObject* object = AsModel(args.Entity(1));
   LevelObject* target = args.Entity(2);
-  if (!args.Done() || !object || !target) return 0;
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object with a model");
+  if (!target) return args.Refuse(2, "object");
   object->FaceToRoll(PositionOf(*target));
   return 0;
 }
@@ -449,7 +494,8 @@ int EnableGroundRotation(lua_State* L) {
   ScriptArgs args(L, "EnableGroundRotation");
   Character* character = AsCharacter(args.Entity(1), false);
   const bool flag = args.Flag(2);
-  if (!args.Done() || !character || !character->GetPlacement()) return 0;
+  if (!args.Done()) return 0;
+  if (!character || !character->GetPlacement()) return args.Refuse(1, "character with a placement");
   character->m_groundRotation = flag;
   return 0;
 }
@@ -463,9 +509,10 @@ int EnableDestructDeco(lua_State* L) {
   ScriptArgs args(L, "EnableDestructDeco");
   LevelObject* object = args.Entity(1);
   const bool flag = args.Flag(2);
-  if (!args.Done() || !object || object->GetClassId() != LevelProp::kRecordType) return 0;
-  LevelProp* prop = static_cast<LevelProp*>(object);
-  if (prop->IsDestructible() && prop->GetPlacement()) static_cast<Destructible*>(prop)->SetHitsEnabled(flag);
+  if (!args.Done()) return 0;
+  LevelProp* prop = object && object->GetClassId() == LevelProp::kRecordType ? static_cast<LevelProp*>(object) : nullptr;
+  if (!prop || !prop->IsDestructible() || !prop->GetPlacement()) return args.Refuse(1, "destructible");
+  static_cast<Destructible*>(prop)->SetHitsEnabled(flag);
   return 0;
 }
 
@@ -473,10 +520,11 @@ int SpawnImpact(lua_State* L) {
   ScriptArgs args(L, "SpawnImpact");
   const int32_t id = args.DefinitionId(1);
   LevelObject* object = args.Entity(2);
-  if (!args.Done() || !object) return 0;
+  if (!args.Done()) return 0;
   ObjectTable<ImpactDef>* table = ObjectTable<ImpactDef>::Get();
   ImpactDef* impact = table ? table->Find(id) : nullptr;
-  if (!impact) return 0;
+  if (!impact) return args.Refuse(1, "impact definition");
+  if (!object) return args.Refuse(2, "object");
   const ModelObject* model = AsModel(object);
   const Quaternion rotation = model ? model->GetModelInstance().GetRotation() : Quaternion();
   ImpactDef::Spawn(impact, PositionOf(*object), rotation, true);
@@ -487,10 +535,17 @@ int SpawnOrbs(lua_State* L) {
   ScriptArgs args(L, "SpawnOrbs");
   LevelObject* object = args.Entity(1);
   const int32_t id = args.DefinitionId(2);
-  const int32_t count = args.Int(3);
-  if (!args.Done() || !object || count <= 0) return 0;
+  int32_t count = args.Int(3);
+  if (!args.Done()) return 0;
+  if (!object) return args.Refuse(1, "object");
+  if (count <= 0) return 0;
   OrbMgr* orbs = OrbMgr::Get();
   if (!orbs) return 0;
+  // More orbs than the pool holds would only take the same orbs again and again.
+  if (count > OrbMgr::kPoolSize) {
+    Log("script: SpawnOrbs: %d orbs asked for; %d spawn, as many as the orb pool holds", count, OrbMgr::kPoolSize);
+    count = OrbMgr::kPoolSize;
+  }
   for (int32_t i = 0; i < count; ++i) {
     float position[3] = {0.0f, 0.0f, 0.0f};
     object->GetPosition(position);

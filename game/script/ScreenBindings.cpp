@@ -5,10 +5,9 @@
 
 #include "core/Platform.h"
 #include "game/application/GameplayState.h"
+#include "game/script/ScriptArgs.h"
 
 namespace {
-
-int32_t IntArgument(lua_State* L, int arg) { return static_cast<int32_t>(lua_tointeger(L, arg)); }
 
 GameplayState* PlayedLevel(const char* function) {
   GameplayState* state = GetCurrentGameplayState();
@@ -19,13 +18,14 @@ GameplayState* PlayedLevel(const char* function) {
 }  // namespace
 
 int ShowTutorial(lua_State* L) {
-  const int32_t text = IntArgument(L, 1);
-  const int32_t duration = IntArgument(L, 2);
-  const bool fade = lua_toboolean(L, 3) != 0;
-  const int32_t control1 = IntArgument(L, 4), gesture1 = IntArgument(L, 5);
-  const int32_t control2 = IntArgument(L, 6), gesture2 = IntArgument(L, 7);
-  const int32_t hintKind = IntArgument(L, 8);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "ShowTutorial");
+  const int32_t text = args.Int(1);
+  const int32_t duration = args.Int(2);
+  const bool fade = args.Flag(3);
+  const int32_t control1 = args.Int(4), gesture1 = args.Int(5);
+  const int32_t control2 = args.Int(6), gesture2 = args.Int(7);
+  const int32_t hintKind = args.Int(8);
+  if (!args.Done()) return 0;
   if (GameplayState* state = PlayedLevel("ShowTutorial"))
     state->ShowTutorial(text, duration, fade, control1, gesture1, control2, gesture2, hintKind);
   return 0;
@@ -38,8 +38,9 @@ int HideTutorial(lua_State* L) {
 }
 
 int ShowPresentation(lua_State* L) {
-  const int32_t n = IntArgument(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "ShowPresentation");
+  const int32_t n = args.Int(1);
+  if (!args.Done()) return 0;
   if (GameplayState* state = PlayedLevel("ShowPresentation")) state->ShowPresentation(n);
   return 0;
 }

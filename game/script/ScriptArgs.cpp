@@ -16,7 +16,16 @@ bool ScriptArgs::Check(int arg) {
   return false;
 }
 
-int32_t ScriptArgs::Int(int arg) { return Check(arg) ? static_cast<int32_t>(lua_tointeger(m_state, arg)) : 0; }
+int32_t ScriptInt(double number) {
+  if (!(number == number)) return 0;
+  if (number >= 2147483647.0) return INT32_MAX;
+  if (number <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(number);
+}
+
+int32_t ScriptArgs::Int(int arg) { return Check(arg) ? ScriptInt(lua_tonumber(m_state, arg)) : 0; }
+
+double ScriptArgs::Number(int arg) { return Check(arg) ? static_cast<double>(lua_tonumber(m_state, arg)) : 0.0; }
 
 float ScriptArgs::Float(int arg) { return Check(arg) ? static_cast<float>(lua_tonumber(m_state, arg)) : 0.0f; }
 
@@ -27,6 +36,11 @@ LevelObject* ScriptArgs::Entity(int arg) { return Check(arg) ? GetScriptEntity(m
 int32_t ScriptArgs::Group(int arg) { return Check(arg) ? GetScriptGroup(m_state, arg) : -1; }
 
 int32_t ScriptArgs::DefinitionId(int arg) { return Check(arg) ? GetScriptDefinitionId(m_state, arg) : -1; }
+
+int ScriptArgs::Refuse(int arg, const char* wanted) const {
+  LogScriptRefusal(m_function, arg, wanted);
+  return 0;
+}
 
 bool ScriptArgs::Done() {
   lua_settop(m_state, 0);

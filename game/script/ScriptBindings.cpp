@@ -30,6 +30,7 @@
 #include "game/characters/MiniGame.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/sound/SoundDef.h"
+#include "game/script/ScriptArgs.h"
 #include "game/script/ScriptEntity.h"
 #include "game/script/ScriptHost.h"
 
@@ -39,15 +40,18 @@ const char* const kScriptPrelude =
     "SetCinematicLoop(entityId, startTime, endTime, blendTime, numloops)\tWait(0)\tend";
 
 int32_t GetWaitTime(int32_t t) {
-  const int32_t s = GameApp::kStepMs;
-  return s * (t / s + 1);
+  const int64_t s = GameApp::kStepMs;
+  // The longest wait is the longest there is, not one that wraps round to a negative time.
+  const int64_t took = s * (t / s + 1);
+  return took > INT32_MAX ? INT32_MAX : static_cast<int32_t>(took);
 }
 
 namespace {
 
 int GetWaitTime(lua_State* L) {
-  int32_t t = static_cast<int32_t>(lua_tointeger(L, 1));
-  lua_settop(L, 0);
+  ScriptArgs args(L, "GetWaitTime");
+  const int32_t t = args.Int(1);
+  if (!args.Done()) return 0;
   lua_pushinteger(L, ::GetWaitTime(t));
   return 1;
 }
@@ -55,9 +59,10 @@ int GetWaitTime(lua_State* L) {
 // EnableBGMusic / DisableBGMusic (track, fade ms) on the level's settings.
 template <bool kEnable>
 int SwitchBGMusic(lua_State* L) {
-  const int32_t track = static_cast<int32_t>(lua_tointeger(L, 1));
-  const float fade = static_cast<float>(lua_tointeger(L, 2)) * 0.001f;
-  lua_settop(L, 0);
+  ScriptArgs args(L, kEnable ? "EnableBGMusic" : "DisableBGMusic");
+  const int32_t track = args.Int(1);
+  const float fade = static_cast<float>(args.Int(2)) * 0.001f;
+  if (!args.Done()) return 0;
   LevelObject* object = GetLevelObjectByType(LevelSettings::kRecordType, 0);
   if (!object) return 0;
   LevelSettings* settings = static_cast<LevelSettings*>(object);
@@ -74,13 +79,12 @@ int RemoveAllProjectiles(lua_State* L) {
 
 // ---- Quick-time prompts and finishing moves ----
 
-int32_t IntArg(lua_State* L, int arg) { return static_cast<int32_t>(lua_tointeger(L, arg)); }
-
 // StartMinigame (type, taps, decay, ms): no sound; the HUD's slide ends.
 int StartMinigame(lua_State* L) {
-  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4);
-  const float decay = static_cast<float>(lua_tonumber(L, 3));
-  lua_settop(L, 0);
+  ScriptArgs args(L, "StartMinigame");
+  const int32_t type = args.Int(1), taps = args.Int(2), duration = args.Int(4);
+  const float decay = args.Float(3);
+  if (!args.Done()) return 0;
   MiniGame::Get()->Start(type, taps, decay, duration, nullptr, 0);
   if (GamePlayUI* hud = GamePlayUI::PeekInstance()) hud->EndSlide();
   return 0;
@@ -88,10 +92,11 @@ int StartMinigame(lua_State* L) {
 
 // StartMinigameEx (type, taps, decay, ms, sound definition, interval).
 int StartMinigameEx(lua_State* L) {
-  const int32_t type = IntArg(L, 1), taps = IntArg(L, 2), duration = IntArg(L, 4),
-                soundId = GetScriptDefinitionId(L, 5), interval = IntArg(L, 6);
-  const float decay = static_cast<float>(lua_tonumber(L, 3));
-  lua_settop(L, 0);
+  ScriptArgs args(L, "StartMinigameEx");
+  const int32_t type = args.Int(1), taps = args.Int(2), duration = args.Int(4), soundId = args.DefinitionId(5),
+                interval = args.Int(6);
+  const float decay = args.Float(3);
+  if (!args.Done()) return 0;
   ObjectTable<SoundDef>* sounds = ObjectTable<SoundDef>::Get();
   MiniGame::Get()->Start(type, taps, decay, duration, sounds ? sounds->Find(soundId) : nullptr, interval);
   return 0;
@@ -105,8 +110,9 @@ int GetMinigamePercent(lua_State* L) {
 }
 
 int DecreaseMinigameSteps(lua_State* L) {
-  const int32_t n = IntArg(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "DecreaseMinigameSteps");
+  const int32_t n = args.Int(1);
+  if (!args.Done()) return 0;
   if (MiniGame* game = MiniGame::Peek()) game->DecreaseSteps(n);
   return 0;
 }
@@ -126,8 +132,9 @@ int IsMinigameLost(lua_State* L) {
 
 // StartFatalityMinigame (label, weapon set) on the victim already chosen.
 int StartFatalityMinigame(lua_State* L) {
-  const int32_t label = IntArg(L, 1), weaponSet = IntArg(L, 2);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "StartFatalityMinigame");
+  const int32_t label = args.Int(1), weaponSet = args.Int(2);
+  if (!args.Done()) return 0;
   FatalityMgr::StartFatality(label, weaponSet);
   return 0;
 }
@@ -139,13 +146,11 @@ bool IsCharacterClass(int32_t classId) {
 
 // FatalizeEnemy (enemy, label, weapon set): an enabled, living character becomes the victim.
 int FatalizeEnemy(lua_State* L) {
-  LevelObject* object = GetScriptEntity(L, 1);
-  const int32_t label = IntArg(L, 2), weaponSet = IntArg(L, 3);
-  lua_settop(L, 0);
-  if (!object || !IsCharacterClass(object->GetClassId())) {
-    LogScriptRefusal("FatalizeEnemy", 1, "character");
-    return 0;
-  }
+  ScriptArgs args(L, "FatalizeEnemy");
+  LevelObject* object = args.Entity(1);
+  const int32_t label = args.Int(2), weaponSet = args.Int(3);
+  if (!args.Done()) return 0;
+  if (!object || !IsCharacterClass(object->GetClassId())) return args.Refuse(1, "character");
   if (!object->IsEnabled()) return 0;
   Character* enemy = static_cast<Character*>(object);
   if (enemy->m_dead) return 0;
@@ -160,46 +165,46 @@ int NoEffect(lua_State* L) {
 }
 
 int GetEntityId(lua_State* L) {
-  lua_Number x = lua_tonumber(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "GetEntityId");
+  const lua_Number x = args.Number(1);
+  if (!args.Done()) return 0;
   lua_pushnumber(L, x);
   return 1;
 }
 
 // The Selene boss an argument names; null for any other object.
-SeleneBoss* GetSelene(lua_State* L, int arg) {
-  LevelObject* object = GetScriptEntity(L, arg);
+SeleneBoss* GetSelene(ScriptArgs& args, int arg) {
+  LevelObject* object = args.Entity(arg);
   if (!object || object->GetClassId() != Boss::kRecordType || !object->GetRecord()) return nullptr;
   return LevelObjectFactory::VariantOf(*object->GetRecord()) == Boss::kSelene ? static_cast<SeleneBoss*>(object) : nullptr;
 }
 
 // SeleneTitanHit (boss): the titan strike at the boss's own position; the wait it returns.
 int SeleneTitanHit(lua_State* L) {
-  SeleneBoss* boss = GetSelene(L, 1);
-  lua_settop(L, 0);
-  if (!boss) {
-    LogScriptRefusal("SeleneTitanHit", 1, "Selene boss");
-    return 0;
-  }
+  ScriptArgs args(L, "SeleneTitanHit");
+  SeleneBoss* boss = GetSelene(args, 1);
+  if (!args.Done()) return 0;
+  if (!boss) return args.Refuse(1, "Selene boss");
   lua_pushinteger(L, boss->StartTitanHit(boss->GetModelInstance().GetPosition()));
   return 1;
 }
 
 // SetSeleneTitanAttack (boss, kind, delay, random).
 int SetSeleneTitanAttack(lua_State* L) {
-  SeleneBoss* boss = GetSelene(L, 1);
-  const int32_t kind = static_cast<int32_t>(lua_tointeger(L, 2));
-  const int32_t delay = static_cast<int32_t>(lua_tointeger(L, 3));
-  const int32_t random = static_cast<int32_t>(lua_tointeger(L, 4));
-  lua_settop(L, 0);
+  ScriptArgs args(L, "SetSeleneTitanAttack");
+  SeleneBoss* boss = GetSelene(args, 1);
+  const int32_t kind = args.Int(2), delay = args.Int(3), random = args.Int(4);
+  if (!args.Done()) return 0;
   if (boss) boss->SetTitanAttack(kind, delay, random);
-  else LogScriptRefusal("SetSeleneTitanAttack", 1, "Selene boss");
+  else args.Refuse(1, "Selene boss");
   return 0;
 }
 
+// GetTextId and GetAnimId: the id as the 32-bit value it is.
 int SameId(lua_State* L) {
-  lua_Integer n = lua_tointeger(L, 1);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "GetTextId or GetAnimId");
+  const int32_t n = args.Int(1);
+  if (!args.Done()) return 0;
   lua_pushinteger(L, n);
   return 1;
 }
@@ -274,16 +279,17 @@ bool IsCharacter(const LevelObject* object) {
 
 // The Set's SetState: a state change of "this" character's active state machine.
 int SetStateOfSet(lua_State* L) {
+  ScriptArgs args(L, "SetState");
   LevelObject* self = GetScriptThis(L);
-  const int32_t index = static_cast<int32_t>(lua_tointeger(L, 1));
-  lua_settop(L, 0);
+  const int32_t index = args.Int(1);
+  if (!args.Done()) return 0;
   // Record types 86 and 88 are made as characters by the factory.
   if (IsCharacter(self)) static_cast<Character*>(self)->GetStateMachine()->ChangeState(index, false, true);
   return 0;
 }
 
-// 1 when "this" character's movement marks it as standing on ground (its last ground probe
-// found some), else 0.
+// 1 when "this" character's movement marks it as off the ground (its last ground probe found
+// none), else 0.
 int IsAboveGround(lua_State* L) {
   LevelObject* self = GetScriptThis(L);
   lua_settop(L, 0);

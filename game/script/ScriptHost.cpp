@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -14,7 +16,32 @@
 
 namespace {
 constexpr int32_t kTypeBoolean = 1;
+
+// The watchdog's clock: real time, whatever clock the game runs on.
+int64_t MonotonicUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 constexpr int32_t kTypeNumber = 3;
+
+// string.rep whose result must fit the memory cap before any of it is built.
+int BoundedRep(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  const lua_Number times = luaL_checknumber(L, 2);
+  if (!(times >= 1.0) || length == 0) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  const size_t cap = ScriptHost::GetMemoryCap();
+  const double total = static_cast<double>(length) * times;
+  if (cap > 0 && total > static_cast<double>(cap)) return luaL_error(L, "string.rep: the result would not fit the script memory cap");
+  const size_t count = static_cast<size_t>(times);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (size_t i = 0; i < count; ++i) luaL_addlstring(&buffer, text, length);
+  luaL_pushresult(&buffer);
+  return 1;
+}
 
 void OpenSafeLibraries(lua_State* L) {
   static const luaL_Reg kLibs[] = {{"", luaopen_base},       {LUA_TABLIBNAME, luaopen_table},
@@ -24,11 +51,18 @@ void OpenSafeLibraries(lua_State* L) {
     lua_pushstring(L, lib.name);
     lua_call(L, 1, 0);
   }
-  // Scripts are data: nothing that reads files or loads code from text.
-  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require"}) {
+  // Scripts are data: nothing that reads files or loads code from text. newproxy makes full user
+  // data, which nothing a script needs and which host code must never take for an object.
+  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "newproxy"}) {
     lua_pushnil(L);
     lua_setfield(L, LUA_GLOBALSINDEX, name);
   }
+  // string.rep loops in C, out of the instruction budget's reach: an empty text repeated 2^50
+  // times would hang the game without allocating a byte.
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+  lua_pushcfunction(L, &BoundedRep);
+  lua_setfield(L, -2, "rep");
+  lua_pop(L, 1);
 }
 
 // Compiled chunks bypass the parser's checks and can break the interpreter: text only.
@@ -96,20 +130,35 @@ void ScriptSlot::Free() {
 }
 
 namespace {
+constexpr int32_t kLongestWait = INT32_MAX;
+
+// The time a coroutine yielded, held to 0 .. INT32_MAX ms: a yield of 0 or less (or no number)
+// resumes at the next step, and a wait of 2^31 ms or more is the longest one there is.
+int32_t YieldedWait(lua_State* T) {
+  if (lua_gettop(T) < 1) return 0;
+  const lua_Number ms = lua_tonumber(T, 1);
+  if (!(ms >= 1.0)) return 0;
+  if (ms >= static_cast<lua_Number>(kLongestWait)) return kLongestWait;
+  return static_cast<int32_t>(ms);
+}
+
+int32_t HeldToInt32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 // After lua_resume of T: a yield keeps the slot with the yielded wait; an end or error frees it.
 // A slot that the script itself stopped while it ran (StopAll from the API) is left alone.
-void AfterResume(ScriptSlot& slot, lua_State* T, int status) {
+void AfterResume(ScriptSlot& slot, lua_State* T, int status, int32_t overrun) {
   if (slot.thread != T) return;
-  if (status == LUA_YIELD) {
+  if (status == LUA_YIELD && overrun == ScriptHost::kNoOverrun) {
     slot.active = true;
-    slot.wait = lua_gettop(T) > 0 ? static_cast<int32_t>(lua_tointeger(T, 1)) : 0;
+    slot.wait = YieldedWait(T);
     lua_settop(T, 0);
     return;
   }
-  if (status != 0) {
-    const char* message = lua_tostring(T, -1);
-    Log("script: %s", message ? message : "error in a coroutine");
-  }
+  if (status != 0) slot.LogFailure(T, status, overrun);
   slot.Free();
 }
 }  // namespace
@@ -117,8 +166,18 @@ void AfterResume(ScriptSlot& slot, lua_State* T, int status) {
 void ScriptSlot::Start(lua_State* L, int32_t function, int32_t argCount, const ScriptArg* args) {
   state = L;
   self = ScriptHost::ReadGlobalPointer(L, "this");
-  thread = lua_newthread(L);
-  threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  // The thread is made in a protected call: with the state at its memory cap the start fails
+  // here, logged, rather than in the panic handler.
+  lua_State* made = nullptr;
+  int32_t ref = -1;
+  Protected(L, "starting a coroutine", [&made, &ref](lua_State* S) {
+    lua_State* T = lua_newthread(S);
+    ref = luaL_ref(S, LUA_REGISTRYINDEX);
+    made = T;
+  });
+  if (!made) return;
+  thread = made;
+  threadRef = ref;
   functionRef = function;
   lua_rawgeti(thread, LUA_REGISTRYINDEX, function);
   if (lua_isnil(thread, -1)) {
@@ -136,59 +195,168 @@ void ScriptSlot::Start(lua_State* L, int32_t function, int32_t argCount, const S
   active = true;
   wait = 0;
   lua_State* T = thread;
-  AfterResume(*this, T, lua_resume(T, argCount));
+  int status = 0;
+  int32_t overrun = ScriptHost::kNoOverrun;
+  {
+    ScriptHost::Call call(ScriptHost::FromState(L), T);
+    status = lua_resume(T, argCount);
+    overrun = call.Overrun();
+  }
+  AfterResume(*this, T, status, overrun);
 }
 
 void ScriptSlot::Update(int32_t dtMs) {
   if (!active) return;
-  wait -= dtMs;
+  wait = HeldToInt32(static_cast<int64_t>(wait) - dtMs);
   if (wait >= 1) return;
   RawSetGlobalPointer(state, "this", self);
   lua_State* T = thread;
-  AfterResume(*this, T, lua_resume(T, 0));
+  int status = 0;
+  int32_t overrun = ScriptHost::kNoOverrun;
+  {
+    ScriptHost::Call call(ScriptHost::FromState(state), T);
+    status = lua_resume(T, 0);
+    overrun = call.Overrun();
+  }
+  AfterResume(*this, T, status, overrun);
 }
 
 int32_t ScriptSlot::FastForward() {
   if (!active) return 0;
-  int32_t skipped = wait;
+  // Waits are 0 .. INT32_MAX each; their sum is held there too.
+  int64_t skipped = wait;
   wait = 0;
   RawSetGlobalPointer(state, "this", self);
   lua_State* T = thread;
-  int status = lua_resume(T, 0);
+  int status = 0;
+  int32_t overrun = ScriptHost::kNoOverrun;
   int32_t resumes = 0;
-  // A script that stops its own slot while it runs (StopAll from the API) leaves it alone.
-  while (status == LUA_YIELD && thread == T && !ScriptHost::s_fastForwardStop &&
-         resumes < ScriptHost::kFastForwardResumes) {
-    int32_t w = lua_gettop(T) > 0 ? static_cast<int32_t>(lua_tointeger(T, 1)) : 0;
-    lua_settop(T, 0);
+  {
+    // One budget for the whole skip of this slot: its resumes run back to back.
+    ScriptHost::Call call(ScriptHost::FromState(state), T);
     status = lua_resume(T, 0);
-    skipped += w;
-    ++resumes;
+    // A script that stops its own slot while it runs (StopAll from the API) leaves it alone.
+    while (status == LUA_YIELD && thread == T && !ScriptHost::s_fastForwardStop &&
+           resumes < ScriptHost::kFastForwardResumes && call.Overrun() == ScriptHost::kNoOverrun) {
+      const int32_t w = YieldedWait(T);
+      lua_settop(T, 0);
+      status = lua_resume(T, 0);
+      skipped += w;
+      ++resumes;
+    }
+    overrun = call.Overrun();
   }
   if (resumes == ScriptHost::kFastForwardResumes) skipped = 0;
   if (thread == T) {
-    if (status == LUA_YIELD && ScriptHost::s_fastForwardStop) {
+    if (status == LUA_YIELD && ScriptHost::s_fastForwardStop && overrun == ScriptHost::kNoOverrun) {
       // The cinematic ended here: the rest of the script runs from the next update.
       lua_settop(T, 0);
       wait = 0;
     } else {
-      if (status != 0 && status != LUA_YIELD) {
-        const char* message = lua_tostring(T, -1);
-        Log("script: %s", message ? message : "error in a coroutine");
-      }
+      if (status != 0 && (status != LUA_YIELD || overrun != ScriptHost::kNoOverrun)) LogFailure(T, status, overrun);
       Free();
     }
   }
   ScriptHost::s_fastForwardStop = false;
-  return skipped;
+  return HeldToInt32(skipped);
 }
 
-void* ScriptHost::Allocate(void*, void* block, size_t oldSize, size_t newSize) {
+void ScriptSlot::LogFailure(lua_State* T, int status, int32_t overrun) const {
+  const ScriptHost* host = ScriptHost::FromState(state);
+  if (host) host->LogFailure(host->DescribeRef(functionRef), T, status, overrun);
+}
+
+ScriptHost* ScriptHost::FromState(lua_State* L) {
+  if (!L) return nullptr;
+  void* userData = nullptr;
+  return lua_getallocf(L, &userData) == &ScriptHost::Allocate ? static_cast<ScriptHost*>(userData) : nullptr;
+}
+
+void* ScriptHost::Allocate(void* userData, void* block, size_t oldSize, size_t newSize) {
+  auto* host = static_cast<ScriptHost*>(userData);
+  const size_t had = block ? oldSize : 0;
   if (newSize == 0) {
     FreeIfNotNull(block);
+    host->m_memoryUsed -= had;
     return nullptr;
   }
-  return ReallocZeroFill(block, block ? oldSize : 0, newSize);
+  // Only while a script runs: the host's own small allocations happen outside any protected
+  // call, where a refusal would reach the panic handler.
+  if (newSize > had && host->m_callDepth > 0 && s_memoryCap > 0 &&
+      host->m_memoryUsed + (newSize - had) > s_memoryCap) {
+    return nullptr;
+  }
+  void* grown = ReallocZeroFill(block, had, newSize);
+  if (grown) host->m_memoryUsed = host->m_memoryUsed - had + newSize;
+  return grown;
+}
+
+void ScriptHost::OnCount(lua_State* L, lua_Debug*) {
+  ScriptHost* host = FromState(L);
+  if (!host || host->m_callDepth == 0) return;
+  if (host->m_overrun == kNoOverrun) {
+    host->m_instructions += lua_gethookcount(L);
+    if (s_instructionBudget > 0 && host->m_instructions > s_instructionBudget) {
+      host->m_overrun = kInstructionOverrun;
+    } else if (s_timeLimitMs > 0 && MonotonicUs() - host->m_callStartUs > int64_t{s_timeLimitMs} * 1000) {
+      host->m_overrun = kTimeOverrun;
+    } else {
+      return;
+    }
+  }
+  // From here every instruction fails, so that no pcall in the script can hold the run.
+  lua_sethook(L, &ScriptHost::OnCount, LUA_MASKCOUNT, 1);
+  luaL_error(L, "ran past its instruction budget");
+}
+
+ScriptHost::Call::Call(ScriptHost* host, lua_State* thread) : m_host(host) {
+  if (!m_host) return;
+  m_savedCount = m_host->m_instructions;
+  m_savedStartUs = m_host->m_callStartUs;
+  m_savedOverrun = m_host->m_overrun;
+  m_host->m_instructions = 0;
+  m_host->m_callStartUs = MonotonicUs();
+  m_host->m_overrun = kNoOverrun;
+  ++m_host->m_callDepth;
+  // Also undoes the every-instruction hook an earlier overrun left on this thread.
+  lua_sethook(thread, &ScriptHost::OnCount, LUA_MASKCOUNT, kBudgetStep);
+}
+
+ScriptHost::Call::~Call() {
+  if (!m_host) return;
+  --m_host->m_callDepth;
+  m_host->m_instructions = m_savedCount;
+  m_host->m_callStartUs = m_savedStartUs;
+  m_host->m_overrun = m_savedOverrun;
+}
+
+std::string ScriptHost::DescribeRef(int32_t functionRef) const {
+  auto it = m_refNames.find(functionRef);
+  if (it == m_refNames.end()) return "a coroutine";
+  // Event functions are named by their script's object, an underscore and the event.
+  const std::string& name = it->second;
+  const size_t cut = name.rfind('_');
+  if (cut == std::string::npos) return "function \"" + name + "\"";
+  return "script \"" + name.substr(0, cut) + "\" event \"" + name.substr(cut + 1) + "\"";
+}
+
+void ScriptHost::LogFailure(const std::string& what, lua_State* L, int status, int32_t overrun) const {
+  if (overrun == kInstructionOverrun) {
+    Log("script: %s ran past its budget of %lld instructions and was stopped; the level goes on", what.c_str(),
+        static_cast<long long>(s_instructionBudget));
+    return;
+  }
+  if (overrun == kTimeOverrun) {
+    Log("script: %s ran past its time limit of %d ms and was stopped; the level goes on", what.c_str(), s_timeLimitMs);
+    return;
+  }
+  if (status == LUA_ERRMEM) {
+    Log("script: %s ran out of memory (cap %zu bytes) and was stopped; the level goes on", what.c_str(), s_memoryCap);
+    return;
+  }
+  // lua_type first: converting a number in place would allocate outside any protected call.
+  const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+  Log("script: %s: %s", what.c_str(), message ? message : "error in a coroutine");
 }
 
 void* ScriptHost::ReadGlobalPointer(lua_State* L, const char* name) {
@@ -196,7 +364,8 @@ void* ScriptHost::ReadGlobalPointer(lua_State* L, const char* name) {
   Protected(L, name, [name, &pointer](lua_State* S) {
     lua_pushstring(S, name);
     lua_rawget(S, LUA_GLOBALSINDEX);
-    pointer = lua_touserdata(S, -1);
+    // Scripts cannot make light user data; full user data, numbers and the rest are theirs.
+    if (lua_type(S, -1) == LUA_TLIGHTUSERDATA) pointer = lua_touserdata(S, -1);
   });
   return pointer;
 }
@@ -224,6 +393,8 @@ ScriptHost::ScriptHost() {
     return;
   }
   lua_atpanic(m_state, &ScriptHost::OnPanic);
+  // Threads take their hook from the state that makes them: every coroutine is counted.
+  lua_sethook(m_state, &ScriptHost::OnCount, LUA_MASKCOUNT, kBudgetStep);
   OpenSafeLibraries(m_state);
 }
 
@@ -242,7 +413,7 @@ bool ScriptHost::RunString(const char* text) {
   return LoadChunk(text, static_cast<int32_t>(std::strlen(text)), "=script", true) == 0;
 }
 
-int32_t ScriptHost::LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run) {
+int32_t ScriptHost::LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run, const char* owner) {
   if (!m_state || !buffer || size < 0) return LUA_ERRRUN;
   const char* name = chunkName ? chunkName : "chunk";
   if (IsPrecompiled(buffer, size)) {
@@ -252,9 +423,17 @@ int32_t ScriptHost::LoadChunk(const void* buffer, int32_t size, const char* chun
   int top = lua_gettop(m_state);
   int status = luaL_loadbuffer(m_state, static_cast<const char*>(buffer), static_cast<size_t>(size), name);
   if (status == 0 && !run) return 0;  // the loaded chunk stays on the stack
-  if (status == 0) status = lua_pcall(m_state, 0, 0, 0);
-  if (status != 0) {
-    const char* message = lua_tostring(m_state, -1);
+  int32_t overrun = ScriptHost::kNoOverrun;
+  if (status == 0) {
+    Call call(this, m_state);
+    status = lua_pcall(m_state, 0, 0, 0);
+    overrun = call.Overrun();
+  }
+  if (overrun != kNoOverrun || status == LUA_ERRMEM) {
+    std::string what = owner ? "script \"" + std::string(owner) + "\" event \"" + name + "\"" : "chunk \"" + std::string(name) + "\"";
+    LogFailure(what + " (loading)", m_state, status, overrun);
+  } else if (status != 0) {
+    const char* message = lua_type(m_state, -1) == LUA_TSTRING ? lua_tostring(m_state, -1) : nullptr;
     Log("script %s: %s", name, message ? message : "error");
   }
   if (run)
@@ -289,6 +468,7 @@ int32_t ScriptHost::GetFunctionRef(const char* name) {
     ref = luaL_ref(L, LUA_REGISTRYINDEX);
   });
   lua_settop(m_state, 0);
+  if (ref >= 0) m_refNames[ref] = name;
   return ref;
 }
 

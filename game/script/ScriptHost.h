@@ -3,11 +3,19 @@
 // the time it yielded has passed, or all run to their end at once when a cinematic is skipped.
 // It also writes and reads the script's boolean and number globals for checkpoints. The level
 // script API registers its functions through RegisterFunction.
+//
+// Scripts come from the bundle and may be damaged: every call into them (a chunk run, a resume,
+// one slot's fast-forward) has an instruction budget and a time limit, and the state's memory has
+// a cap. A call past one fails with a logged line naming the script and its event; the level goes
+// on.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class Stream;
+struct lua_Debug;
 struct lua_State;
 
 // One argument of a started coroutine: tag 0 pushes the integer, tag 1 the float.
@@ -36,6 +44,8 @@ struct ScriptSlot {
   int32_t FastForward();
   // Ends the coroutine without resuming it.
   void Free();
+  // The log line of a resume that failed, naming the script and event the slot runs.
+  void LogFailure(lua_State* T, int status, int32_t overrun) const;
 };
 
 class ScriptHost {
@@ -56,13 +66,37 @@ class ScriptHost {
 
   // Fast-forward resumes of one slot after its first.
   static constexpr int32_t kFastForwardResumes = 200;
+  // The budget is counted in steps of this many instructions.
+  static constexpr int32_t kBudgetStep = 1000;
+  // Far above what any level script needs for one call (the demo's busiest takes 32), and a few
+  // tens of milliseconds of a runaway loop.
+  static constexpr int64_t kDefaultInstructionBudget = 5000000;
+  // The whole state: the demo's levels take about 100 KiB.
+  static constexpr size_t kDefaultMemoryCap = size_t{64} << 20;
+  // Some single instructions and library calls take time in proportion to the data they touch
+  // (joining or searching long texts): a call is also stopped once it has run this long.
+  static constexpr int32_t kDefaultTimeLimitMs = 1000;
+  // Why a call was stopped.
+  enum Overrun : int32_t { kNoOverrun = 0, kInstructionOverrun = 1, kTimeOverrun = 2 };
+
+  // Instructions one call into the script may run; 0 or less is no limit. Read at every call.
+  static void SetInstructionBudget(int64_t instructions) { s_instructionBudget = instructions; }
+  static int64_t GetInstructionBudget() { return s_instructionBudget; }
+  // Bytes the state may hold while a script runs; 0 is no cap. Read at every allocation.
+  static void SetMemoryCap(size_t bytes) { s_memoryCap = bytes; }
+  static size_t GetMemoryCap() { return s_memoryCap; }
+  // Milliseconds one call may run, checked with the budget; 0 or less is no limit.
+  static void SetTimeLimitMs(int32_t ms) { s_timeLimitMs = ms; }
+  static int32_t GetTimeLimitMs() { return s_timeLimitMs; }
+  size_t GetMemoryUsed() const { return m_memoryUsed; }
 
   // Runs a chunk of script text; true on success, false (logged) on a load or run error.
   bool RunString(const char* text);
   // Loads a chunk of script text. With run set, runs it and empties the stack: 0 or the Lua
   // status. Without, the load status; a loaded chunk stays on the stack for the caller.
-  // Precompiled chunks are refused (LUA_ERRSYNTAX): level scripts are text.
-  int32_t LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run);
+  // Precompiled chunks are refused (LUA_ERRSYNTAX): level scripts are text. The owner (the
+  // object whose record holds the text, or null) names the script in the log.
+  int32_t LoadChunk(const void* buffer, int32_t size, const char* chunkName, bool run, const char* owner = nullptr);
   // The native function becomes a global of that name.
   void RegisterFunction(const char* name, int (*function)(lua_State*));
   // The global becomes the pointer as light user data.
@@ -91,8 +125,11 @@ class ScriptHost {
   // The Lua panic handler: logs the message and reads the global "ERROR" raw; Lua then ends the
   // process. Every host access to the globals runs protected, so only a broken state gets here.
   static int OnPanic(lua_State* L);
-  // A host-owned global ("this") read raw in a protected call; null when it is not a pointer.
+  // A host-owned global ("this") read raw in a protected call; null unless it holds light user
+  // data, which only the host makes (a script can put anything else there).
   static void* ReadGlobalPointer(lua_State* L, const char* name);
+  // The host whose state (or thread) that is; null for a state made elsewhere.
+  static ScriptHost* FromState(lua_State* L);
 
   // Sets to nil every global whose key is a string and whose value is a boolean or a number.
   void ClearVariables();
@@ -105,10 +142,41 @@ class ScriptHost {
   void ReadGlobals(Stream& in, int32_t length);
 
  private:
+  // One call from the host into the script: a fresh budget for its run; the calling script's own
+  // count comes back when it ends (a script can start another, which runs inside its call).
+  class Call {
+   public:
+    Call(ScriptHost* host, lua_State* thread);
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    int32_t Overrun() const { return m_host ? m_host->m_overrun : kNoOverrun; }
+
+   private:
+    ScriptHost* m_host = nullptr;
+    int64_t m_savedCount = 0;
+    int64_t m_savedStartUs = 0;
+    int32_t m_savedOverrun = kNoOverrun;
+  };
+
   static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
+  static void OnCount(lua_State* L, lua_Debug* ar);
+  // How the log names what a call ran: the script and its event, from the bound function's name.
+  std::string DescribeRef(int32_t functionRef) const;
+  // One line for a call that failed: the budget, the memory cap or the script's own error.
+  void LogFailure(const std::string& what, lua_State* L, int status, int32_t overrun) const;
 
   lua_State* m_state = nullptr;
   ScriptSlot m_slots[kSlotCount];
+  size_t m_memoryUsed = 0;
+  int32_t m_callDepth = 0;
+  int64_t m_instructions = 0;  // run by the present call
+  int64_t m_callStartUs = 0;   // when it began, on a monotonic clock
+  int32_t m_overrun = kNoOverrun;
+  std::unordered_map<int32_t, std::string> m_refNames;  // registry reference -> global name
+  static inline int64_t s_instructionBudget = kDefaultInstructionBudget;
+  static inline size_t s_memoryCap = kDefaultMemoryCap;
+  static inline int32_t s_timeLimitMs = kDefaultTimeLimitMs;
   static inline bool s_fastForwarding = false;
   static inline bool s_fastForwardStop = false;
   friend struct ScriptSlot;

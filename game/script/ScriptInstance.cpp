@@ -23,7 +23,7 @@ void ScriptInstance::LoadScripts(const LevelNode& record, int32_t count, const c
     std::unique_ptr<uint8_t[]> blob;
     int32_t size = 0;
     if (record.GetPropertyBlob(InternedString(names[i]), blob, size) < 0 || size <= 0) continue;
-    m_host->LoadChunk(blob.get(), size, names[i], true);
+    m_host->LoadChunk(blob.get(), size, names[i], true, record.m_name.c_str());
   }
 }
 

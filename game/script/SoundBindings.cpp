@@ -8,16 +8,16 @@
 #include "game/level/SoundEmitter.h"
 #include "game/sound/SoundDef.h"
 #include "game/sound/SoundMgr.h"
+#include "game/script/ScriptArgs.h"
 #include "game/script/ScriptEntity.h"
 
 namespace {
 
-// The sound definition the argument names by record id, or null with a log line.
-SoundDef* SoundArgument(lua_State* L, int arg, const char* function) {
+// The sound definition the argument names by record id, or null.
+SoundDef* SoundArgument(ScriptArgs& args, int arg) {
+  const int32_t id = args.DefinitionId(arg);
   ObjectTable<SoundDef>* table = ObjectTable<SoundDef>::Get();
-  SoundDef* def = table ? table->Find(GetScriptDefinitionId(L, arg)) : nullptr;
-  if (!def) LogScriptRefusal(function, arg, "sound definition");
-  return def;
+  return table ? table->Find(id) : nullptr;
 }
 
 // A looping definition plays on its own record; the others on the next ring copy, so that two
@@ -32,31 +32,29 @@ void StopDefinition(SoundDef& def, float fadeSeconds) {
   else SoundDefRing::GetInstance().Stop(def, fadeSeconds);
 }
 
-SoundEmitter* EmitterArgument(lua_State* L, int arg, const char* function) {
-  LevelObject* object = GetLevelObjectById(GetScriptDefinitionId(L, arg));
-  if (object && object->GetClassId() == SoundEmitter::kRecordType) return static_cast<SoundEmitter*>(object);
-  LogScriptRefusal(function, arg, "sound emitter");
-  return nullptr;
+SoundEmitter* EmitterArgument(ScriptArgs& args, int arg) {
+  LevelObject* object = GetLevelObjectById(args.DefinitionId(arg));
+  return object && object->GetClassId() == SoundEmitter::kRecordType ? static_cast<SoundEmitter*>(object) : nullptr;
 }
 
 }  // namespace
 
 int PlaySound(lua_State* L) {
-  SoundDef* def = SoundArgument(L, 1, "PlaySound");
-  lua_settop(L, 0);
-  if (def) PlayDefinition(*def, nullptr);
+  ScriptArgs args(L, "PlaySound");
+  SoundDef* def = SoundArgument(args, 1);
+  if (!args.Done()) return 0;
+  if (!def) return args.Refuse(1, "sound definition");
+  PlayDefinition(*def, nullptr);
   return 0;
 }
 
 int PlayPositionalSound(lua_State* L) {
-  SoundDef* def = SoundArgument(L, 1, "PlayPositionalSound");
-  LevelObject* place = def ? GetScriptEntity(L, 2) : nullptr;
-  lua_settop(L, 0);
-  if (!def) return 0;
-  if (!place) {
-    LogScriptRefusal("PlayPositionalSound", 2, "object to play at");
-    return 0;
-  }
+  ScriptArgs args(L, "PlayPositionalSound");
+  SoundDef* def = SoundArgument(args, 1);
+  LevelObject* place = args.Entity(2);
+  if (!args.Done()) return 0;
+  if (!def) return args.Refuse(1, "sound definition");
+  if (!place) return args.Refuse(2, "object to play at");
   float at[3];
   place->GetPosition(at);
   PlayDefinition(*def, at);
@@ -64,18 +62,22 @@ int PlayPositionalSound(lua_State* L) {
 }
 
 int StopSound(lua_State* L) {
-  SoundDef* def = SoundArgument(L, 1, "StopSound");
-  lua_settop(L, 0);
-  if (def) StopDefinition(*def, 0.0f);
+  ScriptArgs args(L, "StopSound");
+  SoundDef* def = SoundArgument(args, 1);
+  if (!args.Done()) return 0;
+  if (!def) return args.Refuse(1, "sound definition");
+  StopDefinition(*def, 0.0f);
   return 0;
 }
 
 int StopSoundFade(lua_State* L) {
-  SoundDef* def = SoundArgument(L, 1, "StopSoundFade");
-  const lua_Integer ms = lua_tointeger(L, 2);
-  lua_settop(L, 0);
+  ScriptArgs args(L, "StopSoundFade");
+  SoundDef* def = SoundArgument(args, 1);
+  const int32_t ms = args.Int(2);
+  if (!args.Done()) return 0;
+  if (!def) return args.Refuse(1, "sound definition");
   // A negative fade time stops at once.
-  if (def) StopDefinition(*def, ms > 0 ? static_cast<float>(ms) * 0.001f : 0.0f);
+  StopDefinition(*def, ms > 0 ? static_cast<float>(ms) * 0.001f : 0.0f);
   return 0;
 }
 
@@ -99,15 +101,19 @@ int EnableSounds(lua_State* L) {
 }
 
 int PlaySoundEntity(lua_State* L) {
-  SoundEmitter* emitter = EmitterArgument(L, 1, "PlaySoundEntity");
-  lua_settop(L, 0);
-  if (emitter) emitter->Play();
+  ScriptArgs args(L, "PlaySoundEntity");
+  SoundEmitter* emitter = EmitterArgument(args, 1);
+  if (!args.Done()) return 0;
+  if (!emitter) return args.Refuse(1, "sound emitter");
+  emitter->Play();
   return 0;
 }
 
 int StopSoundEntity(lua_State* L) {
-  SoundEmitter* emitter = EmitterArgument(L, 1, "StopSoundEntity");
-  lua_settop(L, 0);
-  if (emitter) emitter->Stop();
+  ScriptArgs args(L, "StopSoundEntity");
+  SoundEmitter* emitter = EmitterArgument(args, 1);
+  if (!args.Done()) return 0;
+  if (!emitter) return args.Refuse(1, "sound emitter");
+  emitter->Stop();
   return 0;
 }

@@ -295,7 +295,7 @@ void Session::SubmitLogin() {
       if (k != rows[0].end()) key = k->second;
     }
     if (code != 0 || uid <= 0 || key.empty()) {
-      if (code == -1 && !result.Ok()) Log("social login: the service did not answer (%s)", message.c_str());
+      if (code == -1 && !result.Ok()) Log("social login: the service did not answer (%s)", LogText(message).c_str());
       if (m_message) m_message->SetText(code > 0 && !message.empty() ? message : "The login did not succeed. Try again.");
       if (code == 0) Log("social login: the service's answer has no uid or session");
       if (m_dialogDelegate && code <= 0) m_dialogDelegate->DialogDidFail(message);

@@ -35,6 +35,13 @@ class Backend {
   virtual void MeasureText(const std::string& text, const Font& font, float maxWidth, float* width, float* height);
   // The distance between two lines of a font, in whole points.
   virtual int LineHeight(const Font& font);
+  // The web views' shared page cache is emptied and keeps nothing, in memory or on disk, from
+  // now on (pages that hand over a password must never lie in a cache).
+  virtual void EmptyPageCache() { ++m_pageCacheEmptied; }
+  int PageCacheEmptied() const { return m_pageCacheEmptied; }
+
+ private:
+  int m_pageCacheEmptied = 0;
 };
 
 // The current back end (never null).

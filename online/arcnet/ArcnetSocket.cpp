@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "host/Log.h"
 #include "online/arcnet/RxApi.h"
 
 namespace {
@@ -293,7 +294,7 @@ bool CIPhoneSocket::IsLookupRunning() const {
 ArcnetHostEntry* CIPhoneSocket::GetHostByName(const char* name) {
   if (!name || std::strlen(name) > static_cast<size_t>(kMaxHostName)) return nullptr;
   if (ArcnetHostEntry* cached = m_instance->hosts->Find(name)) {
-    RX_DEBUG_OUT("GetHostByName() Existed %s \n", name);
+    RX_DEBUG_OUT("GetHostByName() Existed %s \n", host::LogText(name).c_str());
     return cached;
   }
   return m_instance->lookupOnThread ? ResolveOnThread(name) : ResolveHere(name);
@@ -303,7 +304,7 @@ ArcnetHostEntry* CIPhoneSocket::ResolveHere(const char* name) {
   ArcnetHostEntry entry;
   if (!Resolve(name, &entry, &m_lastError)) return nullptr;
   if (ArcnetHostEntry* cached = m_instance->hosts->Add(entry)) {
-    RX_DEBUG_OUT("GetHostByName() - Add %s \n", name);
+    RX_DEBUG_OUT("GetHostByName() - Add %s \n", host::LogText(name).c_str());
     return cached;
   }
   m_ownEntry = entry;
@@ -326,7 +327,7 @@ ArcnetHostEntry* CIPhoneSocket::ResolveOnThread(const char* name) {
         ArcnetHostEntry entry;
         int error = 0;
         if (!Resolve(wanted, &entry, &error)) return;
-        if (hosts->Add(entry)) RX_DEBUG_OUT("GetHostByName() - Add %s \n", wanted.c_str());
+        if (hosts->Add(entry)) RX_DEBUG_OUT("GetHostByName() - Add %s \n", host::LogText(wanted).c_str());
         std::lock_guard<std::mutex> guard(lookup->lock);
         lookup->entry = entry;
         lookup->resolved = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/Keychain.h"
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "online/kinnet/KinnetRx.h"
 
@@ -279,7 +280,7 @@ void KinnetManager::SetReloadPageHandler(std::function<void()> handler) {
 }
 
 void KinnetManager::StartAlert(const char* text) {
-  kinnet::RX_DEBUG_OUT("[KinnetState] alert: %s\n", text);
+  kinnet::RX_DEBUG_OUT("[KinnetState] alert: %s\n", host::LogText(text ? text : "").c_str());
   std::function<void(const std::string&)> handler;
   {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -5,6 +5,7 @@
 
 #include "host/Log.h"
 #include "host/RunLoop.h"
+#include "host/ui/Backend.h"
 #include "online/kinnet/BadgeNumber.h"
 #include "online/kinnet/KinnetManager.h"
 #include "online/kinnet/KinnetScreens.h"
@@ -26,6 +27,8 @@ int LeadingInt(const std::string& text) { return std::atoi(text.c_str()); }
 }  // namespace
 
 std::unique_ptr<WebView> kinnetViewController::MakePage(const Rect& frame, const std::string& openerOrigin) {
+  // Pages are never cached: the cache is off before a new page's first request goes out.
+  CurrentBackend().EmptyPageCache();
   auto page = std::make_unique<WebView>(frame);
   page->SetBackgroundColor(kBackground);
   page->SetName("page");
@@ -158,6 +161,7 @@ bool kinnetViewController::ShouldStartLoad(WebView* view, const WebRequest& requ
 
 void kinnetViewController::DidStartLoad(WebView* view) {
   if (view != TopWebView()) return;
+  CurrentBackend().EmptyPageCache();
   RemoveActionButtons(!showCloseButton);
   showCloseButton = false;
   WebView* givingWay = view;
@@ -186,6 +190,7 @@ void kinnetViewController::DidStartLoad(WebView* view) {
 
 void kinnetViewController::DidFinishLoad(WebView* view) {
   if (view != TopWebView()) return;
+  CurrentBackend().EmptyPageCache();
   stopActivityTimer();
   connection_was_ok = true;
   isStillConnected = true;
@@ -232,7 +237,7 @@ void kinnetViewController::ReadPageValues(WebView* view) {
       state->RequestTrophyUpload();
     } else {
       host::Log("social: a page from %s published a user id; ignored (not the service's address)",
-                kinnet::OriginOf(view->PageUrl()).c_str());
+                host::LogText(kinnet::OriginOf(view->PageUrl())).c_str());
     }
   }
   const std::string password = view->Evaluate("strPassword");
@@ -244,7 +249,7 @@ void kinnetViewController::ReadPageValues(WebView* view) {
       SaveUserInfo(bAutologin, mUsername.c_str(), mPassword.c_str());
     } else {
       host::Log("social: a page from %s published credentials; ignored (not the service's address)",
-                kinnet::OriginOf(view->PageUrl()).c_str());
+                host::LogText(kinnet::OriginOf(view->PageUrl())).c_str());
     }
   }
   const std::string status = view->Evaluate("strFacebookMessage");
@@ -256,7 +261,7 @@ void kinnetViewController::ReadPageValues(WebView* view) {
 }
 
 void kinnetViewController::DidFailLoad(WebView*, const std::string& error) {
-  host::Log("social: a page did not load (%s)", error.c_str());
+  host::Log("social: a page did not load (%s)", host::LogText(error).c_str());
 }
 
 void kinnetViewController::goBack() {

@@ -34,13 +34,13 @@ WebSettings ParseWebSettings(const std::string& text) {
     else if (std::strcmp(key, "SocialLoginKey") == 0) settings.socialLoginKey = value;
   });
   if (OriginOf(settings.base).empty()) {
-    host::Log("social: KinnetURL \"%s\" is not an http or https address; using %s", settings.base.c_str(),
+    host::Log("social: KinnetURL \"%s\" is not an http or https address; using %s", host::LogText(settings.base).c_str(),
               kDefaultWebBase);
     settings.base = kDefaultWebBase;
   }
   if (!settings.socialLoginServer.empty() && OriginOf(settings.socialLoginServer).empty()) {
     host::Log("social: SocialLoginURL \"%s\" is not an http or https address; the default is used",
-              settings.socialLoginServer.c_str());
+              host::LogText(settings.socialLoginServer).c_str());
     settings.socialLoginServer.clear();
   }
   if (settings.socialLoginServer.empty()) settings.socialLoginServer = settings.base + "/social-login";

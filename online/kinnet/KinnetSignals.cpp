@@ -63,8 +63,8 @@ bool kinnetViewController::HandleSignal(WebView* view, const std::string& url, b
   // Every signal acts on the signed-in user's account: only the service's own pages may send one.
   if (!FromBase(view, url)) {
     const std::string origin = PageOrigin(view, url);
-    host::Log("social: refused the signal %s from a page of %s (not the service's address)", url.c_str(),
-              origin.empty() ? "no address" : origin.c_str());
+    host::Log("social: refused the signal %s from a page of %s (not the service's address)",
+              host::LogText(url).c_str(), origin.empty() ? "no address" : host::LogText(origin).c_str());
     return true;
   }
   if (choosePhoto || camera) {
@@ -106,8 +106,8 @@ bool kinnetViewController::HandleLinkSignal(WebView* view, const std::string& ur
   const bool socialSearch = is("/kinnet/friends/signal-facebook-search");
   if (!(inviteMail || mailSearch || socialSearch)) return false;
   if (!FromBase(view, url)) {
-    host::Log("social: refused the signal %s from a page of %s (not the service's address)", url.c_str(),
-              kinnet::OriginOf(view->PageUrl()).c_str());
+    host::Log("social: refused the signal %s from a page of %s (not the service's address)",
+              host::LogText(url).c_str(), host::LogText(kinnet::OriginOf(view->PageUrl())).c_str());
     return true;
   }
   if (inviteMail) sendMail(true, "1", url);

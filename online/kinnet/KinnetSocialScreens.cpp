@@ -206,7 +206,7 @@ void FaceBookSessionViewController::FriendsComplete() {
 
 void FaceBookSessionViewController::RequestDidFail(const MethodCall& call, int code, const std::string& message) {
   stopActivityIndicator();
-  host::Log("social login: %s failed (%d %s)", call.method.c_str(), code, message.c_str());
+  host::Log("social login: %s failed (%d %s)", call.method.c_str(), code, host::LogText(message).c_str());
   if (call.method != "facebook.users.setStatus" || code != 250) return;
   // Without the permission yet: once the user has answered the permission dialog, or again
   // now, a bounded number of times.

@@ -66,7 +66,8 @@ TEST_F(LevelFlowScriptTest, AchievementsWaterDamageAndTheCheckpointRetryCount) {
   EXPECT_EQ(def->pending, 1);
   Run("UnlockAchievement(777 * 16 + 1)");
   EXPECT_EQ(def->pending, 0);
-  EXPECT_EQ(CountPrinted("UnlockAchievement: argument 1 names no achievement"), 3);
+  EXPECT_EQ(CountPrinted("UnlockAchievement: argument 1 names no achievement"), 2);
+  EXPECT_EQ(CountPrinted("UnlockAchievement: argument 1 is a string"), 1);
 
   ASSERT_EQ(g_waterDamageFlag, 0);
   Run("SetWaterDamage()");

@@ -75,8 +75,9 @@ TEST_F(NpcScriptTest, SpawnNpcTakesAFreePoolNpcAndNothingWhenAllFiftyAreInUse) {
   Run("SpawnNPC(9999, 1, " + Entity(kDoorway) + ") SpawnNPC(" + std::to_string(kSparker) + ", 1, " +
       Entity(kDoorway) + ") SpawnNPC(" + std::to_string(kGrunt) + ", 1, 0) SpawnNPC('grunt', {}, 'here')");
   EXPECT_FALSE(pool.IsUsed(freed));
-  EXPECT_EQ(CountPrinted("SpawnNPC: no NPC definition"), 3) << "9999, a placed NPC's record and a text";
+  EXPECT_EQ(CountPrinted("SpawnNPC: no NPC definition"), 2) << "9999 and a placed NPC's record";
   EXPECT_EQ(CountPrinted("SpawnNPC: argument 3 names no object to spawn at"), 1);
+  EXPECT_EQ(CountPrinted("SpawnNPC: argument 1 is a string"), 1) << "a text is no definition id";
 }
 
 TEST_F(NpcScriptTest, IsDeadAnswersForCharactersOtherObjectsAndGroups) {

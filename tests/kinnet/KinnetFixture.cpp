@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "host/Keychain.h"
 #include "online/arcnet/ArcnetSettings.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,8 @@ std::string KinnetFixture::TrophyRecord(int32_t account, std::initializer_list<i
 
 void KinnetFixture::SetUp() {
   OnlineFixture::SetUp();
+  // The tests look at the keychain's files and must never reach the keyring of whoever runs them.
+  host::KeychainUseFiles();
   mkdir((m_bundle + "/KINNET_RES").c_str(), 0755);
   WriteKinnetOconf(KinnetOconf());
 }

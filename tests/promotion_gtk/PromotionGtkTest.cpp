@@ -5,6 +5,7 @@
 
 #include "GtkFixture.h"
 #include "host/Paths.h"
+#include "online/arcnet/ArcnetSettings.h"
 #include "host/RunLoop.h"
 #include "host/ui/Backend.h"
 #include "promotion/FreemiumXPRViewController.h"
@@ -76,6 +77,38 @@ TEST(PromotionGtk, StartPageAndFreemiumWindowOnScreen) {
   screen->SetDontParse();
   screen->quitXprHtml();
   freemium.QuitXPRTD();
+  ResetPromoSettings();
+}
+
+// The bundled pages' close link is the redirect server of the bundle's own settings (port
+// included), so the screen closes on it wherever the settings point.
+TEST(PromotionGtk, BundledPagesCloseThroughTheBundlesRedirectServer) {
+  const std::string bundle = ss_test::DemoBundle();
+  ASSERT_FALSE(bundle.empty());
+  std::string oconf, redir;
+  ASSERT_TRUE(ArcnetReadSmallFile(bundle + "/oconf.bar", &oconf));
+  ArcnetForEachConfigLine(oconf, [&](const char* key, const char* value) {
+    if (std::string(key) == "RedirURL") redir = value;
+  });
+  ASSERT_FALSE(redir.empty());
+  PromoSettings settings;
+  settings.adServer = redir;
+  SetPromoSettings(settings);
+  xprhtmlViewController screen;
+  for (const char* lang : {"EN", "FR", "DE", "IT", "SP", "JP"}) {
+    std::string text;
+    ASSERT_TRUE(ArcnetReadSmallFile(bundle + "/html/response_" + lang + ".txt", &text)) << lang;
+    int links = 0;
+    for (size_t at = text.find("<a href=\""); at != std::string::npos; at = text.find("<a href=\"", at + 1)) {
+      const size_t start = at + 9, end = text.find('"', start);
+      const std::string link = text.substr(start, end - start);
+      if (link.find("/redir") == std::string::npos) continue;
+      ++links;
+      EXPECT_EQ(link, redir + "/redir") << lang;
+      EXPECT_EQ(screen.LinkPolicy(link, true, true), xprhtmlViewController::kQuitScreen) << lang;
+    }
+    EXPECT_EQ(links, 2) << lang;
+  }
   ResetPromoSettings();
 }
 

@@ -17,6 +17,7 @@
 #include "game/characters/MainCharacter.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/application/ImpactEffects.h"
+#include "game/interface/hud/TextBoxWidget.h"
 #include "game/level/Destructible.h"
 #include "game/level/LevelLight.h"
 #include "game/level/LevelProp.h"
@@ -309,6 +310,103 @@ TEST_F(ObjectBindingsTest, AnArgumentOfAWrongTypeIsLoggedWithTheFunctionsName) {
   EXPECT_FALSE(Object<LevelProp>(30)->GetModelInstance().IsVisible()) << "extra arguments are not read";
   EXPECT_TRUE(Flag("ok")) << "a number made from text names the crate";
   EXPECT_EQ(lua_gettop(m_host->GetState()), 0);
+}
+
+// The object and camera functions say which argument names nothing they can act on, once, and
+// do nothing; a reference with an answer of its own (no group, no camera target) is not a fault.
+TEST_F(ObjectBindingsTest, AReferenceThatNamesNothingIsLoggedWithTheArgument) {
+  Run(kEntities);
+  struct Case {
+    const char* call;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"Enable(nothing)", "Enable: argument 1 names no object"},
+      {"Show(nothing)", "Show: argument 1 names no object or group"},
+      {"Hide(9 * 16 + 2)", "Hide: argument 1 names no object or group"},
+      {"IsVisible(settings)", "IsVisible: argument 1 names no object with a model"},
+      {"PlayAnim(nothing, 1, true)", "PlayAnim: argument 1 names no object with a model"},
+      {"SetState(crateA, 3)", "SetState: argument 1 names no character"},
+      {"SetGroupClip(9 * 16 + 2)", "SetGroupClip: argument 1 names no group"},
+      {"RunPath(crateA, lamp, 100)", "RunPath: argument 2 names no path"},
+      {"MoveEntity(crateA, lamp, nothing, 100, 0, 0)", "MoveEntity: argument 3 names no object"},
+      {"FaceToYaw(crateA, nothing)", "FaceToYaw: argument 2 names no object"},
+      {"LightFadeIn(crateA, 100)", "LightFadeIn: argument 1 names no light"},
+      {"EnableDestructDeco(crateA, true)", "EnableDestructDeco: argument 1 names no destructible"},
+      {"SpawnImpact(9999 * 16 + 1, crateA)", "SpawnImpact: argument 1 names no impact definition"},
+      {"SpawnOrbs(nothing, 180 * 16 + 1, 2)", "SpawnOrbs: argument 1 names no object"},
+      {"ResetMaterialAnim(crateA)", "ResetMaterialAnim: argument 1 names no material definition"},
+      {"SetCamera(crateA, 0)", "SetCamera: argument 1 names no camera"},
+      {"SetCameraSource(nothing, 0)", "SetCameraSource: argument 1 names no camera target"},
+      {"SetCameraTarget(crateA, 0)", "SetCameraTarget: argument 1 names no camera target"},
+      {"StartCameraShake(nothing)", "StartCameraShake: argument 1 names no camera shake"},
+      {"loops = SetCinematicLoop(nothing, 0, 100, 0, 2)", "SetCinematicLoop: argument 1 names no object"},
+  };
+  for (const Case& c : cases) {
+    Printed().clear();
+    Run(c.call);
+    EXPECT_EQ(CountPrinted(c.logged), 1) << c.call;
+    EXPECT_EQ(Printed().size(), 1u) << c.call;
+  }
+  EXPECT_EQ(Number("loops"), 0) << "SetLoop still waits a step";
+  Printed().clear();
+  Run("SetVisibility(nothing) SetCameraTarget(nothing, 0)");
+  EXPECT_TRUE(Printed().empty()) << "no group shows them all; no target clears the override";
+}
+
+// Full user data in "this" is not an object: the crash a damaged script made of it.
+TEST_F(ObjectBindingsTest, ThisHoldingAnythingButTheHostsPointerNamesNothing) {
+  Run(kEntities);
+  EXPECT_FALSE(m_host->RunString("this = newproxy(false) Enable(4294967281)")) << "no newproxy";
+  lua_State* L = m_host->GetState();
+  lua_newuserdata(L, 64);
+  lua_setglobal(L, "this");
+  Printed().clear();
+  Run("Enable(4294967281) Disable(4294967281) this = 85 * 16 + 1 alive = IsEnabled(4294967281)");
+  EXPECT_EQ(CountPrinted("Enable: argument 1 names no object"), 1);
+  EXPECT_EQ(CountPrinted("Disable: argument 1 names no object"), 1);
+  EXPECT_EQ(Type("alive"), LUA_TNIL) << "a number in \"this\" is no object either";
+  // A coroutine started then keeps no object for its "this" either.
+  lua_newuserdata(L, 64);
+  lua_setglobal(L, "this");
+  Run("function Probe() coroutine.yield(0) Enable(4294967281) end");
+  m_host->StartCoroutine(m_host->GetFunctionRef("Probe"));
+  EXPECT_EQ(m_host->GetSlot(0).self, nullptr);
+  Step();
+  EXPECT_EQ(CountPrinted("Enable: argument 1 names no object"), 2);
+  EXPECT_EQ(m_state->GetSubState(), GameplayState::kSubPlaying);
+}
+
+TEST_F(ObjectBindingsTest, SpawnOrbsAsksForNoMoreOrbsThanThePoolHolds) {
+  Run(kEntities);
+  Run("SpawnOrbs(crateA, 180 * 16 + 1, 2147483647) SpawnOrbs(crateA, 180 * 16 + 1, 2^40)");
+  int enabled = 0;
+  for (int i = 0; i < OrbMgr::kPoolSize; ++i) enabled += OrbMgr::Get()->GetOrb(i)->IsEnabled() ? 1 : 0;
+  EXPECT_EQ(enabled, OrbMgr::kPoolSize);
+  EXPECT_EQ(CountPrinted("SpawnOrbs: 2147483647 orbs asked for; 100 spawn"), 2) << "one line a call";
+}
+
+// Values far outside what they measure are held where they are read: a text box no wider than
+// the screen, parts of a move's duration within it.
+TEST_F(ObjectBindingsTest, ScreenWidthsAndPercentsFarOutOfRangeAreHeld) {
+  Run(kEntities);
+  ASSERT_NE(g_scriptTextBox, nullptr);
+  Run("ShowTextBox(1, 2^31, 0, 2, 2, 0) ShowTextBox(1, -2^31, 0, 2, 1, 0)");
+  Object<LevelProp>(402)->SetVisible(true);
+  Run("MoveEntity(banner, lamp, hum, 400, 2^31, 2^31)");
+  for (int i = 0; i < 12; ++i) Step();
+  EXPECT_EQ(Object<LevelProp>(402)->GetModelInstance().GetPosition(), Vector3(4, 2, 1)) << "all of it accelerating";
+}
+
+// A wrong type ends nothing: the level is still played.
+TEST_F(ObjectBindingsTest, FinishLevelWithAWrongTypeLeavesTheLevelPlayed) {
+  Run("FinishLevel({}) FinishArena('next') GoToArena(print)");
+  EXPECT_EQ(CountPrinted("FinishLevel: argument 1 is a table, not a number; the call does nothing"), 1);
+  EXPECT_EQ(CountPrinted("FinishArena: argument 1 is a string"), 1);
+  EXPECT_EQ(CountPrinted("GoToArena: argument 1 is a function"), 1);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(StateManager::GetCurrentState(), m_state);
+  EXPECT_EQ(m_state->GetSubState(), GameplayState::kSubPlaying);
 }
 
 // A state-machine Set's IsAboveGround reads its character's footing: the hero standing on the

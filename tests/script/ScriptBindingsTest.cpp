@@ -15,6 +15,7 @@
 #include "game/characters/MiniGame.h"
 #include "game/script/ScriptBindings.h"
 #include "game/script/ScriptHost.h"
+#include "game/application/GameplayState.h"
 #include "game/sound/SoundDef.h"
 
 namespace {
@@ -177,6 +178,79 @@ TEST_F(ScriptBindingsTest, ThePromptFunctionsDriveTheQuickTimePrompt) {
   MiniGame::Destroy();
 }
 
+// Whole values are the 32-bit values scripts mean: held there, never wrapped or widened.
+TEST_F(ScriptBindingsTest, WholeValuesAreHeldToThirtyTwoBits) {
+  ASSERT_TRUE(m_host.RunString("w = GetWaitTime(2147483647) w2 = GetWaitTime(2^40) wn = GetWaitTime(-2147483648) "
+                               "t = GetTextId(2^40) a = GetAnimId(-2^40) nan = GetTextId(0/0) big = GetAnimId(2147483647.9)"));
+  EXPECT_EQ(Number("w"), 2147483647);
+  EXPECT_EQ(Number("w2"), 2147483647);
+  EXPECT_EQ(Number("wn"), -2147483600);
+  EXPECT_EQ(Number("t"), 2147483647);
+  EXPECT_EQ(Number("a"), -2147483648.0);
+  EXPECT_EQ(Number("nan"), 0);
+  EXPECT_EQ(Number("big"), 2147483647);
+}
+
+// A prompt started with a decay that is no number, or driven far past its ends, keeps a meter
+// and counts a script can read.
+TEST_F(ScriptBindingsTest, PromptValuesFromAScriptStayInRange) {
+  MiniGame::Get()->Init(nullptr, nullptr, nullptr);
+  MiniGame* prompt = MiniGame::Peek();
+  ASSERT_TRUE(m_host.RunString("StartMinigame(0, 5, 0/0, 1000) DecreaseMinigameSteps(-2147483648)"));
+  prompt->Update(40);
+  ASSERT_TRUE(m_host.RunString("p = GetMinigamePercent()"));
+  EXPECT_EQ(Number("p"), 0);
+  EXPECT_EQ(prompt->GetTapCount(), INT32_MAX);
+  ASSERT_TRUE(m_host.RunString("DecreaseMinigameSteps(2147483647) DecreaseMinigameSteps(2147483647)"));
+  EXPECT_EQ(prompt->GetTapCount(), 0);
+  ASSERT_TRUE(m_host.RunString("StartMinigame(1, 5, -1e38, 1000)"));
+  prompt->Update(40);
+  ASSERT_TRUE(m_host.RunString("p = GetMinigamePercent()"));
+  EXPECT_EQ(Number("p"), 100) << "a negative decay fills the meter up to its top";
+  ASSERT_TRUE(m_host.RunString("StartMinigame(2, 1, 0, 0) DecreaseMinigameSteps(-2^40)"));
+  EXPECT_EQ(prompt->GetStepCount(), INT32_MAX);
+  MiniGame::Destroy();
+}
+
+// Every function built on reading numbers names itself and the argument when it is given a
+// table, and does nothing (IsDead answers false, as for a reference that names nothing).
+TEST_F(ScriptBindingsTest, AnArgumentOfAWrongTypeIsLoggedOnceAndTheCallDoesNothing) {
+  struct Case {
+    const char* function;
+    int arg;
+  };
+  const std::vector<Case> cases = {
+      {"GetWaitTime", 1}, {"EnableBGMusic", 1}, {"DisableBGMusic", 2}, {"StartMinigame", 3}, {"StartMinigameEx", 5},
+      {"DecreaseMinigameSteps", 1}, {"StartFatalityMinigame", 2}, {"FatalizeEnemy", 1}, {"GetEntityId", 1},
+      {"SeleneTitanHit", 1}, {"SetSeleneTitanAttack", 4}, {"Damage", 2}, {"ExecuteAttack", 2}, {"StartClawPath", 4},
+      {"StartNearestClawPath", 1}, {"SetMCFlyParams", 14}, {"AddWeaponSet", 1}, {"SetWeaponSet", 1},
+      {"StartFatalRide", 2}, {"StartRidePath", 5}, {"SpawnNPC", 3}, {"EnableAI", 1}, {"IsDead", 1}, {"WasHit", 1},
+      {"AddWart", 1}, {"ClearAllWarts", 1}, {"EnableSpawnArea", 1}, {"PlaySound", 1}, {"PlayPositionalSound", 2},
+      {"StopSound", 1}, {"StopSoundFade", 2}, {"PlaySoundEntity", 1}, {"StopSoundEntity", 1}, {"FinishLevel", 1},
+      {"FinishArena", 1}, {"GoToArena", 1}, {"UnlockAchievement", 1}, {"ShowTutorial", 8}, {"ShowPresentation", 1},
+      {"CollossusFire", 10}, {"KhronosEndVulnerable", 1}, {"ForceSphynxAttack", 2},
+  };
+  MiniGame::Get()->Init(nullptr, nullptr, nullptr);
+  const int32_t weaponSets = g_weaponSetsAvailable;
+  for (const Case& c : cases) {
+    std::string call = std::string("r = {") + c.function + "(";
+    for (int i = 1; i <= c.arg; ++i) call += std::string(i > 1 ? ", " : "") + (i == c.arg ? "{}" : "17");
+    call += ")} n = #r";
+    Printed().clear();
+    ASSERT_TRUE(m_host.RunString(call.c_str())) << call;
+    const std::string line = std::string(c.function) + ": argument " + std::to_string(c.arg) + " is a table, not a number";
+    EXPECT_EQ(CountPrinted(line), 1) << call;
+    EXPECT_EQ(Printed().size(), 1u) << call << ": " << (Printed().empty() ? "" : Printed().back());
+    EXPECT_EQ(Number("n"), std::string(c.function) == "IsDead" ? 1 : 0) << call;
+    EXPECT_EQ(lua_gettop(L), 0);
+  }
+  EXPECT_FALSE(MiniGame::Peek()->IsShown()) << "no prompt started";
+  EXPECT_EQ(g_weaponSetsAvailable, weaponSets);
+  ASSERT_TRUE(m_host.RunString("id = GetTextId('twelve')"));
+  EXPECT_EQ(CountPrinted("GetTextId or GetAnimId: argument 1 is a string"), 1);
+  MiniGame::Destroy();
+}
+
 TEST_F(ScriptBindingsTest, ASetsHostHasItsTwoFunctions) {
   ScriptHost set;
   RegisterSetScriptBindings(&set);
@@ -187,6 +261,8 @@ TEST_F(ScriptBindingsTest, ASetsHostHasItsTwoFunctions) {
   EXPECT_EQ(lua_tointeger(S, -1), 0) << "no character in \"this\"";
   lua_getglobal(S, "n");
   EXPECT_EQ(lua_tointeger(S, -1), 0);
+  ASSERT_TRUE(set.RunString("SetState({})"));
+  EXPECT_EQ(CountPrinted("SetState: argument 1 is a table"), 1);
   lua_getglobal(S, "Wait");
   EXPECT_TRUE(lua_isnil(S, -1)) << "no level API in a Set's host";
   lua_settop(S, 0);

@@ -103,6 +103,21 @@ TEST_F(ScriptEntityTest, ThisThatNamesNoObjectNamesNothing) {
   lua_settop(L, 0);
 }
 
+// Only the host makes light user data; whatever else a script puts in "this" names nothing.
+TEST_F(ScriptEntityTest, ThisHoldingAnythingButLightUserDataNamesNothing) {
+  lua_State* L = m_host.GetState();
+  lua_newuserdata(L, 64);
+  lua_setglobal(L, "this");
+  lua_pushnumber(L, 4294967281.0);
+  EXPECT_EQ(GetScriptEntity(L, 1), nullptr);
+  EXPECT_EQ(GetScriptThis(L), nullptr);
+  lua_settop(L, 0);
+  ASSERT_TRUE(m_host.RunString("this = 1 * 16 + 1"));
+  EXPECT_EQ(GetScriptThis(L), nullptr);
+  m_host.SetGlobalPointer("this", &m_self);
+  EXPECT_EQ(GetScriptThis(L), &m_self);
+}
+
 TEST(ScriptRefs, MakeAndSplit) {
   EXPECT_EQ(ScriptRef::Make(5, ScriptRef::kLevelObject), 81.0);
   EXPECT_EQ(ScriptRef::Make(0x0FFFFFFF, ScriptRef::kLevelObject), 4294967281.0);

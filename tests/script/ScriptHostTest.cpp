@@ -1,14 +1,17 @@
 // The script host's scheduling: waits counted in 40 ms steps, the results of starting a
 // coroutine, fast-forwarding with its resume cap and stop flag, chunks loaded without running,
-// the refusal of precompiled chunks, the panic handler and a script that guards its globals.
+// the refusal of precompiled chunks, the panic handler and a script that guards its globals; the
+// instruction budget of each call and the memory cap.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/script/ScriptHost.h"
 
@@ -39,10 +42,13 @@ int StepsUntilResumed(ScriptHost& host) {
 
 TEST(ScriptScheduling, AWaitOfTMsResumesAfterCeilTOver40Steps) {
   struct Case {
-    int wait;
+    int64_t wait;
     int steps;
   };
-  const std::vector<Case> cases = {{-5, 1}, {0, 1}, {1, 1}, {39, 1}, {40, 1}, {41, 2}, {80, 2}, {100, 3}, {1000, 25}};
+  // Waits of 2^31 and beyond (or below -2^31) are read held to 32 bits, never wrapped: the most
+  // negative one resumes at once rather than in 24 days.
+  const std::vector<Case> cases = {{-5, 1}, {0, 1}, {1, 1}, {39, 1}, {40, 1}, {41, 2}, {80, 2}, {100, 3}, {1000, 25},
+                                   {-2147483647 - 1, 1}, {-1099511627776, 1}};
   for (const Case& c : cases) {
     ScriptHost host;
     const std::string text = "resumed = 0 function Run() coroutine.yield(" + std::to_string(c.wait) + ") resumed = 1 end";
@@ -137,6 +143,29 @@ TEST(ScriptFastForward, ACoroutineThatNeverEndsStopsAfter200ResumesAndReportsNot
   EXPECT_EQ(host.FastForwardAll(), 10 + 199 * 10);
 }
 
+TEST(ScriptScheduling, TheLongestWaitCountsDownWithoutWrapping) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("resumed = 0 function Run() coroutine.yield(2^31) resumed = 1 end"));
+  host.StartCoroutine(host.GetFunctionRef("Run"));
+  EXPECT_EQ(host.GetSlot(0).wait, INT32_MAX);
+  host.Update(40);
+  host.Update(-40);  // a clock that steps back must not wrap it either
+  host.Update(40);
+  EXPECT_EQ(host.GetSlot(0).wait, INT32_MAX - 40);
+  EXPECT_EQ(Number(host, "resumed"), 0);
+  host.Update(INT32_MAX);
+  EXPECT_EQ(Number(host, "resumed"), 1);
+}
+
+TEST(ScriptFastForward, WaitsNearTheLongestAddUpToTheLongest) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("function Long() coroutine.yield(2147483000) coroutine.yield(2147483000) "
+                             "coroutine.yield(2^40) end"));
+  host.StartCoroutine(host.GetFunctionRef("Long"));
+  EXPECT_EQ(host.FastForwardAll(), INT32_MAX);
+  EXPECT_EQ(ActiveSlots(host), 0);
+}
+
 TEST(ScriptFastForward, TheStopFlagEndsTheSkipAndKeepsTheSlotForTheNextUpdate) {
   ScriptHost host;
   host.RegisterFunction("EndCinematic", [](lua_State*) {
@@ -224,7 +253,8 @@ TEST(ScriptChunks, PrecompiledChunksAreRefused) {
 TEST(ScriptChunks, OnlyTheSafeLibrariesAreOpen) {
   ScriptHost host;
   lua_State* L = host.GetState();
-  for (const char* name : {"os", "io", "debug", "package", "dofile", "loadfile", "load", "loadstring", "require"}) {
+  for (const char* name :
+       {"os", "io", "debug", "package", "dofile", "loadfile", "load", "loadstring", "require", "newproxy"}) {
     lua_getglobal(L, name);
     EXPECT_TRUE(lua_isnil(L, -1)) << name;
     lua_pop(L, 1);
@@ -321,6 +351,110 @@ TEST(ScriptGuardedGlobals, ThePanicHandlerReadsERRORRawAndReturns) {
   ASSERT_EQ(lua_gettop(L), 1);
   EXPECT_TRUE(lua_isnil(L, -1)) << "no ERROR: nil, and no call into the guard";
   lua_settop(L, 0);
+}
+
+std::vector<std::string>& Lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+int Logged(const std::string& part) {
+  int n = 0;
+  for (const std::string& line : Lines()) n += line.find(part) != std::string::npos;
+  return n;
+}
+
+// Without the time limit, so that what stops a call does not hang on the machine's speed.
+class ScriptLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Lines().clear();
+    SetPrintSink([](const char* text, bool) { Lines().push_back(text); });
+    ScriptHost::SetTimeLimitMs(0);
+  }
+  void TearDown() override {
+    SetPrintSink(nullptr);
+    ScriptHost::SetTimeLimitMs(ScriptHost::kDefaultTimeLimitMs);
+  }
+};
+
+TEST_F(ScriptLimits, AnEndlessLoopIsStoppedAtItsBudgetAndTheHostGoesOn) {
+  ScriptHost host;
+  EXPECT_FALSE(host.RunString("while true do end"));
+  EXPECT_EQ(Logged("chunk \"=script\" (loading) ran past its budget of 5000000 instructions"), 1);
+
+  // In a coroutine, behind pcalls and inside a coroutine of the script's own.
+  ASSERT_TRUE(host.RunString(
+      "function Spin_OnEnter() coroutine.yield(0) while true do pcall(function() while true do end end) end end "
+      "function Wrap_OnEnter() coroutine.yield(0) coroutine.wrap(function() while true do end end)() wrapEnded = 1 end "
+      "function Steady_OnEnter() for i = 1, 3 do steady = i coroutine.yield(40) end end"));
+  for (const char* name : {"Spin_OnEnter", "Wrap_OnEnter", "Steady_OnEnter"}) host.StartCoroutine(host.GetFunctionRef(name));
+  EXPECT_EQ(ActiveSlots(host), 3);
+  host.Update(40);
+  EXPECT_EQ(Logged("script \"Spin\" event \"OnEnter\" ran past its budget"), 1);
+  EXPECT_EQ(Logged("script \"Wrap\" event \"OnEnter\" ran past its budget"), 1);
+  EXPECT_EQ(Number(host, "wrapEnded"), 0);
+  EXPECT_EQ(ActiveSlots(host), 1) << "both stopped; the steady one goes on";
+  host.Update(40);
+  host.Update(40);
+  EXPECT_EQ(Number(host, "steady"), 3);
+  EXPECT_TRUE(host.RunString("after = 1")) << "a new call has a whole budget again";
+
+  // Each call has the budget: many short calls are never stopped.
+  ASSERT_TRUE(host.RunString("function Busy_OnEnter() while true do for i = 1, 100000 do end coroutine.yield(0) end end"));
+  host.StartCoroutine(host.GetFunctionRef("Busy_OnEnter"));
+  for (int i = 0; i < 60; ++i) host.Update(40);
+  EXPECT_EQ(ActiveSlots(host), 1);
+  // A skip runs a slot's resumes under one budget.
+  host.FastForwardAll();
+  EXPECT_EQ(Logged("script \"Busy\" event \"OnEnter\" ran past its budget"), 1);
+  EXPECT_EQ(ActiveSlots(host), 0);
+}
+
+TEST_F(ScriptLimits, AScriptPastTheMemoryCapGetsAnOutOfMemoryErrorAndTheHostGoesOn) {
+  ScriptHost host;
+  EXPECT_FALSE(host.RunString("local s = 'x' while true do s = s .. s end"));
+  EXPECT_EQ(Logged("ran out of memory (cap 67108864 bytes)"), 1);
+  EXPECT_LE(host.GetMemoryUsed(), ScriptHost::GetMemoryCap());
+  ASSERT_TRUE(host.RunString("function Hog_OnEnter() coroutine.yield(0) hog = {} while true do hog[#hog + 1] = "
+                             "string.rep('y', 1000000) .. #hog end end"));
+  host.StartCoroutine(host.GetFunctionRef("Hog_OnEnter"));
+  host.Update(40);
+  EXPECT_EQ(Logged("script \"Hog\" event \"OnEnter\" ran out of memory"), 1);
+  EXPECT_EQ(ActiveSlots(host), 0);
+  // What it holds stays the script's; it can let go of it and go on.
+  EXPECT_TRUE(host.RunString("hog = nil collectgarbage() fine = 1"));
+  EXPECT_EQ(Number(host, "fine"), 1);
+
+  // string.rep runs in C: an empty text repeated for ever is empty at once, a result past the cap
+  // an error before any of it is built.
+  EXPECT_TRUE(host.RunString("empty = #string.rep('', 2^50) .. ''"));
+  EXPECT_EQ(Number(host, "empty"), 0);
+  EXPECT_FALSE(host.RunString("string.rep('ab', 2^40)"));
+  EXPECT_TRUE(host.RunString("three = #('ab'):rep(3)"));
+  EXPECT_EQ(Number(host, "three"), 6);
+}
+
+// Instructions that take time in proportion to their data: joining a long text again and again
+// runs far within the instruction budget for minutes; the time limit stops it.
+TEST_F(ScriptLimits, ACallThatTakesTooLongIsStoppedAtItsTimeLimit) {
+  ScriptHost host;
+  ScriptHost::SetTimeLimitMs(100);
+  EXPECT_FALSE(host.RunString("local s = string.rep('a', 1000000) while true do local t = s .. 'b' end"));
+  EXPECT_EQ(Logged("chunk \"=script\" (loading) ran past its time limit of 100 ms"), 1);
+  EXPECT_TRUE(host.RunString("after = 1"));
+}
+
+TEST_F(ScriptLimits, TheSettingsChangeTheLimitsOfEveryCall) {
+  ScriptHost host;
+  ScriptHost::SetInstructionBudget(20000);
+  EXPECT_FALSE(host.RunString("for i = 1, 100000 do end"));
+  ScriptHost::SetInstructionBudget(0);
+  EXPECT_TRUE(host.RunString("for i = 1, 100000 do end")) << "0 is no limit";
+  ScriptHost::SetInstructionBudget(ScriptHost::kDefaultInstructionBudget);
+  ScriptHost::SetMemoryCap(1 << 20);
+  EXPECT_FALSE(host.RunString("big = string.rep('z', 2000000)"));
+  ScriptHost::SetMemoryCap(ScriptHost::kDefaultMemoryCap);
+  EXPECT_TRUE(host.RunString("big = string.rep('z', 2000000)"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // that a checkpoint keeps; scripts that reach for the system or for bytecode fail while the
 // level goes on, also when a script guards its globals; script objects run with a "this" that
 // names no object; the settings start the initial script on a fresh start of any level; the
-// memory purge collects the level script's garbage.
+// memory purge collects the level script's garbage; scripts that loop or take memory without end
+// are stopped with a log line and the level goes on.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -10,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "core/Platform.h"
 #include "game/level/LevelSettings.h"
 #include "game/script/ScriptHost.h"
 #include "host/Clock.h"
@@ -225,6 +228,71 @@ TEST_F(GameplayTest, ALevelScriptGuardingItsGlobalsGetsAnErrorAndTheLevelGoesOn)
   ASSERT_TRUE(host->RunString("wentOn = 2"));
   ASSERT_TRUE(RestoreCheckpoint());
   EXPECT_EQ(GlobalNumber(host, "wentOn"), 1);
+}
+
+// A level whose scripts run away: one loops for ever as it loads, one as a coroutine, one takes
+// memory without end; the start script beats on. (Run-once scripts start before the API and its
+// Wait are registered: they yield themselves.)
+const char* kRunawayLevel = R"(
+class 18 RunOnceScript
+  text OnEnter
+end
+class 25 LevelSettings
+  int MCnumWeaponSetsAvailable
+  int InitialScript
+end
+class 60 ScriptObject
+  text OnEnter
+end
+object 1 LevelSettings "Settings"
+  MCnumWeaponSetsAvailable 1
+  InitialScript 9
+end
+object 2 RunOnceScript "Spin"
+  OnEnter "spinning = 1 while true do end"
+end
+object 3 RunOnceScript "Loop"
+  OnEnter "function Loop_OnEnter() coroutine.yield(40) looping = 1 while true do pcall(function() while true do end end) end end"
+end
+object 4 RunOnceScript "Bomb"
+  OnEnter "function Bomb_OnEnter() coroutine.yield(40) local s = 'x' while true do s = s .. s end end"
+end
+object 9 ScriptObject "Start"
+  OnEnter "function Start_OnEnter() for i = 1, 5 do beat = i Wait(40) end end"
+end
+)";
+
+std::vector<std::string>& Lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+int Logged(const std::string& part) {
+  int n = 0;
+  for (const std::string& line : Lines()) n += line.find(part) != std::string::npos;
+  return n;
+}
+
+TEST_F(GameplayTest, RunawayScriptsAreStoppedWithALogLineAndTheLevelGoesOn) {
+  Lines().clear();
+  SetPrintSink([](const char* text, bool) { Lines().push_back(text); });
+  // The budget and the cap stop these, however slow the machine: no time limit.
+  ScriptHost::SetTimeLimitMs(0);
+  WriteLevels({{1, kRunawayLevel}});
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  ScriptHost* host = state->GetScriptHost();
+  EXPECT_EQ(GlobalNumber(host, "spinning"), 1);
+  EXPECT_EQ(Logged("script \"Spin\" event \"OnEnter\" (loading) ran past its budget"), 1);
+  for (int i = 0; i < 6; ++i) Step();
+  SetPrintSink(nullptr);
+  ScriptHost::SetTimeLimitMs(ScriptHost::kDefaultTimeLimitMs);
+  EXPECT_EQ(GlobalNumber(host, "looping"), 1);
+  EXPECT_EQ(Logged("script \"Loop\" event \"OnEnter\" ran past its budget of 5000000 instructions and was stopped"), 1);
+  EXPECT_EQ(Logged("script \"Bomb\" event \"OnEnter\" ran out of memory"), 1);
+  EXPECT_EQ(GlobalNumber(host, "beat"), 5) << "the start script ran its five beats";
+  for (int i = 0; i < ScriptHost::kSlotCount; ++i) EXPECT_FALSE(host->GetSlot(i).active) << i;
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  EXPECT_EQ(StateManager::GetCurrentState(), state);
 }
 
 TEST_F(GameplayTest, AMemoryWarningCollectsTheLevelScriptsGarbage) {

@@ -122,8 +122,7 @@ TEST_F(ScriptSoundTest, DisabledSoundsPlayNothingUntilEnabled) {
 }
 
 TEST_F(ScriptSoundTest, AReferenceThatNamesNoDefinitionOrEmitterPlaysNothingAndSaysSo) {
-  const std::string calls[] = {"PlaySound(12 * 16 + 1)",  "PlaySound('loud')",
-                               "PlayPositionalSound(-1, 4294967281)", "StopSound({})",
+  const std::string calls[] = {"PlaySound(12 * 16 + 1)", "PlayPositionalSound(-1, 4294967281)",
                                "StopSoundFade(" + Ref(kDroneId) + " + 2, 500)", "PlaySoundEntity(" + Ref(kDroneId) + ")",
                                "StopSoundEntity()"};
   for (const std::string& call : calls) {
@@ -131,6 +130,13 @@ TEST_F(ScriptSoundTest, AReferenceThatNamesNoDefinitionOrEmitterPlaysNothingAndS
     Run(call);
     ASSERT_EQ(Printed().size(), 1u) << call;
     EXPECT_NE(Printed()[0].find("names no sound"), std::string::npos) << Printed()[0];
+  }
+  // A word or a table is no reference at all: the argument's type is what the line names.
+  for (const std::string& call : {std::string("PlaySound('loud')"), std::string("StopSound({})")}) {
+    Printed().clear();
+    Run(call);
+    ASSERT_EQ(Printed().size(), 1u) << call;
+    EXPECT_NE(Printed()[0].find("argument 1 is a "), std::string::npos) << Printed()[0];
   }
   // A definition but nothing to play it at.
   Printed().clear();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/Keychain.h"
 #include "host/RunLoop.h"
 #include "host/Surface.h"
 #include "host/View.h"
@@ -24,6 +25,8 @@ namespace {
 class GtkEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The social client stores secrets: never in the keyring of whoever runs the tests.
+    host::KeychainUseFiles();
     // Keys typed by the tests go through GTK's own input method, whatever the desktop's is.
     setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
     std::string why;

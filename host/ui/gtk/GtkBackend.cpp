@@ -83,6 +83,10 @@ class GtkBackendImpl : public Backend {
  public:
   const char* Name() const override { return "gtk"; }
   std::unique_ptr<WebEngine> MakeWebEngine(WebView* view) override { return std::make_unique<GtkWebEngine>(view); }
+  void EmptyPageCache() override {
+    Backend::EmptyPageCache();
+    EmptyWebPageCache();
+  }
   void WindowShown(Window* window) override { SyncWindow(window); }
   void WindowClosed(Window* window) override;
   void AlertShown(Alert* alert) override;

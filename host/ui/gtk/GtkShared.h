@@ -70,6 +70,12 @@ class GtkAlertPeer : public NativePeer {
   GtkWidget* dialog = nullptr;
 };
 
+// The one web context of the process. Its website data (local storage, HSTS, media keys, the
+// HTTP cache) lives in the saves folder, Documents/webkit/data and Documents/webkit/cache.
+WebKitWebContext* GameWebContext();
+// Empties the context's page cache (memory and disk) and turns it off for the process.
+void EmptyWebPageCache();
+
 class GtkWebEngine : public WebEngine {
  public:
   explicit GtkWebEngine(WebView* view);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/Log.h"
+#include "host/Paths.h"
 #include "host/net/HttpFetch.h"
 #include "host/ui/gtk/GtkShared.h"
 
@@ -72,11 +73,36 @@ NavigationType FromWebKit(WebKitNavigationType type) {
 
 }  // namespace
 
+WebKitWebContext* GameWebContext() {
+  // Without folders of its own WebKit writes under ~/.local/share and ~/.cache.
+  static WebKitWebContext* const context = [] {
+    const std::string root = DocumentsDir() + "/webkit";
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", (root + "/data").c_str(), "base-cache-directory",
+                                        (root + "/cache").c_str(), nullptr);
+    WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return made;
+  }();
+  return context;
+}
+
+void EmptyWebPageCache() {
+  WebKitWebContext* context = GameWebContext();
+  // The document-viewer model keeps no page, in memory or on disk.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context),
+                                    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
+                                                                        WEBKIT_WEBSITE_DATA_DISK_CACHE),
+                                    0, nullptr, nullptr, nullptr);
+}
+
 GtkWebEngine::GtkWebEngine(WebView* view) : m_handle(view->Handle()) {
   WebKitSettings* settings = webkit_settings_new();
   // Xvfb and remote displays have no GL worth asking for.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  m_web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
+  m_web = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", GameWebContext(), "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_ref_sink(m_web);
   webkit_web_view_set_zoom_level(m_web, Scale());

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/Surface.h"
+#include "online/arcnet/ArcnetSettings.h"
 #include "promotion/XprHtmlViewController.h"
 #include "tools/bake/Command.h"
 #include "tools/bake/writers/MovieWriter.h"
@@ -45,11 +46,31 @@ const char kStyle[] =
     "body { margin: 0; padding: 24px; background: #f08020; color: #201008; font-family: sans-serif; }\n"
     "h1 { font-size: 28px; } a { color: #102060; } .small { font-size: 10px; }\n";
 
-std::string Page(const PromoTexts& t, const char* body) {
+// The close link is the redirect server's "/redir", which the screen takes as "close".
+std::string Page(const PromoTexts& t, const char* body, const std::string& closeLink) {
   return std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" "
                      "href=\"style.css\"></head>\n<body>\n<h1>") +
-         t.title + "</h1>\n<p>" + body + "</p>\n<p><a href=\"about.htm\">?</a></p>\n<p><a href=\"http://127.0.0.1/redir\">" +
-         t.close + "</a></p>\n</body></html>\n";
+         t.title + "</h1>\n<p>" + body + "</p>\n<p><a href=\"about.htm\">?</a></p>\n<p><a href=\"" + closeLink +
+         "\">" + t.close + "</a></p>\n</body></html>\n";
+}
+
+// The redirect server of the bundle's settings ("RedirURL" of oconf.bar, port included), as an
+// attribute value; empty when the settings name none.
+std::string RedirectServer(const std::string& assets) {
+  std::string text, server;
+  if (!ArcnetReadSmallFile(assets + "/oconf.bar", &text)) return "";
+  ArcnetForEachConfigLine(text, [&](const char* key, const char* value) {
+    if (std::string(key) == "RedirURL") server = value;
+  });
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  std::string attribute;
+  for (char c : server) {
+    if (c == '&') attribute += "&amp;";
+    else if (c == '"') attribute += "&quot;";
+    else if (c == '<') attribute += "&lt;";
+    else attribute += c;
+  }
+  return attribute;
 }
 
 // A lettered plate as a PNG picture.
@@ -76,14 +97,21 @@ bool DemoFreemiumPictures(const std::string& bundle) {
 }
 
 bool DemoPromotion(const std::string& assets, const std::string& bundle) {
-  (void)assets;  // written here: the pages are a few lines per language
+  // The pages are written here, a few lines per language; only the settings come from assets.
+  const std::string server = RedirectServer(assets);
+  if (server.empty()) {
+    std::fprintf(stderr, "bake demo: %s/oconf.bar names no RedirURL, which the promotion pages close through\n",
+                 assets.c_str());
+    return false;
+  }
   std::error_code error;
   std::filesystem::create_directories(bundle + "/html/core", error);
   bool ok = !error && WriteWholeFile(bundle + "/html/core/redir.htm", kStartPage) &&
             WriteWholeFile(bundle + "/html/core/style.css", kStyle);
   for (const PromoTexts& t : kTexts) {
     const std::string response = std::string(";;games.htm;;about.htm;;\n##SS2D##\n??SS1F??\n") + "lists" +
-                                 "<SEPARATOR>" + Page(t, t.games) + "<SEPARATOR>" + Page(t, t.about) +
+                                 "<SEPARATOR>" + Page(t, t.games, server + "/redir") + "<SEPARATOR>" +
+                                 Page(t, t.about, server + "/redir") +
                                  "<SEPARATOR>\nversion=1.0\n";
     ok = ok && WriteWholeFile(bundle + "/html/response_" + t.code + ".txt", response);
   }
