@@ -3,6 +3,10 @@
 // level materials write, and draws a textured quad.
 #include <GLES2/gl2.h>
 
+#include <iterator>
+#include <map>
+#include <string>
+
 #include "GLES2Fixture.h"
 #include "host/Paths.h"
 #include "render/ParameterBlock.h"
@@ -82,6 +86,93 @@ TEST_F(DemoTechniquesTest, UberModulatesItsTextureWithTheMaterialColour) {
   delete texture;
 }
 
+
+// Each combiner set-up in use gets its own program, with the stage settings as constants; it
+// draws what the base program (every setting a uniform) draws, and set-ups seen before reuse
+// their program.
+TEST_F(DemoTechniquesTest, UberFlavorsDrawWhatTheBaseProgramDrawsAndAreShared) {
+  Technique* uber = new Technique(InternedString(""));
+  m_techniques.emplace_back(uber);
+  ASSERT_TRUE(uber->Load(InternedString("uber.xml")));
+  driver->AddTechnique(uber);
+  auto* shader = static_cast<GLES2Shader*>(uber->GetPass(0)->m_shader);
+  ASSERT_EQ(shader->flavorSets.size(), 2u);
+  ParameterBlock* block = uber->GetPass(0)->m_materialBlock;
+  Texture* textures[2] = {LoadTexture(driver, PvrRGBA8(1, 1, {0xC0804060u})),
+                          LoadTexture(driver, PvrRGBA8(1, 1, {0x40A0E0B0u}))};
+  struct Setting {
+    const char* name;
+    float value;
+  };
+  struct Case {
+    int textures;
+    std::vector<Setting> settings;
+  } cases[] = {
+      {1, {}},  // the texture times the primary colour
+      {0, {}},
+      {1, {{"Unit0ColorFunction", 4}, {"Unit0ColorSrc1", 2}, {"Unit0ColorOp2", 2}, {"Unit0AlphaFunction", 0},
+           {"Unit0AlphaSrc0", 2}}},
+      {2, {{"Unit0ColorFunction", 3}, {"Unit1ColorFunction", 5}, {"Unit1ColorSrc0", 3}, {"Unit1ColorSrc1", 0},
+           {"Unit1ColorOp1", 1}, {"Unit1ColorScale", 2}}},
+      {2, {{"Unit1ColorFunction", 6}, {"Unit1ColorSrc1", 2}, {"Unit1AlphaFunction", 2}, {"Unit1AlphaOp1", 3},
+           {"Unit0ColorOp0", 1}, {"Unit0AlphaScale", 4}}},
+      {1, {{"Unit0ColorFunction", 2}, {"Unit0ColorSrc1", 2}, {"Unit0ColorOp1", 3}, {"MaterialAlphaTest", 1},
+           {"MaterialAlphaRef", 0.5f}}},  // alpha 0.375 * 0.88 is below the reference: nothing drawn
+      {2, {}},
+  };
+  // One program per set-up, whichever material holds it.
+  std::map<std::string, ShaderProgram*> seen;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      std::string setup = std::to_string(c.textures);
+      Quad quad(driver);
+      Material material;
+      material.SetTechnique(uber);
+      material.color = 0xE0C0A080u;
+      material.SetTextureBindingCount(0, c.textures);
+      for (int t = 0; t < c.textures; ++t) material.textureBindings[0][static_cast<size_t>(t)].SetTexture(textures[t]);
+      const float custom[4] = {0.2f, 0.6f, 0.9f, 0.5f};
+      float* customValue = material.values[0][static_cast<size_t>(block->FindUniform(InternedString("CustomColor0")))].Data();
+      ASSERT_NE(customValue, nullptr);
+      std::copy(custom, custom + 4, customValue);
+      for (const Setting& s : c.settings) {
+        int i = block->FindUniform(InternedString(s.name));
+        ASSERT_GE(i, 0) << s.name;
+        ParamValue& value = material.values[0][static_cast<size_t>(i)];
+        if (value.type == kParamFloat) value.SetFloat(s.value);
+        else value.SetInt(static_cast<int32_t>(s.value));
+        setup += std::string(" ") + s.name + "=" + std::to_string(s.value);
+      }
+      quad.item->SetMaterial(&material);
+      driver->SetMatrix(kMatrixView, nullptr);
+      driver->SetMatrix(kMatrixProjection, nullptr);
+      std::vector<int> drawn[2];
+      ShaderProgram* programs[2] = {};
+      for (int base = 0; base < 2; ++base) {
+        // Without its flavor set the shader has only the base program to give.
+        FlavorSet* flavors = shader->flavorSets[1];
+        if (base) shader->flavorSets.resize(1);
+        BeginFrame(0xFF102030u);
+        driver->QueueRenderItem(quad.item);
+        // The program the queue chose: it set the item's automatic values (its texture count).
+        programs[base] = shader->GetProgram(&material.values[0], driver->AutoValues());
+        EndFrame();
+        if (base) shader->flavorSets.push_back(flavors);
+        drawn[base] = At(m_surface->ReadPixels(), 320, 160, 240);
+      }
+      EXPECT_EQ(programs[1], shader->BaseProgram());
+      ASSERT_NE(programs[0], nullptr) << setup;
+      EXPECT_NE(programs[0], programs[1]) << setup;
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(drawn[0][static_cast<size_t>(k)], drawn[1][static_cast<size_t>(k)], 1) << setup;
+      auto known = seen.emplace(setup, programs[0]);
+      EXPECT_EQ(known.first->second, programs[0]) << setup;
+      for (int t = 0; t < c.textures; ++t) material.textureBindings[0][static_cast<size_t>(t)].SetTexture(nullptr);
+    }
+  }
+  EXPECT_EQ(shader->flavorSets[1]->ProgramCount(), static_cast<int>(std::size(cases)));
+  EXPECT_EQ(LogCount("Creating new flavor for"), static_cast<int>(std::size(cases)));
+  for (Texture* t : textures) delete t;
+}
 
 TEST_F(DemoTechniquesTest, SolidLightIsLitByADirectionalLightFacingTheSurface) {
   Technique* lit = new Technique(InternedString(""));

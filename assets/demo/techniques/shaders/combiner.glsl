@@ -2,6 +2,169 @@
 // 3 add signed, 4 interpolate, 5 subtract, 6 and 7 dot3. Sources: 0 texture, 1 primary colour,
 // 2 the stage's constant colour, 3 previous stage. Operands: 0 colour, 1 one minus colour,
 // 2 alpha, 3 one minus alpha.
+// A flavor program has each combiner setting as a constant (its DU_ define), so a pixel runs
+// only its own stage path; the base program reads them as uniforms.
+#ifdef DU_Unit0ColorFunction
+#define Unit0ColorFunction DU_Unit0ColorFunction
+#else
+uniform mediump int Unit0ColorFunction;
+#endif
+#ifdef DU_Unit0ColorSrc0
+#define Unit0ColorSrc0 DU_Unit0ColorSrc0
+#else
+uniform mediump int Unit0ColorSrc0;
+#endif
+#ifdef DU_Unit0ColorOp0
+#define Unit0ColorOp0 DU_Unit0ColorOp0
+#else
+uniform mediump int Unit0ColorOp0;
+#endif
+#ifdef DU_Unit0ColorSrc1
+#define Unit0ColorSrc1 DU_Unit0ColorSrc1
+#else
+uniform mediump int Unit0ColorSrc1;
+#endif
+#ifdef DU_Unit0ColorOp1
+#define Unit0ColorOp1 DU_Unit0ColorOp1
+#else
+uniform mediump int Unit0ColorOp1;
+#endif
+#ifdef DU_Unit0ColorSrc2
+#define Unit0ColorSrc2 DU_Unit0ColorSrc2
+#else
+uniform mediump int Unit0ColorSrc2;
+#endif
+#ifdef DU_Unit0ColorOp2
+#define Unit0ColorOp2 DU_Unit0ColorOp2
+#else
+uniform mediump int Unit0ColorOp2;
+#endif
+#ifdef DU_Unit0ColorScale
+#define Unit0ColorScale DU_Unit0ColorScale
+#else
+uniform mediump float Unit0ColorScale;
+#endif
+#ifdef DU_Unit0AlphaFunction
+#define Unit0AlphaFunction DU_Unit0AlphaFunction
+#else
+uniform mediump int Unit0AlphaFunction;
+#endif
+#ifdef DU_Unit0AlphaSrc0
+#define Unit0AlphaSrc0 DU_Unit0AlphaSrc0
+#else
+uniform mediump int Unit0AlphaSrc0;
+#endif
+#ifdef DU_Unit0AlphaOp0
+#define Unit0AlphaOp0 DU_Unit0AlphaOp0
+#else
+uniform mediump int Unit0AlphaOp0;
+#endif
+#ifdef DU_Unit0AlphaSrc1
+#define Unit0AlphaSrc1 DU_Unit0AlphaSrc1
+#else
+uniform mediump int Unit0AlphaSrc1;
+#endif
+#ifdef DU_Unit0AlphaOp1
+#define Unit0AlphaOp1 DU_Unit0AlphaOp1
+#else
+uniform mediump int Unit0AlphaOp1;
+#endif
+#ifdef DU_Unit0AlphaSrc2
+#define Unit0AlphaSrc2 DU_Unit0AlphaSrc2
+#else
+uniform mediump int Unit0AlphaSrc2;
+#endif
+#ifdef DU_Unit0AlphaOp2
+#define Unit0AlphaOp2 DU_Unit0AlphaOp2
+#else
+uniform mediump int Unit0AlphaOp2;
+#endif
+#ifdef DU_Unit0AlphaScale
+#define Unit0AlphaScale DU_Unit0AlphaScale
+#else
+uniform mediump float Unit0AlphaScale;
+#endif
+#ifdef DU_Unit1ColorFunction
+#define Unit1ColorFunction DU_Unit1ColorFunction
+#else
+uniform mediump int Unit1ColorFunction;
+#endif
+#ifdef DU_Unit1ColorSrc0
+#define Unit1ColorSrc0 DU_Unit1ColorSrc0
+#else
+uniform mediump int Unit1ColorSrc0;
+#endif
+#ifdef DU_Unit1ColorOp0
+#define Unit1ColorOp0 DU_Unit1ColorOp0
+#else
+uniform mediump int Unit1ColorOp0;
+#endif
+#ifdef DU_Unit1ColorSrc1
+#define Unit1ColorSrc1 DU_Unit1ColorSrc1
+#else
+uniform mediump int Unit1ColorSrc1;
+#endif
+#ifdef DU_Unit1ColorOp1
+#define Unit1ColorOp1 DU_Unit1ColorOp1
+#else
+uniform mediump int Unit1ColorOp1;
+#endif
+#ifdef DU_Unit1ColorSrc2
+#define Unit1ColorSrc2 DU_Unit1ColorSrc2
+#else
+uniform mediump int Unit1ColorSrc2;
+#endif
+#ifdef DU_Unit1ColorOp2
+#define Unit1ColorOp2 DU_Unit1ColorOp2
+#else
+uniform mediump int Unit1ColorOp2;
+#endif
+#ifdef DU_Unit1ColorScale
+#define Unit1ColorScale DU_Unit1ColorScale
+#else
+uniform mediump float Unit1ColorScale;
+#endif
+#ifdef DU_Unit1AlphaFunction
+#define Unit1AlphaFunction DU_Unit1AlphaFunction
+#else
+uniform mediump int Unit1AlphaFunction;
+#endif
+#ifdef DU_Unit1AlphaSrc0
+#define Unit1AlphaSrc0 DU_Unit1AlphaSrc0
+#else
+uniform mediump int Unit1AlphaSrc0;
+#endif
+#ifdef DU_Unit1AlphaOp0
+#define Unit1AlphaOp0 DU_Unit1AlphaOp0
+#else
+uniform mediump int Unit1AlphaOp0;
+#endif
+#ifdef DU_Unit1AlphaSrc1
+#define Unit1AlphaSrc1 DU_Unit1AlphaSrc1
+#else
+uniform mediump int Unit1AlphaSrc1;
+#endif
+#ifdef DU_Unit1AlphaOp1
+#define Unit1AlphaOp1 DU_Unit1AlphaOp1
+#else
+uniform mediump int Unit1AlphaOp1;
+#endif
+#ifdef DU_Unit1AlphaSrc2
+#define Unit1AlphaSrc2 DU_Unit1AlphaSrc2
+#else
+uniform mediump int Unit1AlphaSrc2;
+#endif
+#ifdef DU_Unit1AlphaOp2
+#define Unit1AlphaOp2 DU_Unit1AlphaOp2
+#else
+uniform mediump int Unit1AlphaOp2;
+#endif
+#ifdef DU_Unit1AlphaScale
+#define Unit1AlphaScale DU_Unit1AlphaScale
+#else
+uniform mediump float Unit1AlphaScale;
+#endif
+
 lowp vec4 CombSource(int s, lowp vec4 tex, lowp vec4 primary, lowp vec4 constant, lowp vec4 previous) {
   if (s == 0) return tex;
   if (s == 1) return primary;

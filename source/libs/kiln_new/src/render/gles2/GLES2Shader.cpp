@@ -515,7 +515,7 @@ uint64_t GLES2Shader::ComputeFlavorKey(const FlavorSet& set, const std::vector<P
 
 ShaderProgram* GLES2Shader::GetProgram(const std::vector<ParamValue>* materialValues,
                                        const std::vector<ParamValue>& autoValues) {
-  std::vector<int> choices;
+  std::vector<int>& choices = m_choices;
   for (size_t s = 1; s < flavorSets.size(); ++s) {
     FlavorSet* set = flavorSets[s];
     if (!set->MatchOptions(&choices, materialValues, autoValues)) continue;

@@ -71,4 +71,6 @@ class GLES2Shader : public Shader {
 
  private:
   bool m_failureSaid = false;
+  // GetProgram runs for every queued draw: its choice list is kept, not allocated each time.
+  std::vector<int> m_choices;
 };
