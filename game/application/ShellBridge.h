@@ -67,6 +67,41 @@ class ShellBridge {
   virtual void QuitForMissingContent(const char* message);
 };
 
+// The bridge of a game without a shell (tests, tools): shows nothing, answers empty texts. Tests
+// derive from it to note the few calls they watch.
+class QuietShellBridge : public ShellBridge {
+ public:
+  void HideAds() override {}
+  void ReshowAds(int, int) override {}
+  void SetAdsLanguage(int) override {}
+  void ReleaseSharedAdView() override {}
+  void EnableAdRefresh() override {}
+  void ShowVButton() override {}
+  void HideVButton() override {}
+  void SetXPROpenMode(bool) override {}
+  bool IsMovieActive() override { return false; }
+  void SuspendMovie() override {}
+  void ResumeMovieAfterSuspend() override {}
+  void LoadMovieOnMainThread() override {}
+  void StartMovieOnMainThread() override {}
+  void StopMovieOnMainThread() override {}
+  bool IsMovieLoading() override { return false; }
+  bool IsMoviePlaying() override { return false; }
+  void SendGameInfo(int) override {}
+  void SetStatusBar(bool) override {}
+  void GetSystemLanguage(char* buffer) override {
+    if (buffer) buffer[0] = '\0';
+  }
+  int GetDeviceLanguage() override { return 0; }
+  void GetDeviceUDID(char* buffer) override {
+    if (buffer) buffer[0] = '\0';
+  }
+  void GetDeviceToken(char* buffer, size_t size) override {
+    if (buffer && size > 0) buffer[0] = '\0';
+  }
+  void ClearFrame(uint32_t) override {}
+};
+
 // The installed bridge, never null (the quiet one when none is installed).
 ShellBridge* GetShellBridge();
 // Installs the shell's bridge; null puts the quiet one back. The bridge outlives the game.

@@ -130,31 +130,8 @@ TEST_F(GameplayTest, LevelTwoDefersPropAnimationsAndFreesItsFileAfterTheObjects)
 }
 
 // A shell that notes what the game asks it to quit for.
-class QuitProbeBridge : public ShellBridge {
+class QuitProbeBridge : public QuietShellBridge {
  public:
-  void HideAds() override {}
-  void ReshowAds(int, int) override {}
-  void SetAdsLanguage(int) override {}
-  void ReleaseSharedAdView() override {}
-  void EnableAdRefresh() override {}
-  void ShowVButton() override {}
-  void HideVButton() override {}
-  void SetXPROpenMode(bool) override {}
-  bool IsMovieActive() override { return false; }
-  void SuspendMovie() override {}
-  void ResumeMovieAfterSuspend() override {}
-  void LoadMovieOnMainThread() override {}
-  void StartMovieOnMainThread() override {}
-  void StopMovieOnMainThread() override {}
-  bool IsMovieLoading() override { return false; }
-  bool IsMoviePlaying() override { return false; }
-  void SendGameInfo(int) override {}
-  void SetStatusBar(bool) override {}
-  void GetSystemLanguage(char* buffer) override { buffer[0] = '\0'; }
-  int GetDeviceLanguage() override { return 0; }
-  void GetDeviceUDID(char* buffer) override { buffer[0] = '\0'; }
-  void GetDeviceToken(char* buffer, size_t) override { buffer[0] = '\0'; }
-  void ClearFrame(uint32_t) override {}
   void QuitForMissingContent(const char* message) override { messages.push_back(message ? message : ""); }
   std::vector<std::string> messages;
 };

@@ -305,31 +305,8 @@ TEST_F(ArenaEntryTest, EnteringCommitsTheCheckpointOnlyAfterTheSlideDecliningRes
 }
 
 // A shell that records what it is asked to open.
-class RecordingShell : public ShellBridge {
+class RecordingShell : public QuietShellBridge {
  public:
-  void HideAds() override {}
-  void ReshowAds(int, int) override {}
-  void SetAdsLanguage(int) override {}
-  void ReleaseSharedAdView() override {}
-  void EnableAdRefresh() override {}
-  void ShowVButton() override {}
-  void HideVButton() override {}
-  void SetXPROpenMode(bool) override {}
-  bool IsMovieActive() override { return false; }
-  void SuspendMovie() override {}
-  void ResumeMovieAfterSuspend() override {}
-  void LoadMovieOnMainThread() override {}
-  void StartMovieOnMainThread() override {}
-  void StopMovieOnMainThread() override {}
-  bool IsMovieLoading() override { return false; }
-  bool IsMoviePlaying() override { return false; }
-  void SendGameInfo(int) override {}
-  void SetStatusBar(bool) override {}
-  void GetSystemLanguage(char* buffer) override { buffer[0] = '\0'; }
-  int GetDeviceLanguage() override { return 0; }
-  void GetDeviceUDID(char* buffer) override { buffer[0] = '\0'; }
-  void GetDeviceToken(char* buffer, size_t) override { buffer[0] = '\0'; }
-  void ClearFrame(uint32_t) override {}
   void ShowKinnet(int language) override { opened.push_back("social " + std::to_string(language)); }
   void StartXPROnMainThread(int language) override { opened.push_back("promotion " + std::to_string(language)); }
   std::vector<std::string> opened;
