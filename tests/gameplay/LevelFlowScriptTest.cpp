@@ -33,8 +33,12 @@ TEST_F(LevelFlowScriptTest, FinishLevelEndsTheLevelAndTheProfileRecordsIt) {
   int32_t unlocked = 0;
   ASSERT_TRUE(ReadS32(profile.GetStream(), unlocked));
   EXPECT_EQ(unlocked & 1, 1) << "level 1 is finished";
-  Step();
-  GameState* pending = StateManager::GetPendingState();
+  // The trophies the finish earned hold the end while their popups show.
+  GameState* pending = nullptr;
+  for (int i = 0; i < 250 && !pending; ++i) {
+    Step();
+    pending = StateManager::GetPendingState();
+  }
   ASSERT_NE(pending, nullptr);
   EXPECT_EQ(pending->GetKind(), GameState::kLoading) << "on to level 2";
 }

@@ -25,11 +25,12 @@ TEST(LevelSource, DemoLevelReadsBack) {
   ASSERT_TRUE(bake::BuildLevelFromSource(ReadDemoSource(), bytes, error)) << error;
   LevelDataFile file;
   ASSERT_TRUE(file.ReadBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_EQ(file.GetClassCount(), 35);  // structs are not in the class table
+  EXPECT_EQ(file.GetClassCount(), 36);  // structs are not in the class table
   // The field, the road's fire pit, its flames, the finish and its post (651-654), the world
   // around it (objects 800-863), the weapon screen's signs, orbs and displayed weapons (950-966),
-  // and the hint, the signs and the lookout (700-703).
-  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 41 + 16 + 4);
+  // the hint, the signs and the lookout (700-703), the arena gate's two posts and the demo's 21
+  // achievements.
+  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 41 + 16 + 4 + 2 + 21);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -67,7 +68,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   float position[3] = {};
   float rotation[4] = {9, 9, 9, 9};
   EXPECT_TRUE(placement->GetPropertyVector3("Position", position));
-  EXPECT_EQ(position[1], 6.0f);
+  EXPECT_EQ(position[1], 7.0f);
   placement->GetPropertyRotation("Rotation", rotation);
   EXPECT_EQ(rotation[0], 9.0f);
   PropertyAnimation animation(nullptr);

@@ -224,17 +224,17 @@ TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
   ASSERT_TRUE(StepUntilLabel(1));  // idle
   const Vector3 start = HeroPosition();
 
-  // A finger lands on the stick and pulls the knob 35 pixels: the hero runs.
+  // A finger lands on the stick and pushes the knob 35 pixels up: the hero runs up the road.
   m_app->OnTouchBegan(2, 100, 210);
   Step();
-  m_app->OnTouchMoved(2, 100, 245);
+  m_app->OnTouchMoved(2, 100, 175);
   ASSERT_TRUE(StepUntilLabel(2, 5));
   for (int i = 0; i < 20; ++i) Step();
   const Vector3 ran = HeroPosition();
   EXPECT_GT(std::hypot(ran.x - start.x, ran.y - start.y), 3.0f);
   EXPECT_NEAR(ran.z, 0.0f, 1e-3f);
   // Let go: it stops.
-  m_app->OnTouchEnded(2, 100, 245);
+  m_app->OnTouchEnded(2, 100, 175);
   ASSERT_TRUE(StepUntilLabel(1, 5));
   Step();
   const Vector3 stopped = HeroPosition();

@@ -337,8 +337,8 @@ TEST_F(DemoArena, TheLiftingSwingThrowsAGruntUpOnTheSword) {
   EXPECT_FALSE(grunt->m_dead);
 }
 
-// The laser turret looks north, away from the arena at the hero's start: its beams burn more
-// than a fight there leaves room for. It wakes when he walks past the finish post into its area.
+// The laser turret stands east of the road and looks north, away from the road the hero walks:
+// its beams burn more than a fight leaves room for. It wakes when he walks into its field.
 TEST_F(DemoArena, TheTurretGuardsTheFieldNorthOfTheArena) {
   GameplayState* state = LoadAndPlay(1);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
@@ -346,7 +346,10 @@ TEST_F(DemoArena, TheTurretGuardsTheFieldNorthOfTheArena) {
   ASSERT_NE(turret, nullptr);
   for (int i = 0; i < 100; ++i) Step();
   EXPECT_EQ(turret->GetState(), LaserTurret::kRest);
-  g_hero->GetModelInstance().SetPosition(Vector3(-8.0f, 10.0f, 0.0f));
+  g_hero->GetModelInstance().SetPosition(Vector3(-4.0f, 10.0f, 0.0f));  // on the road beside it
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(turret->GetState(), LaserTurret::kRest);
+  g_hero->GetModelInstance().SetPosition(Vector3(8.0f, 17.0f, 0.0f));
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_EQ(turret->GetState(), LaserTurret::kLocking);
 }

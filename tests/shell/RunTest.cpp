@@ -128,18 +128,20 @@ TEST_P(HeadlessRunTest, TapOnTheLoadingScreenShowsTheMenuLevel) {
   EXPECT_LT(sky[0] + sky[1] + sky[2], 30);
   const std::vector<int> title = at(240, 30);
   EXPECT_GT(title[0] + title[1] + title[2], 30) << "the main menu has slid in";
-  // The floor's grey-blue checker fills the bottom of the screen.
+  // The floor's sandstone tiles fill the bottom of the screen.
   for (int x : {60, 240, 420}) {
     const std::vector<int> floor = at(x, 305);
     EXPECT_GT(floor[0] + floor[1] + floor[2], 90) << "floor at x " << x;
-    EXPECT_GE(floor[2], floor[0]) << "floor at x " << x;
+    EXPECT_GE(floor[0], floor[2]) << "floor at x " << x;
   }
-  // The crate-textured cube left of the middle and the post right of it: brown and orange.
-  for (const auto& point : {std::vector<int>{130, 175}, std::vector<int>{335, 140}}) {
-    const std::vector<int> c = at(point[0], point[1]);
-    EXPECT_GT(c[0], 60) << point[0] << "," << point[1];
-    EXPECT_GT(c[0], c[2] + 30) << point[0] << "," << point[1];
-  }
+  // The slate-textured cube left of the middle: dark blue-grey, lit but darker than the floor.
+  const std::vector<int> slate = at(130, 175);
+  EXPECT_GT(slate[0] + slate[1] + slate[2], 30);
+  EXPECT_GE(slate[2], slate[0]);
+  // The post right of the middle: brown and orange.
+  const std::vector<int> post = at(335, 140);
+  EXPECT_GT(post[0], 60);
+  EXPECT_GT(post[0], post[2] + 30);
 }
 
 // The boot trailer of a run that asks for it: its cards and a subtitle line on the screenshots,
