@@ -110,6 +110,14 @@ void GLES2Driver::DrawItemPass(RenderItem* item, ShaderProgram* program, int p) 
     }
   }
   UpdateItemAutoValues(item, p);
+  // A flavor program holds some values as constants (light counts, fog): when they moved since
+  // the item was queued, the program for the values drawn with now is another one.
+  if (GLES2Shader* shader = static_cast<GLES2Shader*>(pass->m_shader); shader && shader->flavorSets.size() > 1) {
+    const std::vector<ParamValue>* values =
+        static_cast<size_t>(p) < material->values.size() ? &material->values[static_cast<size_t>(p)] : nullptr;
+    program = shader->GetProgram(values, m_autoValues);
+    if (!program) return;
+  }
 
   RenderTarget* target = pass->m_renderTarget;
   if (!target || target == m_defaultRenderTarget) target = GetRenderTarget();
