@@ -72,7 +72,12 @@ void GLES2Driver::SortAndDraw(std::vector<QueueEntry>* queue, int kind) {
   if (queue->empty()) return;
   auto byProgram = [](const QueueEntry& a, const QueueEntry& b) { return a.program < b.program; };
   if (kind == kQueueOpaque) {
-    std::sort(queue->begin(), queue->end(), byProgram);
+    // Nearest first within a program: the depth test then turns away the hidden pixels of the
+    // farther items before their fragments are shaded.
+    std::sort(queue->begin(), queue->end(), [](const QueueEntry& a, const QueueEntry& b) {
+      if (a.program != b.program) return a.program < b.program;
+      return a.item->distance < b.item->distance;
+    });
   } else if (kind == kQueueAlphaTested) {
     std::sort(queue->begin(), queue->end(), [&](const QueueEntry& a, const QueueEntry& b) {
       if (a.item->distance != b.item->distance) return a.item->distance < b.item->distance;
