@@ -218,15 +218,17 @@ TEST_F(DemoTechniquesTest, SolidLightIsLitByADirectionalLightFacingTheSurface) {
   }
 }
 
-// "solid" and "solidlight" hold their vertex colour, fog and lighting switches and their light
-// counts as constants of a flavor program: every set-up draws what the base program (which reads
-// them as uniforms) draws; the light counts make no new program for an unlit material; and a
-// light added after the item was queued still lights it.
-TEST_F(DemoTechniquesTest, SolidFlavorsDrawWhatTheBaseProgramDraws) {
-  Technique* techniques[2] = {new Technique(InternedString("")), new Technique(InternedString(""))};
-  for (int i = 0; i < 2; ++i) {
+// The demo techniques hold their vertex colour, fog and lighting switches ("solid" and
+// "solidlight" their light counts too) as constants of a flavor program: every set-up draws what
+// the base program (which reads them as uniforms) draws; the light counts make no new program for
+// an unlit material; and a light added after the item was queued still lights it.
+TEST_F(DemoTechniquesTest, LightingAndFogFlavorsDrawWhatTheBaseProgramDraws) {
+  const char* const files[] = {"solid.xml", "solidlight.xml", "uberlight.xml", "bump.xml"};
+  Technique* techniques[std::size(files)] = {};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    techniques[i] = new Technique(InternedString(""));
     m_techniques.emplace_back(techniques[i]);
-    ASSERT_TRUE(techniques[i]->Load(InternedString(i == 0 ? "solid.xml" : "solidlight.xml")));
+    ASSERT_TRUE(techniques[i]->Load(InternedString(files[i]))) << files[i];
   }
   float positions[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
   float normals[12] = {0, 0, 1, 0.3f, 0, 0.95f, 0, 0.4f, 0.92f, -0.3f, -0.3f, 0.9f};
@@ -267,7 +269,7 @@ TEST_F(DemoTechniquesTest, SolidFlavorsDrawWhatTheBaseProgramDraws) {
     std::vector<float> value;
   };
   struct Case {
-    int technique;  // 0 "solid", 1 "solidlight"
+    int technique;  // index in files
     bool coloured;
     int textures;
     bool fog;
@@ -287,6 +289,9 @@ TEST_F(DemoTechniquesTest, SolidFlavorsDrawWhatTheBaseProgramDraws) {
       {1, false, 1, true, {&lamp, &torch}, {{"MaterialAmbient", {0.5f, 0.5f, 0.5f}}, {"MaterialDiffuse", {1, 0.6f, 0.3f}}}},
       {1, false, 1, false, {&sun}, {}, &lamp},
       {1, false, 1, false, {&sun, &lamp}, {{"MaterialAlphaTest", {1}}, {"MaterialAlphaRef", {0.5f}}}},
+      {2, true, 1, true, {&sun, &lamp, &torch},
+       {{"MaterialHasSpecular", {1}}, {"MaterialSpecular", {0.8f, 0.8f, 0.6f}}, {"MaterialShininess", {8}}}},
+      {3, false, 1, true, {&sky, &lamp}, {}},
   };
   const int points[5][2] = {{160, 240}, {40, 60}, {280, 420}, {60, 400}, {250, 80}};
   std::map<std::string, ShaderProgram*> seen;
