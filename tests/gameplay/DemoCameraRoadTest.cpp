@@ -42,26 +42,25 @@ std::vector<TouchEvent> ReadTouches(const std::string& name) {
   return events;
 }
 
-// A road of a script: the script, the level it plays and the time of its tap that ends that
-// level's loading screen.
+// A road of a script: the script, the level it plays and the time its tap that ends that level's
+// loading screen is lifted (the level starts then).
 struct Road {
   const char* script;
   int32_t level;
   int32_t levelTapMs;
 };
 const Road kRoads[] = {
-    {"play-road.txt", 1, 19200},   {"e2e-road.txt", 1, 19000},      {"hero-level1.txt", 1, 9000},
-    {"hud-level1.txt", 1, 9000},   {"lift1.txt", 1, 9000},          {"pause-settings.txt", 1, 9000},
-    {"pause-quit.txt", 1, 9000},   {"weapon-screen.txt", 1, 9000},  {"flight.txt", 2, 9000},
-    {"lift3.txt", 3, 9000},        {"pests3.txt", 3, 9000},         {"tailride.txt", 3, 9000},
-    {"tailpull.txt", 3, 9000},     {"tailchord.txt", 3, 9000},      {"gallery4.txt", 4, 9000},
-    {"gallery4-claw.txt", 4, 9000}, {"gallery4-link.txt", 4, 9000}, {"climb5.txt", 5, 9000},
-    {"ride5.txt", 5, 9000},
+    {"play-road.txt", 1, 19200},    {"e2e-road.txt", 1, 19000},      {"hero-level1.txt", 1, 9100},
+    {"hud-level1.txt", 1, 9100},    {"lift1.txt", 1, 9100},          {"pause-settings.txt", 1, 9100},
+    {"pause-quit.txt", 1, 9100},    {"weapon-screen.txt", 1, 9100},  {"flight.txt", 2, 9100},
+    {"lift3.txt", 3, 9100},         {"pests3.txt", 3, 9100},         {"tailride.txt", 3, 9100},
+    {"tailpull.txt", 3, 9100},      {"tailchord.txt", 3, 9100},      {"gallery4.txt", 4, 9100},
+    {"gallery4-claw.txt", 4, 9100}, {"gallery4-link.txt", 4, 9100}, {"climb5.txt", 5, 9100},
+    {"ride5.txt", 5, 9100},
 };
-// Not yet here: gallery5.txt, whose jumps at the block's ledges land otherwise when replayed from
-// the loading tap (the hero walks off the block's north edge again and again), and strider5.txt,
-// whose view jerks 1.5 sideways in the step after the strider's finishing move hands the camera
-// back.
+// Not yet here: gallery5.txt and strider5.txt. On level 5's block camera the eye jumps 1.75
+// sideways in the step the hero starts to walk (gallery5 at 20.8 s), and riding the strider it
+// jerks 1.5 a step after the finishing move hands the camera back (strider5 at 20.2 s).
 
 // A step whose eye moves farther than this beyond the hero's own move of that step, or whose view
 // turns more than kMaxTurnDegrees, is a cut: the hero runs about 0.25 a step and the view follows
