@@ -58,9 +58,9 @@ const Road kRoads[] = {
     {"gallery4-claw.txt", 4, 9100}, {"gallery4-link.txt", 4, 9100}, {"climb5.txt", 5, 9100},
     {"ride5.txt", 5, 9100},
 };
-// Not yet here: gallery5.txt and strider5.txt. On level 5's block camera the eye jumps 1.75
-// sideways in the step the hero starts to walk (gallery5 at 20.8 s), and riding the strider it
-// jerks 1.5 a step after the finishing move hands the camera back (strider5 at 20.2 s).
+// Not yet here: gallery5.txt, whose rail camera's eye lags the running hero and then hops up to
+// 1.9 a step along its rail (from 21.8 s), and strider5.txt, whose view jerks 1.5 sideways a step
+// after the strider's finishing move hands the camera back (at 20.2 s).
 
 // A step whose eye moves farther than this beyond the hero's own move of that step, or whose view
 // turns more than kMaxTurnDegrees, is a cut: the hero runs about 0.25 a step and the view follows
