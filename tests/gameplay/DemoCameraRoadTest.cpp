@@ -56,11 +56,8 @@ const Road kRoads[] = {
     {"lift3.txt", 3, 9100},         {"pests3.txt", 3, 9100},         {"tailride.txt", 3, 9100},
     {"tailpull.txt", 3, 9100},      {"tailchord.txt", 3, 9100},      {"gallery4.txt", 4, 9100},
     {"gallery4-claw.txt", 4, 9100}, {"gallery4-link.txt", 4, 9100}, {"climb5.txt", 5, 9100},
-    {"ride5.txt", 5, 9100},
+    {"ride5.txt", 5, 9100},         {"gallery5.txt", 5, 9100},       {"strider5.txt", 5, 9100},
 };
-// Not yet here: gallery5.txt, whose rail camera's eye lags the running hero and then hops up to
-// 1.9 a step along its rail (from 21.8 s), and strider5.txt, whose view jerks 1.5 sideways a step
-// after the strider's finishing move hands the camera back (at 20.2 s).
 
 // A step whose eye moves farther than this beyond the hero's own move of that step, or whose view
 // turns more than kMaxTurnDegrees, is a cut: the hero runs about 0.25 a step and the view follows
