@@ -146,10 +146,13 @@ class CollisionMesh : public Collider {
   // The node's flat index (see RayNode::child).
   int32_t FlattenNode(TriangleOctree& node);
   std::vector<CollisionEdge*> m_edges;
-  // While edges are found: the indices in m_edges of the edges that start or end at each vertex
-  // (indexed as m_vertices), so that linking a new edge looks only at those sharing its ends.
-  std::vector<std::vector<uint32_t>> m_edgesAtVertex;
+  // While edges are found: the edges that start or end at each vertex, so that linking a new
+  // edge looks only at those sharing its ends. Edge k's start is link 2k and its end 2k + 1;
+  // each vertex heads a list of links (-1 ends it), chained through m_edgeAtVertexNext.
+  std::vector<int32_t> m_edgeAtVertexHead;
+  std::vector<int32_t> m_edgeAtVertexNext;
   size_t m_edgesIndexed = 0;
+  void LinkEdgeAtVertices(size_t k);
   bool IndexEdgesAtVertices();
   TriangleOctree m_triangleRoot;
   EdgeOctree m_edgeRoot;
