@@ -77,7 +77,7 @@ CollisionMesh::~CollisionMesh() {
 void CollisionMesh::FreeGeometry() {
   m_triangleRoot.Clear();
   m_edgeRoot.Clear();
-  for (CollisionEdge* e : m_edges) delete e;
+  FreeEdges();
   m_triangles.clear();
   m_triangleStore.clear();
   m_rayData.clear();

@@ -17,8 +17,7 @@ constexpr float kCollinearDot = 0.999999f;
 }  // namespace
 
 void CollisionMesh::FindEdges() {
-  for (CollisionEdge* e : m_edges) delete e;
-  m_edges.clear();
+  FreeEdges();
   m_edgeAtVertexHead.clear();
   m_edgeAtVertexNext.clear();
   m_edgesIndexed = 0;
@@ -49,13 +48,25 @@ void CollisionMesh::FindEdges() {
     CollisionTriangle* ti = m_triangles[i];
     const Vector3* corners[3] = {ti->m_p0, ti->m_p1, ti->m_p2};
     later.clear();
-    for (const Vector3* c : corners) {
-      const size_t v = index(c);
-      const uint32_t* from = users.data() + usersFrom[v];
-      const uint32_t* to = users.data() + usersFrom[v + 1];
-      // Each run is in increasing order: skip to the triangles after i.
-      from = std::upper_bound(from, to, static_cast<uint32_t>(i));
-      later.insert(later.end(), from, to);
+    // Only a triangle that shares two of these corners can share an edge: the triangles after
+    // i at both ends of each side.
+    for (int side = 0; side < 3; ++side) {
+      const size_t va = index(corners[side]), vb = index(corners[(side + 1) % 3]);
+      const uint32_t* a = users.data() + usersFrom[va];
+      const uint32_t* const aEnd = users.data() + usersFrom[va + 1];
+      const uint32_t* b = users.data() + usersFrom[vb];
+      const uint32_t* const bEnd = users.data() + usersFrom[vb + 1];
+      while (a != aEnd && b != bEnd) {
+        if (*a < *b) {
+          ++a;
+        } else if (*b < *a) {
+          ++b;
+        } else {
+          if (*a > i) later.push_back(*a);
+          ++a;
+          ++b;
+        }
+      }
     }
     std::sort(later.begin(), later.end());
     later.erase(std::unique(later.begin(), later.end()), later.end());
@@ -135,7 +146,7 @@ void CollisionMesh::AddEdge(const Vector3* a, const Vector3* b, CollisionTriangl
   } else {
     for (size_t k = m_edges.size(); k-- > 0;) consider(k);
   }
-  auto* e = new CollisionEdge();
+  CollisionEdge* e = NewEdge();
   e->m_stamp = 0;
   e->m_start = start;
   e->m_end = end;
@@ -159,12 +170,26 @@ void CollisionMesh::AddEdge(const Vector3* a, const Vector3* b, CollisionTriangl
   }
 }
 
+CollisionEdge* CollisionMesh::NewEdge() {
+  if (m_edgeChunks.empty() || m_edgeChunkUsed == kEdgeChunk) {
+    m_edgeChunks.emplace_back(new CollisionEdge[kEdgeChunk]);
+    m_edgeChunkUsed = 0;
+  }
+  return &m_edgeChunks.back()[m_edgeChunkUsed++];
+}
+
+void CollisionMesh::FreeEdges() {
+  m_edges.clear();
+  m_edgeChunks.clear();
+  m_edgeChunkUsed = 0;
+}
+
 void CollisionMesh::LinkEdgeAtVertices(size_t k) {
+  // Links are added in edge order: edge k's two are the next ones.
   const CollisionEdge* e = m_edges[k];
-  m_edgeAtVertexNext.resize(2 * (k + 1), -1);
   for (size_t end = 0; end < 2; ++end) {
     const size_t v = static_cast<size_t>((end ? e->m_end : e->m_start) - m_vertices.data());
-    m_edgeAtVertexNext[2 * k + end] = m_edgeAtVertexHead[v];
+    m_edgeAtVertexNext.push_back(m_edgeAtVertexHead[v]);
     m_edgeAtVertexHead[v] = static_cast<int32_t>(2 * k + end);
   }
 }
@@ -218,13 +243,15 @@ void CollisionMesh::MergeEdges() {
     }
   }
   std::vector<CollisionEdge*> kept;
-  std::vector<CollisionEdge*> removed;
-  for (CollisionEdge* e : m_edges) (absorbed(e) ? removed : kept).push_back(e);
+  kept.reserve(m_edges.size());
+  for (CollisionEdge* e : m_edges) {
+    if (!absorbed(e)) kept.push_back(e);
+  }
   for (CollisionEdge* e : kept) {
     if (e->m_previous && absorbed(e->m_previous)) e->m_previous = nullptr;
     if (e->m_next && absorbed(e->m_next)) e->m_next = nullptr;
   }
-  for (CollisionEdge* e : removed) delete e;
+  // The absorbed edges' storage goes with the others'.
   m_edges = std::move(kept);
 }
 

@@ -26,7 +26,9 @@ struct OctreeItem<Collider> {
   static bool Inside(const Collider* c, const CollisionOctree<Collider>& n) {
     return BoxInBox(c->m_worldBoxMin, c->m_worldBoxMax, n.m_min, n.m_max);
   }
-  static bool Overlaps(const Collider* c, const Vector3& mn, const Vector3& mx, const Vector3&, float) {
+  static void Sphere(const Collider*, Vector3&, float&) {}
+  static bool Overlaps(const Collider* c, const Vector3& mn, const Vector3& mx, const Vector3&, float, const Vector3&,
+                       float) {
     return BoxesOverlap(c->m_worldBoxMin, c->m_worldBoxMax, mn, mx);
   }
   static void Bounds(const Collider* c, Vector3& mn, Vector3& mx) {
@@ -42,9 +44,10 @@ struct OctreeItem<CollisionTriangle> {
   static bool Inside(const CollisionTriangle* t, const CollisionOctree<CollisionTriangle>& n) {
     return t->IsInsideBox(n.m_min, n.m_max);
   }
+  static void Sphere(const CollisionTriangle* t, Vector3& centre, float& radius) { t->GetSphere(centre, radius); }
   static bool Overlaps(const CollisionTriangle* t, const Vector3& mn, const Vector3& mx, const Vector3& centre,
-                       float radius) {
-    return t->OverlapsBox(mn, mx, centre, radius);
+                       float radius, const Vector3& sphereCentre, float sphereRadius) {
+    return t->OverlapsBox(mn, mx, centre, radius, sphereCentre, sphereRadius);
   }
   static void Bounds(const CollisionTriangle* t, Vector3& mn, Vector3& mx) { t->GetBounds(mn, mx); }
 };
@@ -56,7 +59,9 @@ struct OctreeItem<CollisionEdge> {
   static bool Inside(const CollisionEdge* e, const CollisionOctree<CollisionEdge>& n) {
     return SegmentInsideBox(*e->m_start, *e->m_end, n.m_min, n.m_max);
   }
-  static bool Overlaps(const CollisionEdge* e, const Vector3& mn, const Vector3& mx, const Vector3&, float) {
+  static void Sphere(const CollisionEdge*, Vector3&, float&) {}
+  static bool Overlaps(const CollisionEdge* e, const Vector3& mn, const Vector3& mx, const Vector3&, float,
+                       const Vector3&, float) {
     return SegmentBoxOverlap(*e->m_start, *e->m_end, mn, mx);
   }
   static void Bounds(const CollisionEdge* e, Vector3& mn, Vector3& mx) { SegmentBounds(*e->m_start, *e->m_end, mn, mx); }
@@ -147,6 +152,7 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t
     if (OctreeItem<Item>::Taken(item)) {
       entry.item = item;
       OctreeItem<Item>::Bounds(item, entry.lo, entry.hi);
+      OctreeItem<Item>::Sphere(item, entry.sphereCentre, entry.sphereRadius);
     }
     entries.push_back(entry);
   }
@@ -174,7 +180,9 @@ bool CollisionOctree<Item>::Takes(const NodeBox& box, const BuildEntry& entry, b
   const Vector3 &mn = entry.lo, &mx = entry.hi;
   if (BoundsApart(mn, mx, box.min, box.max)) return false;
   inside = BoundsWithin(mn, mx, box.min, box.max);
-  if (!inside && !OctreeItem<Item>::Overlaps(entry.item, box.min, box.max, box.centre, box.radius)) return false;
+  if (!inside && !OctreeItem<Item>::Overlaps(entry.item, box.min, box.max, box.centre, box.radius, entry.sphereCentre,
+                                              entry.sphereRadius))
+    return false;
   covers = BoundsWithin(box.min, box.max, mn, mx);
   return true;
 }
@@ -217,27 +225,31 @@ int32_t CollisionOctree<Item>::BuildNode(std::vector<BuildEntry>& items, int32_t
   // Octant k lies on the low or high side of x by bit 1 of k, of y by bit 0, of z by bit 2.
   // One pass hands each item to the octants it reaches, in octant order; one that lies wholly
   // inside an octant is hidden from the octants after it, as if each octant scanned the list.
+  // An item's bounds reach an octant when they reach its side of every axis.
   std::vector<BuildEntry>* lists = ChildLists(depth + 1);
   int32_t covers[8] = {};
   for (int k = 0; k < 8; ++k) lists[k].clear();
+  // Either side of the centre on each axis (octants 0 and 7 hold the low and the high sides).
+  const Vector3 &lowMin = boxes[0].min, &lowMax = boxes[0].max, &highMin = boxes[7].min, &highMax = boxes[7].max;
   for (const BuildEntry& entry : items) {
-    const float lo[3] = {entry.lo.x, entry.lo.y, entry.lo.z}, hi[3] = {entry.hi.x, entry.hi.y, entry.hi.z};
+    const Vector3 &lo = entry.lo, &hi = entry.hi;
     uint32_t reach = 0xFF;
-    for (int a = 0; a < 3; ++a) {
-      // Octants 0 and 7 hold the low and the high side of every axis.
-      const float lowMin = (&boxes[0].min.x)[a], lowMax = (&boxes[0].max.x)[a];
-      const float highMin = (&boxes[7].min.x)[a], highMax = (&boxes[7].max.x)[a];
-      const bool low = !(lo[a] > lowMax || hi[a] < lowMin), high = !(lo[a] > highMax || hi[a] < highMin);
-      const uint32_t side = a == 0 ? 0xCC : a == 1 ? 0xAA : 0xF0;  // octants on the high side
-      if (!low) reach &= side;
-      if (!high) reach &= ~side;
-    }
+    if (lo.x > lowMax.x || hi.x < lowMin.x) reach &= 0xCC;  // the high-x octants only
+    if (lo.x > highMax.x || hi.x < highMin.x) reach &= 0x33;
+    if (lo.y > lowMax.y || hi.y < lowMin.y) reach &= 0xAA;
+    if (lo.y > highMax.y || hi.y < highMin.y) reach &= 0x55;
+    if (lo.z > lowMax.z || hi.z < lowMin.z) reach &= 0xF0;
+    if (lo.z > highMax.z || hi.z < highMin.z) reach &= 0x0F;
     for (; reach; reach &= reach - 1) {
       const int k = __builtin_ctz(reach);
-      bool inside = false, cover = false;
-      if (!Takes(boxes[k], entry, inside, cover)) continue;
+      const NodeBox& box = boxes[k];
+      // Not apart from this octant's box (reach says so): inside it, or overlapping it.
+      const bool inside = BoundsWithin(lo, hi, box.min, box.max);
+      if (!inside && !OctreeItem<Item>::Overlaps(entry.item, box.min, box.max, box.centre, box.radius,
+                                                  entry.sphereCentre, entry.sphereRadius))
+        continue;
       lists[k].push_back(entry);
-      if (cover) ++covers[k];
+      if (BoundsWithin(box.min, box.max, lo, hi)) ++covers[k];
       if (inside) break;
     }
   }

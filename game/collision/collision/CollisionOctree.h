@@ -60,10 +60,13 @@ class CollisionOctree {
   int32_t m_flatIndex = kNoFlatIndex;
 
  private:
-  // An item of a build with its bounds.
+  // An item of a build with its bounds (and, for triangles, the sphere their box test starts
+  // with).
   struct BuildEntry {
     Item* item = nullptr;
     Vector3 lo, hi;
+    Vector3 sphereCentre;
+    float sphereRadius = 0.0f;
   };
   // A node's box as the build tests it.
   struct NodeBox {
