@@ -30,6 +30,7 @@ class DummyRecord {
   virtual ~DummyRecord() = default;
 
   InternedString baseName;  // the node name cut right after its first "_Dummy"
+  InternedString nodeName;  // the node name the record was made from
   SceneNode* node = nullptr;
   float worldPosition[3] = {0.0f, 0.0f, 0.0f};
   float offsetFromRoot[3] = {0.0f, 0.0f, 0.0f};
@@ -113,6 +114,9 @@ class StaticModel : public Renderable, public NodeOwner {
   // Brings the node tree and the bounds up to date (steps after the root's attachment).
   void RefreshTreeAndBounds();
   void SortDummies();
+  // Makes the clone's dummy records from the source's, in their order; false (nothing made)
+  // when a source record no longer matches its node.
+  bool CopyDummyRecords(const StaticModel& source);
 
   InternedString m_name;
   InternedMap<MaterialEntry*> m_materialTable;
