@@ -423,20 +423,32 @@ void ModelInstance::BuildDummyTables() {
     }
     return table;
   }();
-  for (DummyRecord* dummy : m_model->GetDummies()) {
-    if (!dummy || !dummy->node) continue;
-    const InternedString& name = dummy->node->GetName();
-    if (name.IsNull()) continue;
-    const char* text = name.c_str();
-    const size_t length = name.length();
-    const uint64_t head = FoldedHead(text, length);
-    for (int g = 0; g < kDummyGroupCount; ++g) {
-      const DummyPrefix& p = prefixes[static_cast<size_t>(g)];
-      if (length < p.length || (head & p.mask) != p.head) continue;
-      const char* prefix = kDummyPrefixes[g];
-      size_t k = 8;
-      while (k < p.length && AsciiToLower(text[k]) == AsciiToLower(prefix[k])) ++k;
-      if (k >= p.length) m_dummyGroups[g].push_back(dummy);
+  // Two passes: the first counts each group's members, so that each group grows once.
+  std::array<size_t, kDummyGroupCount> counts{};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (DummyRecord* dummy : m_model->GetDummies()) {
+      if (!dummy || !dummy->node) continue;
+      const InternedString& name = dummy->node->GetName();
+      if (name.IsNull()) continue;
+      const char* text = name.c_str();
+      const size_t length = name.length();
+      const uint64_t head = FoldedHead(text, length);
+      for (int g = 0; g < kDummyGroupCount; ++g) {
+        const DummyPrefix& p = prefixes[static_cast<size_t>(g)];
+        if (length < p.length || (head & p.mask) != p.head) continue;
+        const char* prefix = kDummyPrefixes[g];
+        size_t k = 8;
+        while (k < p.length && AsciiToLower(text[k]) == AsciiToLower(prefix[k])) ++k;
+        if (k < p.length) continue;
+        if (pass == 0) {
+          ++counts[static_cast<size_t>(g)];
+        } else {
+          m_dummyGroups[g].push_back(dummy);
+        }
+      }
+    }
+    if (pass == 0) {
+      for (int g = 0; g < kDummyGroupCount; ++g) m_dummyGroups[g].reserve(counts[static_cast<size_t>(g)]);
     }
   }
 }

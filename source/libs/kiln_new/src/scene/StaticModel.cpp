@@ -66,8 +66,13 @@ StaticModel::StaticModel(const StaticModel& prototype) : Renderable(prototype), 
 
 StaticModel::~StaticModel() {
   for (MeshLodSet* set : m_lodSets) set->UnregisterAll();
-  for (DummyRecord* d : m_dummies) delete d;
+  // A clone's block holds its records; any made one by one are deleted one by one.
+  const std::less<const DummyRecord*> before;
+  for (DummyRecord* d : m_dummies) {
+    if (!m_dummyBlock || before(d, m_dummyBlock.get()) || !before(d, m_dummyBlock.get() + m_dummyBlockSize)) delete d;
+  }
   m_dummies.clear();
+  m_dummyBlock.reset();
   ReleaseMaterials();
   // Mesh instances read their node while they go, so the LOD sets go before the nodes.
   for (MeshLodSet* set : m_lodSets) delete set;
@@ -127,9 +132,12 @@ bool StaticModel::CopyDummyRecords(const StaticModel& source) {
     if (!node || before(node, source.m_nodes) || !before(node, source.m_nodes + m_nodeCount)) return false;
     if (!node->IsDummy() || node->GetName() != record->nodeName) return false;
   }
+  if (source.m_dummies.empty()) return true;
+  m_dummyBlock.reset(new DummyRecord[source.m_dummies.size()]);
+  m_dummyBlockSize = source.m_dummies.size();
   m_dummies.reserve(source.m_dummies.size());
   for (const DummyRecord* from : source.m_dummies) {
-    DummyRecord* record = new DummyRecord;
+    DummyRecord* record = &m_dummyBlock[m_dummies.size()];
     record->node = &m_nodes[from->node - source.m_nodes];
     record->nodeName = from->nodeName;
     record->baseName = from->baseName;

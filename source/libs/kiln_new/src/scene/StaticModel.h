@@ -122,6 +122,10 @@ class StaticModel : public Renderable, public NodeOwner {
   InternedMap<MaterialEntry*> m_materialTable;
   std::vector<MaterialEntry*> m_materialEntries;
   std::vector<DummyRecord*> m_dummies;
+  // A clone's records in one block (then m_dummies points into it); null when each record was
+  // made on its own.
+  std::unique_ptr<DummyRecord[]> m_dummyBlock;
+  size_t m_dummyBlockSize = 0;
   std::unique_ptr<InternedMap<SceneNode*>> m_nodeCache;
   float m_lodDistance1 = 60.0f;
   float m_lodDistance2 = 80.0f;
