@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/BoundedReader.h"
 #include "core/Platform.h"
@@ -103,6 +104,25 @@ bool SceneNode::SetParent(SceneNode* parent) {
   if (parent) parent->AddChild(this);
   MarkWorldStale();
   return true;
+}
+
+void SceneNode::LinkLike(SceneNode* nodes, const SceneNode* source, uint32_t count) {
+  // The source's links passed SetParent's loop check and map one to one, so no loop can form;
+  // each child list is sized once from the source's instead of growing one child at a time.
+  for (uint32_t i = 0; i < count; ++i) {
+    const SceneNode* parent = source[i].m_parent;
+    const std::less<const SceneNode*> before;
+    if (!parent || before(parent, source) || !before(parent, source + count)) continue;
+    SceneNode& linked = nodes[parent - source];
+    if (linked.m_children.empty()) linked.m_children.reserve(parent->m_children.size());
+    linked.m_children.push_back(&nodes[i]);
+    nodes[i].m_parent = &linked;
+    nodes[i].m_worldStamp = kStaleWorldStamp;
+  }
+  // A source node may also hold children from outside its array.
+  for (uint32_t i = 0; i < count; ++i) {
+    if (nodes[i].m_children.size() != nodes[i].m_children.capacity()) nodes[i].m_children.shrink_to_fit();
+  }
 }
 
 void SceneNode::AttachTo(SceneNode* target) {

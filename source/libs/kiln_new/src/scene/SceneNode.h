@@ -49,6 +49,11 @@ class SceneNode {
 
   // A new plain node copied from this one (cameras and lights clone to plain nodes).
   virtual SceneNode* Clone(NodeOwner* owner) const;
+  // Links a fresh array of unlinked nodes (a model clone's) as source's count nodes are
+  // linked: each under the node at its parent's index, children in index order, each linked
+  // node's world stale, as SetParent in index order would leave them. Parents outside source's
+  // array are left out.
+  static void LinkLike(SceneNode* nodes, const SceneNode* source, uint32_t count);
   // Results of Load and LoadBody.
   static constexpr int kLoadWhole = -1;
   static constexpr int kLoadOtherVersion = 0;

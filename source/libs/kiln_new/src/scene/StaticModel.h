@@ -30,6 +30,7 @@ class DummyRecord {
   virtual ~DummyRecord() = default;
 
   InternedString baseName;  // the node name cut right after its first "_Dummy"
+  InternedString nodeName;  // the node name the record was made from
   SceneNode* node = nullptr;
   float worldPosition[3] = {0.0f, 0.0f, 0.0f};
   float offsetFromRoot[3] = {0.0f, 0.0f, 0.0f};
@@ -113,11 +114,18 @@ class StaticModel : public Renderable, public NodeOwner {
   // Brings the node tree and the bounds up to date (steps after the root's attachment).
   void RefreshTreeAndBounds();
   void SortDummies();
+  // Makes the clone's dummy records from the source's, in their order; false (nothing made)
+  // when a source record no longer matches its node.
+  bool CopyDummyRecords(const StaticModel& source);
 
   InternedString m_name;
   InternedMap<MaterialEntry*> m_materialTable;
   std::vector<MaterialEntry*> m_materialEntries;
   std::vector<DummyRecord*> m_dummies;
+  // A clone's records in one block (then m_dummies points into it); null when each record was
+  // made on its own.
+  std::unique_ptr<DummyRecord[]> m_dummyBlock;
+  size_t m_dummyBlockSize = 0;
   std::unique_ptr<InternedMap<SceneNode*>> m_nodeCache;
   float m_lodDistance1 = 60.0f;
   float m_lodDistance2 = 80.0f;
