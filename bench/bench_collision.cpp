@@ -7,8 +7,10 @@
 // counts of both, which should agree.
 // At scale: the same 60 x 60 ground made of about 1k, 10k and 100k triangles (denser, not
 // larger), built from the triangle soup (our weld, ledge edges and octrees against Bullet's
-// BVH) and ray cast.
+// BVH, both with the allocator warm) and ray cast.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -354,7 +356,12 @@ void BM_MeshBuildVsBullet(benchmark::State& state) {
     benchmark::DoNotOptimize(shape.getOptimizedBvh());
 #endif
   };
-  // One untimed round first: both sides then build with the allocator warm.
+  // One untimed round first: both sides then build with the allocator warm. By default the C
+  // library hands a freed heap top above 128 KB back to the kernel (and serves blocks above
+  // that from fresh mappings), so a side that frees more than that at once would fault in and
+  // zero fresh pages in every timed build while the other reuses its memory: keep both warm.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   ours();
   peer();
   double oursTime = 0, peerTime = 0;
@@ -374,7 +381,7 @@ void BM_MeshBuildVsBullet(benchmark::State& state) {
   state.counters["ratio"] = peerTime > 0 ? oursTime / peerTime : 0;
 #endif
 }
-BENCHMARK(BM_MeshBuildVsBullet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshBuildVsBullet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_MeshRayCastVsBullet(benchmark::State& state) {
   const Scene& s = SceneOf(static_cast<int>(state.range(0)));

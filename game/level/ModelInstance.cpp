@@ -3,9 +3,9 @@
 // path and the checkpoint state. The level-material steps live in ModelInstanceMaterials.cpp.
 #include "game/level/ModelInstance.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -390,17 +390,65 @@ void ModelInstance::PlayInverse(int32_t to, int32_t from) {
   m_model->m_speed = -1.0f;
 }
 
+namespace {
+// The first eight bytes of a text, ASCII lower-cased, as one word (zeros past its length).
+uint64_t FoldedHead(const char* text, size_t length) {
+  uint64_t head = 0;
+  for (size_t k = 0; k < 8 && k < length; ++k) {
+    head |= static_cast<uint64_t>(static_cast<uint8_t>(AsciiToLower(text[k]))) << (8 * k);
+  }
+  return head;
+}
+
+struct DummyPrefix {
+  uint64_t head = 0;
+  uint64_t mask = 0;
+  size_t length = 0;
+};
+}  // namespace
+
 void ModelInstance::BuildDummyTables() {
   for (std::vector<DummyRecord*>& group : m_dummyGroups) group.clear();
   if (!m_model) return;
-  for (int g = 0; g < kDummyGroupCount; ++g) {
-    const char* prefix = kDummyPrefixes[g];
-    const size_t length = std::strlen(prefix);
+  // Every pooled NPC's spawn builds these. A name meets each prefix (compared as strncasecmp
+  // does in the C locale) through its folded first eight bytes first, so most prefixes cost
+  // one comparison; each group still takes its members in record order.
+  static const auto prefixes = [] {
+    std::array<DummyPrefix, kDummyGroupCount> table{};
+    for (int g = 0; g < kDummyGroupCount; ++g) {
+      DummyPrefix& p = table[static_cast<size_t>(g)];
+      p.length = std::strlen(kDummyPrefixes[g]);
+      p.head = FoldedHead(kDummyPrefixes[g], p.length);
+      p.mask = p.length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * p.length)) - 1;
+    }
+    return table;
+  }();
+  // Two passes: the first counts each group's members, so that each group grows once.
+  std::array<size_t, kDummyGroupCount> counts{};
+  for (int pass = 0; pass < 2; ++pass) {
     for (DummyRecord* dummy : m_model->GetDummies()) {
       if (!dummy || !dummy->node) continue;
       const InternedString& name = dummy->node->GetName();
       if (name.IsNull()) continue;
-      if (name.length() >= length && strncasecmp(name.c_str(), prefix, length) == 0) m_dummyGroups[g].push_back(dummy);
+      const char* text = name.c_str();
+      const size_t length = name.length();
+      const uint64_t head = FoldedHead(text, length);
+      for (int g = 0; g < kDummyGroupCount; ++g) {
+        const DummyPrefix& p = prefixes[static_cast<size_t>(g)];
+        if (length < p.length || (head & p.mask) != p.head) continue;
+        const char* prefix = kDummyPrefixes[g];
+        size_t k = 8;
+        while (k < p.length && AsciiToLower(text[k]) == AsciiToLower(prefix[k])) ++k;
+        if (k < p.length) continue;
+        if (pass == 0) {
+          ++counts[static_cast<size_t>(g)];
+        } else {
+          m_dummyGroups[g].push_back(dummy);
+        }
+      }
+    }
+    if (pass == 0) {
+      for (int g = 0; g < kDummyGroupCount; ++g) m_dummyGroups[g].reserve(counts[static_cast<size_t>(g)]);
     }
   }
 }

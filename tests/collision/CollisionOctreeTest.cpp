@@ -2,8 +2,16 @@
 // octants, root bounds, and removal.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "core/Random.h"
+#include "game/collision/collision/CollisionEdge.h"
+#include "game/collision/collision/CollisionGeometry.h"
 #include "game/collision/collision/CollisionOctree.h"
 #include "game/collision/collision/CollisionTriangle.h"
 
@@ -138,6 +146,186 @@ TEST(CollisionOctree, RemoveTakesTheFirstOccurrenceAndRemoveAllEvery) {
   EXPECT_FALSE(root.Remove(wide));
   root.Clear();
   EXPECT_TRUE(root.m_children.empty());
+}
+
+// An octree built the plain way, node by node: every octant scans all of its parent's items
+// in order, takes those inside or overlapping it, and hides those wholly inside it from the
+// octants after it; a node splits past three items that do not cover it while it is above the
+// size limit, or past 64 down to a quarter of that limit.
+template <typename Item>
+struct PlainNode {
+  Vector3 min, max, centre;
+  float radius = 0.0f;
+  std::vector<Item*> items;
+  bool leaf = false;
+  std::vector<std::unique_ptr<PlainNode>> children;
+};
+
+template <typename Item>
+struct PlainBuild {
+  std::function<void(const Item*, Vector3&, Vector3&)> bounds;
+  std::function<bool(const Item*, const PlainNode<Item>&)> overlaps;
+  bool big = false;
+
+  static void SetBounds(PlainNode<Item>& n, const Vector3& mn, const Vector3& mx) {
+    n.min = mn;
+    n.max = mx;
+    n.centre = (mn + mx) * 0.5f;
+    n.radius = (mx - mn).Length() * 0.5f;
+  }
+  static bool Within(const Vector3& aMin, const Vector3& aMax, const Vector3& bMin, const Vector3& bMax) {
+    return aMin.x >= bMin.x && aMax.x <= bMax.x && aMin.y >= bMin.y && aMax.y <= bMax.y && aMin.z >= bMin.z &&
+           aMax.z <= bMax.z;
+  }
+  int32_t Build(PlainNode<Item>& n, std::vector<Item*>& list, int depth) {
+    std::vector<Item*> local;
+    int32_t covering = 0;
+    for (Item*& item : list) {
+      if (!item) continue;
+      Vector3 mn, mx;
+      bounds(item, mn, mx);
+      if (!BoxesOverlap(mn, mx, n.min, n.max)) continue;
+      const bool inside = Within(mn, mx, n.min, n.max);
+      if (!inside && !overlaps(item, n)) continue;
+      local.push_back(item);
+      if (Within(n.min, n.max, mn, mx)) ++covering;
+      if (inside) item = nullptr;
+    }
+    const int32_t count = static_cast<int32_t>(local.size());
+    const float threshold = big ? 16.0f : 4.0f, r2 = n.radius * n.radius;
+    if (count - covering > 3 && (r2 > threshold || (count - covering > 64 && r2 * 16.0f > threshold)) &&
+        std::isfinite(n.radius) && depth < TriangleOctree::kMaxDepth) {
+      const float xs[2] = {n.min.x, n.max.x}, ys[2] = {n.min.y, n.max.y}, zs[2] = {n.min.z, n.max.z};
+      int32_t sum = 0;
+      for (int k = 0; k < 8; ++k) {
+        const Vector3 corner(xs[(k >> 1) & 1], ys[k & 1], zs[k >> 2]);
+        auto child = std::make_unique<PlainNode<Item>>();
+        SetBounds(*child, Vector3(std::min(n.centre.x, corner.x), std::min(n.centre.y, corner.y), std::min(n.centre.z, corner.z)),
+                  Vector3(std::max(n.centre.x, corner.x), std::max(n.centre.y, corner.y), std::max(n.centre.z, corner.z)));
+        const int32_t got = Build(*child, local, depth + 1);
+        if (got > 0) {
+          sum += got;
+          n.children.push_back(std::move(child));
+        }
+      }
+      return sum;
+    }
+    n.leaf = true;
+    n.items = local;
+    return count;
+  }
+};
+
+// The same boxes, children and leaf lists, node for node.
+template <typename Item>
+void ExpectSameTree(const CollisionOctree<Item>& got, const PlainNode<Item>& want, const std::string& path) {
+  ASSERT_EQ(std::memcmp(&got.m_min, &want.min, sizeof(Vector3)), 0) << path;
+  ASSERT_EQ(std::memcmp(&got.m_max, &want.max, sizeof(Vector3)), 0) << path;
+  ASSERT_EQ(got.m_children.size(), want.children.size()) << path;
+  if (want.leaf) {
+    ASSERT_NE(got.m_items, nullptr) << path;
+    ASSERT_EQ(*got.m_items, want.items) << path;
+  } else {
+    ASSERT_TRUE(!got.m_items || got.m_items->empty()) << path;
+  }
+  for (size_t i = 0; i < want.children.size(); ++i)
+    ExpectSameTree(*got.m_children[i], *want.children[i], path + "/" + std::to_string(i));
+}
+
+// Random soups of triangles and segments, small and large, many of them lying in the planes
+// that split the octants, in a dense heap that splits by count and over a big root: the
+// triangle and edge trees are the plain build's, and the given list loses the same items.
+TEST(CollisionOctree, TheBuildIsThePlainNodeByNodeBuild) {
+  for (int round = 0; round < 12; ++round) {
+    Random::Seed(static_cast<uint32_t>(100 + round));
+    // Even rounds: a root cube whose split planes fall on multiples of a sixteenth of it.
+    const bool big = round % 3 == 2, aligned = round % 2 == 0;
+    const float half = big ? 32.0f : 8.0f;
+    auto onGrid = [&] { return static_cast<float>(Random::RangeInt(-8, 8)) * half / 8.0f; };
+    auto anywhere = [&] { return Random::RangeFloat(-half, half); };
+    std::deque<Vector3> points;
+    std::deque<CollisionTriangle> triangles;
+    std::deque<CollisionEdge> edges;
+    const Vector3 normal(0, 0, 1);
+    std::vector<CollisionTriangle*> triangleList;
+    std::vector<CollisionEdge*> edgeList;
+    const int count = 40 + round * 60;
+    for (int i = 0; i < count; ++i) {
+      const int kind = Random::RangeInt(0, 3);
+      Vector3 a(anywhere(), anywhere(), anywhere());
+      if (kind == 1) a = Vector3(1.0f, 1.0f, 1.0f) + Vector3(Random::RangeFloat(-0.4f, 0.4f), Random::RangeFloat(-0.4f, 0.4f),
+                                                              Random::RangeFloat(-0.4f, 0.4f));  // a crowd
+      const float reach = Random::RangeInt(0, 4) == 0 ? half * 2.0f : 0.6f;
+      Vector3 b = a + Vector3(Random::RangeFloat(-reach, reach), Random::RangeFloat(-reach, reach), Random::RangeFloat(-reach, reach));
+      Vector3 c = a + Vector3(0.3f, -0.2f, 0.1f);
+      if (kind >= 2) {
+        // Flat in a grid plane of one axis, or along a grid line of two.
+        const int axis = Random::RangeInt(0, 2);
+        const float at = onGrid();
+        (&a.x)[axis] = (&b.x)[axis] = (&c.x)[axis] = at;
+        if (kind == 3) {
+          const int other = (axis + 1) % 3;
+          const float along = onGrid();
+          (&a.x)[other] = (&b.x)[other] = (&c.x)[other] = along;
+        }
+      }
+      points.push_back(a);
+      const Vector3* pa = &points.back();
+      points.push_back(b);
+      const Vector3* pb = &points.back();
+      points.push_back(c);
+      triangles.emplace_back(pa, pb, &points.back(), &normal, 1u);
+      triangleList.push_back(Random::RangeInt(0, 20) == 0 ? nullptr : &triangles.back());
+      edges.emplace_back();
+      edges.back().m_start = pa;
+      edges.back().m_end = pb;
+      edgeList.push_back(&edges.back());
+    }
+    const Vector3 cubeMin(-half, -half, -half), cubeMax(half, half, half);
+    const std::string where = "round " + std::to_string(round);
+    {
+      TriangleOctree root;
+      if (aligned) {
+        root.SetBounds(cubeMin, cubeMax);
+      } else {
+        TriangleOctree::ComputeRootBounds(root, triangleList);
+      }
+      PlainNode<CollisionTriangle> want;
+      PlainBuild<CollisionTriangle>::SetBounds(want, root.m_min, root.m_max);
+      PlainBuild<CollisionTriangle> plain;
+      plain.bounds = [](const CollisionTriangle* t, Vector3& mn, Vector3& mx) { t->GetBounds(mn, mx); };
+      plain.overlaps = [](const CollisionTriangle* t, const PlainNode<CollisionTriangle>& n) {
+        return t->OverlapsBox(n.min, n.max, n.centre, n.radius);
+      };
+      plain.big = big || root.IsBig();
+      std::vector<CollisionTriangle*> wantList = triangleList, gotList = triangleList;
+      const int32_t wantCount = plain.Build(want, wantList, 0);
+      EXPECT_EQ(root.Build(gotList, plain.big), wantCount) << where;
+      EXPECT_EQ(gotList, wantList) << where;
+      ExpectSameTree(root, want, where + " triangles");
+    }
+    {
+      EdgeOctree root;
+      if (aligned) {
+        root.SetBounds(cubeMin, cubeMax);
+      } else {
+        EdgeOctree::ComputeRootBounds(root, edgeList);
+      }
+      PlainNode<CollisionEdge> want;
+      PlainBuild<CollisionEdge>::SetBounds(want, root.m_min, root.m_max);
+      PlainBuild<CollisionEdge> plain;
+      plain.bounds = [](const CollisionEdge* e, Vector3& mn, Vector3& mx) { SegmentBounds(*e->m_start, *e->m_end, mn, mx); };
+      plain.overlaps = [](const CollisionEdge* e, const PlainNode<CollisionEdge>& n) {
+        return SegmentBoxOverlap(*e->m_start, *e->m_end, n.min, n.max);
+      };
+      plain.big = big || root.IsBig();
+      std::vector<CollisionEdge*> wantList = edgeList, gotList = edgeList;
+      const int32_t wantCount = plain.Build(want, wantList, 0);
+      EXPECT_EQ(root.Build(gotList, plain.big), wantCount) << where;
+      EXPECT_EQ(gotList, wantList) << where;
+      ExpectSameTree(root, want, where + " edges");
+    }
+  }
 }
 
 }  // namespace

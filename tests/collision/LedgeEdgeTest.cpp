@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/Random.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionQuery.h"
 #include "CollisionFixtures.h"
@@ -206,6 +210,211 @@ TEST_F(LeafOrder, TheMeshContactIsTheWinnerOfTheLeafVisitedLast) {
   ASSERT_TRUE(mesh->CollectContact(q, left));
   EXPECT_LT(left.m_start.x, 0.0f);
   EXPECT_NEAR(left.m_sideNormal.Dot(q.m_axisB), 1.0f, 1e-6f);
+}
+
+// Ledges found the plain way: every pair of triangles i < j in order, each new edge linked by
+// scanning every edge before it from the last to the first, then collinear runs merged.
+struct PlainEdge {
+  const Vector3* start = nullptr;
+  const Vector3* end = nullptr;
+  Vector3 direction;
+  float length = 0.0f;
+  const CollisionTriangle* top = nullptr;
+  const CollisionTriangle* side = nullptr;
+  uint32_t edgeClass = 0;
+  int previous = -1, next = -1;
+  float dot = 0.0f;
+};
+
+void Direct(PlainEdge& e) {
+  e.direction = *e.end - *e.start;
+  e.length = e.direction.Length();
+  if (e.length > 0.0f) e.direction = e.direction * (1.0f / e.length);
+}
+
+void PlainAdd(std::vector<PlainEdge>& edges, const Vector3* a, const Vector3* b, const CollisionTriangle* top,
+              const CollisionTriangle* side) {
+  PlainEdge e;
+  e.start = a;
+  e.end = b;
+  if ((*b - *a).Dot(top->m_normal->Cross(*side->m_normal)) < 0.0f) std::swap(e.start, e.end);
+  e.edgeClass = EdgeClass(top->m_flags, side->m_flags);
+  if (e.edgeClass == CollisionEdge::kNoEdge) return;
+  Vector3 u = *e.end - *e.start;
+  if (u.LengthSquared() > 0.0f) u.Normalize();
+  int previous = -1, next = -1;
+  float nextDot = 0.0f;
+  for (int k = static_cast<int>(edges.size()) - 1; k >= 0; --k) {
+    PlainEdge& d = edges[static_cast<size_t>(k)];
+    const bool startShared = d.start == e.start || d.end == e.start;
+    const bool endShared = d.start == e.end || d.end == e.end;
+    if (startShared == endShared || d.top->m_normal->Dot(*top->m_normal) < 0.96f) continue;
+    const float c = d.direction.Dot(u);
+    if (c <= 0.70710677f) continue;
+    if (endShared) {
+      next = k;
+      nextDot = c;
+    } else {
+      previous = k;
+      d.dot = c;
+    }
+  }
+  e.top = top;
+  e.side = side;
+  Direct(e);
+  const int self = static_cast<int>(edges.size());
+  if (previous >= 0) {
+    e.previous = previous;
+    edges[static_cast<size_t>(previous)].next = self;
+  }
+  if (next >= 0) {
+    e.next = next;
+    e.dot = nextDot;
+    edges[static_cast<size_t>(next)].previous = self;
+  }
+  edges.push_back(e);
+}
+
+std::vector<PlainEdge> PlainLedges(const CollisionMesh& mesh) {
+  std::vector<PlainEdge> edges;
+  const std::vector<CollisionTriangle*>& t = mesh.GetTriangles();
+  for (size_t i = 0; i < t.size(); ++i)
+    for (size_t j = i + 1; j < t.size(); ++j) {
+      const Vector3* shared[3] = {};
+      int count = 0;
+      for (const Vector3* c : {t[i]->m_p0, t[i]->m_p1, t[i]->m_p2})
+        if (c == t[j]->m_p0 || c == t[j]->m_p1 || c == t[j]->m_p2) shared[count++] = c;
+      if (count != 2) continue;
+      if (IsGrabbableEdge(*shared[0], *shared[1], *t[i], *t[j])) PlainAdd(edges, shared[0], shared[1], t[i], t[j]);
+      if (IsGrabbableEdge(*shared[1], *shared[0], *t[j], *t[i])) PlainAdd(edges, shared[1], shared[0], t[j], t[i]);
+    }
+  std::vector<bool> gone(edges.size(), false);
+  for (size_t k = edges.size(); k-- > 0;) {
+    PlainEdge& e = edges[k];
+    if (gone[k]) continue;
+    while (e.next >= 0 && !gone[static_cast<size_t>(e.next)] && edges[static_cast<size_t>(e.next)].edgeClass == e.edgeClass &&
+           e.dot > 0.999999f) {
+      const int absorbed = e.next;
+      const PlainEdge& a = edges[static_cast<size_t>(absorbed)];
+      e.end = a.end;
+      Direct(e);
+      e.next = a.next;
+      if (e.next >= 0) {
+        edges[static_cast<size_t>(e.next)].previous = static_cast<int>(k);
+        e.dot = a.dot;
+      }
+      gone[static_cast<size_t>(absorbed)] = true;
+    }
+    while (e.previous >= 0 && !gone[static_cast<size_t>(e.previous)] &&
+           edges[static_cast<size_t>(e.previous)].edgeClass == e.edgeClass && edges[static_cast<size_t>(e.previous)].dot > 0.999999f) {
+      const int absorbed = e.previous;
+      const PlainEdge& a = edges[static_cast<size_t>(absorbed)];
+      e.start = a.start;
+      Direct(e);
+      e.previous = a.previous;
+      if (e.previous >= 0) edges[static_cast<size_t>(e.previous)].next = static_cast<int>(k);
+      gone[static_cast<size_t>(absorbed)] = true;
+    }
+  }
+  // Kept edges in order, links to removed ones cleared.
+  std::vector<int> at(edges.size(), -1);
+  std::vector<PlainEdge> kept;
+  for (size_t k = 0; k < edges.size(); ++k) {
+    if (gone[k]) continue;
+    at[k] = static_cast<int>(kept.size());
+    kept.push_back(edges[k]);
+  }
+  for (PlainEdge& e : kept) {
+    e.previous = e.previous >= 0 ? at[static_cast<size_t>(e.previous)] : -1;
+    e.next = e.next >= 0 ? at[static_cast<size_t>(e.next)] : -1;
+  }
+  return kept;
+}
+
+using LedgeSearch = ModelMeshTest;
+
+// Terraced platforms whose tops are tessellated into many quads (long collinear runs that
+// merge, rims bent a little so that some do not) with their walls, turned at random, of mixed
+// kinds, and blocks scattered over them: the mesh's ledges, links and merges are the plain
+// search's, field for field.
+TEST_F(LedgeSearch, TheLedgesAreThoseOfComparingEveryPairOfTriangles) {
+  const char* kinds[] = {"Walk", "NoClimb", "WalkOnlyMC", "Slide", "NoGrab"};
+  for (int round = 0; round < 3; ++round) {
+    Random::Seed(static_cast<uint32_t>(40 + round));
+    std::vector<bake::SubMeshRecord> subs;
+    for (int p = 0; p < 4; ++p) {
+      Soup top, walls;
+      const int cells = Random::RangeInt(2, 5);
+      const float size = Random::RangeFloat(0.6f, 1.5f), angle = Random::RangeFloat(0.0f, 3.0f);
+      const Vector3 c(Random::RangeFloat(-6, 6), Random::RangeFloat(-6, 6), Random::RangeFloat(0, 3));
+      const float cs = std::cos(angle), sn = std::sin(angle);
+      auto at = [&](int x, int y) {
+        const float lx = (x - cells / 2.0f) * size, ly = (y - cells / 2.0f) * size;
+        return Vector3(c.x + lx * cs - ly * sn, c.y + lx * sn + ly * cs, c.z);
+      };
+      std::vector<uint16_t> grid;
+      std::vector<Vector3> rim;
+      for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x <= cells; ++x) {
+          Vector3 v = at(x, y);
+          if (Random::RangeInt(0, 6) == 0) v.z += 0.002f;  // a slight bend
+          grid.push_back(top.Vertex(v.x, v.y, v.z));
+        }
+      for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x) {
+          const uint16_t a = grid[static_cast<size_t>(y * (cells + 1) + x)];
+          top.Quad(a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + cells + 2), static_cast<uint16_t>(a + cells + 1));
+        }
+      // The rim counter-clockwise, its walls facing out and down to the floor below.
+      for (int i = 0; i < cells; ++i) rim.push_back(at(i, 0));
+      for (int i = 0; i < cells; ++i) rim.push_back(at(cells, i));
+      for (int i = cells; i > 0; --i) rim.push_back(at(i, cells));
+      for (int i = cells; i > 0; --i) rim.push_back(at(0, i));
+      for (size_t i = 0; i < rim.size(); ++i) {
+        const Vector3& a = rim[i];
+        const Vector3& b = rim[(i + 1) % rim.size()];
+        walls.Quad(walls.Vertex(a.x, a.y, a.z - 2.0f), walls.Vertex(b.x, b.y, b.z - 2.0f), walls.Vertex(b.x, b.y, b.z),
+                   walls.Vertex(a.x, a.y, a.z));
+      }
+      subs.push_back(SoupSubMesh(top, kinds[Random::RangeInt(0, 2)]));
+      subs.push_back(SoupSubMesh(walls, kinds[Random::RangeInt(0, 4)]));
+    }
+    Soup roofs, sides;
+    for (int b = 0; b < 10; ++b)
+      Block(roofs, sides, Vector3(Random::RangeFloat(-8, 8), Random::RangeFloat(-8, 8), Random::RangeFloat(0, 3)),
+            Random::RangeFloat(0.3f, 1.2f), Random::RangeFloat(0.0f, 1.5f));
+    subs.push_back(SoupSubMesh(roofs, "Walk"));
+    subs.push_back(SoupSubMesh(sides, "Slide"));
+    Load({subs});
+    auto mesh = Build();
+    const std::vector<PlainEdge> want = PlainLedges(*mesh);
+    const std::vector<CollisionEdge*>& got = mesh->GetEdges();
+    ASSERT_EQ(got.size(), want.size()) << "round " << round;
+    auto indexOf = [&](const CollisionEdge* e) {
+      for (size_t k = 0; k < got.size(); ++k)
+        if (got[k] == e) return static_cast<int>(k);
+      return -1;
+    };
+    int linked = 0;
+    for (size_t k = 0; k < want.size(); ++k) {
+      const CollisionEdge& e = *got[k];
+      const PlainEdge& w = want[k];
+      const std::string where = "round " + std::to_string(round) + " edge " + std::to_string(k);
+      EXPECT_EQ(e.m_start, w.start) << where;
+      EXPECT_EQ(e.m_end, w.end) << where;
+      EXPECT_EQ(e.m_top, w.top) << where;
+      EXPECT_EQ(e.m_side, w.side) << where;
+      EXPECT_EQ(e.m_class, w.edgeClass) << where;
+      EXPECT_EQ(std::memcmp(&e.m_direction, &w.direction, sizeof(Vector3)), 0) << where;
+      EXPECT_EQ(e.m_length, w.length) << where;
+      EXPECT_EQ(e.m_dotWithNext, w.dot) << where;
+      EXPECT_EQ(indexOf(e.m_previous), w.previous) << where;
+      EXPECT_EQ(indexOf(e.m_next), w.next) << where;
+      linked += w.next >= 0;
+    }
+    EXPECT_GT(want.size(), 40u);
+    EXPECT_GT(linked, 10);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Demo level 1 played from the demo's touch scripts: on every road they play through it, the
-// camera keeps one steady view (no cut from one step to the next) and the hero stays in the
-// picture. Each script is replayed from the tap that ends level 1's loading screen, at its own
-// times, until the level ends or the script does.
+// The demo levels played from the demo's touch scripts: on every road a script plays through a
+// level, the camera keeps one steady view (no cut from one step to the next) and the hero stays
+// in the picture. Each script is replayed from its tap that ends the level's loading screen, at
+// its own times, until the level ends or the script does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -41,18 +42,27 @@ std::vector<TouchEvent> ReadTouches(const std::string& name) {
   return events;
 }
 
-// A road of a script: the script and the time of its tap that ends level 1's loading screen.
+// A road of a script: the script, the level it plays and the time its tap that ends that level's
+// loading screen is lifted (the level starts then).
 struct Road {
   const char* script;
+  int32_t level;
   int32_t levelTapMs;
 };
 const Road kRoads[] = {
-    {"play-road.txt", 19200},  {"e2e-road.txt", 19000},   {"hero-level1.txt", 9000}, {"hud-level1.txt", 9000},
-    {"lift1.txt", 9000},       {"pause-settings.txt", 9000}, {"pause-quit.txt", 9000},
+    {"play-road.txt", 1, 19200},    {"e2e-road.txt", 1, 19000},      {"hero-level1.txt", 1, 9100},
+    {"hud-level1.txt", 1, 9100},    {"lift1.txt", 1, 9100},          {"pause-settings.txt", 1, 9100},
+    {"pause-quit.txt", 1, 9100},    {"weapon-screen.txt", 1, 9100},  {"flight.txt", 2, 9100},
+    {"lift3.txt", 3, 9100},         {"pests3.txt", 3, 9100},         {"tailride.txt", 3, 9100},
+    {"tailpull.txt", 3, 9100},      {"tailchord.txt", 3, 9100},      {"gallery4.txt", 4, 9100},
+    {"gallery4-claw.txt", 4, 9100}, {"gallery4-link.txt", 4, 9100}, {"climb5.txt", 5, 9100},
+    {"ride5.txt", 5, 9100},         {"gallery5.txt", 5, 9100},       {"strider5.txt", 5, 9100},
 };
 
-// A step whose eye moves farther than this, or whose view turns more than kMaxTurnDegrees, is a
-// cut: the hero runs about 0.25 a step and the view follows him smoothly.
+// A step whose eye moves farther than this beyond the hero's own move of that step, or whose view
+// turns more than kMaxTurnDegrees, is a cut: the hero runs about 0.25 a step and the view follows
+// him smoothly. His own sudden moves (catching a ledge drops his place 1.8, a leap onto a mount)
+// carry a view that follows him along; a cut is the camera leaving him.
 constexpr float kMaxEyeStep = 1.0f;
 constexpr float kMaxTurnDegrees = 10.0f;
 constexpr int kScreenWidth = 480, kScreenHeight = 320;
@@ -93,7 +103,7 @@ TEST_P(DemoCameraRoadTest, OneSteadyViewWithTheHeroInThePicture) {
   const Road road = GetParam();
   const std::vector<TouchEvent> events = ReadTouches(road.script);
   ASSERT_FALSE(events.empty()) << road.script;
-  GameplayState* state = LoadAndPlay(1);
+  GameplayState* state = LoadAndPlay(road.level);
   ASSERT_TRUE(state);
   Camera* camera = CameraMgr::GetInstance()->GetEngineCamera();
   ASSERT_TRUE(camera);
@@ -104,7 +114,8 @@ TEST_P(DemoCameraRoadTest, OneSteadyViewWithTheHeroInThePicture) {
   int playSteps = 0, cuts = 0, heroOut = 0;
   std::string firstCut, firstOut;
   bool havePrevious = false;
-  Vector3 previousEye, previousView;
+  Vector3 previousEye, previousView, previousHero;
+  float previousHeroStep = 0.0f;
   for (int32_t t = 0; t < lastEvent + 3000; t += 40) {
     while (next < events.size() && events[next].time - road.levelTapMs <= t) {
       const TouchEvent& e = events[next++];
@@ -123,8 +134,14 @@ TEST_P(DemoCameraRoadTest, OneSteadyViewWithTheHeroInThePicture) {
     if (playing && havePrevious) {
       ++playSteps;
       const float turn = std::acos(std::max(-1.0f, std::min(1.0f, view.Dot(previousView)))) * 57.29578f;
-      if ((eye - previousEye).Length() > kMaxEyeStep || turn > kMaxTurnDegrees) {
-        if (cuts++ == 0) firstCut = "at " + std::to_string(t + road.levelTapMs) + " ms";
+      // The view follows the hero a step late: his move of the step before counts too.
+      const float heroStep = std::max((HeroPosition() - previousHero).Length(), previousHeroStep);
+      previousHeroStep = (HeroPosition() - previousHero).Length();
+      if ((eye - previousEye).Length() > kMaxEyeStep + heroStep || turn > kMaxTurnDegrees) {
+        if (cuts++ == 0)
+          firstCut = "at " + std::to_string(t + road.levelTapMs) + " ms (the eye moved " +
+                     std::to_string((eye - previousEye).Length()) + " and the hero " + std::to_string(heroStep) + ", the view turned " + std::to_string(turn) +
+                     " degrees)";
       }
       float x = 0.0f, y = 0.0f;
       const bool front = Project(eye, camera->GetLookAtPoint(), HeroPosition() + Vector3(0.0f, 0.0f, 1.0f), &x, &y);
@@ -136,6 +153,7 @@ TEST_P(DemoCameraRoadTest, OneSteadyViewWithTheHeroInThePicture) {
     }
     previousEye = eye;
     previousView = view;
+    previousHero = HeroPosition();
     havePrevious = playing;
   }
   EXPECT_GT(playSteps, 50) << road.script << ": too little play to judge";

@@ -162,23 +162,24 @@ TEST_F(DemoGalleryLevel5Test, TheZonesSwitchBetweenTheAreaMeshAreaAndRailCameras
   ASSERT_EQ(Current(), CameraOf(60));
   EXPECT_EQ(Current()->GetEffectiveType(), 2);
 
-  // By the block: the camera kept inside the model camera area (a disc of radius 7 round (6, 6)).
+  // By the block: the camera kept inside the model camera area (a disc of radius 14 round (6.5, 4.5)),
+  // 9 north of the hero.
   WalkInto(6.5f, 2.0f);
   ASSERT_EQ(Current(), CameraOf(476));
   EXPECT_EQ(Current()->GetEffectiveType(), 3);
   ASSERT_NE(Current()->GetMeshShape(), nullptr);
   for (int i = 0; i < 30; ++i) Step();
   Vector3 eye = Eye();
-  EXPECT_LT((Vector3(eye.x, eye.y, 0.0f) - Vector3(6, 6, 0)).Length(), 7.05f);
-  EXPECT_GT(eye.y, 2.0f);  // north of the hero, looking at him
+  EXPECT_LT((Vector3(eye.x, eye.y, 0.0f) - Vector3(6.5f, 4.5f, 0)).Length(), 14.0f);
+  EXPECT_NEAR(eye.y, HeroPosition().y + 9.0f, 0.1f);  // north of the hero, looking at him
 
-  // Past it: the rail north of the road, 8 to 13 units from the hero.
+  // Past it: the rail 7.5 north, 8 to 13 units from the hero.
   WalkInto(-3.0f, 2.0f);
   ASSERT_EQ(Current(), CameraOf(481));
   EXPECT_EQ(Current()->GetEffectiveType(), 1);
   for (int i = 0; i < 30; ++i) Step();
   eye = Eye();
-  EXPECT_GT(eye.y, 8.5f);
+  EXPECT_NEAR(eye.y, 7.5f, 0.1f);
   const float distance = (eye - (HeroPosition() + Vector3(0, 0, 1))).Length();
   EXPECT_GT(distance, 7.5f);
   EXPECT_LT(distance, 13.5f);

@@ -3,8 +3,10 @@
 // level materials write, and draws a textured quad.
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "GLES2Fixture.h"
@@ -214,6 +216,149 @@ TEST_F(DemoTechniquesTest, SolidLightIsLitByADirectionalLightFacingTheSurface) {
     EXPECT_NEAR(p[0], c.expected, 2) << c.z;
     EXPECT_NEAR(p[2], c.expected, 2) << c.z;
   }
+}
+
+// The demo techniques hold their vertex colour, fog and lighting switches ("solid" and
+// "solidlight" their light counts too) as constants of a flavor program: every set-up draws what
+// the base program (which reads them as uniforms) draws; the light counts make no new program for
+// an unlit material; and a light added after the item was queued still lights it.
+TEST_F(DemoTechniquesTest, LightingAndFogFlavorsDrawWhatTheBaseProgramDraws) {
+  const char* const files[] = {"solid.xml", "solidlight.xml", "uberlight.xml", "bump.xml"};
+  Technique* techniques[std::size(files)] = {};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    techniques[i] = new Technique(InternedString(""));
+    m_techniques.emplace_back(techniques[i]);
+    ASSERT_TRUE(techniques[i]->Load(InternedString(files[i]))) << files[i];
+  }
+  float positions[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
+  float normals[12] = {0, 0, 1, 0.3f, 0, 0.95f, 0, 0.4f, 0.92f, -0.3f, -0.3f, 0.9f};
+  uint32_t colors[4] = {0xFFFFFFFFu, 0xFF40C0FFu, 0x80FF8020u, 0xFFA0A0A0u};
+  float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+  uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+  std::unique_ptr<VertexData> meshes[2];
+  for (int coloured = 0; coloured < 2; ++coloured) {
+    VertexData* data = driver->NewVertexData(0, 0, 0, 0, 0);
+    data->formatFlags = kVertexPositions | kVertexNormals | kVertexUV0 | (coloured ? kVertexColors : 0);
+    data->vertexCount = 4;
+    data->SetPositions(positions);
+    data->SetNormals(normals);
+    if (coloured) data->SetColors(colors);
+    data->SetUVs(0, uvs);
+    data->SetIndices(indices);
+    data->elementCount = 6;
+    data->Commit();
+    meshes[coloured].reset(data);
+  }
+  Texture* texture = LoadTexture(driver, PvrRGBA8(2, 2, {0xFFC080FFu, 0x80FF4030u, 0x60A0E0FFu, 0xF0F0F020u}));
+
+  auto light = [](int32_t kind, Vector3 at, uint32_t ambient, uint32_t diffuse, uint32_t specular) {
+    LightParams l;
+    l.m_kind = kind;
+    (kind == kLightDirectional ? l.m_direction : l.m_position) = at;
+    l.SetColors(ambient, diffuse, specular);
+    l.SetAttenuation(1.0f, 0.2f, 0.1f);
+    return l;
+  };
+  const LightParams sun = light(kLightDirectional, Vector3(0, 0, -1), 0xFF202020u, 0xFFC0C0C0u, 0xFFFFFFFFu);
+  const LightParams sky = light(kLightDirectional, Vector3(0.5f, -0.5f, -0.7f), 0xFF000010u, 0xFF4060A0u, 0xFF000000u);
+  const LightParams lamp = light(kLightPoint, Vector3(0.5f, 0.5f, 1.0f), 0xFF100800u, 0xFFFFA040u, 0xFF808080u);
+  const LightParams torch = light(kLightSpot, Vector3(-0.6f, 0.2f, 0.8f), 0xFF000000u, 0xFF60FF60u, 0xFFFFFFFFu);
+
+  struct Setting {
+    const char* name;
+    std::vector<float> value;
+  };
+  struct Case {
+    int technique;  // index in files
+    bool coloured;
+    int textures;
+    bool fog;
+    std::vector<const LightParams*> lights;
+    std::vector<Setting> settings;
+    const LightParams* late = nullptr;  // added after the item was queued
+  } cases[] = {
+      {0, false, 1, false, {&sun}, {}},
+      {0, true, 1, true, {&sun, &lamp}, {}},
+      {0, false, 0, true, {}, {}},
+      {0, false, 1, false, {&sun, &sky, &lamp}, {}},  // the first set-up again: lights change nothing
+      {1, false, 1, false, {&sun}, {}},
+      {1, true, 1, true, {&sun, &sky, &lamp, &torch},
+       {{"MaterialHasSpecular", {1}}, {"MaterialSpecular", {0.8f, 0.8f, 0.6f}}, {"MaterialShininess", {8}}}},
+      {1, false, 0, false, {}, {{"MaterialEmissive", {0.2f, 0.1f, 0.3f}}}},
+      {1, true, 1, false, {&sun}, {{"MaterialHasOnlyEmissive", {1}}, {"MaterialEmissive", {0.9f, 0.4f, 0.1f}}}},
+      {1, false, 1, true, {&lamp, &torch}, {{"MaterialAmbient", {0.5f, 0.5f, 0.5f}}, {"MaterialDiffuse", {1, 0.6f, 0.3f}}}},
+      {1, false, 1, false, {&sun}, {}, &lamp},
+      {1, false, 1, false, {&sun, &lamp}, {{"MaterialAlphaTest", {1}}, {"MaterialAlphaRef", {0.5f}}}},
+      {2, true, 1, true, {&sun, &lamp, &torch},
+       {{"MaterialHasSpecular", {1}}, {"MaterialSpecular", {0.8f, 0.8f, 0.6f}}, {"MaterialShininess", {8}}}},
+      {3, false, 1, true, {&sky, &lamp}, {}},
+  };
+  const int points[5][2] = {{160, 240}, {40, 60}, {280, 420}, {60, 400}, {250, 80}};
+  std::map<std::string, ShaderProgram*> seen;
+  for (const Case& c : cases) {
+    Technique* technique = techniques[c.technique];
+    auto* shader = static_cast<GLES2Shader*>(technique->GetPass(0)->m_shader);
+    ParameterBlock* block = technique->GetPass(0)->m_materialBlock;
+    Material material;
+    material.SetTechnique(technique);
+    material.SetTextureBindingCount(0, c.textures);
+    if (c.textures > 0) material.textureBindings[0][0].SetTexture(texture);
+    std::string setup = std::to_string(c.technique) + (c.coloured ? " coloured" : "") + " textures " +
+                        std::to_string(c.textures) + (c.fog ? " fog" : "");
+    for (const Setting& s : c.settings) {
+      int i = block->FindUniform(InternedString(s.name));
+      ASSERT_GE(i, 0) << s.name;
+      ParamValue& value = material.values[0][static_cast<size_t>(i)];
+      if (value.type == kParamInt) value.SetInt(static_cast<int32_t>(s.value[0]));
+      else if (value.type == kParamFloat) value.SetFloat(s.value[0]);
+      else std::copy(s.value.begin(), s.value.end(), value.Data());
+      setup += std::string(" ") + s.name;
+    }
+    const bool lit = c.technique == 1 && (c.settings.empty() || std::string(c.settings[0].name) != "MaterialHasOnlyEmissive");
+    if (lit) setup += " lights " + std::to_string(c.lights.size() + (c.late ? 1 : 0));
+    if (c.fog) {
+      int i = block->FindUniform(InternedString("MaterialFog"));
+      ASSERT_GE(i, 0);
+      material.values[0][static_cast<size_t>(i)].SetInt(1);
+    }
+    driver->SetFogEnabled(c.fog);
+    driver->SetFog(0xFF8090A0u, true, 0.2f, 1.6f, 0.0f, true);
+    std::unique_ptr<RenderItem> item(driver->NewRenderItem());
+    item->SetVertexData(meshes[c.coloured ? 1 : 0].get());
+    item->SetMaterial(&material);
+    driver->SetMatrix(kMatrixView, nullptr);
+    driver->SetMatrix(kMatrixProjection, nullptr);
+    std::vector<uint8_t> drawn[2];
+    ShaderProgram* programs[2] = {};
+    for (int base = 0; base < 2; ++base) {
+      std::vector<FlavorSet*> flavors = shader->flavorSets;
+      if (base) shader->flavorSets.resize(1);
+      driver->ClearLights();
+      for (const LightParams* l : c.lights) driver->AddLight(l);
+      BeginFrame(0xFF102030u);
+      driver->QueueRenderItem(item.get());
+      if (c.late) driver->AddLight(c.late);
+      EndFrame();
+      programs[base] = shader->GetProgram(&material.values[0], driver->AutoValues());
+      shader->flavorSets = flavors;
+      drawn[base] = m_surface->ReadPixels();
+    }
+    EXPECT_EQ(programs[1], shader->BaseProgram());
+    ASSERT_NE(programs[0], nullptr) << setup;
+    EXPECT_NE(programs[0], programs[1]) << setup;
+    for (const auto& point : points) {
+      std::vector<int> flavor = At(drawn[0], 320, point[0], point[1]);
+      std::vector<int> reference = At(drawn[1], 320, point[0], point[1]);
+      for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(flavor[static_cast<size_t>(k)], reference[static_cast<size_t>(k)], 1)
+            << setup << " at " << point[0] << "," << point[1];
+    }
+    auto known = seen.emplace(setup, programs[0]);
+    EXPECT_EQ(known.first->second, programs[0]) << setup;
+    if (c.textures > 0) material.textureBindings[0][0].SetTexture(nullptr);
+  }
+  EXPECT_EQ(seen.size() + 1, std::size(cases));
+  delete texture;
 }
 
 }  // namespace

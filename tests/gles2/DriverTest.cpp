@@ -161,6 +161,31 @@ TEST_F(DriverTest, AlphaTestedQuadsAreDrawnNearFirst) {
   EXPECT_EQ(At(m_surface->ReadPixels(), 320, 160, 240), (std::vector<int>{255, 0, 0, 255}));
 }
 
+TEST_F(DriverTest, OpaqueQuadsOfOneProgramAreDrawnNearFirst) {
+  // Equal depth and the LESS test: the first quad drawn keeps the pixel, so the hidden pixels of
+  // the farther quad are never shaded.
+  Quad nearQuad(driver), farQuad(driver);
+  Material nearMaterial, farMaterial;
+  for (Material* m : {&nearMaterial, &farMaterial}) {
+    m->SetTechniqueByName(InternedString("default3d"));
+    ASSERT_EQ(m->renderStates[0]->GetQueueKind(), kQueueOpaque);
+  }
+  nearMaterial.color = 0xFFFF0000u;
+  farMaterial.color = 0xFF0000FFu;
+  nearQuad.item->SetMaterial(&nearMaterial);
+  farQuad.item->SetMaterial(&farMaterial);
+  const float nearAt[3] = {0, 5, 0}, farAt[3] = {0, -10, 0};
+  nearQuad.item->SetPosition(nearAt);
+  farQuad.item->SetPosition(farAt);
+  driver->SetMatrix(kMatrixView, nullptr);
+  driver->SetMatrix(kMatrixProjection, nullptr);
+  BeginFrame(0xFF000000u);
+  driver->QueueRenderItem(farQuad.item);
+  driver->QueueRenderItem(nearQuad.item);
+  EndFrame();
+  EXPECT_EQ(At(m_surface->ReadPixels(), 320, 160, 240), (std::vector<int>{255, 0, 0, 255}));
+}
+
 TEST_F(DriverTest, LinesAreDrawnInTheirColour) {
   BeginFrame(0xFF000000u);
   const float from[2] = {20.5f, 100.5f}, to[2] = {300.5f, 100.5f};

@@ -1,15 +1,30 @@
-// The model cache: one pack read per prototype, fresh clones, the release and prototype drop
-// rules, lookups by index, refused streams never cached, and the reset at engine start.
+// The model cache: one pack read per prototype, fresh clones whose run-time changes stay their
+// own, the release and prototype drop rules, lookups by index, refused streams never cached,
+// and the reset at engine start.
 #include <gtest/gtest.h>
 
+#include "render/Material.h"
+#include "render/RenderItem.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Animation.h"
 #include "scene/MeshData.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshLodSet.h"
 #include "scene/SubMesh.h"
+#include "tests/anim/AnimFixtures.h"
 #include "tests/models/ModelFixture.h"
 
 namespace models_test {
 namespace {
+
+bake::NodeRecord NamedNode(const char* name, int16_t parent, bool dummy, float y) {
+  bake::NodeRecord node;
+  node.name = name;
+  node.parentIndex = parent;
+  node.dummy = dummy;
+  node.position[1] = y;
+  return node;
+}
 
 class CacheTest : public ModelTest {
  protected:
@@ -23,15 +38,24 @@ class CacheTest : public ModelTest {
     writer.Add("Crate", bake::BuildModel(QuadModel(0x21, "crate")));
     writer.Add("Broken", bake::BuildModel(broken));
     writer.Add("", bake::BuildModel(QuadModel()));  // an entry without a name
+    bake::ModelRecord walker = QuadModel(0x21, "skin");
+    walker.nodes.push_back(NamedNode("Bone", 0, false, 0.0f));
+    walker.nodes.push_back(NamedNode("Hand_Dummy1", 1, true, 1.0f));
+    writer.Add("Walker", bake::BuildModel(walker));
     m_pack = OpenPack(writer, "models");
     ASSERT_NE(m_pack, nullptr);
     ModelCache::SetPack(m_pack);
     m_reads = ModelCache::PrototypeReadCount();
   }
+  void TearDown() override {
+    ModelCache::SetAnimatedMaker(nullptr);
+    ModelTest::TearDown();
+  }
   int Reads() const { return ModelCache::PrototypeReadCount() - m_reads; }
 
   PackArchive* m_pack = nullptr;
   int m_reads = 0;
+  Animation m_walk;
 };
 
 TEST_F(CacheTest, TwoLoadsReadThePackOnceAndGiveTwoInstances) {
@@ -48,6 +72,49 @@ TEST_F(CacheTest, TwoLoadsReadThePackOnceAndGiveTwoInstances) {
   EXPECT_EQ(a->GetLodSet(0)->GetLevel(1)->GetMeshData(), b->GetLodSet(0)->GetLevel(1)->GetMeshData());
   ModelCache::Release(a);
   ModelCache::Release(b);
+}
+
+// Instances of one prototype share only its mesh data: what one changes at run time (a
+// material's colour, a node, a dummy's record, the animation it plays) stays its own, and a
+// later instance starts from the prototype as read.
+TEST_F(CacheTest, AnInstancesRunTimeChangesStayItsOwn) {
+  ModelCache::SetAnimatedMaker(AnimatedModel::MakeForCache);
+  auto* a = static_cast<AnimatedModel*>(ModelCache::Load(InternedString("Walker"), true));
+  auto* b = static_cast<AnimatedModel*>(ModelCache::Load(InternedString("Walker"), true));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  Material* aSkin = a->FindMaterial(InternedString("skin"))->material;
+  Material* bSkin = b->FindMaterial(InternedString("skin"))->material;
+  ASSERT_NE(aSkin, bSkin);
+  aSkin->color = 0xFF0000FFu;
+  ASSERT_EQ(a->GetDummies().size(), 1u);
+  ASSERT_EQ(b->GetDummies().size(), 1u);
+  a->GetDummies()[0]->node->SetPosition(3.0f, 0.0f, 0.0f);
+  a->GetDummies()[0]->weight = 0.5f;
+  anim_test::LoadBytes(m_walk, anim_test::MovingJoint({0, 1000}, {0, 0, 0, 4, 0, 0}), "walk");
+  a->m_updateMode = AnimatedModel::kUpdateImmediate;
+  ASSERT_EQ(a->SetAnimation(&m_walk, 0, true), 1);
+  a->SetTime(500);
+  EXPECT_FLOAT_EQ(a->FindNode(InternedString("Bone"))->GetPosition().x, 2.0f);
+
+  StaticModel* c = ModelCache::Load(InternedString("Walker"), true);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Reads(), 1);
+  for (StaticModel* sibling : {static_cast<StaticModel*>(b), c}) {
+    Material* skin = sibling->FindMaterial(InternedString("skin"))->material;
+    EXPECT_EQ(skin->color, 0xFFFFFFFFu);
+    EXPECT_EQ(sibling->GetLodSet(0)->GetLevel(1)->GetRenderItem(0)->GetMaterial(), skin);
+    EXPECT_EQ(sibling->FindNode(InternedString("Bone"))->GetPosition().x, 0.0f);
+    const DummyRecord* hand = sibling->GetDummies()[0];
+    EXPECT_EQ(hand->node, sibling->FindNode(InternedString("Hand_Dummy1")));
+    EXPECT_EQ(hand->node->GetPosition().x, 0.0f);
+    EXPECT_EQ(hand->bindPosition[1], 1.0f);
+    EXPECT_EQ(hand->weight, 1.0f);
+    EXPECT_EQ(static_cast<AnimatedModel*>(sibling)->GetAnimation(), nullptr);
+  }
+  ModelCache::Release(a);
+  ModelCache::Release(b);
+  ModelCache::Release(c);
 }
 
 TEST_F(CacheTest, LastReleaseDropsEveryPrototype) {

@@ -1,6 +1,11 @@
-// Static models: dummy records and their order, node lookup, the LOD hysteresis, materials
-// shared within a model and apart in a clone, bounds, and what a clone does not inherit.
+// Static models: dummy records and their order, clones shaped like a fresh read of their
+// source, node lookup, the LOD hysteresis, materials shared within a model and apart in a clone,
+// bounds, what a clone does not inherit, and the node tree update against a walk of the tree.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
 
 #include "render/Material.h"
 #include "render/RenderItem.h"
@@ -72,6 +77,95 @@ TEST_F(ModelTest, DummyRecordsTakeBaseNameAndNumberAndSortByNumber) {
   clone->UpdateDummyOffsets();
   EXPECT_FLOAT_EQ(clone->GetDummies()[2]->offsetFromRoot[0], 2.0f);
   EXPECT_EQ(clone->GetDummies()[2]->cacheFlags, 0xFF);
+}
+
+int IndexOf(const StaticModel& model, const SceneNode* node) {
+  for (uint32_t i = 0; i < model.m_nodeCount; ++i) {
+    if (model.GetNode(static_cast<int>(i)) == node) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Same names, dummy flags, links (children in order) and dummy records, node for node.
+void ExpectSameShape(const StaticModel& made, const StaticModel& read) {
+  ASSERT_EQ(made.m_nodeCount, read.m_nodeCount);
+  for (int i = 0; i < static_cast<int>(read.m_nodeCount); ++i) {
+    SCOPED_TRACE(i);
+    const SceneNode* m = made.GetNode(i);
+    const SceneNode* r = read.GetNode(i);
+    EXPECT_EQ(m->GetName(), r->GetName());
+    EXPECT_EQ(m->IsDummy(), r->IsDummy());
+    EXPECT_EQ(IndexOf(made, m->GetParent()), IndexOf(read, r->GetParent()));
+    ASSERT_EQ(m->GetChildren().size(), r->GetChildren().size());
+    for (size_t c = 0; c < r->GetChildren().size(); ++c) {
+      EXPECT_EQ(IndexOf(made, m->GetChildren()[c]), IndexOf(read, r->GetChildren()[c]));
+    }
+  }
+  ASSERT_EQ(made.GetDummies().size(), read.GetDummies().size());
+  for (size_t i = 0; i < read.GetDummies().size(); ++i) {
+    SCOPED_TRACE(i);
+    const DummyRecord* m = made.GetDummies()[i];
+    const DummyRecord* r = read.GetDummies()[i];
+    EXPECT_EQ(IndexOf(made, m->node), IndexOf(read, r->node));
+    EXPECT_EQ(m->baseName, r->baseName);
+    EXPECT_EQ(m->number, r->number);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(m->bindPosition[a], r->bindPosition[a]);
+    for (int a = 0; a < 4; ++a) EXPECT_EQ(m->bindRotation[a], r->bindRotation[a]);
+  }
+}
+
+// A clone takes its dummy records and links from its source; on random hierarchies of dummy
+// groups it must come out as a fresh read of the same nodes would, also once a node of the
+// source was renamed or made a dummy after the read (the records are then made again).
+TEST_F(ModelTest, ClonesAreShapedLikeAFreshReadOfTheirSource) {
+  std::mt19937 random(20261217);
+  const char* const bases[] = {"Grab_Dummy", "Hand_DUMMY", "foot_dummy", "Spot", "Barrel_Dummy", "Joint"};
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  const auto randomName = [&] {
+    std::string name = bases[pick(6)];
+    if (pick(4) > 0) name += std::to_string(pick(12));
+    return name;
+  };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    bake::ModelRecord record = QuadModel();
+    for (int i = 1; i < 30; ++i) {
+      // Earlier parents or none, now and then one of the last five nodes (which hang on the
+      // root), so that children are also linked before their parent is read.
+      const int parent = i >= 25 ? 0 : (pick(8) == 0 ? 25 + pick(5) : pick(i + 1) - 1);
+      record.nodes.push_back(Node(randomName(), static_cast<int16_t>(parent), pick(10) < 7));
+      record.nodes.back().position[0] = static_cast<float>(pick(100));
+      record.nodes.back().rotation[2] = 0.6f;
+      record.nodes.back().rotation[3] = 0.8f;
+    }
+    std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+    ASSERT_NE(model, nullptr);
+    std::unique_ptr<StaticModel> clone(model->Clone());
+    ExpectSameShape(*clone, *model);
+
+    // A dummy renamed, then a node's dummy flag turned: each clone is compared on its own.
+    std::vector<size_t> dummies;
+    for (size_t i = 1; i < record.nodes.size(); ++i) {
+      if (record.nodes[i].dummy) dummies.push_back(i);
+    }
+    ASSERT_FALSE(dummies.empty());
+    const size_t renamed = dummies[static_cast<size_t>(pick(static_cast<int>(dummies.size())))];
+    const size_t flipped = 1 + static_cast<size_t>(pick(29));
+    for (int step = 0; step < 2; ++step) {
+      SCOPED_TRACE(step == 0 ? "renamed" : "flipped");
+      if (step == 0) {
+        record.nodes[renamed].name = "Zed_Dummy" + std::to_string(pick(12));
+        model->GetNode(static_cast<int>(renamed))->SetName(InternedString(record.nodes[renamed].name));
+      } else {
+        record.nodes[flipped].dummy = !record.nodes[flipped].dummy;
+        model->GetNode(static_cast<int>(flipped))->SetDummy(record.nodes[flipped].dummy);
+      }
+      std::unique_ptr<StaticModel> changed(model->Clone());
+      std::unique_ptr<StaticModel> reread = Read(bake::BuildModel(record));
+      ASSERT_NE(reread, nullptr);
+      ExpectSameShape(*changed, *reread);
+    }
+  }
 }
 
 TEST_F(ModelTest, FindNodeAnswersTheLaterOfTwoEqualNames) {
@@ -255,6 +349,97 @@ TEST_F(ModelTest, CloneRootIsFreeAndTheHierarchyIsItsOwn) {
   EXPECT_EQ(clone->GetNode(0)->GetScale().x, 2.0f);
   EXPECT_EQ(clone->GetLodSet(0)->m_node, clone->GetNode(0));
   model->GetNode(0)->AttachTo(nullptr);
+}
+
+// The model's tree update walks its node array in order when that is a walk of the tree; the
+// matrices, stamps and the nodes-changed word must come out as a walk from the root gives them,
+// through random transforms, parents inside and outside the array (later nodes, outside nodes
+// hung under the model's) and an attached root.
+TEST_F(ModelTest, NodeTreeUpdateMatchesAWalkFromTheRoot) {
+  constexpr int kNodes = 16;
+  constexpr int kOutside = 3;
+  bake::ModelRecord record = QuadModel();
+  std::mt19937 rng(20261217);
+  auto pick = [&rng](int below) { return static_cast<int>(rng() % static_cast<uint32_t>(below)); };
+  for (int i = 1; i < kNodes; ++i) record.nodes.push_back(Node("N" + std::to_string(i), static_cast<int16_t>(pick(i))));
+  std::unique_ptr<StaticModel> prototype = Read(bake::BuildModel(record));
+  ASSERT_NE(prototype, nullptr);
+  std::unique_ptr<StaticModel> walked(prototype->Clone());  // by UpdateNodeTree
+  std::unique_ptr<StaticModel> tree(prototype->Clone());    // by the root's UpdateTree
+  SceneNode outside[2][kOutside];
+  SceneNode anchor[2];
+  StaticModel* models[2] = {walked.get(), tree.get()};
+  auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  int orderedRounds = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int op = pick(7);
+    const int k = 1 + pick(kNodes - 1);
+    const int j = pick(kNodes);
+    const int o = pick(kOutside);
+    const bool detach = pick(2) == 0;
+    const Vector3 position(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3));
+    Quaternion rotation(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+    const float length = std::sqrt(rotation.Dot(rotation));
+    rotation = Quaternion(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
+    const Vector3 scale = pick(3) == 0 ? Vector3(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)) : Vector3(1, 1, 1);
+    std::vector<int> earlier(kNodes);
+    for (int i = 1; i < kNodes; ++i) earlier[static_cast<size_t>(i)] = pick(i);
+    for (int m = 0; m < 2; ++m) {
+      StaticModel& model = *models[m];
+      switch (op) {
+        case 0:
+        case 1: {
+          SceneNode* node = model.GetNode(op == 0 ? k : 0);
+          node->SetPosition(position);
+          node->SetRotation(rotation);
+          node->SetScale(scale);
+          break;
+        }
+        case 2:  // any node of the array, a later one too (a loop is refused)
+          model.GetNode(k)->SetParent(model.GetNode(j));
+          break;
+        case 3:  // every node under an earlier one again
+          for (int i = 1; i < kNodes; ++i) model.GetNode(i)->SetParent(model.GetNode(earlier[static_cast<size_t>(i)]));
+          break;
+        case 4:
+          outside[m][o].SetParent(detach ? nullptr : model.GetNode(j));
+          break;
+        case 5:
+          outside[m][o].SetParent(nullptr);
+          outside[m][o].SetPosition(position);
+          break;
+        case 6:
+          model.GetNode(0)->AttachTo(j % 2 == 0 ? &anchor[m] : nullptr);
+          anchor[m].SetPosition(position);
+          anchor[m].UpdateWorldTransform();
+          break;
+      }
+    }
+    walked->UpdateNodeTree();
+    tree->GetNode(0)->UpdateTree();
+    bool ordered = true;
+    for (int i = 1; i < kNodes; ++i) ordered = ordered && walked->GetNode(i)->GetParent() < walked->GetNode(i);
+    for (int o2 = 0; o2 < kOutside; ++o2) ordered = ordered && outside[0][o2].GetParent() == nullptr;
+    orderedRounds += ordered ? 1 : 0;
+    for (int i = 0; i < kNodes; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", node " + std::to_string(i));
+      const SceneNode& a = *walked->GetNode(i);
+      const SceneNode& b = *tree->GetNode(i);
+      ASSERT_EQ(a.GetParent() ? a.GetParent() - walked->GetNode(0) : -1, b.GetParent() ? b.GetParent() - tree->GetNode(0) : -1);
+      ASSERT_EQ(std::memcmp(a.GetWorldMatrix().m, b.GetWorldMatrix().m, sizeof(float) * 16), 0);
+      ASSERT_EQ(a.GetWorldStamp(), b.GetWorldStamp());
+    }
+    for (int o2 = 0; o2 < kOutside; ++o2)
+      ASSERT_EQ(std::memcmp(outside[0][o2].GetWorldMatrix().m, outside[1][o2].GetWorldMatrix().m, sizeof(float) * 16), 0);
+    ASSERT_EQ(walked->m_nodesChanged, tree->m_nodesChanged) << "round " << round;
+  }
+  // Both ways were taken many times.
+  EXPECT_GT(orderedRounds, 40);
+  EXPECT_LT(orderedRounds, 360);
+  for (int m = 0; m < 2; ++m) {
+    for (SceneNode& node : outside[m]) node.SetParent(nullptr);
+    models[m]->GetNode(0)->AttachTo(nullptr);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ledges on the rig: walking off into a hang, shimmying to an edge's end, carrying over a
 // corner onto the adjoining edge, climbing (not on NoClimb tops), the arming first grab, a lost
-// hold, and the hold tests with dummies that give no direction.
+// hold, a sinking ledge that sets the feet on the ground, and the hold tests with dummies that
+// give no direction.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -247,6 +248,34 @@ TEST_F(Ledge, ALostHoldFallsOrStays) {
       EXPECT_EQ(c->Position(), before);
     }
   }
+}
+
+TEST_F(Ledge, ASinkingLedgeLetsGoOfTheHangerWhenHisFeetReachTheGround) {
+  // The upper floor is a lift going down 0.5 a step towards the lower floor (top at -5); the
+  // hanger's feet are 1.8 below his hands.
+  BoxCollider* lift = UpperFloor();
+  lift->m_static = 0;
+  Build();
+  RigCharacter* c = Hanging(0.0f);
+  c->m_labels.push_back({11, 0});
+  c->SetState(0);
+  c->m_state.stateType = 13;
+  const MovementController& mc = c->GetMovementController();
+  int32_t letGoAt = -1;
+  for (int i = 1; i <= 10 && letGoAt < 0; ++i) {
+    lift->SetPosition(lift->m_position + Vector3(0, 0, -0.5f));
+    lift->CommitUpdate();
+    Run(c, 1);
+    if (mc.GetMode() != MovementController::kModeHanging) letGoAt = i;
+  }
+  // Carried down while his feet are above the floor (-4.8 after six steps), he lets go in the
+  // step that would put them below it, and stands on it.
+  EXPECT_EQ(letGoAt, 7);
+  EXPECT_TRUE(c->Logged("state", 11));
+  EXPECT_FALSE(mc.IsGrabFromAir());
+  Run(c, 2);
+  EXPECT_EQ(mc.GetMode(), MovementController::kModeGround);
+  EXPECT_NEAR(c->Position().z, -5.0f, 1e-3f);
 }
 
 TEST_F(Ledge, HoldTestsWithCoincidingDummiesFindNothing) {

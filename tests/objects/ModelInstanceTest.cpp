@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/PackArchive.h"
 #include "core/Stream.h"
 #include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
@@ -66,6 +70,60 @@ TEST_F(ModelInstanceTest, DummyGroupsByPrefixInAnyCaseAndTheirQueries) {
   ExpectNear(empty.GetPosition(), 0, 0, 0);
   EXPECT_EQ(empty.GetAnimationLength(), 0);
   EXPECT_EQ(empty.GetAnimPercent(), 0);
+}
+
+// Group membership is a case-blind prefix test. On names made from every prefix (whole, with a
+// number, in either case, one short, one letter changed at the start, around the eighth byte or
+// at the end) each group must take exactly the dummies strncasecmp takes, in record order.
+TEST_F(ModelInstanceTest, DummyGroupsTakeWhatACaseBlindPrefixComparisonTakes) {
+  std::vector<std::string> names;
+  for (int g = 0; g < ModelInstance::kDummyGroupCount; ++g) {
+    const std::string prefix = ModelInstance::DummyGroupPrefix(g);
+    std::string upper = prefix, lower = prefix;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.insert(names.end(), {prefix, prefix + "07", upper + "_x", lower, prefix.substr(0, prefix.size() - 1)});
+    for (size_t at : {size_t{0}, size_t{7}, size_t{8}, prefix.size() - 1}) {
+      if (at >= prefix.size()) continue;
+      std::string changed = prefix;
+      changed[at] = changed[at] == 'q' ? 'z' : 'q';
+      names.push_back(changed + "1");
+      std::string flipped = prefix + "2";
+      flipped[at] = static_cast<char>(std::isupper(static_cast<unsigned char>(flipped[at]))
+                                          ? std::tolower(static_cast<unsigned char>(flipped[at]))
+                                          : std::toupper(static_cast<unsigned char>(flipped[at])));
+      names.push_back(flipped);
+    }
+  }
+  bake::ModelRecord record;
+  record.nodes.push_back(objects_test::Node("Root", false, -1, 0, 0, 0));
+  for (const std::string& name : names) record.nodes.push_back(objects_test::Node(name.c_str(), true, 0, 0, 0, 0));
+  bake::PackWriter writer;
+  writer.Add("Names", bake::BuildModel(record));
+  ASSERT_TRUE(writer.WriteTo(m_bundle + "/names"));
+  PackArchive pack;
+  ASSERT_TRUE(pack.Open(InternedString("names")));
+  ModelCache::SetPack(&pack);
+  ModelInstance instance;
+  ASSERT_TRUE(instance.LoadModel(1));
+  const std::vector<DummyRecord*>& dummies = instance.GetModel()->GetDummies();
+  ASSERT_EQ(dummies.size(), names.size());
+  for (int g = 0; g < ModelInstance::kDummyGroupCount; ++g) {
+    SCOPED_TRACE(ModelInstance::DummyGroupPrefix(g));
+    const char* prefix = ModelInstance::DummyGroupPrefix(g);
+    std::vector<const DummyRecord*> expected;
+    for (const DummyRecord* d : dummies) {
+      const char* name = d->node->GetName().c_str();
+      if (std::strlen(name) >= std::strlen(prefix) && strncasecmp(name, prefix, std::strlen(prefix)) == 0) {
+        expected.push_back(d);
+      }
+    }
+    EXPECT_GE(expected.size(), 4u);
+    ASSERT_EQ(instance.GetDummyCount(g), static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(instance.GetDummy(g, static_cast<int>(i)), expected[i]);
+  }
+  instance.ReleaseModel();
+  ModelCache::SetPack(&m_models);
 }
 
 TEST_F(ModelInstanceTest, ShownOnlyWhenVisibleNotHiddenByCellAndDrawEnabled) {

@@ -1,9 +1,11 @@
 // Path objects: waypoint rows become control points in the world frame of "GlobalPosition",
-// once; rows without a "Position" add none; a path without rows has no curve.
+// once; rows without a "Position" add none; a path without rows has no curve; a closed path's
+// riders ride its closing side.
 #include "game/level/Path.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "game/level/LevelDataFile.h"
@@ -58,6 +60,36 @@ object 2 Path "Turned"
 end
 object 3 Path "Empty"
   PathSpeed 1
+end
+object 4 Path "ClosedSquare"
+  WaypointData table 0 0 {
+    track "Position" vec3
+    key 0
+      value 0 0 0 0 0
+    key 1
+      value 0 0 10 0 0
+    key 2
+      value 0 0 10 10 0
+    key 3
+      value 0 0 0 10 0
+  }
+  GlobalPosition absent
+  PathSpeed 0.5
+  Closed true
+end
+object 5 Path "ClosedShuttle"
+  WaypointData table 0 0 {
+    track "Position" vec3
+    key 0
+      value 0 0 0 0 0
+    key 1
+      value 0 0 0 0 3
+    key 2
+      value 0 0 0 0 0
+  }
+  GlobalPosition absent
+  PathSpeed 0.5
+  Closed true
 end
 )";
 
@@ -119,6 +151,38 @@ TEST_F(PathTest, PathWithoutRowsHasNoCurve) {
   path->Start();
   EXPECT_EQ(path->GetCurve(), nullptr);
   EXPECT_TRUE(path->IsStarted());
+}
+
+TEST_F(PathTest, RidersOfAClosedPathRideItsClosingSide) {
+  std::unique_ptr<Path> path = Make(3);
+  path->Start();
+  ASSERT_NE(path->GetCurve(), nullptr);
+  PathCurve& curve = *path->GetCurve();
+  curve.BuildLengths();
+  const Vector3 closingMiddle(0, 5, 0);
+  // The runner (a camera target's or a script's run) goes round all four sides, back to the start.
+  curve.StartRun(4000);
+  Vector3 at;
+  float nearest = 99.0f;
+  bool ended = false;
+  for (int32_t ms = 0; ms <= 4400 && !ended; ms += 40) {
+    ended = curve.AdvanceRun(at, ms);
+    nearest = std::min(nearest, (at - closingMiddle).Length());
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_LT(nearest, 0.5f);
+  EXPECT_LT(at.Length(), 1e-4f);
+  // A placement on the path advances 35 of its 40 units to the closing side's middle, and its
+  // point on the sampled curve (which rounds the corners) lies by it.
+  int32_t index = 0;
+  const Vector3 anchor = curve.Advance(curve.GetPoint(0).position, index, 35.0f);
+  EXPECT_LT((anchor - closingMiddle).Length(), 1e-4f);
+  int32_t cursor = 0;
+  EXPECT_LT((curve.GetPointOnSegment(anchor, index, cursor, 1) - closingMiddle).Length(), 1.0f);
+  // Rows that come back to their first point close the path themselves: nothing is added.
+  std::unique_ptr<Path> shuttle = Make(4);
+  shuttle->Start();
+  EXPECT_EQ(shuttle->GetCurve()->GetPointCount(), 3);
 }
 
 TEST(PlacementBlock, BuildMatrixScalesEachAxisRow) {

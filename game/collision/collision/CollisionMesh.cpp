@@ -77,7 +77,7 @@ CollisionMesh::~CollisionMesh() {
 void CollisionMesh::FreeGeometry() {
   m_triangleRoot.Clear();
   m_edgeRoot.Clear();
-  for (CollisionEdge* e : m_edges) delete e;
+  FreeEdges();
   m_triangles.clear();
   m_triangleStore.clear();
   m_rayData.clear();
@@ -155,9 +155,11 @@ class CollisionMesh::WeldIndex {
   }
 
  private:
-  static constexpr double kCell = 0.05;  // above the weld distance
+  // Several times the weld distance, so that most searches look at one or two cells, and
+  // small enough that a cell holds few vertices of a dense mesh.
+  static constexpr double kCell = 0.25;
   static constexpr int32_t kRecent = 24;
-  static constexpr int64_t kReach = int64_t(1) << 20;  // cells per axis either side of 0
+  static constexpr int64_t kReach = int64_t(1) << 17;  // cells per axis either side of 0 (32768 units)
   struct Slot {
     uint64_t key = 0;
     int32_t head = -1;

@@ -5,6 +5,7 @@
 // octrees. "Base vertices" are the welded vertices before the size is applied.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/collision/collision/Collider.h"
@@ -146,10 +147,20 @@ class CollisionMesh : public Collider {
   // The node's flat index (see RayNode::child).
   int32_t FlattenNode(TriangleOctree& node);
   std::vector<CollisionEdge*> m_edges;
-  // While edges are found: the indices in m_edges of the edges that start or end at each vertex
-  // (indexed as m_vertices), so that linking a new edge looks only at those sharing its ends.
-  std::vector<std::vector<uint32_t>> m_edgesAtVertex;
+  // The edges themselves, in blocks (an edge keeps its place while more are added); absorbed
+  // edges stay there until the edges are found again or the mesh goes.
+  static constexpr size_t kEdgeChunk = 256;
+  std::vector<std::unique_ptr<CollisionEdge[]>> m_edgeChunks;
+  size_t m_edgeChunkUsed = 0;
+  CollisionEdge* NewEdge();
+  void FreeEdges();
+  // While edges are found: the edges that start or end at each vertex, so that linking a new
+  // edge looks only at those sharing its ends. Edge k's start is link 2k and its end 2k + 1;
+  // each vertex heads a list of links (-1 ends it), chained through m_edgeAtVertexNext.
+  std::vector<int32_t> m_edgeAtVertexHead;
+  std::vector<int32_t> m_edgeAtVertexNext;
   size_t m_edgesIndexed = 0;
+  void LinkEdgeAtVertices(size_t k);
   bool IndexEdgesAtVertices();
   TriangleOctree m_triangleRoot;
   EdgeOctree m_edgeRoot;

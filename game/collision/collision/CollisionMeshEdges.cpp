@@ -3,10 +3,12 @@
 #include "game/collision/collision/CollisionMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "game/collision/collision/CollisionGeometry.h"
 #include "game/collision/collision/CollisionQuery.h"
+#include "game/collision/collision/SurfaceFlags.h"
 
 namespace {
 constexpr float kNeighbourTopDot = 0.96f;
@@ -15,33 +17,65 @@ constexpr float kCollinearDot = 0.999999f;
 }  // namespace
 
 void CollisionMesh::FindEdges() {
-  for (CollisionEdge* e : m_edges) delete e;
-  m_edges.clear();
-  m_edgesAtVertex.clear();
+  FreeEdges();
+  m_edgeAtVertexHead.clear();
+  m_edgeAtVertexNext.clear();
   m_edgesIndexed = 0;
   // Only triangles that share a corner can share an edge: visit, for each triangle i, the later
   // triangles j that use one of its corners, in increasing j. The edges come out in the same
   // order as from comparing every pair i < j, without the quadratic cost.
   const size_t n = m_triangles.size();
-  std::vector<std::vector<uint32_t>> users(m_vertices.size());
+  const size_t vertexCount = m_vertices.size();
   auto index = [this](const Vector3* v) { return static_cast<size_t>(v - m_vertices.data()); };
-  for (size_t t = 0; t < n; ++t) {
-    const CollisionTriangle* tri = m_triangles[t];
-    for (const Vector3* v : {tri->m_p0, tri->m_p1, tri->m_p2}) users[index(v)].push_back(static_cast<uint32_t>(t));
+  // The triangles at each vertex, in increasing order, side by side: vertex v's run from
+  // usersFrom[v] to usersFrom[v + 1].
+  std::vector<uint32_t> usersFrom(vertexCount + 1, 0);
+  for (const CollisionTriangle* t : m_triangles) {
+    for (const Vector3* v : {t->m_p0, t->m_p1, t->m_p2}) ++usersFrom[index(v) + 1];
   }
+  for (size_t v = 0; v < vertexCount; ++v) usersFrom[v + 1] += usersFrom[v];
+  std::vector<uint32_t> users(usersFrom[vertexCount]);
+  {
+    std::vector<uint32_t> at(usersFrom.begin(), usersFrom.end() - 1);
+    for (size_t t = 0; t < n; ++t) {
+      const CollisionTriangle* tri = m_triangles[t];
+      for (const Vector3* v : {tri->m_p0, tri->m_p1, tri->m_p2}) users[at[index(v)]++] = static_cast<uint32_t>(t);
+    }
+  }
+  constexpr uint32_t kTopKinds = SurfaceFlags::kWalk | SurfaceFlags::kNoClimb | SurfaceFlags::kWalkOnlyMC;
   std::vector<uint32_t> later;
   for (size_t i = 0; i < n; ++i) {
     CollisionTriangle* ti = m_triangles[i];
     const Vector3* corners[3] = {ti->m_p0, ti->m_p1, ti->m_p2};
     later.clear();
-    for (const Vector3* c : corners) {
-      for (uint32_t j : users[index(c)])
-        if (j > i) later.push_back(j);
+    // Only a triangle that shares two of these corners can share an edge: the triangles after
+    // i at both ends of each side.
+    for (int side = 0; side < 3; ++side) {
+      const size_t va = index(corners[side]), vb = index(corners[(side + 1) % 3]);
+      const uint32_t* a = users.data() + usersFrom[va];
+      const uint32_t* const aEnd = users.data() + usersFrom[va + 1];
+      const uint32_t* b = users.data() + usersFrom[vb];
+      const uint32_t* const bEnd = users.data() + usersFrom[vb + 1];
+      while (a != aEnd && b != bEnd) {
+        if (*a < *b) {
+          ++a;
+        } else if (*b < *a) {
+          ++b;
+        } else {
+          if (*a > i) later.push_back(*a);
+          ++a;
+          ++b;
+        }
+      }
     }
     std::sort(later.begin(), later.end());
     later.erase(std::unique(later.begin(), later.end()), later.end());
     for (uint32_t j : later) {
       CollisionTriangle* tj = m_triangles[j];
+      // What no ledge can pass, either face on top: neither face a walkable kind, or normals
+      // clearly less than 60 degrees apart (the exact bound is the ledge test's own).
+      if (!((ti->m_flags | tj->m_flags) & kTopKinds)) continue;
+      if (std::fabs(ti->m_normal->Dot(*tj->m_normal)) > 0.5001f) continue;
       const Vector3* shared[3] = {nullptr, nullptr, nullptr};
       int count = 0;
       for (const Vector3* c : corners) {
@@ -55,7 +89,8 @@ void CollisionMesh::FindEdges() {
     }
   }
   // Merging removes edges: the index is of no use after it.
-  std::vector<std::vector<uint32_t>>().swap(m_edgesAtVertex);
+  std::vector<int32_t>().swap(m_edgeAtVertexHead);
+  std::vector<int32_t>().swap(m_edgeAtVertexNext);
   m_edgesIndexed = 0;
   MergeEdges();
 }
@@ -103,12 +138,15 @@ void CollisionMesh::AddEdge(const Vector3* a, const Vector3* b, CollisionTriangl
                          end >= m_vertices.data() && end < m_vertices.data() + m_vertices.size();
   if (ownedEnds && IndexEdgesAtVertices()) {
     // An edge listed under both ends shares both and is no candidate.
-    for (const Vector3* v : {start, end})
-      for (uint32_t k : m_edgesAtVertex[static_cast<size_t>(v - m_vertices.data())]) consider(k);
+    for (const Vector3* v : {start, end}) {
+      for (int32_t link = m_edgeAtVertexHead[static_cast<size_t>(v - m_vertices.data())]; link >= 0;
+           link = m_edgeAtVertexNext[static_cast<size_t>(link)])
+        consider(static_cast<size_t>(link) / 2);
+    }
   } else {
     for (size_t k = m_edges.size(); k-- > 0;) consider(k);
   }
-  auto* e = new CollisionEdge();
+  CollisionEdge* e = NewEdge();
   e->m_stamp = 0;
   e->m_start = start;
   e->m_end = end;
@@ -126,11 +164,33 @@ void CollisionMesh::AddEdge(const Vector3* a, const Vector3* b, CollisionTriangl
     next->m_previous = e;
   }
   m_edges.push_back(e);
-  if (ownedEnds && m_edgesIndexed + 1 == m_edges.size() && m_edgesAtVertex.size() == m_vertices.size()) {
-    const auto at = static_cast<uint32_t>(m_edges.size() - 1);
-    m_edgesAtVertex[static_cast<size_t>(start - m_vertices.data())].push_back(at);
-    m_edgesAtVertex[static_cast<size_t>(end - m_vertices.data())].push_back(at);
+  if (ownedEnds && m_edgesIndexed + 1 == m_edges.size() && m_edgeAtVertexHead.size() == m_vertices.size()) {
+    LinkEdgeAtVertices(m_edges.size() - 1);
     m_edgesIndexed = m_edges.size();
+  }
+}
+
+CollisionEdge* CollisionMesh::NewEdge() {
+  if (m_edgeChunks.empty() || m_edgeChunkUsed == kEdgeChunk) {
+    m_edgeChunks.emplace_back(new CollisionEdge[kEdgeChunk]);
+    m_edgeChunkUsed = 0;
+  }
+  return &m_edgeChunks.back()[m_edgeChunkUsed++];
+}
+
+void CollisionMesh::FreeEdges() {
+  m_edges.clear();
+  m_edgeChunks.clear();
+  m_edgeChunkUsed = 0;
+}
+
+void CollisionMesh::LinkEdgeAtVertices(size_t k) {
+  // Links are added in edge order: edge k's two are the next ones.
+  const CollisionEdge* e = m_edges[k];
+  for (size_t end = 0; end < 2; ++end) {
+    const size_t v = static_cast<size_t>((end ? e->m_end : e->m_start) - m_vertices.data());
+    m_edgeAtVertexNext.push_back(m_edgeAtVertexHead[v]);
+    m_edgeAtVertexHead[v] = static_cast<int32_t>(2 * k + end);
   }
 }
 
@@ -138,18 +198,19 @@ bool CollisionMesh::IndexEdgesAtVertices() {
   auto owned = [this](const Vector3* v) {
     return !m_vertices.empty() && v >= m_vertices.data() && v < m_vertices.data() + m_vertices.size();
   };
-  if (m_edgesAtVertex.size() == m_vertices.size() && m_edgesIndexed == m_edges.size()) return !m_vertices.empty();
-  m_edgesAtVertex.assign(m_vertices.size(), {});
+  if (m_edgeAtVertexHead.size() == m_vertices.size() && m_edgesIndexed == m_edges.size()) return !m_vertices.empty();
+  m_edgeAtVertexHead.assign(m_vertices.size(), -1);
+  m_edgeAtVertexNext.clear();
   m_edgesIndexed = 0;
   for (size_t k = 0; k < m_edges.size(); ++k) {
     const CollisionEdge* e = m_edges[k];
     // Edges over vertices of some other array are looked at the long way.
     if (!owned(e->m_start) || !owned(e->m_end)) {
-      m_edgesAtVertex.clear();
+      m_edgeAtVertexHead.clear();
+      m_edgeAtVertexNext.clear();
       return false;
     }
-    m_edgesAtVertex[static_cast<size_t>(e->m_start - m_vertices.data())].push_back(static_cast<uint32_t>(k));
-    m_edgesAtVertex[static_cast<size_t>(e->m_end - m_vertices.data())].push_back(static_cast<uint32_t>(k));
+    LinkEdgeAtVertices(k);
   }
   m_edgesIndexed = m_edges.size();
   return !m_vertices.empty();
@@ -182,13 +243,15 @@ void CollisionMesh::MergeEdges() {
     }
   }
   std::vector<CollisionEdge*> kept;
-  std::vector<CollisionEdge*> removed;
-  for (CollisionEdge* e : m_edges) (absorbed(e) ? removed : kept).push_back(e);
+  kept.reserve(m_edges.size());
+  for (CollisionEdge* e : m_edges) {
+    if (!absorbed(e)) kept.push_back(e);
+  }
   for (CollisionEdge* e : kept) {
     if (e->m_previous && absorbed(e->m_previous)) e->m_previous = nullptr;
     if (e->m_next && absorbed(e->m_next)) e->m_next = nullptr;
   }
-  for (CollisionEdge* e : removed) delete e;
+  // The absorbed edges' storage goes with the others'.
   m_edges = std::move(kept);
 }
 

@@ -26,8 +26,10 @@ struct OctreeItem<Collider> {
   static bool Inside(const Collider* c, const CollisionOctree<Collider>& n) {
     return BoxInBox(c->m_worldBoxMin, c->m_worldBoxMax, n.m_min, n.m_max);
   }
-  static bool Overlaps(const Collider* c, const CollisionOctree<Collider>& n) {
-    return BoxesOverlap(c->m_worldBoxMin, c->m_worldBoxMax, n.m_min, n.m_max);
+  static void Sphere(const Collider*, Vector3&, float&) {}
+  static bool Overlaps(const Collider* c, const Vector3& mn, const Vector3& mx, const Vector3&, float, const Vector3&,
+                       float) {
+    return BoxesOverlap(c->m_worldBoxMin, c->m_worldBoxMax, mn, mx);
   }
   static void Bounds(const Collider* c, Vector3& mn, Vector3& mx) {
     mn = c->m_worldBoxMin;
@@ -42,8 +44,10 @@ struct OctreeItem<CollisionTriangle> {
   static bool Inside(const CollisionTriangle* t, const CollisionOctree<CollisionTriangle>& n) {
     return t->IsInsideBox(n.m_min, n.m_max);
   }
-  static bool Overlaps(const CollisionTriangle* t, const CollisionOctree<CollisionTriangle>& n) {
-    return t->OverlapsBox(n.m_min, n.m_max, n.m_centre, n.m_radius);
+  static void Sphere(const CollisionTriangle* t, Vector3& centre, float& radius) { t->GetSphere(centre, radius); }
+  static bool Overlaps(const CollisionTriangle* t, const Vector3& mn, const Vector3& mx, const Vector3& centre,
+                       float radius, const Vector3& sphereCentre, float sphereRadius) {
+    return t->OverlapsBox(mn, mx, centre, radius, sphereCentre, sphereRadius);
   }
   static void Bounds(const CollisionTriangle* t, Vector3& mn, Vector3& mx) { t->GetBounds(mn, mx); }
 };
@@ -55,8 +59,10 @@ struct OctreeItem<CollisionEdge> {
   static bool Inside(const CollisionEdge* e, const CollisionOctree<CollisionEdge>& n) {
     return SegmentInsideBox(*e->m_start, *e->m_end, n.m_min, n.m_max);
   }
-  static bool Overlaps(const CollisionEdge* e, const CollisionOctree<CollisionEdge>& n) {
-    return SegmentBoxOverlap(*e->m_start, *e->m_end, n.m_min, n.m_max);
+  static void Sphere(const CollisionEdge*, Vector3&, float&) {}
+  static bool Overlaps(const CollisionEdge* e, const Vector3& mn, const Vector3& mx, const Vector3&, float,
+                       const Vector3&, float) {
+    return SegmentBoxOverlap(*e->m_start, *e->m_end, mn, mx);
   }
   static void Bounds(const CollisionEdge* e, Vector3& mn, Vector3& mx) { SegmentBounds(*e->m_start, *e->m_end, mn, mx); }
 };
@@ -133,7 +139,7 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t
   // items this node takes wholly are nulled in the given list afterwards. No node splits at
   // the depth limit, so a deeper start builds as one there.
   depth = std::clamp(depth, 0, kMaxDepth);
-  std::vector<BuildEntry>& entries = BuildScratch(depth);
+  std::vector<BuildEntry>& entries = RootScratch();
   entries.clear();
   entries.reserve(list.size());
   for (Item* item : list) {
@@ -146,77 +152,125 @@ int32_t CollisionOctree<Item>::Build(std::vector<Item*>& list, bool big, int32_t
     if (OctreeItem<Item>::Taken(item)) {
       entry.item = item;
       OctreeItem<Item>::Bounds(item, entry.lo, entry.hi);
+      OctreeItem<Item>::Sphere(item, entry.sphereCentre, entry.sphereRadius);
     }
     entries.push_back(entry);
   }
-  const int32_t count = BuildFrom(entries, big, depth);
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i] && OctreeItem<Item>::Taken(list[i]) && !entries[i].item) list[i] = nullptr;
-  }
-  return count;
-}
-
-template <typename Item>
-std::vector<typename CollisionOctree<Item>::BuildEntry>& CollisionOctree<Item>::BuildScratch(int32_t depth) {
-  // One list per depth, reused by every node of that depth: a node's list lives only until
-  // its children are built, and siblings are built one after the other. Nothing splits at
-  // kMaxDepth, so depths run to one past it.
-  thread_local std::vector<BuildEntry> scratch[kMaxDepth + 2];
-  return scratch[std::clamp(depth, 0, kMaxDepth + 1)];
-}
-
-template <typename Item>
-int32_t CollisionOctree<Item>::BuildFrom(std::vector<BuildEntry>& list, bool big, int32_t depth) {
-  std::vector<BuildEntry>& local = BuildScratch(depth + 1);
+  // This node's own items, as its parent would hand them down.
+  std::vector<BuildEntry>& local = ChildLists(depth)[0];
   local.clear();
-  int32_t count = 0, covering = 0;
-  for (BuildEntry& entry : list) {
-    Item* item = entry.item;
-    if (!item) continue;
-    // The item's bounds settle most items at once: apart from the node's box (no exact test
-    // needed), or inside it (the same answer as the item's own inside test).
-    const Vector3 &mn = entry.lo, &mx = entry.hi;
-    if (BoundsApart(mn, mx, m_min, m_max)) continue;
-    const bool inside = BoundsWithin(mn, mx, m_min, m_max);
-    if (!inside && !OctreeItem<Item>::Overlaps(item, *this)) continue;
+  int32_t covering = 0;
+  const NodeBox box{m_min, m_max, m_centre, m_radius};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    BuildEntry& entry = entries[i];
+    if (!entry.item) continue;
+    bool inside = false, covers = false;
+    if (!Takes(box, entry, inside, covers)) continue;
     local.push_back(entry);
-    if (inside) entry.item = nullptr;
-    if (BoundsWithin(m_min, m_max, mn, mx)) ++covering;
-    ++count;
+    if (covers) ++covering;
+    if (inside && list[i]) list[i] = nullptr;
   }
+  return BuildNode(local, covering, big, depth);
+}
+
+template <typename Item>
+bool CollisionOctree<Item>::Takes(const NodeBox& box, const BuildEntry& entry, bool& inside, bool& covers) {
+  // The item's bounds settle most items at once: apart from the node's box (no exact test
+  // needed), or inside it (the same answer as the item's own inside test).
+  const Vector3 &mn = entry.lo, &mx = entry.hi;
+  if (BoundsApart(mn, mx, box.min, box.max)) return false;
+  inside = BoundsWithin(mn, mx, box.min, box.max);
+  if (!inside && !OctreeItem<Item>::Overlaps(entry.item, box.min, box.max, box.centre, box.radius, entry.sphereCentre,
+                                              entry.sphereRadius))
+    return false;
+  covers = BoundsWithin(box.min, box.max, mn, mx);
+  return true;
+}
+
+template <typename Item>
+std::vector<typename CollisionOctree<Item>::BuildEntry>& CollisionOctree<Item>::RootScratch() {
+  thread_local std::vector<BuildEntry> scratch;
+  return scratch;
+}
+
+template <typename Item>
+std::vector<typename CollisionOctree<Item>::BuildEntry>* CollisionOctree<Item>::ChildLists(int32_t depth) {
+  // Eight lists per depth, one per octant, reused by every node of that depth: a node's lists
+  // live only until its children are built, and siblings are built one after the other.
+  thread_local std::vector<BuildEntry> scratch[kMaxDepth + 1][8];
+  return scratch[std::clamp(depth, 0, kMaxDepth)];
+}
+
+template <typename Item>
+int32_t CollisionOctree<Item>::BuildNode(std::vector<BuildEntry>& items, int32_t covering, bool big, int32_t depth) {
+  const int32_t count = static_cast<int32_t>(items.size());
   const float threshold = big ? kSplitRadiusSquaredBig : kSplitRadiusSquared;
   const float radiusSquared = m_radius * m_radius;
   const bool bySize = radiusSquared > threshold;
   const bool byCount = count - covering > kDenseLeaf && radiusSquared * kDenseRadiusSquaredScale > threshold;
-  if (count - covering > 3 && (bySize || byCount) && std::isfinite(m_radius) && depth < kMaxDepth) {
-    const Vector3 corners[8] = {
-        Vector3(m_min.x, m_min.y, m_min.z), Vector3(m_min.x, m_max.y, m_min.z), Vector3(m_max.x, m_min.y, m_min.z),
-        Vector3(m_max.x, m_max.y, m_min.z), Vector3(m_min.x, m_min.y, m_max.z), Vector3(m_min.x, m_max.y, m_max.z),
-        Vector3(m_max.x, m_min.y, m_max.z), Vector3(m_max.x, m_max.y, m_max.z)};
-    int32_t sum = 0;
-    // An octant that receives nothing hands its node on to the next one.
-    CollisionOctree* child = nullptr;
-    CollisionOctree* kept[8];
-    size_t keptCount = 0;
-    for (const Vector3& corner : corners) {
-      if (!child) child = new CollisionOctree();
-      child->SetBounds(Min3(m_centre, corner), Max3(m_centre, corner));
-      const int32_t n = child->BuildFrom(local, big, depth + 1);
-      if (n > 0) {
-        kept[keptCount++] = child;
-        sum += n;
-        child = nullptr;
-      } else {
-        child->m_items.reset();
-      }
-    }
-    delete child;
-    m_children.assign(kept, kept + keptCount);
-    return sum;
+  if (!(count - covering > 3 && (bySize || byCount) && std::isfinite(m_radius) && depth < kMaxDepth)) {
+    m_items = std::make_unique<std::vector<Item*>>(items.size());
+    for (size_t i = 0; i < items.size(); ++i) (*m_items)[i] = items[i].item;
+    return count;
   }
-  m_items = std::make_unique<std::vector<Item*>>(local.size());
-  for (size_t i = 0; i < local.size(); ++i) (*m_items)[i] = local[i].item;
-  return count;
+  const Vector3 corners[8] = {
+      Vector3(m_min.x, m_min.y, m_min.z), Vector3(m_min.x, m_max.y, m_min.z), Vector3(m_max.x, m_min.y, m_min.z),
+      Vector3(m_max.x, m_max.y, m_min.z), Vector3(m_min.x, m_min.y, m_max.z), Vector3(m_min.x, m_max.y, m_max.z),
+      Vector3(m_max.x, m_min.y, m_max.z), Vector3(m_max.x, m_max.y, m_max.z)};
+  NodeBox boxes[8];
+  for (int k = 0; k < 8; ++k) {
+    const Vector3 mn = Min3(m_centre, corners[k]), mx = Max3(m_centre, corners[k]);
+    boxes[k] = NodeBox{mn, mx, (mn + mx) * 0.5f, (mx - mn).Length() * 0.5f};
+  }
+  // Octant k lies on the low or high side of x by bit 1 of k, of y by bit 0, of z by bit 2.
+  // One pass hands each item to the octants it reaches, in octant order; one that lies wholly
+  // inside an octant is hidden from the octants after it, as if each octant scanned the list.
+  // An item's bounds reach an octant when they reach its side of every axis.
+  std::vector<BuildEntry>* lists = ChildLists(depth + 1);
+  int32_t covers[8] = {};
+  for (int k = 0; k < 8; ++k) lists[k].clear();
+  // Either side of the centre on each axis (octants 0 and 7 hold the low and the high sides).
+  const Vector3 &lowMin = boxes[0].min, &lowMax = boxes[0].max, &highMin = boxes[7].min, &highMax = boxes[7].max;
+  for (const BuildEntry& entry : items) {
+    const Vector3 &lo = entry.lo, &hi = entry.hi;
+    uint32_t reach = 0xFF;
+    if (lo.x > lowMax.x || hi.x < lowMin.x) reach &= 0xCC;  // the high-x octants only
+    if (lo.x > highMax.x || hi.x < highMin.x) reach &= 0x33;
+    if (lo.y > lowMax.y || hi.y < lowMin.y) reach &= 0xAA;
+    if (lo.y > highMax.y || hi.y < highMin.y) reach &= 0x55;
+    if (lo.z > lowMax.z || hi.z < lowMin.z) reach &= 0xF0;
+    if (lo.z > highMax.z || hi.z < highMin.z) reach &= 0x0F;
+    for (; reach; reach &= reach - 1) {
+      const int k = __builtin_ctz(reach);
+      const NodeBox& box = boxes[k];
+      // Not apart from this octant's box (reach says so): inside it, or overlapping it.
+      const bool inside = BoundsWithin(lo, hi, box.min, box.max);
+      if (!inside && !OctreeItem<Item>::Overlaps(entry.item, box.min, box.max, box.centre, box.radius,
+                                                  entry.sphereCentre, entry.sphereRadius))
+        continue;
+      lists[k].push_back(entry);
+      if (BoundsWithin(box.min, box.max, lo, hi)) ++covers[k];
+      if (inside) break;
+    }
+  }
+  int32_t sum = 0;
+  CollisionOctree* kept[8];
+  size_t keptCount = 0;
+  for (int k = 0; k < 8; ++k) {
+    // An octant that receives nothing is never kept.
+    if (lists[k].empty()) continue;
+    auto* child = new CollisionOctree();
+    child->SetBounds(boxes[k].min, boxes[k].max);
+    const int32_t n = child->BuildNode(lists[k], covers[k], big, depth + 1);
+    if (n > 0) {
+      kept[keptCount++] = child;
+      sum += n;
+    } else {
+      delete child;
+    }
+  }
+  m_children.assign(kept, kept + keptCount);
+  return sum;
 }
 
 template <typename Item>

@@ -60,13 +60,26 @@ class CollisionOctree {
   int32_t m_flatIndex = kNoFlatIndex;
 
  private:
-  // An item of a build with its bounds; null once a node took it wholly.
+  // An item of a build with its bounds (and, for triangles, the sphere their box test starts
+  // with).
   struct BuildEntry {
     Item* item = nullptr;
     Vector3 lo, hi;
+    Vector3 sphereCentre;
+    float sphereRadius = 0.0f;
   };
-  static std::vector<BuildEntry>& BuildScratch(int32_t depth);
-  int32_t BuildFrom(std::vector<BuildEntry>& list, bool big, int32_t depth);
+  // A node's box as the build tests it.
+  struct NodeBox {
+    Vector3 min, max, centre;
+    float radius = 0.0f;
+  };
+  static std::vector<BuildEntry>& RootScratch();
+  static std::vector<BuildEntry>* ChildLists(int32_t depth);
+  // Whether a node with this box takes the item: inside its box, or overlapping it; and
+  // whether the item's bounds cover the box.
+  static bool Takes(const NodeBox& box, const BuildEntry& entry, bool& inside, bool& covers);
+  // Splits the node over its own items (`covering` of them cover its box) or makes it a leaf.
+  int32_t BuildNode(std::vector<BuildEntry>& items, int32_t covering, bool big, int32_t depth);
 };
 
 using ColliderOctree = CollisionOctree<Collider>;

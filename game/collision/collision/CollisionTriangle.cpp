@@ -88,13 +88,29 @@ bool CollisionTriangle::IsInsideBox(const Vector3& boxMin, const Vector3& boxMax
   return PointInBox(*m_p0, boxMin, boxMax) && PointInBox(*m_p1, boxMin, boxMax) && PointInBox(*m_p2, boxMin, boxMax);
 }
 
+void CollisionTriangle::GetSphere(Vector3& centre, float& radius) const {
+  centre = (*m_p0 + *m_p1 + *m_p2) * 0.33333334f;
+  const float r2 = std::max((*m_p0 - centre).LengthSquared(),
+                            std::max((*m_p1 - centre).LengthSquared(), (*m_p2 - centre).LengthSquared()));
+  radius = std::sqrt(r2);
+}
+
 bool CollisionTriangle::OverlapsBox(const Vector3& boxMin, const Vector3& boxMax, const Vector3& boxCentre,
                                     float boxRadius) const {
-  const Vector3 c = (*m_p0 + *m_p1 + *m_p2) * 0.33333334f;
-  const float r2 = std::max((*m_p0 - c).LengthSquared(), std::max((*m_p1 - c).LengthSquared(), (*m_p2 - c).LengthSquared()));
-  const float reach = boxRadius + std::sqrt(r2);
-  if ((boxCentre - c).LengthSquared() >= reach * reach) return false;
-  if (PointInBox(*m_p0, boxMin, boxMax) || PointInBox(*m_p1, boxMin, boxMax) || PointInBox(*m_p2, boxMin, boxMax))
-    return true;
+  Vector3 c;
+  float r = 0.0f;
+  GetSphere(c, r);
+  return OverlapsBox(boxMin, boxMax, boxCentre, boxRadius, c, r);
+}
+
+bool CollisionTriangle::OverlapsBox(const Vector3& boxMin, const Vector3& boxMax, const Vector3& boxCentre,
+                                    float boxRadius, const Vector3& sphereCentre, float sphereRadius) const {
+  const float reach = boxRadius + sphereRadius;
+  if ((boxCentre - sphereCentre).LengthSquared() >= reach * reach) return false;
+  auto in = [&boxMin, &boxMax](const Vector3& p) {
+    return p.x >= boxMin.x && p.x <= boxMax.x && p.y >= boxMin.y && p.y <= boxMax.y && p.z >= boxMin.z &&
+           p.z <= boxMax.z;
+  };
+  if (in(*m_p0) || in(*m_p1) || in(*m_p2)) return true;
   return TriangleBoxOverlap(*m_p0, *m_p1, *m_p2, boxMin, boxMax);
 }

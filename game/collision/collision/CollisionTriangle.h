@@ -66,6 +66,11 @@ class CollisionTriangle {
   bool IsInsideBox(const Vector3& boxMin, const Vector3& boxMax) const;
   // Sphere pre-test against the box's bounding sphere, then the exact test.
   bool OverlapsBox(const Vector3& boxMin, const Vector3& boxMax, const Vector3& boxCentre, float boxRadius) const;
+  // The sphere of that pre-test (centroid, distance to the farthest corner), and the test with
+  // it worked out before, for a triangle tested against many boxes.
+  void GetSphere(Vector3& centre, float& radius) const;
+  bool OverlapsBox(const Vector3& boxMin, const Vector3& boxMax, const Vector3& boxCentre, float boxRadius,
+                   const Vector3& sphereCentre, float sphereRadius) const;
   // The in-plane test of IntersectRay for a point already on the plane.
   bool PlanePointInside(const Vector3& point) const;
 

@@ -21,6 +21,7 @@ constexpr float kAnchorOffset = 0.1f;
 constexpr float kEndTolerance = 5e-5f;
 constexpr float kEndReachSquared = 0.25f;
 constexpr float kNextEdgeStep = 0.9f;
+constexpr float kFeetOnGround = 0.01f;
 constexpr int32_t kLabelFall = 11;
 constexpr int32_t kLabelGrabGround = 12;
 constexpr int32_t kLabelGrabAir = 13;
@@ -181,6 +182,9 @@ void MovementController::UpdateHanging(int32_t dtMs) {
   m_stepScale = 1.0f;
   m_motion->ClearAxisSpeeds();
   Vector3 pos = GetProbePoint();
+  Vector3 feet;
+  m_owner->GetCharacterPosition(feet);
+  const Vector3 feetFromHands = feet - pos;
   Quaternion R = OwnerRotation();
   FollowPlatform(pos, R);
   const Vector3 start = pos;
@@ -189,17 +193,19 @@ void MovementController::UpdateHanging(int32_t dtMs) {
   m_grounded = ProbeGround(pos - m_motion->m_axis[0], m_groundPoint, true) ? 1 : 0;
 
   const CharacterStateInfo* s = CurrentState();
-  if (!Valid(m_heldEdge) || !m_heldEdge.m_collider->m_active) {
-    if (TryAttachToWall(nullptr)) return;
-    if ((!s || s->stateType != kStateTypeJump) &&
-        m_owner->HasStateLabel(kLabelFall, Character::kStateLabelTable)) {
-      MoveProbePointTo(pos);
-      m_owner->SetStateByLabel(kLabelFall, Character::kStateLabelTable);
-      m_owner->StartFall();
-      m_grabFromAir = 1;
-      m_footing = 0;
-      return;
-    }
+  const bool lost = !Valid(m_heldEdge) || !m_heldEdge.m_collider->m_active;
+  if (lost && TryAttachToWall(nullptr)) return;
+  // A ledge that sinks (a lift going down) would press the hanging character's legs into the
+  // ground under him: once his feet reach it he lets go and lands there.
+  const bool feetDown = m_grounded && (-Gravity()).Dot(m_groundPoint - (pos + feetFromHands)) > kFeetOnGround;
+  if ((lost || feetDown) && (!s || s->stateType != kStateTypeJump) &&
+      m_owner->HasStateLabel(kLabelFall, Character::kStateLabelTable)) {
+    MoveProbePointTo(pos);
+    m_owner->SetStateByLabel(kLabelFall, Character::kStateLabelTable);
+    m_owner->StartFall();
+    m_grabFromAir = lost ? 1 : 0;
+    m_footing = 0;
+    return;
   }
 
   if (s && s->stateType == kStateTypeShimmy && Valid(m_heldEdge)) {

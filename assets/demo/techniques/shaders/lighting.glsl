@@ -1,19 +1,45 @@
 // Per-vertex lighting of the demo techniques: emissive, ambient and diffuse of every
-// directional and point light, and specular when the material has it.
+// directional and point light, and specular when the material has it. A flavor program has the
+// lighting switches and the light counts as constants, so its loops run just the lights there
+// are and an unlit program has no lighting at all.
+#ifdef DU_MaterialUseLighting
+#define MaterialUseLighting DU_MaterialUseLighting
+#else
 uniform mediump int MaterialUseLighting;
+#endif
 uniform mediump vec3 MaterialAmbient;
 uniform mediump vec3 MaterialDiffuse;
 uniform mediump vec3 MaterialEmissive;
 uniform mediump vec3 MaterialSpecular;
+#ifdef DU_MaterialHasSpecular
+#define MaterialHasSpecular DU_MaterialHasSpecular
+#else
 uniform mediump int MaterialHasSpecular;
+#endif
 uniform mediump float MaterialShininess;
+#ifdef DU_MaterialHasOnlyEmissive
+#define MaterialHasOnlyEmissive DU_MaterialHasOnlyEmissive
+#else
 uniform mediump int MaterialHasOnlyEmissive;
+#endif
+#ifdef DU_inDLightCount
+#define inDLightCount DU_inDLightCount
+#define DLIGHT_LOOP DU_inDLightCount
+#else
 uniform mediump int inDLightCount;
+#define DLIGHT_LOOP 8
+#endif
 uniform mediump vec3 inDLightDirection[8];
 uniform mediump vec3 inDLightAmbient[8];
 uniform mediump vec3 inDLightDiffuse[8];
 uniform mediump vec3 inDLightSpecular[8];
+#ifdef DU_inPLightCount
+#define inPLightCount DU_inPLightCount
+#define PLIGHT_LOOP DU_inPLightCount
+#else
 uniform mediump int inPLightCount;
+#define PLIGHT_LOOP 8
+#endif
 uniform highp vec3 inPLightPosition[8];
 uniform mediump vec3 inPLightAmbient[8];
 uniform mediump vec3 inPLightDiffuse[8];
@@ -34,11 +60,11 @@ mediump vec3 LightTerm(mediump vec3 n, mediump vec3 toLight, mediump vec3 toEye,
 mediump vec3 Lighting(mediump vec3 n, highp vec3 p, highp vec3 eye) {
   mediump vec3 toEye = normalize(eye - p);
   mediump vec3 c = MaterialEmissive;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < DLIGHT_LOOP; ++i) {
     if (i >= inDLightCount) break;
     c += LightTerm(n, normalize(-inDLightDirection[i]), toEye, inDLightAmbient[i], inDLightDiffuse[i], inDLightSpecular[i]);
   }
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < PLIGHT_LOOP; ++i) {
     if (i >= inPLightCount) break;
     highp vec3 v = inPLightPosition[i] - p;
     highp float d = length(v);

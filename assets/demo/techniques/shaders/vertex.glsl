@@ -1,15 +1,29 @@
 // Shared vertex stage of the demo techniques: transforms, texture matrices, the primary colour
 // (vertex colour or white, times the material colour, or the lit colour) and the fog factor.
+// A flavor program has the vertex colour and fog switches as constants (their DU_ defines): the
+// software rasteriser runs both sides of every branch, so only constants drop the unused side.
 uniform highp mat4 inWorldViewProj;
 uniform highp mat4 inWorld;
 uniform highp mat4 inWorldIT;
 uniform highp mat4 inTexMatrix0;
 uniform highp mat4 inTexMatrix1;
 uniform highp vec3 inCameraPos;
+#ifdef DU_inHasColors
+#define inHasColors DU_inHasColors
+#else
 uniform mediump int inHasColors;
+#endif
 uniform lowp vec4 inMaterialColor;
+#ifdef DU_inFogEnabled
+#define inFogEnabled DU_inFogEnabled
+#else
 uniform mediump int inFogEnabled;
+#endif
+#ifdef DU_MaterialFog
+#define MaterialFog DU_MaterialFog
+#else
 uniform mediump int MaterialFog;
+#endif
 uniform highp float inFogEnd;
 uniform highp float inFogRangeI;
 attribute highp vec3 inPos;

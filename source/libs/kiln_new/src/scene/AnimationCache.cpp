@@ -9,6 +9,7 @@
 #include "core/Stream.h"
 #include "render/NameIndexMap.h"
 #include "scene/Animation.h"
+#include "scene/PackReadStream.h"
 
 namespace {
 struct CacheState {
@@ -18,6 +19,7 @@ struct CacheState {
   int entryReads = 0;
   // Entries of the pack that were refused: never read (nor said) again while the pack stays.
   InternedMap<bool> refused;
+  PackReadStream::Slot readStream;
 };
 
 CacheState& State() {
@@ -39,7 +41,8 @@ Animation* AnimationCache::Get(const InternedString& name) {
   if (it != s.byName.end()) return it->second;
   if (!s.pack || name.IsNull()) return nullptr;
   if (s.refused.count(name)) return nullptr;
-  MemoryStream stream;
+  PackReadStream read(s.readStream);
+  MemoryStream& stream = read.Get();
   if (s.pack->OpenEntry(name, stream) == 0) return nullptr;
   ++s.entryReads;
   Animation* animation = new Animation;

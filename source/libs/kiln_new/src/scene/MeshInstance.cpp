@@ -70,8 +70,8 @@ void MeshInstance::ResolveMaterials() {
       entry = model->AddMaterial(sub->m_materialName);
       Material* material = entry->material;
       material->SetTextureBindingCount(0, static_cast<int>(sub->m_textureNames.size()));
+      entry->textureNames = sub->m_textureNames;
       for (size_t j = 0; j < sub->m_textureNames.size(); ++j) {
-        entry->textureNames.push_back(sub->m_textureNames[j]);
         Texture* texture = TextureLibrary::Get(sub->m_textureNames[j]);
         if (!texture) continue;
         material->id = -1;

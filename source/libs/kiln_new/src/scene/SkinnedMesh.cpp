@@ -2,7 +2,9 @@
 // skinned instance's items, per-frame skinning and bone bounds.
 #include "scene/SkinnedMesh.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/Platform.h"
 #include "core/Stream.h"
@@ -19,6 +21,26 @@
 
 bool SkinnedSubMesh::HasNormals() const { return m_owner && (m_owner->m_format & kMeshNormals); }
 
+namespace {
+uint16_t LoadU16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+
+float LoadF32(const uint8_t* b) {
+  const uint32_t bits = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                        (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  float f = 0.0f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// Reads n bytes in one go into the scratch block; a short read leaves zeros, as the reader's
+// value reads would have given.
+const uint8_t* ReadBlock(BoundedReader& in, std::vector<uint8_t>& scratch, size_t n) {
+  scratch.resize(n);
+  if (n > 0 && !in.Bytes(scratch.data(), static_cast<int64_t>(n))) std::fill(scratch.begin(), scratch.end(), 0);
+  return scratch.data();
+}
+}  // namespace
+
 int SkinnedSubMesh::LoadBody(Stream& stream) {
   const int base = SubMesh::LoadBody(stream);
   if (base < 0) return base;
@@ -33,15 +55,20 @@ int SkinnedSubMesh::LoadBody(Stream& stream) {
     Log("skinned sub-mesh: block cut short in its %u rigid vertices", rigid);
     return -1;
   }
+  // Each array and each bone's influences come in one read (thousands of values per model).
+  std::vector<uint8_t> scratch;
+  const uint8_t* bytes = ReadBlock(in, scratch, static_cast<size_t>(rigid) * 2);
   m_rigidVertices.resize(rigid);
-  for (uint16_t& v : m_rigidVertices) v = in.U16();
+  for (size_t k = 0; k < rigid; ++k) m_rigidVertices[k] = LoadU16(bytes + 2 * k);
   if (positions) {
     m_rigidPositions.resize(static_cast<size_t>(rigid) * 3);
-    for (float& f : m_rigidPositions) f = in.F32();
+    bytes = ReadBlock(in, scratch, m_rigidPositions.size() * 4);
+    for (size_t k = 0; k < m_rigidPositions.size(); ++k) m_rigidPositions[k] = LoadF32(bytes + 4 * k);
   }
   if (normals) {
     m_rigidNormals.resize(static_cast<size_t>(rigid) * 3);
-    for (float& f : m_rigidNormals) f = in.F32();
+    bytes = ReadBlock(in, scratch, m_rigidNormals.size() * 4);
+    for (size_t k = 0; k < m_rigidNormals.size(); ++k) m_rigidNormals[k] = LoadF32(bytes + 4 * k);
   }
   for (uint16_t v : m_rigidVertices) {
     if (v >= m_vertexCount) {
@@ -69,14 +96,15 @@ int SkinnedSubMesh::LoadBody(Stream& stream) {
     bone.positions.resize(static_cast<size_t>(m) * 3);
     if (normals) bone.normals.resize(static_cast<size_t>(m) * 3);
     bone.weights.resize(m);
-    for (uint32_t k = 0; k < m; ++k) {
-      const uint16_t v = in.U16();
+    const uint8_t* record = ReadBlock(in, scratch, static_cast<size_t>(m * perInfluence));
+    for (uint32_t k = 0; k < m; ++k, record += perInfluence) {
+      const uint16_t v = LoadU16(record);
       float p[3], n[3] = {0, 0, 0};
-      for (float& f : p) f = in.F32();
+      for (int a = 0; a < 3; ++a) p[a] = LoadF32(record + 2 + 4 * a);
       if (normals) {
-        for (float& f : n) f = in.F32();
+        for (int a = 0; a < 3; ++a) n[a] = LoadF32(record + 14 + 4 * a);
       }
-      const float w = in.F32();
+      const float w = LoadF32(record + (normals ? 26 : 14));
       if (v >= m_vertexCount) {
         Log("skinned sub-mesh: bone %u names vertex %u of %d", b, v, m_vertexCount);
         return -1;

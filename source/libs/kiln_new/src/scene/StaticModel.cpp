@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/Platform.h"
@@ -34,15 +35,14 @@ StaticModel::StaticModel(const StaticModel& prototype) : Renderable(prototype), 
     SceneNode& node = m_nodes[i];
     node.SetOwner(this);
     node.CopyFrom(prototype.m_nodes[i]);
-    if (node.IsDummy()) m_dummies.push_back(MakeDummyRecord(&node));
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    const SceneNode* parent = prototype.m_nodes[i].GetParent();
-    if (!parent) continue;
-    const ptrdiff_t index = parent - prototype.m_nodes;
-    if (SceneNode* clonedParent = NodeAt(static_cast<int>(index))) m_nodes[i].SetParent(clonedParent);
+  SceneNode::LinkLike(m_nodes, prototype.m_nodes, count);
+  if (!CopyDummyRecords(prototype)) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (m_nodes[i].IsDummy()) m_dummies.push_back(MakeDummyRecord(&m_nodes[i]));
+    }
+    SortDummies();
   }
-  SortDummies();
   if (count > 0) {
     m_nodes[0].SetParent(nullptr);
     m_nodes[0].AttachTo(nullptr);
@@ -66,8 +66,13 @@ StaticModel::StaticModel(const StaticModel& prototype) : Renderable(prototype), 
 
 StaticModel::~StaticModel() {
   for (MeshLodSet* set : m_lodSets) set->UnregisterAll();
-  for (DummyRecord* d : m_dummies) delete d;
+  // A clone's block holds its records; any made one by one are deleted one by one.
+  const std::less<const DummyRecord*> before;
+  for (DummyRecord* d : m_dummies) {
+    if (!m_dummyBlock || before(d, m_dummyBlock.get()) || !before(d, m_dummyBlock.get() + m_dummyBlockSize)) delete d;
+  }
   m_dummies.clear();
+  m_dummyBlock.reset();
   ReleaseMaterials();
   // Mesh instances read their node while they go, so the LOD sets go before the nodes.
   for (MeshLodSet* set : m_lodSets) delete set;
@@ -79,9 +84,24 @@ StaticModel::~StaticModel() {
 
 StaticModel* StaticModel::Clone() const { return new StaticModel(*this); }
 
+namespace {
+void TakeBindPose(DummyRecord* record) {
+  const Vector3 position = record->node->GetPosition();
+  const Quaternion& rotation = record->node->GetRotation();
+  record->bindPosition[0] = position.x;
+  record->bindPosition[1] = position.y;
+  record->bindPosition[2] = position.z;
+  record->bindRotation[0] = rotation.x;
+  record->bindRotation[1] = rotation.y;
+  record->bindRotation[2] = rotation.z;
+  record->bindRotation[3] = rotation.w;
+}
+}  // namespace
+
 DummyRecord* StaticModel::MakeDummyRecord(SceneNode* node) {
   DummyRecord* record = new DummyRecord;
   record->node = node;
+  record->nodeName = node->GetName();
   std::string name = node->GetName().c_str();
   static const char kTag[] = "_Dummy";
   const size_t tagLength = sizeof(kTag) - 1;
@@ -95,16 +115,37 @@ DummyRecord* StaticModel::MakeDummyRecord(SceneNode* node) {
     break;
   }
   record->baseName = InternedString(name);
-  const Vector3 position = node->GetPosition();
-  const Quaternion& rotation = node->GetRotation();
-  record->bindPosition[0] = position.x;
-  record->bindPosition[1] = position.y;
-  record->bindPosition[2] = position.z;
-  record->bindRotation[0] = rotation.x;
-  record->bindRotation[1] = rotation.y;
-  record->bindRotation[2] = rotation.z;
-  record->bindRotation[3] = rotation.w;
+  TakeBindPose(record);
   return record;
+}
+
+bool StaticModel::CopyDummyRecords(const StaticModel& source) {
+  // A clone's nodes carry the source's names, so their records would parse and sort the same:
+  // take the source's while each still matches its node (nothing renames nodes after a load,
+  // but a record must never disagree with the name it stands for).
+  size_t dummyNodes = 0;
+  for (uint32_t i = 0; i < m_nodeCount; ++i) dummyNodes += source.m_nodes[i].IsDummy() ? 1u : 0u;
+  if (dummyNodes != source.m_dummies.size()) return false;
+  for (const DummyRecord* record : source.m_dummies) {
+    const SceneNode* node = record->node;
+    const std::less<const SceneNode*> before;
+    if (!node || before(node, source.m_nodes) || !before(node, source.m_nodes + m_nodeCount)) return false;
+    if (!node->IsDummy() || node->GetName() != record->nodeName) return false;
+  }
+  if (source.m_dummies.empty()) return true;
+  m_dummyBlock.reset(new DummyRecord[source.m_dummies.size()]);
+  m_dummyBlockSize = source.m_dummies.size();
+  m_dummies.reserve(source.m_dummies.size());
+  for (const DummyRecord* from : source.m_dummies) {
+    DummyRecord* record = &m_dummyBlock[m_dummies.size()];
+    record->node = &m_nodes[from->node - source.m_nodes];
+    record->nodeName = from->nodeName;
+    record->baseName = from->baseName;
+    record->number = from->number;
+    TakeBindPose(record);
+    m_dummies.push_back(record);
+  }
+  return true;
 }
 
 void StaticModel::SortDummies() {
@@ -229,7 +270,8 @@ MaterialEntry* StaticModel::AddMaterial(const InternedString& name) {
   MaterialEntry* entry = new MaterialEntry;
   entry->name = name;
   entry->material = new Material;
-  entry->material->SetTechniqueByName(InternedString("default3d"));
+  static const InternedString kTechnique("default3d");
+  entry->material->SetTechniqueByName(kTechnique);
   m_materialEntries.push_back(entry);
   m_materialEntries.shrink_to_fit();
   m_materialTable[name] = entry;
@@ -265,12 +307,39 @@ void StaticModel::RefreshTreeAndBounds() {
   if (root.GetAttachTarget()) {
     root.UpdateWorldTransformRecursive();
     m_treeStamp = m_nodesChanged;
-    root.UpdateTree();
+    UpdateNodeTree();
   } else if (m_nodesChanged != m_treeStamp) {
     m_treeStamp = m_nodesChanged;
-    root.UpdateTree();
+    UpdateNodeTree();
   }
   if (m_nodesChanged != m_boundsStamp) UpdateBounds();
+}
+
+void StaticModel::UpdateNodeTree() {
+  if (m_nodeCount == 0) return;
+  if (!m_orderKnown || m_orderStamp != GetHierarchyChanges()) {
+    // Every node after the root under an earlier one makes the array a parents-first walk of the
+    // root's tree; as many child links as nodes below the root means no outside node hangs
+    // under one, so the walk misses nothing the tree walk would visit.
+    bool ordered = true;
+    size_t links = 0;
+    for (uint32_t i = 0; i < m_nodeCount && ordered; ++i) {
+      links += m_nodes[i].GetChildren().size();
+      if (i == 0) continue;
+      const SceneNode* parent = m_nodes[i].GetParent();
+      ordered = parent && parent >= m_nodes && parent < m_nodes + i;
+    }
+    m_arrayOrdered = ordered && links == m_nodeCount - 1 ? 1 : 0;
+    m_orderStamp = GetHierarchyChanges();
+    m_orderKnown = 1;
+  }
+  if (!m_arrayOrdered) {
+    m_nodes[0].UpdateTree();
+    return;
+  }
+  // A node's matrices depend only on its own values and its parent's, already brought up to
+  // date, so the order among siblings' subtrees does not matter.
+  for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i].UpdateWorldTransform();
 }
 
 int StaticModel::PrepareRender() {

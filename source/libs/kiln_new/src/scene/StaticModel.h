@@ -30,6 +30,7 @@ class DummyRecord {
   virtual ~DummyRecord() = default;
 
   InternedString baseName;  // the node name cut right after its first "_Dummy"
+  InternedString nodeName;  // the node name the record was made from
   SceneNode* node = nullptr;
   float worldPosition[3] = {0.0f, 0.0f, 0.0f};
   float offsetFromRoot[3] = {0.0f, 0.0f, 0.0f};
@@ -80,6 +81,9 @@ class StaticModel : public Renderable, public NodeOwner {
   MaterialEntry* FindMaterial(const InternedString& name) const;
   void SetMaterialForAll(const Material& material);
   void UpdateBounds();
+  // The root's UpdateTree: the same matrices, walking the node array in order when every node
+  // after the root hangs under an earlier one and no node outside the array hangs under one.
+  void UpdateNodeTree();
   void ResetDummies();
   void UpdateDummyOffsets();
 
@@ -113,17 +117,28 @@ class StaticModel : public Renderable, public NodeOwner {
   // Brings the node tree and the bounds up to date (steps after the root's attachment).
   void RefreshTreeAndBounds();
   void SortDummies();
+  // Makes the clone's dummy records from the source's, in their order; false (nothing made)
+  // when a source record no longer matches its node.
+  bool CopyDummyRecords(const StaticModel& source);
 
   InternedString m_name;
   InternedMap<MaterialEntry*> m_materialTable;
   std::vector<MaterialEntry*> m_materialEntries;
   std::vector<DummyRecord*> m_dummies;
+  // A clone's records in one block (then m_dummies points into it); null when each record was
+  // made on its own.
+  std::unique_ptr<DummyRecord[]> m_dummyBlock;
+  size_t m_dummyBlockSize = 0;
   std::unique_ptr<InternedMap<SceneNode*>> m_nodeCache;
   float m_lodDistance1 = 60.0f;
   float m_lodDistance2 = 80.0f;
   int32_t m_lodLevel = 1;
   std::vector<MeshLodSet*> m_lodSets;
   uint32_t m_treeStamp = 4123;
+  // Whether the array order is a walk of the tree, as of hierarchy change count m_orderStamp.
+  uint32_t m_orderStamp = 0;
+  uint8_t m_orderKnown = 0;
+  uint8_t m_arrayOrdered = 0;
   uint32_t m_boundsStamp = 41;
   uint8_t m_materialsChanged = 0;
   uint8_t m_attached = 0;

@@ -2,6 +2,8 @@
 // through the driver, and the release of CPU copies once the driver holds the streams.
 #include "scene/SubMesh.h"
 
+#include <algorithm>
+
 #include "core/EngineHooks.h"
 #include "core/Platform.h"
 #include "core/Stream.h"
@@ -96,8 +98,16 @@ int SubMesh::LoadBody(Stream& stream) {
     m_indexCount = 0;
     return -1;
   }
+  // One read for the whole array, then each index from its two little-endian bytes.
   m_indexStore.assign(static_cast<size_t>(m_indexCount), 0);
-  for (uint16_t& index : m_indexStore) index = in.U16();
+  if (in.Bytes(m_indexStore.data(), static_cast<int64_t>(m_indexCount) * 2)) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(m_indexStore.data());
+    for (size_t i = 0; i < m_indexStore.size(); ++i) {
+      m_indexStore[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+  } else {
+    std::fill(m_indexStore.begin(), m_indexStore.end(), static_cast<uint16_t>(0));
+  }
   m_indices = m_indexStore.empty() ? nullptr : m_indexStore.data();
   m_triangleCount = static_cast<uint16_t>(m_indexCount / 3);
   for (int32_t i = 0; i < m_indexCount && in.Ok(); ++i) {

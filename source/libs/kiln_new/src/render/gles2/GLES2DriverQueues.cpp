@@ -72,7 +72,12 @@ void GLES2Driver::SortAndDraw(std::vector<QueueEntry>* queue, int kind) {
   if (queue->empty()) return;
   auto byProgram = [](const QueueEntry& a, const QueueEntry& b) { return a.program < b.program; };
   if (kind == kQueueOpaque) {
-    std::sort(queue->begin(), queue->end(), byProgram);
+    // Nearest first within a program: the depth test then turns away the hidden pixels of the
+    // farther items before their fragments are shaded.
+    std::sort(queue->begin(), queue->end(), [](const QueueEntry& a, const QueueEntry& b) {
+      if (a.program != b.program) return a.program < b.program;
+      return a.item->distance < b.item->distance;
+    });
   } else if (kind == kQueueAlphaTested) {
     std::sort(queue->begin(), queue->end(), [&](const QueueEntry& a, const QueueEntry& b) {
       if (a.item->distance != b.item->distance) return a.item->distance < b.item->distance;
@@ -110,6 +115,14 @@ void GLES2Driver::DrawItemPass(RenderItem* item, ShaderProgram* program, int p) 
     }
   }
   UpdateItemAutoValues(item, p);
+  // A flavor program holds some values as constants (light counts, fog): when they moved since
+  // the item was queued, the program for the values drawn with now is another one.
+  if (GLES2Shader* shader = static_cast<GLES2Shader*>(pass->m_shader); shader && shader->flavorSets.size() > 1) {
+    const std::vector<ParamValue>* values =
+        static_cast<size_t>(p) < material->values.size() ? &material->values[static_cast<size_t>(p)] : nullptr;
+    program = shader->GetProgram(values, m_autoValues);
+    if (!program) return;
+  }
 
   RenderTarget* target = pass->m_renderTarget;
   if (!target || target == m_defaultRenderTarget) target = GetRenderTarget();
