@@ -62,7 +62,7 @@ struct TimedCase {
 };
 
 TEST_F(LevelStep, EachManagerAdvancesWhatItHoldsByTheRealOrTheScaledTime) {
-  GameplayState* state = Play();
+  Play();
   ASSERT_NE(g_hero, nullptr);
   if (!TextTable::GetInstance()) m_app->CreateTextResources();
   m_app->SetLanguage(0);
@@ -150,7 +150,6 @@ TEST_F(LevelStep, EachManagerAdvancesWhatItHoldsByTheRealOrTheScaledTime) {
   MiniGame::Get()->Finish();
   ProjectilePool::Get()->RemoveAll();
   SoundDefRing::GetInstance().StopAll();
-  (void)state;
 }
 
 // An object that notes, in its update, whether the hero is among the step's active characters.
@@ -181,8 +180,7 @@ TEST_F(LevelStep, TheObjectsFindTheStepsActiveCharactersCollected) {
 }
 
 // A grunt released by the level's spawns, standing; null when none comes within 100 steps.
-Npc* WaitForGrunt(LevelStep* test, const std::function<void()>& step) {
-  (void)test;
+Npc* WaitForGrunt(const std::function<void()>& step) {
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
   for (int i = 0; spawns && i < 100; ++i) {
     step();
@@ -196,7 +194,7 @@ Npc* WaitForGrunt(LevelStep* test, const std::function<void()>& step) {
 
 TEST_F(LevelStep, AGruntNearTheHeroJoinsTheBlobAndLeavesItOutOfPlay) {
   Play();
-  Npc* grunt = WaitForGrunt(this, [this] { Step(); });
+  Npc* grunt = WaitForGrunt([this] { Step(); });
   ASSERT_NE(grunt, nullptr);
   BlobSystem* blob = BlobSystem::Peek();
   ASSERT_NE(blob, nullptr);
