@@ -28,6 +28,7 @@
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/sprites/ResourcePack.h"
+#include "host/Heap.h"
 #include "host/Paths.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
@@ -59,6 +60,7 @@ struct DemoGame {
       error = "no scratch folder";
       return;
     }
+    host::KeepFreedHeapForReuse();  // as the game sets its heap at start
     SetPrintSink([](const char*, bool) {});
     Random::Seed(20261216);
     host::SetBundleDir(bundle);

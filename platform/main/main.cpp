@@ -13,6 +13,7 @@
 #include "platform/AppController.h"
 #include "platform/GameThread.h"
 #include "host/AppHost.h"
+#include "host/Heap.h"
 #include "host/Paths.h"
 #include "host/RunLog.h"
 #include "host/ui/Backend.h"
@@ -84,6 +85,7 @@ void CatchStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::KeepFreedHeapForReuse();
   host::RunOptions options;
   bool help = false;
   std::string error;
