@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include <functional>
+
 #include "game/application/DebugMenu.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/Npc.h"
@@ -193,6 +195,30 @@ TEST_F(GameplayTest, TheInputHistoryRecordsTheStepsEventsAndMovesOnARow) {
   Step();
   EXPECT_EQ(history->GetIcon(0, 0), 8) << "the held icon in the step's row";
   EXPECT_EQ(history->GetCurrentRow(), 1) << "the step's end moved on a row";
+}
+
+// A finger on the HUD's corner control, lifted two steps later; whether any step of it paused.
+// (Without the menu's screens the pause menu closes in the step after it opens.)
+bool TapCorner(GameApp* app, GameplayState* state, const std::function<void()>& step) {
+  bool paused = false;
+  app->OnTouchBegan(3, 25, 25);
+  for (int i = 0; i < 4; ++i) {
+    if (i == 2) app->OnTouchEnded(3, 25, 25);
+    step();
+    paused = paused || state->GetSubState() == GameplayState::kSubPause;
+  }
+  return paused;
+}
+
+TEST_F(GameplayTest, TheCornerControlPausesPlayOnceTheLoadingImageHasFaded) {
+  WriteLevels({{1, PropLevel(2)}});
+  GameplayState* state = LoadAndPlay(1);
+  ASSERT_GE(state->GetLoadingImage(), 0);
+  EXPECT_FALSE(TapCorner(m_app, state, [this] { Step(); })) << "no pause under the loading image";
+  ASSERT_GE(state->GetLoadingImage(), 0) << "the tap came while the image still faded";
+  for (int i = 0; i < 30 && state->GetLoadingImage() >= 0; ++i) Step();
+  ASSERT_EQ(state->GetLoadingImage(), -1);
+  EXPECT_TRUE(TapCorner(m_app, state, [this] { Step(); }));
 }
 
 TEST_F(GameplayTest, UpdateOrderPutsParentsFirstAndTheHerosObjectsLast) {

@@ -1,8 +1,10 @@
 // Static models: dummy records and their order, clones shaped like a fresh read of their
 // source, node lookup, the LOD hysteresis, materials shared within a model and apart in a clone,
-// bounds, and what a clone does not inherit.
+// bounds, what a clone does not inherit, and the node tree update against a walk of the tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 
 #include "render/Material.h"
@@ -347,6 +349,97 @@ TEST_F(ModelTest, CloneRootIsFreeAndTheHierarchyIsItsOwn) {
   EXPECT_EQ(clone->GetNode(0)->GetScale().x, 2.0f);
   EXPECT_EQ(clone->GetLodSet(0)->m_node, clone->GetNode(0));
   model->GetNode(0)->AttachTo(nullptr);
+}
+
+// The model's tree update walks its node array in order when that is a walk of the tree; the
+// matrices, stamps and the nodes-changed word must come out as a walk from the root gives them,
+// through random transforms, parents inside and outside the array (later nodes, outside nodes
+// hung under the model's) and an attached root.
+TEST_F(ModelTest, NodeTreeUpdateMatchesAWalkFromTheRoot) {
+  constexpr int kNodes = 16;
+  constexpr int kOutside = 3;
+  bake::ModelRecord record = QuadModel();
+  std::mt19937 rng(20261217);
+  auto pick = [&rng](int below) { return static_cast<int>(rng() % static_cast<uint32_t>(below)); };
+  for (int i = 1; i < kNodes; ++i) record.nodes.push_back(Node("N" + std::to_string(i), static_cast<int16_t>(pick(i))));
+  std::unique_ptr<StaticModel> prototype = Read(bake::BuildModel(record));
+  ASSERT_NE(prototype, nullptr);
+  std::unique_ptr<StaticModel> walked(prototype->Clone());  // by UpdateNodeTree
+  std::unique_ptr<StaticModel> tree(prototype->Clone());    // by the root's UpdateTree
+  SceneNode outside[2][kOutside];
+  SceneNode anchor[2];
+  StaticModel* models[2] = {walked.get(), tree.get()};
+  auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  int orderedRounds = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int op = pick(7);
+    const int k = 1 + pick(kNodes - 1);
+    const int j = pick(kNodes);
+    const int o = pick(kOutside);
+    const bool detach = pick(2) == 0;
+    const Vector3 position(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3));
+    Quaternion rotation(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+    const float length = std::sqrt(rotation.Dot(rotation));
+    rotation = Quaternion(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
+    const Vector3 scale = pick(3) == 0 ? Vector3(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)) : Vector3(1, 1, 1);
+    std::vector<int> earlier(kNodes);
+    for (int i = 1; i < kNodes; ++i) earlier[static_cast<size_t>(i)] = pick(i);
+    for (int m = 0; m < 2; ++m) {
+      StaticModel& model = *models[m];
+      switch (op) {
+        case 0:
+        case 1: {
+          SceneNode* node = model.GetNode(op == 0 ? k : 0);
+          node->SetPosition(position);
+          node->SetRotation(rotation);
+          node->SetScale(scale);
+          break;
+        }
+        case 2:  // any node of the array, a later one too (a loop is refused)
+          model.GetNode(k)->SetParent(model.GetNode(j));
+          break;
+        case 3:  // every node under an earlier one again
+          for (int i = 1; i < kNodes; ++i) model.GetNode(i)->SetParent(model.GetNode(earlier[static_cast<size_t>(i)]));
+          break;
+        case 4:
+          outside[m][o].SetParent(detach ? nullptr : model.GetNode(j));
+          break;
+        case 5:
+          outside[m][o].SetParent(nullptr);
+          outside[m][o].SetPosition(position);
+          break;
+        case 6:
+          model.GetNode(0)->AttachTo(j % 2 == 0 ? &anchor[m] : nullptr);
+          anchor[m].SetPosition(position);
+          anchor[m].UpdateWorldTransform();
+          break;
+      }
+    }
+    walked->UpdateNodeTree();
+    tree->GetNode(0)->UpdateTree();
+    bool ordered = true;
+    for (int i = 1; i < kNodes; ++i) ordered = ordered && walked->GetNode(i)->GetParent() < walked->GetNode(i);
+    for (int o2 = 0; o2 < kOutside; ++o2) ordered = ordered && outside[0][o2].GetParent() == nullptr;
+    orderedRounds += ordered ? 1 : 0;
+    for (int i = 0; i < kNodes; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", node " + std::to_string(i));
+      const SceneNode& a = *walked->GetNode(i);
+      const SceneNode& b = *tree->GetNode(i);
+      ASSERT_EQ(a.GetParent() ? a.GetParent() - walked->GetNode(0) : -1, b.GetParent() ? b.GetParent() - tree->GetNode(0) : -1);
+      ASSERT_EQ(std::memcmp(a.GetWorldMatrix().m, b.GetWorldMatrix().m, sizeof(float) * 16), 0);
+      ASSERT_EQ(a.GetWorldStamp(), b.GetWorldStamp());
+    }
+    for (int o2 = 0; o2 < kOutside; ++o2)
+      ASSERT_EQ(std::memcmp(outside[0][o2].GetWorldMatrix().m, outside[1][o2].GetWorldMatrix().m, sizeof(float) * 16), 0);
+    ASSERT_EQ(walked->m_nodesChanged, tree->m_nodesChanged) << "round " << round;
+  }
+  // Both ways were taken many times.
+  EXPECT_GT(orderedRounds, 40);
+  EXPECT_LT(orderedRounds, 360);
+  for (int m = 0; m < 2; ++m) {
+    for (SceneNode& node : outside[m]) node.SetParent(nullptr);
+    models[m]->GetNode(0)->AttachTo(nullptr);
+  }
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ void AnimatedModel::ApplyAnimation(bool force) {
       written = true;
     }
     if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) {
-      m_nodes[0].UpdateTree();
+      UpdateNodeTree();
       if (m_nodesChanged != m_boundsStamp) UpdateBounds();
     }
   }
@@ -275,7 +275,7 @@ void AnimatedModel::ApplyAnimationUnblended(bool force) {
       SceneNode* node = m_jointNodes[static_cast<size_t>(j)];
       if (node && node->IsDummy()) written = WriteJoint(j, node) || written;
     }
-    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) m_nodes[0].UpdateTree();
+    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) UpdateNodeTree();
   }
   UpdateDummyOffsets();
 }

@@ -40,7 +40,9 @@ SceneNode::SceneNode(const SceneNode& source, NodeOwner* owner) : m_owner(owner 
 SceneNode::~SceneNode() {
   // Unlink both ways so that neither a surviving parent nor surviving children keep a pointer
   // to this node (a camera hung on a model's node may die before the model).
-  if (m_parent) m_parent->RemoveChild(this);
+  // Owners are not told: one may already be gone (nodes can outlive it), and a layout cached
+  // against an owner's links stays right when outside nodes leave them.
+  if (m_parent) m_parent->UnlinkChild(this);
   for (SceneNode* child : m_children) {
     if (child->m_parent == this) child->m_parent = nullptr;
   }
@@ -78,15 +80,22 @@ void SceneNode::SetScale(const Vector3& scale) {
   if (m_owner) m_owner->BumpNodesChangedByte(2);
 }
 
-void SceneNode::RemoveChild(SceneNode* child) {
+bool SceneNode::UnlinkChild(SceneNode* child) {
   auto it = std::find(m_children.begin(), m_children.end(), child);
-  if (it != m_children.end()) m_children.erase(it);
+  if (it == m_children.end()) return false;
+  m_children.erase(it);
+  return true;
+}
+
+void SceneNode::RemoveChild(SceneNode* child) {
+  if (UnlinkChild(child) && m_owner) m_owner->BumpHierarchy();
 }
 
 void SceneNode::AddChild(SceneNode* child) {
   RemoveChild(child);
   m_children.push_back(child);
   m_children.shrink_to_fit();
+  if (m_owner) m_owner->BumpHierarchy();
 }
 
 bool SceneNode::SetParent(SceneNode* parent) {
@@ -102,6 +111,7 @@ bool SceneNode::SetParent(SceneNode* parent) {
   if (m_parent) m_parent->RemoveChild(this);
   m_parent = parent;
   if (parent) parent->AddChild(this);
+  if (m_owner) m_owner->BumpHierarchy();
   MarkWorldStale();
   return true;
 }
@@ -214,12 +224,26 @@ void SceneNode::UpdateWorldTransformRecursive() {
 }
 
 void SceneNode::UpdateTree() {
-  std::vector<SceneNode*> pending{this};
-  while (!pending.empty()) {
-    SceneNode* node = pending.back();
-    pending.pop_back();
+  // Depth first, children in order; the stack lives on the C++ stack unless the tree is wide,
+  // as every animated model walks its tree each step.
+  constexpr size_t kInline = 64;
+  SceneNode* inlineStack[kInline];
+  std::vector<SceneNode*> spill;
+  SceneNode** stack = inlineStack;
+  size_t capacity = kInline;
+  size_t size = 0;
+  stack[size++] = this;
+  while (size > 0) {
+    SceneNode* node = stack[--size];
     node->UpdateWorldTransform();
-    pending.insert(pending.end(), node->m_children.rbegin(), node->m_children.rend());
+    const size_t children = node->m_children.size();
+    if (size + children > capacity) {
+      capacity = std::max(capacity * 2, size + children);
+      if (stack == inlineStack) spill.assign(inlineStack, inlineStack + size);
+      spill.resize(capacity);
+      stack = spill.data();
+    }
+    for (size_t i = children; i-- > 0;) stack[size++] = node->m_children[i];
   }
 }
 
@@ -245,6 +269,7 @@ void SceneNode::CopyFrom(const SceneNode& source) {
   m_localMatrix = source.m_localMatrix;
   m_worldMatrix = source.m_worldMatrix;
   if (m_parent) m_parent->RemoveChild(this);
+  if (m_parent && m_owner) m_owner->BumpHierarchy();
   m_parent = nullptr;
 }
 

@@ -28,10 +28,17 @@ class NodeOwner {
   }
   // Node [index] of the array, or null when the index is outside it.
   SceneNode* NodeAt(int index) const;
+  // Counts parent and child link changes of the owner's nodes, so that a layout derived from
+  // the links can be cached against it.
+  void BumpHierarchy() { ++m_hierarchyChanges; }
+  uint32_t GetHierarchyChanges() const { return m_hierarchyChanges; }
 
   uint32_t m_nodesChanged = 412;
   SceneNode* m_nodes = nullptr;  // the owner's node array, not owned here
   uint32_t m_nodeCount = 0;
+
+ private:
+  uint32_t m_hierarchyChanges = 0;
 };
 
 class SceneNode {
@@ -132,6 +139,8 @@ class SceneNode {
   // The stamp this node's world matrix should carry after a parent or target of that stamp.
   uint32_t CombinedStamp(uint32_t aboveStamp) const;
   void RemoveChild(SceneNode* child);
+  // Takes child out of the children list without telling the owner; false when not in it.
+  bool UnlinkChild(SceneNode* child);
   // Makes the next update of this node and its descendants rebuild their world matrices.
   void MarkWorldStale();
 

@@ -307,12 +307,39 @@ void StaticModel::RefreshTreeAndBounds() {
   if (root.GetAttachTarget()) {
     root.UpdateWorldTransformRecursive();
     m_treeStamp = m_nodesChanged;
-    root.UpdateTree();
+    UpdateNodeTree();
   } else if (m_nodesChanged != m_treeStamp) {
     m_treeStamp = m_nodesChanged;
-    root.UpdateTree();
+    UpdateNodeTree();
   }
   if (m_nodesChanged != m_boundsStamp) UpdateBounds();
+}
+
+void StaticModel::UpdateNodeTree() {
+  if (m_nodeCount == 0) return;
+  if (!m_orderKnown || m_orderStamp != GetHierarchyChanges()) {
+    // Every node after the root under an earlier one makes the array a parents-first walk of the
+    // root's tree; as many child links as nodes below the root means no outside node hangs
+    // under one, so the walk misses nothing the tree walk would visit.
+    bool ordered = true;
+    size_t links = 0;
+    for (uint32_t i = 0; i < m_nodeCount && ordered; ++i) {
+      links += m_nodes[i].GetChildren().size();
+      if (i == 0) continue;
+      const SceneNode* parent = m_nodes[i].GetParent();
+      ordered = parent && parent >= m_nodes && parent < m_nodes + i;
+    }
+    m_arrayOrdered = ordered && links == m_nodeCount - 1 ? 1 : 0;
+    m_orderStamp = GetHierarchyChanges();
+    m_orderKnown = 1;
+  }
+  if (!m_arrayOrdered) {
+    m_nodes[0].UpdateTree();
+    return;
+  }
+  // A node's matrices depend only on its own values and its parent's, already brought up to
+  // date, so the order among siblings' subtrees does not matter.
+  for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i].UpdateWorldTransform();
 }
 
 int StaticModel::PrepareRender() {

@@ -81,6 +81,9 @@ class StaticModel : public Renderable, public NodeOwner {
   MaterialEntry* FindMaterial(const InternedString& name) const;
   void SetMaterialForAll(const Material& material);
   void UpdateBounds();
+  // The root's UpdateTree: the same matrices, walking the node array in order when every node
+  // after the root hangs under an earlier one and no node outside the array hangs under one.
+  void UpdateNodeTree();
   void ResetDummies();
   void UpdateDummyOffsets();
 
@@ -132,6 +135,10 @@ class StaticModel : public Renderable, public NodeOwner {
   int32_t m_lodLevel = 1;
   std::vector<MeshLodSet*> m_lodSets;
   uint32_t m_treeStamp = 4123;
+  // Whether the array order is a walk of the tree, as of hierarchy change count m_orderStamp.
+  uint32_t m_orderStamp = 0;
+  uint8_t m_orderKnown = 0;
+  uint8_t m_arrayOrdered = 0;
   uint32_t m_boundsStamp = 41;
   uint8_t m_materialsChanged = 0;
   uint8_t m_attached = 0;
