@@ -1,11 +1,14 @@
 // The moving colliders' grid: on random scenes of moving boxes and platforms (moved, switched
 // off and on, ignored by queries), every query of the world gives what a walk of the flat
 // dynamic list in joining order, then the static leaf, gives: the same candidates and details
-// in the same order, the same nearest ray hit, the same contacts.
+// in the same order, the same nearest ray hit, the same contacts. Crowd scenes pack hundreds of
+// movers into a few cells and query as characters do: round a mover, ignoring it, with it as
+// the query collider and its ground ray straight down.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "core/Random.h"
@@ -23,7 +26,13 @@ struct SceneCase {
   int movers;
   float spread;  // movers stand within +-spread on x and y
   int platforms;
+  bool crowd = false;  // queries come from a mover that ignores itself
 };
+
+// Names the case in test lists (the default would print the struct's padding bytes).
+void PrintTo(const SceneCase& c, std::ostream* os) {
+  *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "");
+}
 
 // The flat walk a query must agree with: the movers in joining order, then the static leaf.
 class Reference {
@@ -109,15 +118,16 @@ class Reference {
   }
 
   // After a query: each ignored mover that was on is off while it runs and joins again at its
-  // end, the last of the list first.
+  // end, the last of the list first; one listed twice joins where it was first listed.
   void AfterQuery(const std::vector<Collider*>& ignored, const std::vector<uint8_t>& wasOn) {
     for (Collider* c : ignored) {
       auto it = std::find(dynamic.begin(), dynamic.end(), c);
       if (it != dynamic.end()) dynamic.erase(it);
     }
-    for (size_t i = ignored.size(); i-- > 0;)
-      if (wasOn[i] && !ignored[i]->m_static && std::find(dynamic.begin(), dynamic.end(), ignored[i]) == dynamic.end())
-        dynamic.push_back(ignored[i]);
+    for (size_t i = ignored.size(); i-- > 0;) {
+      const bool first = std::find(ignored.begin(), ignored.end(), ignored[i]) == ignored.begin() + static_cast<std::ptrdiff_t>(i);
+      if (first && wasOn[i] && !ignored[i]->m_static) dynamic.push_back(ignored[i]);
+    }
   }
 };
 
@@ -176,11 +186,12 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
     CollisionQuery q;
     q.m_surfaceMask = (round % 3 == 0) ? 0x80u : (round % 3 == 1 ? 0xFE7Fu : 0xFFFFu);
     q.m_flags = (round % 5 == 0) ? CollisionQuery::kStopAtFirst : 0;
-    if (round % 2) q.m_ignore = {pick(), pick()};
-    std::vector<uint8_t> wasOn;
-    for (Collider* c : q.m_ignore) wasOn.push_back(c->m_active);
+    if (round % 2 && !scene.crowd) q.m_ignore = {pick(), pick()};
     // Most queries look round a mover, the rest anywhere.
     Collider* near = pick();
+    if (scene.crowd) q.m_ignore = round % 6 == 1 ? std::vector<Collider*>{near, pick(), near} : std::vector<Collider*>{near};
+    std::vector<uint8_t> wasOn;
+    for (Collider* c : q.m_ignore) wasOn.push_back(c->m_active);
     q.m_centre = round % 7 == 0 ? place(scene.spread)
                                 : near->m_position + Vector3(Random::RangeFloat(-3, 3), Random::RangeFloat(-3, 3),
                                                              Random::RangeFloat(-1, 2));
@@ -198,7 +209,7 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
       case 1: {
         BoxCollider body(0, 0x80, q.m_centre, Quaternion(), Vector3(1, 1, 2));
         body.m_static = 0;
-        q.m_queryCollider = &body;
+        q.m_queryCollider = scene.crowd ? near : &body;
         q.m_flags |= CollisionQuery::kReportDetail;
         world->OverlapCollider(q, result);
         const std::vector<CollisionCandidate> want = ref.Overlap(q);
@@ -214,7 +225,8 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
         // Towards the mover, give or take.
         Vector3 d = near->m_position - q.m_centre +
                     Vector3(Random::RangeFloat(-1, 1), Random::RangeFloat(-1, 1), Random::RangeFloat(-1, 1));
-        if (round % 8 == 2 || d.LengthSquared() < 1e-4f) d = Vector3(0, 0, -1);
+        if (round % 8 == 2 || d.LengthSquared() < 1e-4f || (scene.crowd && round % 3)) d = Vector3(0, 0, -1);
+        if (scene.crowd && round % 3) q.m_centre = near->m_position;
         d.Normalize();
         q.m_direction = d;
         q.m_length = round % 16 == 2 ? 999999.0f : Random::RangeFloat(1, 40);
@@ -260,7 +272,9 @@ INSTANTIATE_TEST_SUITE_P(RandomScenes, DynamicGridTest,
                          ::testing::Values(SceneCase{1, 40, 20.0f, 2},     // a few, close together
                                            SceneCase{2, 200, 120.0f, 6},   // spread over many cells
                                            SceneCase{3, 300, 300.0f, 4},   // past the grid's edges
-                                           SceneCase{4, 150, 8.0f, 3}));  // crowded into a few cells
+                                           SceneCase{4, 150, 8.0f, 3},    // crowded into a few cells
+                                           SceneCase{5, 500, 6.0f, 2, true},  // a horde round one spot
+                                           SceneCase{6, 200, 40.0f, 2, true}));  // a horde spread out
 
 TEST_F(WorldTest, AMoverFollowsItsMovesAndLeavesWithItsWorld) {
   auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(200, 200, 2));

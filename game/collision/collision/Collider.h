@@ -93,6 +93,7 @@ class Collider {
   uint32_t m_gridMark = 0;
   uint8_t m_ignoreDepth = 0;
   uint8_t m_ignoreSaved = 0;
+  uint8_t m_ignoreInPlace = 0;  // ignored while staying listed
 };
 
 // The collider's rotation and position as a render matrix (row-vector convention, translation

@@ -103,20 +103,18 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
   bool fromCache = false;
   if (query.m_cache) {
     CollisionQueryCache& cache = *query.m_cache;
-    cache.m_lastMesh = this;
-    auto it = cache.m_meshNodes.find(this);
-    if (it != cache.m_meshNodes.end()) {
-      TriangleOctree* node = it->second;
+    if (TriangleOctree** found = cache.FindMeshNode(this)) {
+      TriangleOctree* node = *found;
       if (node && node->m_flatIndex != TriangleOctree::kNoFlatIndex && PointInBox(o, node->m_min, node->m_max) &&
           PointInBox(e, node->m_min, node->m_max)) {
         start = node;
         fromCache = true;
       } else {
-        it->second = nullptr;
+        *found = nullptr;
       }
-      entry = &it->second;
+      entry = found;
     } else {
-      entry = &(cache.m_meshNodes[this] = &m_triangleRoot);
+      entry = cache.AddMeshNode(this, &m_triangleRoot);
     }
   }
   query.m_foundNode = fromCache ? start : nullptr;
@@ -266,20 +264,18 @@ bool CollisionMesh::Overlap(CollisionQuery* query, Collider* other, CollisionTri
   TriangleOctree** entry = nullptr;
   if (query && query->m_cache) {
     CollisionQueryCache& cache = *query->m_cache;
-    cache.m_lastMesh = this;
-    auto it = cache.m_meshNodes.find(this);
-    if (it != cache.m_meshNodes.end()) {
-      TriangleOctree* node = it->second;
+    if (TriangleOctree** found = cache.FindMeshNode(this)) {
+      TriangleOctree* node = *found;
       if (node && BoxInBox(qmin, qmax, node->m_min, node->m_max)) {
         query->m_foundNode = node;
         const bool result = OverlapWalk(*node, query, qmin, qmax, centre, *box, out, surfaceMask);
-        it->second = static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode));
+        *found = static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode));
         return result;
       }
-      it->second = nullptr;
-      entry = &it->second;
+      *found = nullptr;
+      entry = found;
     } else {
-      entry = &(cache.m_meshNodes[this] = &m_triangleRoot);
+      entry = cache.AddMeshNode(this, &m_triangleRoot);
     }
     query->m_foundNode = nullptr;
   }

@@ -21,8 +21,24 @@ CollisionQueryCache::~CollisionQueryCache() {
   caches.erase(std::remove(caches.begin(), caches.end(), this), caches.end());
 }
 
+TriangleOctree** CollisionQueryCache::FindMeshNode(const Collider* mesh) {
+  if (m_lastMesh == mesh && m_lastEntry) return m_lastEntry;
+  m_lastMesh = mesh;
+  auto it = m_meshNodes.find(mesh);
+  m_lastEntry = it == m_meshNodes.end() ? nullptr : &it->second;
+  return m_lastEntry;
+}
+
+// Entries of a node map keep their addresses while others come and go.
+TriangleOctree** CollisionQueryCache::AddMeshNode(const Collider* mesh, TriangleOctree* node) {
+  m_lastMesh = mesh;
+  m_lastEntry = &(m_meshNodes[mesh] = node);
+  return m_lastEntry;
+}
+
 void CollisionQueryCache::Clear() {
   m_lastMesh = nullptr;
+  m_lastEntry = nullptr;
   m_staticNode = nullptr;
   m_meshNodes.clear();
 }
@@ -30,7 +46,10 @@ void CollisionQueryCache::Clear() {
 void CollisionQueryCache::PurgeCollider(const Collider* collider) {
   for (CollisionQueryCache* cache : LiveCaches()) {
     cache->m_meshNodes.erase(collider);
-    if (cache->m_lastMesh == collider) cache->m_lastMesh = nullptr;
+    if (cache->m_lastMesh == collider) {
+      cache->m_lastMesh = nullptr;
+      cache->m_lastEntry = nullptr;
+    }
   }
 }
 

@@ -28,8 +28,13 @@ class CollisionQueryCache {
   // Forgets every cached static-tree node (the static tree is rebuilt or destroyed).
   static void PurgeStaticNodes();
   void Clear();
+  // The mesh's entry, or null when it has none; the last one looked up is remembered, since a
+  // character's queries meet the same ground mesh again and again.
+  TriangleOctree** FindMeshNode(const Collider* mesh);
+  TriangleOctree** AddMeshNode(const Collider* mesh, TriangleOctree* node);
 
   const Collider* m_lastMesh = nullptr;  // the last map position looked up
+  TriangleOctree** m_lastEntry = nullptr;  // its entry (null: none)
   ColliderOctree* m_staticNode = nullptr;
   std::unordered_map<const Collider*, TriangleOctree*> m_meshNodes;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "game/application/DebugMenu.h"
 #include "game/collision/collision/CollisionGeometry.h"
@@ -25,26 +26,47 @@ bool AxesWithin(const Vector3& a, const Vector3& b, float reach) {
 // Switches the query's ignored colliders off for the walks and gives each its own active flag
 // back afterwards (one switched off before the query stays off). The flag is kept on the
 // collider itself, so a query allocates nothing; a collider listed twice keeps the flag it had
-// before the query.
+// before the query. A listed mover stays in its list and cells, skipped by its flag, and rejoins
+// at the end as leaving and joining again would have left it: that spares the crowd's every
+// query two list edits.
 struct CollisionWorld::IgnoreScope {
-  explicit IgnoreScope(CollisionQuery& q) : query(q) {
+  IgnoreScope(CollisionWorld& w, CollisionQuery& q) : world(w), query(q) {
     for (Collider* c : q.m_ignore) {
       if (!c) continue;
-      if (c->m_ignoreDepth++ == 0) c->m_ignoreSaved = c->m_active;
+      if (c->m_ignoreDepth++ == 0) {
+        c->m_ignoreSaved = c->m_active;
+        c->m_ignoreInPlace = 0;
+      }
       if (c->m_active) {
         c->m_active = 0;
-        c->UpdateWorldMembership();
+        if (world.ListedHere(c)) {
+          c->m_ignoreInPlace = 1;
+        } else {
+          c->UpdateWorldMembership();
+        }
       }
     }
   }
   ~IgnoreScope() {
     for (size_t i = query.m_ignore.size(); i-- > 0;) {
       Collider* c = query.m_ignore[i];
-      if (!c || c->m_ignoreDepth == 0 || --c->m_ignoreDepth != 0 || c->m_active == c->m_ignoreSaved) continue;
+      if (!c || c->m_ignoreDepth == 0 || --c->m_ignoreDepth != 0) continue;
+      const bool inPlace = c->m_ignoreInPlace;
+      c->m_ignoreInPlace = 0;
+      if (c->m_active == c->m_ignoreSaved) {
+        // Switched back on during the query: it stays out of the list, as if it had left.
+        if (inPlace && world.ListedHere(c)) world.RemoveDynamic(c);
+        continue;
+      }
       c->m_active = c->m_ignoreSaved;
-      c->UpdateWorldMembership();
+      if (inPlace && world.ListedHere(c)) {
+        world.Rejoin(c);
+      } else {
+        c->UpdateWorldMembership();
+      }
     }
   }
+  CollisionWorld& world;
   CollisionQuery& query;
 };
 
@@ -133,6 +155,20 @@ void CollisionWorld::AddToDynamicList(Collider* collider) {
   m_grid.Insert(collider);
 }
 
+bool CollisionWorld::ListedHere(const Collider* collider) const {
+  return collider->m_world == this && this == Peek() && !collider->m_static && IsDynamic(collider);
+}
+
+void CollisionWorld::Rejoin(Collider* collider) {
+  // Leaving swaps the list's last item into its slot; joining puts it last.
+  std::vector<Collider*>& items = *m_dynamicRoot.m_items;
+  const size_t slot = static_cast<size_t>(collider->m_dynamicSlot);
+  std::swap(items[slot], items.back());
+  items[slot]->m_dynamicSlot = static_cast<int32_t>(slot);
+  collider->m_dynamicSlot = static_cast<int32_t>(items.size() - 1);
+  m_grid.Rejoin(collider, ++m_dynamicJoins);
+}
+
 void CollisionWorld::RemoveDynamic(Collider* collider) {
   if (!IsDynamic(collider)) return;
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
@@ -178,7 +214,7 @@ void NormaliseAccumulated(CollisionResult& result) {
 }  // namespace
 
 bool CollisionWorld::OverlapSphere(CollisionQuery& query, CollisionResult& result) {
-  IgnoreScope ignore(query);
+  IgnoreScope ignore(*this, query);
   query.m_stamp = NextStamp();
   result.Clear();
   const bool stop = query.m_flags & CollisionQuery::kStopAtFirst;
@@ -235,7 +271,7 @@ bool CollisionWorld::SphereWalk(const ColliderOctree& node, CollisionQuery& quer
 }
 
 bool CollisionWorld::OverlapCollider(CollisionQuery& query, CollisionResult& result) {
-  IgnoreScope ignore(query);
+  IgnoreScope ignore(*this, query);
   query.m_stamp = NextStamp();
   result.Clear();
   Collider* s = query.m_queryCollider;
@@ -312,7 +348,7 @@ bool CollisionWorld::ColliderWalk(ColliderOctree& node, CollisionQuery& query, C
 }
 
 bool CollisionWorld::CollectContacts(CollisionQuery& query, CollisionResult& result) {
-  IgnoreScope ignore(query);
+  IgnoreScope ignore(*this, query);
   query.m_stamp = NextStamp();
   result.Clear();
   m_walkingStatic = 0;
@@ -353,7 +389,7 @@ void CollisionWorld::ContactWalk(const ColliderOctree& node, CollisionQuery& que
 }
 
 bool CollisionWorld::RayCast(CollisionQuery& query, CollisionResult& result) {
-  IgnoreScope ignore(query);
+  IgnoreScope ignore(*this, query);
   query.m_stamp = NextStamp();
   result.Clear();
   result.m_nearestDistanceSquared = 999999.0f;

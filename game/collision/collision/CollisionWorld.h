@@ -92,6 +92,10 @@ class CollisionWorld {
   void DynamicContacts(CollisionQuery& query, CollisionResult& result);
   bool DynamicRay(CollisionQuery& query, CollisionResult& result);
   void RemoveDynamic(Collider* collider);
+  // Listed in this world's dynamic list, and the world its membership updates reach.
+  bool ListedHere(const Collider* collider) const;
+  // A listed collider leaves the list and joins it again at once.
+  void Rejoin(Collider* collider);
 
   std::vector<Collider*> m_colliders;
   ColliderOctree m_staticRoot;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "game/collision/collision/Collider.h"
 
@@ -10,11 +11,22 @@ namespace {
 // Rectangles grow by this much on every side, so that rounding never loses a candidate.
 float Slack(float v) { return 0.01f + std::fabs(v) * 1e-5f; }
 
+bool Earlier(const Collider* a, const Collider* b) { return a->m_dynamicOrder < b->m_dynamicOrder; }
+
+// Lists stay ordered by joining, so a query over one cell needs no sort and a member is found
+// by a binary search.
+void Enlist(std::vector<Collider*>& list, Collider* c) {
+  if (list.empty() || Earlier(list.back(), c)) {
+    list.push_back(c);
+    return;
+  }
+  list.insert(std::upper_bound(list.begin(), list.end(), c, Earlier), c);
+}
+
 void Drop(std::vector<Collider*>& list, const Collider* c) {
-  auto it = std::find(list.begin(), list.end(), c);
-  if (it == list.end()) return;
-  *it = list.back();
-  list.pop_back();
+  auto it = std::lower_bound(list.begin(), list.end(), c, Earlier);
+  if (it == list.end() || *it != c) it = std::find(list.begin(), list.end(), c);
+  if (it != list.end()) list.erase(it);
 }
 }  // namespace
 
@@ -68,11 +80,11 @@ void DynamicGrid::Place(Collider* c, const Span& s) {
   c->m_gridY1 = s.y1;
   c->m_gridEverywhere = s.everywhere;
   if (s.everywhere) {
-    m_everywhere.push_back(c);
+    Enlist(m_everywhere, c);
     return;
   }
   for (int32_t y = s.y0; y <= s.y1; ++y)
-    for (int32_t x = s.x0; x <= s.x1; ++x) m_cells[static_cast<size_t>(y * m_nx + x)].push_back(c);
+    for (int32_t x = s.x0; x <= s.x1; ++x) Enlist(m_cells[static_cast<size_t>(y * m_nx + x)], c);
 }
 
 void DynamicGrid::Unplace(Collider* c) {
@@ -92,6 +104,12 @@ void DynamicGrid::Remove(Collider* c) {
   c->m_gridEverywhere = false;
 }
 
+void DynamicGrid::Rejoin(Collider* c, uint64_t order) {
+  Unplace(c);
+  c->m_dynamicOrder = order;
+  Place(c, SpanOfCollider(c));
+}
+
 void DynamicGrid::Move(Collider* c) {
   const Span s = SpanOfCollider(c);
   if (s.everywhere == static_cast<bool>(c->m_gridEverywhere) &&
@@ -104,29 +122,36 @@ void DynamicGrid::Move(Collider* c) {
 void DynamicGrid::Gather(float x0, float y0, float x1, float y1, const std::vector<Collider*>& all,
                          std::vector<Collider*>& out) {
   out.clear();
-  m_found.clear();
   const Span s = SpanOf(x0, y0, x1, y1);
   const int64_t cells = s.everywhere ? INT64_MAX : int64_t{s.x1 - s.x0 + 1} * int64_t{s.y1 - s.y0 + 1};
   if (cells >= static_cast<int64_t>(all.size())) {
-    for (Collider* c : all) m_found.emplace_back(c->m_dynamicOrder, c);
-  } else {
-    if (++m_mark == 0) m_mark = 1;
-    for (Collider* c : m_everywhere) {
-      c->m_gridMark = m_mark;
-      m_found.emplace_back(c->m_dynamicOrder, c);
-    }
-    for (int32_t y = s.y0; y <= s.y1; ++y) {
-      for (int32_t x = s.x0; x <= s.x1; ++x) {
-        for (Collider* c : m_cells[static_cast<size_t>(y * m_nx + x)]) {
-          if (c->m_gridMark == m_mark) continue;
-          c->m_gridMark = m_mark;
-          m_found.emplace_back(c->m_dynamicOrder, c);
-        }
-      }
-    }
+    out.assign(all.begin(), all.end());
+    std::sort(out.begin(), out.end(), Earlier);
+    return;
   }
-  // Joining orders are unique: the keys alone order them.
-  std::sort(m_found.begin(), m_found.end(),
-            [](const std::pair<uint64_t, Collider*>& a, const std::pair<uint64_t, Collider*>& b) { return a.first < b.first; });
-  for (const auto& f : m_found) out.push_back(f.second);
+  if (cells == 1 && m_everywhere.empty()) {
+    const std::vector<Collider*>& cell = m_cells[static_cast<size_t>(s.y0 * m_nx + s.x0)];
+    out.assign(cell.begin(), cell.end());
+    return;
+  }
+  // Each list adds an ordered run; a few runs are merged, many sorted at the end.
+  const bool merge = cells <= kMergedCells;
+  if (++m_mark == 0) m_mark = 1;
+  auto take = [&](const std::vector<Collider*>& list) {
+    const size_t from = out.size();
+    for (Collider* c : list) {
+      if (c->m_gridMark == m_mark) continue;
+      c->m_gridMark = m_mark;
+      out.push_back(c);
+    }
+    if (!merge || from == 0 || from == out.size() || Earlier(out[from - 1], out[from])) return;
+    m_merged.clear();
+    std::merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(from),
+               out.end(), std::back_inserter(m_merged), Earlier);
+    out.swap(m_merged);
+  };
+  take(m_everywhere);
+  for (int32_t y = s.y0; y <= s.y1; ++y)
+    for (int32_t x = s.x0; x <= s.x1; ++x) take(m_cells[static_cast<size_t>(y * m_nx + x)]);
+  if (!merge) std::sort(out.begin(), out.end(), Earlier);
 }

@@ -6,7 +6,6 @@
 // exactly what a walk of that list finds, in the same order.
 #pragma once
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "core/Math3D.h"
@@ -20,6 +19,8 @@ class DynamicGrid {
   static constexpr int32_t kMaxCells = 128;
   // A collider spanning more cells than this is looked at by every query.
   static constexpr int32_t kMaxSpan = 64;
+  // Rectangles over at most this many cells merge the cells' ordered lists; larger ones sort.
+  static constexpr int64_t kMergedCells = 4;
 
   // Empties the grid and lays it over the box (x and y).
   void Reset(const Vector3& boxMin, const Vector3& boxMax);
@@ -27,6 +28,9 @@ class DynamicGrid {
   void Remove(Collider* c);
   // After the collider's bounding sphere changed: into the cells it now touches.
   void Move(Collider* c);
+  // The member leaves and joins again under a later joining order, as a removal and an
+  // insertion would leave it.
+  void Rejoin(Collider* c, uint64_t order);
   // Every member whose square may meet the rectangle, once each, ordered by joining; `all`
   // lists every member, looked at when the rectangle spans more cells than there are members.
   void Gather(float x0, float y0, float x1, float y1, const std::vector<Collider*>& all, std::vector<Collider*>& out);
@@ -47,6 +51,6 @@ class DynamicGrid {
   int32_t m_nx = 1, m_ny = 1;
   std::vector<std::vector<Collider*>> m_cells = std::vector<std::vector<Collider*>>(1);
   std::vector<Collider*> m_everywhere;
-  std::vector<std::pair<uint64_t, Collider*>> m_found;  // sorted by joining, reused
+  std::vector<Collider*> m_merged;  // reused by merges
   uint32_t m_mark = 0;
 };

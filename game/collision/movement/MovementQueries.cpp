@@ -167,11 +167,13 @@ void MovementController::SeparateCharacters() {
   // The later characters binned round the owner, in list order, as the whole walk meets them.
   bins.near.clear();
   const int32_t cx = CellOf(pa.x, bins.cell), cy = CellOf(pa.y, bins.cell);
-  for (int32_t y = cy - 1; y <= cy + 1; ++y) {
-    for (int32_t x = cx - 1; x <= cx + 1; ++x) {
-      const uint64_t key = CellKey(x, y);
-      auto it = std::lower_bound(bins.entries.begin(), bins.entries.end(), std::make_pair(key, uint32_t{0}));
-      for (; it != bins.entries.end() && it->first == key; ++it) {
+  // Keys order by x, then y as unsigned: a column's three cells are one run unless y crosses 0.
+  const bool columnRuns = cy - 1 >= 0 || cy + 1 < 0;
+  for (int32_t x = cx - 1; x <= cx + 1; ++x) {
+    for (int32_t y = cy - 1; y <= cy + 1; y += columnRuns ? 3 : 1) {
+      const uint64_t first = CellKey(x, y), last = CellKey(x, columnRuns ? cy + 1 : y);
+      auto it = std::lower_bound(bins.entries.begin(), bins.entries.end(), std::make_pair(first, uint32_t{0}));
+      for (; it != bins.entries.end() && it->first <= last; ++it) {
         // Farther on an axis than the cell from where it stood, it cannot come within reach.
         const Vector3& stood = bins.at[it->second];
         if (it->second > static_cast<uint32_t>(index) && std::fabs(stood.x - pa.x) <= bins.cell &&
