@@ -134,56 +134,38 @@ TEST_F(DriverTest, BlendedQuadsAreDrawnFarFirstAndAlphaTestedNearFirst) {
   EXPECT_NEAR(p[2], 64, 2);
 }
 
-TEST_F(DriverTest, AlphaTestedQuadsAreDrawnNearFirst) {
-  // Equal depth and the LESS test: the first quad drawn keeps the pixel.
-  Quad nearQuad(driver), farQuad(driver);
-  Material nearMaterial, farMaterial;
-  for (Material* m : {&nearMaterial, &farMaterial}) {
-    m->SetTechniqueByName(InternedString("default3d"));
-    RenderState* s = m->renderStates[0];
-    s->SetFlags(s->flags | kStateAlphaTest);
-    s->alphaRef = 0.5f;
-    ASSERT_EQ(s->GetQueueKind(), kQueueAlphaTested);
+// Equal depth and the LESS test: the first quad drawn keeps the pixel, so a pass drawn near
+// first shows the near (red) quad although the far (blue) one was queued first, and the hidden
+// pixels of the farther quad are never shaded.
+TEST_F(DriverTest, AlphaTestedAndOpaqueQuadsOfOneProgramAreDrawnNearFirst) {
+  for (const bool alphaTested : {true, false}) {
+    SCOPED_TRACE(alphaTested ? "alpha-tested" : "opaque");
+    Quad nearQuad(driver), farQuad(driver);
+    Material nearMaterial, farMaterial;
+    for (Material* m : {&nearMaterial, &farMaterial}) {
+      m->SetTechniqueByName(InternedString("default3d"));
+      RenderState* s = m->renderStates[0];
+      if (alphaTested) {
+        s->SetFlags(s->flags | kStateAlphaTest);
+        s->alphaRef = 0.5f;
+      }
+      ASSERT_EQ(s->GetQueueKind(), alphaTested ? kQueueAlphaTested : kQueueOpaque);
+    }
+    nearMaterial.color = 0xFFFF0000u;
+    farMaterial.color = 0xFF0000FFu;
+    nearQuad.item->SetMaterial(&nearMaterial);
+    farQuad.item->SetMaterial(&farMaterial);
+    const float nearAt[3] = {0, 5, 0}, farAt[3] = {0, -10, 0};
+    nearQuad.item->SetPosition(nearAt);
+    farQuad.item->SetPosition(farAt);
+    driver->SetMatrix(kMatrixView, nullptr);
+    driver->SetMatrix(kMatrixProjection, nullptr);
+    BeginFrame(0xFF000000u);
+    driver->QueueRenderItem(farQuad.item);
+    driver->QueueRenderItem(nearQuad.item);
+    EndFrame();
+    EXPECT_EQ(At(m_surface->ReadPixels(), 320, 160, 240), (std::vector<int>{255, 0, 0, 255}));
   }
-  nearMaterial.color = 0xFFFF0000u;
-  farMaterial.color = 0xFF0000FFu;
-  nearQuad.item->SetMaterial(&nearMaterial);
-  farQuad.item->SetMaterial(&farMaterial);
-  const float nearAt[3] = {0, 5, 0}, farAt[3] = {0, -10, 0};
-  nearQuad.item->SetPosition(nearAt);
-  farQuad.item->SetPosition(farAt);
-  driver->SetMatrix(kMatrixView, nullptr);
-  driver->SetMatrix(kMatrixProjection, nullptr);
-  BeginFrame(0xFF000000u);
-  driver->QueueRenderItem(farQuad.item);
-  driver->QueueRenderItem(nearQuad.item);
-  EndFrame();
-  EXPECT_EQ(At(m_surface->ReadPixels(), 320, 160, 240), (std::vector<int>{255, 0, 0, 255}));
-}
-
-TEST_F(DriverTest, OpaqueQuadsOfOneProgramAreDrawnNearFirst) {
-  // Equal depth and the LESS test: the first quad drawn keeps the pixel, so the hidden pixels of
-  // the farther quad are never shaded.
-  Quad nearQuad(driver), farQuad(driver);
-  Material nearMaterial, farMaterial;
-  for (Material* m : {&nearMaterial, &farMaterial}) {
-    m->SetTechniqueByName(InternedString("default3d"));
-    ASSERT_EQ(m->renderStates[0]->GetQueueKind(), kQueueOpaque);
-  }
-  nearMaterial.color = 0xFFFF0000u;
-  farMaterial.color = 0xFF0000FFu;
-  nearQuad.item->SetMaterial(&nearMaterial);
-  farQuad.item->SetMaterial(&farMaterial);
-  const float nearAt[3] = {0, 5, 0}, farAt[3] = {0, -10, 0};
-  nearQuad.item->SetPosition(nearAt);
-  farQuad.item->SetPosition(farAt);
-  driver->SetMatrix(kMatrixView, nullptr);
-  driver->SetMatrix(kMatrixProjection, nullptr);
-  BeginFrame(0xFF000000u);
-  driver->QueueRenderItem(farQuad.item);
-  driver->QueueRenderItem(nearQuad.item);
-  EndFrame();
-  EXPECT_EQ(At(m_surface->ReadPixels(), 320, 160, 240), (std::vector<int>{255, 0, 0, 255}));
 }
 
 TEST_F(DriverTest, LinesAreDrawnInTheirColour) {
