@@ -47,6 +47,14 @@ TEST(MemoryStream, OpenWithoutDataHasTheAskedSizeAtOnce) {
   EXPECT_EQ(s.Capacity(), 262144);
   EXPECT_EQ(s.Data()[2], 9);
   EXPECT_TRUE(std::all_of(s.Data() + 3, s.Data() + s.Capacity(), [](uint8_t b) { return b == 0; }));
+  // Opened again over its own buffer, it shows zeros, not what it held before.
+  std::vector<uint8_t> bytes(100, 0xAB);
+  s.Open(MemoryStream::kModeWrite, 0, nullptr);
+  s.Write(bytes.data(), 100);
+  s.Open(MemoryStream::kModeRead, 100, nullptr);
+  std::vector<uint8_t> read(100, 0xFF);
+  EXPECT_EQ(s.Read(read.data(), 100), 100);
+  EXPECT_TRUE(std::all_of(read.begin(), read.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(MemoryStream, SeekRules) {

@@ -148,7 +148,11 @@ void MemoryStream::Open(int mode, int32_t size, void* data) {
     m_ownsBuffer = true;
     m_data = m_inline;
     m_capacity = kInlineSize;
-    if (size > kInlineSize) Grow(size);
+    if (size > kInlineSize) {
+      Grow(size);
+    } else if (size > 0) {
+      std::memset(m_inline, 0, static_cast<size_t>(size));  // not what an earlier open held
+    }
     m_size = size;
   }
   m_isOpen = true;

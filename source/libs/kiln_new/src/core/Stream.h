@@ -114,7 +114,9 @@ class MemoryStream : public Stream {
   // Makes room for [position, end): grows an owned stream; returns the end that fits.
   int64_t Reserve(int64_t end);
 
-  uint8_t m_inline[kInlineSize] = {};
+  // Not zero-filled when made: streams are made per read, and only the bytes an open exposes
+  // are cleared (Open).
+  uint8_t m_inline[kInlineSize];
   int m_mode = 0;
   uint8_t* m_data = nullptr;
   int32_t m_size = 0;

@@ -9,7 +9,6 @@
 #include "core/Stream.h"
 #include "render/NameIndexMap.h"
 #include "scene/Animation.h"
-#include "scene/PackReadStream.h"
 
 namespace {
 struct CacheState {
@@ -19,7 +18,6 @@ struct CacheState {
   int entryReads = 0;
   // Entries of the pack that were refused: never read (nor said) again while the pack stays.
   InternedMap<bool> refused;
-  PackReadStream::Slot readStream;
 };
 
 CacheState& State() {
@@ -41,8 +39,7 @@ Animation* AnimationCache::Get(const InternedString& name) {
   if (it != s.byName.end()) return it->second;
   if (!s.pack || name.IsNull()) return nullptr;
   if (s.refused.count(name)) return nullptr;
-  PackReadStream read(s.readStream);
-  MemoryStream& stream = read.Get();
+  MemoryStream stream;
   if (s.pack->OpenEntry(name, stream) == 0) return nullptr;
   ++s.entryReads;
   Animation* animation = new Animation;

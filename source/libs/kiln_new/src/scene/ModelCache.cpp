@@ -8,7 +8,6 @@
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "render/NameIndexMap.h"
-#include "scene/PackReadStream.h"
 #include "scene/StaticModel.h"
 #include "scene/SubMesh.h"
 
@@ -19,7 +18,6 @@ struct CacheState {
   PackArchive* pack = nullptr;
   ModelCache::ModelMaker animatedMaker = nullptr;
   int readCount = 0;
-  PackReadStream::Slot readStream;
 };
 
 CacheState& State() {
@@ -64,8 +62,7 @@ StaticModel* ModelCache::Load(const InternedString& name, bool animated) {
     }
   }
   if (!s.pack || name.IsNull()) return nullptr;
-  PackReadStream read(s.readStream);
-  MemoryStream& stream = read.Get();
+  MemoryStream stream;
   if (s.pack->OpenEntry(name, stream) == 0) return nullptr;
   ++s.readCount;
   StaticModel* prototype = Make(animated, nullptr);
