@@ -81,6 +81,8 @@ class CharacterState : public StateVariant {
   int32_t GetIndex() const { return m_index; }
   uint32_t GetFlags() const { return m_flags; }
   bool HasAttackMarkers() const { return !m_attacks.empty(); }
+  // FindWeaponTrack finds nothing without one.
+  bool HasWeaponWindows() const { return m_weaponWindows[0] || m_weaponWindows[1]; }
   // Fills the weapons' tables for this state: trail and prop dummies by marker, and the Attack
   // track each weapon's swings follow (its own tag first, else the first untagged one).
   void BindWeapons(WeaponInstance* const* weapons, int32_t count) const;

@@ -329,6 +329,26 @@ void Npc::Update(int32_t dtMs) {
   if (m_stunTime < 1) UpdateAroundModel(dtMs);
 }
 
+void Npc::PrefetchStep(int stage) const {
+  constexpr size_t kLine = 64;
+  auto ask = [](const void* at, size_t bytes) {
+    const char* p = static_cast<const char*>(at);
+    for (size_t offset = 0; p && offset < bytes; offset += kLine) __builtin_prefetch(p + offset);
+  };
+  if (stage == 0) {
+    ask(this, sizeof(Npc));
+    return;
+  }
+  ask(m_brain.get(), sizeof(NpcBrain));
+  ask(m_placement, sizeof(PlacementBlock));
+  ask(const_cast<Npc*>(this)->GetStateMachine()->GetState(-1), sizeof(CharacterState));
+  if (const AnimatedModel* model = m_model.GetModel()) {
+    ask(model, sizeof(AnimatedModel));
+    ask(model->GetNode(0), sizeof(SceneNode));
+  }
+  if (const DummyRecord* root = m_model.GetDummy(kMovementDummyGroup, 0)) ask(root->node, sizeof(SceneNode));
+}
+
 void Npc::PrepareRender() {
   if (!IsEnabled()) return;
   Character::PrepareRender();

@@ -109,6 +109,11 @@ class Npc : public Character {
   void ForgetHost(Character* host) override;
   void CallFatalityEndScript();
 
+  // A large crowd's step waits on memory more than it computes: the spawn manager asks for an
+  // NPC's data ahead of its step, its own object two NPCs ahead (stage 0) and what that object
+  // points at one NPC ahead (stage 1). Only a hint to the processor: nothing changes.
+  void PrefetchStep(int stage) const;
+
   // ---- what the brain and behaviours read ----
   NpcBrain* GetBrain() const { return m_brain.get(); }
   AIBlackboard* GetBlackboard() const;

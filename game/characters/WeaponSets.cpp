@@ -34,6 +34,20 @@ void WeaponSets::Resize(int32_t setCount) {
   m_slots.assign(static_cast<size_t>(m_setCount) * kSlotsPerSet, nullptr);
   m_damageOrbs.assign(static_cast<size_t>(m_setCount), 0);
   m_magicOrbs.assign(static_cast<size_t>(m_setCount), 0);
+  HoldCurrentWeapons();
+}
+
+void WeaponSets::HoldCurrentWeapons() {
+  m_currentCount = 0;
+  for (WeaponInstance*& weapon : m_current) weapon = nullptr;
+  if (m_currentWeapons < 0 || m_currentWeapons >= static_cast<int32_t>(m_setWeapons.size())) return;
+  const auto& weapons = m_setWeapons[static_cast<size_t>(m_currentWeapons)];
+  m_currentCount = static_cast<int32_t>(weapons.size());
+  for (int32_t i = 0; i < m_currentCount && i < kHeldWeapons; ++i) m_current[i] = weapons[static_cast<size_t>(i)].get();
+}
+
+WeaponInstance* WeaponSets::SetWeapon(int32_t set, int32_t index) const {
+  return m_setWeapons[static_cast<size_t>(set)][static_cast<size_t>(index)].get();
 }
 
 void WeaponSets::FreeSets() {
@@ -45,6 +59,7 @@ void WeaponSets::FreeSets() {
   m_currentSet = -1;
   m_previousSet = -1;
   m_maxWeapons = 0;
+  HoldCurrentWeapons();
 }
 
 void WeaponSets::AllocSets(int32_t setCount) {
@@ -66,6 +81,7 @@ void WeaponSets::AddWeapon(int32_t set, int32_t weaponId, int32_t dummy, int32_t
   weapon->Init(WeaponDef::Find(weaponId));
   weapon->SetDummies(dummy, hideDummy);
   m_setWeapons[static_cast<size_t>(set)].push_back(std::move(weapon));
+  HoldCurrentWeapons();
   m_maxWeapons = std::max(m_maxWeapons, static_cast<int32_t>(m_setWeapons[static_cast<size_t>(set)].size()));
   m_attackCache.resize(static_cast<size_t>(m_maxWeapons));
   m_generic.resize(static_cast<size_t>(m_maxWeapons));
@@ -110,6 +126,7 @@ void WeaponSets::Build(Character* owner, const NodeList& records, StateMachineLi
     weapon->Init(def);
     weapon->SetDummies(dummy, hideDummy);
     m_setWeapons[static_cast<size_t>(set)].push_back(std::move(weapon));
+    HoldCurrentWeapons();
     std::unique_ptr<CharacterStateMachine>& machine = m_setMachines[static_cast<size_t>(set)];
     if (!machine && machineId >= 0) {
       // A boss builds its set's machine from the library; others share the definition's graph.
@@ -152,6 +169,7 @@ void WeaponSets::SwitchSet(int32_t index, bool enterDefaultState) {
   if (m_previousSet == -1) m_previousSet = m_currentSet;
   DetachAll(false);
   m_currentWeapons = index;
+  HoldCurrentWeapons();
   if (m_owner) m_owner->SetStateMachine(GetSetMachine(index), enterDefaultState);
   m_currentSet = index;
   for (auto& weapon : m_setWeapons[static_cast<size_t>(index)]) weapon->AttachToOwner(m_owner, weapon->GetDummy());
@@ -166,6 +184,7 @@ void WeaponSets::DetachAll(bool returnToOwnMachine) {
     for (auto& weapon : m_setWeapons[static_cast<size_t>(m_currentWeapons)]) weapon->Detach(m_owner);
   }
   m_currentWeapons = -1;
+  HoldCurrentWeapons();
   if (returnToOwnMachine && m_owner) m_owner->SetStateMachine(nullptr);
 }
 
@@ -193,16 +212,6 @@ bool WeaponSets::ApplyWeaponToChange(int32_t weaponId, bool enterDefaultState) {
     }
   }
   return false;
-}
-
-int32_t WeaponSets::GetCurrentWeaponCount() const {
-  if (m_currentWeapons < 0 || m_currentWeapons >= static_cast<int32_t>(m_setWeapons.size())) return 0;
-  return static_cast<int32_t>(m_setWeapons[static_cast<size_t>(m_currentWeapons)].size());
-}
-
-WeaponInstance* WeaponSets::GetWeapon(int32_t index) const {
-  if (index < 0 || index >= GetCurrentWeaponCount()) return nullptr;
-  return m_setWeapons[static_cast<size_t>(m_currentWeapons)][static_cast<size_t>(index)].get();
 }
 
 bool WeaponSets::HasActiveWeapon() const {

@@ -81,9 +81,12 @@ class WeaponSets {
   // The machine of a set; null when the set uses the owner's own.
   CharacterStateMachine* GetSetMachine(int32_t set) const;
 
-  int32_t GetCurrentWeaponCount() const;
+  int32_t GetCurrentWeaponCount() const { return m_currentCount; }
   // The index-th current weapon, or null.
-  WeaponInstance* GetWeapon(int32_t index) const;
+  WeaponInstance* GetWeapon(int32_t index) const {
+    if (index < 0 || index >= m_currentCount) return nullptr;
+    return index < kHeldWeapons ? m_current[index] : SetWeapon(m_currentWeapons, index);
+  }
   bool HasActiveWeapon() const;
   // In any set / in the current set (false for a negative id).
   bool HasWeapon(int32_t weaponId) const;
@@ -198,7 +201,14 @@ class WeaponSets {
     int32_t index = 0;
   };
 
+  // The current set's first weapons are held beside the sets: every step asks for them, and
+  // the set table is three pointers away.
+  static constexpr int32_t kHeldWeapons = 4;
+
   void Resize(int32_t setCount);
+  // Takes the current set's count and first weapons again; called wherever they may change.
+  void HoldCurrentWeapons();
+  WeaponInstance* SetWeapon(int32_t set, int32_t index) const;
   void FreeSets();
   void ClearAttackCache();
   AttackDef* CachedAttackFor(int32_t weapon, int32_t label);
@@ -219,6 +229,8 @@ class WeaponSets {
   int32_t m_previousSet = -1;
   int32_t m_currentWeapons = -1;  // the set whose weapons hang on the owner; -1 none
   std::vector<std::vector<std::unique_ptr<WeaponInstance>>> m_setWeapons;
+  int32_t m_currentCount = 0;
+  WeaponInstance* m_current[kHeldWeapons] = {};  // not owned: the current set's first weapons
   std::vector<std::unique_ptr<CharacterStateMachine>> m_setMachines;
   int32_t m_setCount = 0;
   int32_t m_maxWeapons = 0;

@@ -83,6 +83,7 @@ const EventTrack* WeaponSets::ChooseTrack(const CharacterState* state, const std
 }
 
 void WeaponSets::UpdateAnimEvents(const CharacterState* state) {
+  if (!state || state->m_weaponAnims.empty()) return;
   int32_t p = 0, c = 0;
   OwnerTimes(p, c);
   UpdateAnimEvents(state, p, c);
@@ -104,6 +105,7 @@ void WeaponSets::UpdateAnimEvents(const CharacterState* state, int32_t p, int32_
 }
 
 void WeaponSets::UpdateDetachEvents(const CharacterState* state) {
+  if (!state || state->m_detachedWeapons.empty()) return;
   int32_t p = 0, c = 0;
   OwnerTimes(p, c);
   UpdateDetachEvents(state, p, c);
@@ -122,6 +124,8 @@ void WeaponSets::UpdateDetachEvents(const CharacterState* state, int32_t p, int3
 }
 
 void WeaponSets::UpdatePropEvents(const CharacterState* state) {
+  // Most states have no warning window and no prop marker: nothing to read per weapon then.
+  if (!state || (!state->HasWeaponWindows() && state->m_weaponImpacts.empty())) return;
   int32_t p = 0, c = 0;
   OwnerTimes(p, c);
   UpdatePropEvents(state, p, c);
@@ -129,7 +133,7 @@ void WeaponSets::UpdatePropEvents(const CharacterState* state) {
 
 void WeaponSets::UpdatePropEvents(const CharacterState* state, int32_t p, int32_t c) {
   if (!state) return;
-  for (int32_t i = 0; i < GetCurrentWeaponCount(); ++i) {
+  for (int32_t i = 0; state->HasWeaponWindows() && i < GetCurrentWeaponCount(); ++i) {
     const EventTrack* window = state->FindWeaponTrack(GetWeapon(i)->GetWeaponId());
     if (window) GetWeapon(i)->SetWarning(window->FindEvent(p, c) >= 0);
   }

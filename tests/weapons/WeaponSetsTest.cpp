@@ -2,6 +2,7 @@
 // switching and the return to the set before a temporary change, the preferred range band, the
 // weighted attack pick, swings and their hit bits, marker windows and the upgrades.
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,52 @@ TEST_F(WeaponSetsTest, MarkerWindowsIncludingOnesThatWrap) {
   EXPECT_TRUE(sword->IsModelAttached());
   Sets().UpdateDetachEvents(State(1), 900, 120);
   EXPECT_LE(sword->GetDetachTimer(), 0);
+}
+
+// The current weapons are held beside the set table; whatever changes the sets or the current
+// one, they must stay what the table says (sets of up to six weapons, past the ones held).
+TEST_F(WeaponSetsTest, CurrentWeaponsFollowEveryChangeOfTheSets) {
+  const int32_t ids[] = {140, 142, 143};
+  std::mt19937 random(71);
+  std::vector<std::vector<int32_t>> sets;  // what the table holds
+  int32_t current = -1, held = -1;
+  Sets().AllocSets(0);
+  for (int step = 0; step < 3000; ++step) {
+    const int op = static_cast<int>(random() % 10);
+    const int32_t n = static_cast<int32_t>(random() % 4);
+    const int32_t pick = static_cast<int32_t>(random() % 5) - 1;
+    if (op == 0) {
+      Sets().AllocSets(n);
+      sets.assign(static_cast<size_t>(n), {});
+      current = held = -1;
+    } else if (op == 1) {
+      Sets().AllocUpgrades(n);
+      if (current >= n || held >= n) current = held = -1;
+      sets.resize(static_cast<size_t>(n));
+    } else if (op <= 5) {
+      if (pick >= 0 && pick < static_cast<int32_t>(sets.size()) && sets[static_cast<size_t>(pick)].size() < 6) {
+        const int32_t id = ids[random() % 3];
+        Sets().AddWeapon(pick, id, 9, 4);
+        sets[static_cast<size_t>(pick)].push_back(id);
+      }
+    } else if (op <= 8) {
+      Sets().SwitchSet(pick, false);
+      const int32_t index = pick == -1 ? current : pick;
+      if (index >= 0 && index < static_cast<int32_t>(sets.size())) current = held = index;
+    } else {
+      Sets().DetachAll(false);
+      held = -1;
+    }
+    const std::vector<int32_t> none;
+    const std::vector<int32_t>& expected = held >= 0 ? sets[static_cast<size_t>(held)] : none;
+    ASSERT_EQ(Sets().GetCurrentWeaponCount(), static_cast<int32_t>(expected.size())) << "step " << step;
+    for (int32_t i = 0; i < static_cast<int32_t>(expected.size()); ++i) {
+      ASSERT_NE(Sets().GetWeapon(i), nullptr) << "step " << step << " weapon " << i;
+      ASSERT_EQ(Sets().GetWeapon(i)->GetWeaponId(), expected[static_cast<size_t>(i)]) << "step " << step;
+    }
+    ASSERT_EQ(Sets().GetWeapon(-1), nullptr);
+    ASSERT_EQ(Sets().GetWeapon(static_cast<int32_t>(expected.size())), nullptr);
+  }
 }
 
 TEST_F(WeaponSetsTest, OrbsStopAtTheTopThresholdAndTheUpgradesRoundTrip) {
