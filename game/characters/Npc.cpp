@@ -335,18 +335,22 @@ void Npc::PrefetchStep(int stage) const {
     const char* p = static_cast<const char*>(at);
     for (size_t offset = 0; p && offset < bytes; offset += kLine) __builtin_prefetch(p + offset);
   };
+  // Each stage reads only what the stage before brought in, so none of them waits.
   if (stage == 0) {
     ask(this, sizeof(Npc));
     return;
   }
-  ask(m_brain.get(), sizeof(NpcBrain));
-  ask(m_placement, sizeof(PlacementBlock));
-  ask(const_cast<Npc*>(this)->GetStateMachine()->GetState(-1), sizeof(CharacterState));
-  if (const AnimatedModel* model = m_model.GetModel()) {
-    ask(model, sizeof(AnimatedModel));
-    ask(model->GetNode(0), sizeof(SceneNode));
+  const int32_t weapons = m_weaponSets.GetCurrentWeaponCount();
+  if (stage == 1) {
+    ask(m_brain.get(), sizeof(NpcBrain));
+    ask(m_placement, sizeof(PlacementBlock));
+    ask(m_model.GetModel(), sizeof(AnimatedModel));
+    ask(const_cast<Npc*>(this)->GetStateMachine()->GetState(-1), sizeof(CharacterState));
+    for (int32_t i = 0; i < weapons; ++i) ask(m_weaponSets.GetWeapon(i), sizeof(WeaponInstance));
+  } else {
+    if (const AnimatedModel* model = m_model.GetModel()) ask(model->GetNode(0), sizeof(SceneNode));
+    for (int32_t i = 0; i < weapons; ++i) ask(m_weaponSets.GetWeapon(i)->GetModel().GetModel(), sizeof(AnimatedModel));
   }
-  if (const DummyRecord* root = m_model.GetDummy(kMovementDummyGroup, 0)) ask(root->node, sizeof(SceneNode));
 }
 
 void Npc::PrepareRender() {

@@ -110,8 +110,10 @@ class Npc : public Character {
   void CallFatalityEndScript();
 
   // A large crowd's step waits on memory more than it computes: the spawn manager asks for an
-  // NPC's data ahead of its step, its own object two NPCs ahead (stage 0) and what that object
-  // points at one NPC ahead (stage 1). Only a hint to the processor: nothing changes.
+  // NPC's data ahead of its step, its own object three NPCs ahead (stage 0), what that object
+  // points at two ahead (stage 1) and what those point at one ahead (stage 2). Only a hint to
+  // the processor: nothing changes.
+  static constexpr int kPrefetchStages = 3;
   void PrefetchStep(int stage) const;
 
   // ---- what the brain and behaviours read ----

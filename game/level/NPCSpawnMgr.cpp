@@ -193,20 +193,26 @@ void NPCSpawnMgr::Update(int32_t dtMs) {
       m_spawners.Free(i);
     }
   }
-  // Each NPC's data is asked for ahead of its step (see Npc::PrefetchStep): the NPCs after the
-  // one updated, as the pool stands now.
+  // Each NPC's data is asked for ahead of its step (see Npc::PrefetchStep): ahead[k] is the
+  // (k+1)-th used slot after the one updated, as the pool stands now.
   const int32_t highest = m_npcs.GetHighest();
   auto nextUsed = [this, highest](int32_t from) {
     while (from <= highest && !m_npcs.IsUsed(from)) ++from;
     return from;
   };
-  int32_t ahead1 = -1, ahead2 = -1;
+  int32_t ahead[Npc::kPrefetchStages];
+  for (int32_t& slot : ahead) slot = -1;
   for (int32_t i = m_npcs.GetLowest(); i >= 0 && i <= m_npcs.GetHighest(); ++i) {
     if (!m_npcs.IsUsed(i)) continue;
-    if (ahead1 <= i) ahead1 = nextUsed(i + 1);
-    if (ahead2 <= ahead1) ahead2 = ahead1 <= highest ? nextUsed(ahead1 + 1) : ahead1;
-    if (ahead2 <= highest && m_npcs.IsUsed(ahead2)) m_npcs.Item(ahead2)->PrefetchStep(0);
-    if (ahead1 <= highest && m_npcs.IsUsed(ahead1)) m_npcs.Item(ahead1)->PrefetchStep(1);
+    int32_t from = i;
+    for (int32_t& slot : ahead) {
+      if (slot <= from) slot = from <= highest ? nextUsed(from + 1) : from;
+      from = slot;
+    }
+    // The farthest NPC gets the first stage, the next one the last.
+    for (int k = 0; k < Npc::kPrefetchStages; ++k) {
+      if (ahead[k] <= highest && m_npcs.IsUsed(ahead[k])) m_npcs.Item(ahead[k])->PrefetchStep(Npc::kPrefetchStages - 1 - k);
+    }
     m_npcs.Item(i)->Update(dtMs);
   }
   bool anyEnabled = false;
