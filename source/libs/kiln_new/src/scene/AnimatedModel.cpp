@@ -230,6 +230,14 @@ void AnimatedModel::ApplyAnimation(bool force) {
   if (m_animation && (m_time != m_lastAppliedTime || force)) {
     if (!force) m_lastAppliedTime = m_time;
     m_poseApplied = 1;
+    // In a crowd the nodes are seldom still cached from the step before; asking for them now
+    // lets the misses overlap with sampling the keys.
+    for (uint32_t i = 0; i < m_nodeCount; ++i) {
+      const char* node = reinterpret_cast<const char*>(&m_nodes[i]);
+      __builtin_prefetch(node, 1, 2);
+      __builtin_prefetch(node + 64, 1, 2);
+      __builtin_prefetch(node + 128, 1, 2);
+    }
     m_animation->EnsureKeys();
     const bool fading = GetCullResult() != kCullRejected && m_fadeCounter < m_fadeDuration;
     const float b = fading ? static_cast<float>(m_fadeCounter) / static_cast<float>(m_fadeDuration) : 1.0f;
