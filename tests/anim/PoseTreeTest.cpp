@@ -183,7 +183,9 @@ TEST_F(PoseTree, ACrowdOfGruntsPosesAsTheDefinitionsSay) {
         model.ApplyAnimation(false);
         ASSERT_EQ(DummyDifference(model), "") << "model " << i << " frame " << frame;
         // Every demo animation keys some joint, so an apply writes and walks the tree.
-        if (model.GetAnimation()) ASSERT_EQ(Difference(model), "") << "model " << i << " frame " << frame << " applied";
+        if (model.GetAnimation()) {
+          ASSERT_EQ(Difference(model), "") << "model " << i << " frame " << frame << " applied";
+        }
         // Walks the tree again when something changed since (drawing does).
         model.PrepareRender();
         ASSERT_EQ(Difference(model), "") << "model " << i << " frame " << frame;
