@@ -160,13 +160,14 @@ void MovementController::SeparateCharacters() {
   Character* a = m_owner;
   Vector3 pa;
   a->GetCharacterPosition(pa);
-  const float ra = m_body->m_radius + kSeparationReach;
   auto separate = [&](Character* b) {
     if (!b || !b->IsEnabled()) return;
     const MovementController& mcb = b->GetMovementController();
     if (!mcb.IsSeparationEnabled()) return;
     const BoxCollider* bodyB = mcb.GetBodyCollider();
     if (!bodyB) return;
+    // Read each time: a bumped target's reaction may change the owner's body.
+    const float ra = m_body->m_radius + kSeparationReach;
     const float rb = bodyB->m_radius + kSeparationReach;
     Vector3 pb;
     b->GetCharacterPosition(pb);
@@ -205,7 +206,8 @@ void MovementController::SeparateCharacters() {
     if (b == a->m_currentTarget) a->OnBumpedTarget();
   };
   const SeparationBins& bins = Bins();
-  const bool binned = bins.list == &active && bins.size == active.size() && ra <= bins.reach &&
+  const bool binned = bins.list == &active && bins.size == active.size() &&
+                      m_body->m_radius + kSeparationReach <= bins.reach &&
                       std::isfinite(pa.x) && std::isfinite(pa.y);
   if (!binned) {
     for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) separate(active[i]);
@@ -231,7 +233,14 @@ void MovementController::SeparateCharacters() {
       }
     }
   }
-  std::sort(scratch.near.begin(), scratch.near.end());
+  // A handful each: an insertion sort.
+  std::vector<uint32_t>& near = scratch.near;
+  for (size_t i = 1; i < near.size(); ++i) {
+    const uint32_t v = near[i];
+    size_t j = i;
+    for (; j > 0 && near[j - 1] > v; --j) near[j] = near[j - 1];
+    near[j] = v;
+  }
   for (uint32_t i : scratch.near) separate(active[i]);
 }
 
