@@ -64,6 +64,12 @@ struct BinEntry {
   uint32_t index = 0;        // in the active list
 };
 
+// What a pair's push needs, from the pair's pure test.
+struct PairContact {
+  float ux = 0.0f, uy = 0.0f;  // the direction from B to A
+  float k = 0.0f;              // how deep: 1 - d / (rA + rB)
+};
+
 struct SeparationBins {
   const std::vector<Character*>* list = nullptr;
   size_t size = 0;
@@ -79,6 +85,8 @@ struct SeparationBins {
   std::vector<uint32_t> cellOf;     // by active index
   std::vector<uint32_t> next;       // the counting sort's next slot of each cell
   std::vector<uint32_t> near;
+  std::vector<PairContact> contacts;
+  std::vector<uint8_t> touching;
 };
 
 SeparationBins& Bins() {
@@ -151,6 +159,62 @@ void MovementController::BinActiveCharacters() {
   bins.size = n;
 }
 
+namespace {
+
+// The pair's test: reads only, so candidates can be tested ahead of the pushes.
+bool Touches(const Character* a, const Vector3& pa, const Character* b, PairContact& out) {
+  if (!b || !b->IsEnabled()) return false;
+  const MovementController& mcb = b->GetMovementController();
+  if (!mcb.IsSeparationEnabled()) return false;
+  const BoxCollider* bodyB = mcb.GetBodyCollider();
+  if (!bodyB) return false;
+  const float ra = a->GetMovementController().GetBodyCollider()->m_radius + kSeparationReach;
+  const float rb = bodyB->m_radius + kSeparationReach;
+  Vector3 pb;
+  b->GetCharacterPosition(pb);
+  const Vector3 ab = pa - pb;
+  const float d2 = ab.LengthSquared();
+  // Clearly beyond both reaches: the square root below would say so too.
+  const float r = std::max(ra, rb);
+  if (d2 > r * r * 1.0001f) return false;
+  const float d = std::sqrt(d2);
+  if (d > ra && d > rb) return false;
+  const Vector3 n = FastNormalize(ab);
+  out.ux = n.x;
+  out.uy = n.y;
+  out.k = 1.0f - d / (ra + rb);
+  return true;
+}
+
+// The pair pushed apart by the characters' weights; true when A bumped its target.
+bool Push(Character* a, Character* b, const PairContact& c) {
+  const float wa = a->m_weight, wb = b->m_weight;
+  MotionState& ma = a->GetMotionState();
+  MotionState& mb = b->GetMotionState();
+  if (wa < wb) {
+    ma.m_push.z = 0.0f;
+    ma.m_push.x += c.ux * a->m_pushStrength * c.k;
+    ma.m_push.y += c.uy * a->m_pushStrength * c.k;
+    mb.m_push.x += ma.m_push.x * kPushBack;
+    mb.m_push.y += ma.m_push.y * kPushBack;
+  } else {
+    float nx = mb.m_push.x - c.ux * b->m_pushStrength * c.k;
+    float ny = mb.m_push.y - c.uy * b->m_pushStrength * c.k;
+    if (wa == wb && wa >= kHeavyMin && wa < kHeavyLimit) {
+      nx *= kHeavyBoost;
+      ny *= kHeavyBoost;
+    }
+    mb.m_push.x = nx;
+    mb.m_push.y = ny;
+    mb.m_push.z = 0.0f;
+    ma.m_push.x += nx * kPushBack;
+    ma.m_push.y += ny * kPushBack;
+  }
+  return b == a->m_currentTarget;
+}
+
+}  // namespace
+
 void MovementController::SeparateCharacters() {
   if (!m_separationEnabled || !m_owner || !m_body) return;
   const std::vector<Character*>& active = GetActiveList();
@@ -160,63 +224,21 @@ void MovementController::SeparateCharacters() {
   Character* a = m_owner;
   Vector3 pa;
   a->GetCharacterPosition(pa);
-  auto separate = [&](Character* b) {
-    if (!b || !b->IsEnabled()) return;
-    const MovementController& mcb = b->GetMovementController();
-    if (!mcb.IsSeparationEnabled()) return;
-    const BoxCollider* bodyB = mcb.GetBodyCollider();
-    if (!bodyB) return;
-    // Read each time: a bumped target's reaction may change the owner's body.
-    const float ra = m_body->m_radius + kSeparationReach;
-    const float rb = bodyB->m_radius + kSeparationReach;
-    Vector3 pb;
-    b->GetCharacterPosition(pb);
-    const Vector3 ab = pa - pb;
-    const float d2 = ab.LengthSquared();
-    // Clearly beyond both reaches: the square root below would say so too.
-    const float r = std::max(ra, rb);
-    if (d2 > r * r * 1.0001f) return;
-    const float d = std::sqrt(d2);
-    if (d > ra && d > rb) return;
-    const Vector3 n = FastNormalize(ab);
-    const float ux = n.x, uy = n.y;
-    const float k = 1.0f - d / (ra + rb);
-    const float wa = a->m_weight, wb = b->m_weight;
-    MotionState& ma = a->GetMotionState();
-    MotionState& mb = b->GetMotionState();
-    if (wa < wb) {
-      ma.m_push.z = 0.0f;
-      ma.m_push.x += ux * a->m_pushStrength * k;
-      ma.m_push.y += uy * a->m_pushStrength * k;
-      mb.m_push.x += ma.m_push.x * kPushBack;
-      mb.m_push.y += ma.m_push.y * kPushBack;
-    } else {
-      float nx = mb.m_push.x - ux * b->m_pushStrength * k;
-      float ny = mb.m_push.y - uy * b->m_pushStrength * k;
-      if (wa == wb && wa >= kHeavyMin && wa < kHeavyLimit) {
-        nx *= kHeavyBoost;
-        ny *= kHeavyBoost;
-      }
-      mb.m_push.x = nx;
-      mb.m_push.y = ny;
-      mb.m_push.z = 0.0f;
-      ma.m_push.x += nx * kPushBack;
-      ma.m_push.y += ny * kPushBack;
-    }
-    if (b == a->m_currentTarget) a->OnBumpedTarget();
-  };
   const SeparationBins& bins = Bins();
   const bool binned = bins.list == &active && bins.size == active.size() &&
-                      m_body->m_radius + kSeparationReach <= bins.reach &&
-                      std::isfinite(pa.x) && std::isfinite(pa.y);
+                      m_body->m_radius + kSeparationReach <= bins.reach && std::isfinite(pa.x) && std::isfinite(pa.y);
   if (!binned) {
-    for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) separate(active[i]);
+    for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) {
+      PairContact c;
+      if (Touches(a, pa, active[i], c) && Push(a, active[i], c)) a->OnBumpedTarget();
+    }
     return;
   }
   // The later characters that stood near enough in the owner's cell and the eight round it,
   // then pushed in list order, as the whole walk meets them.
   SeparationBins& scratch = Bins();
-  scratch.near.clear();
+  std::vector<uint32_t>& near = scratch.near;
+  near.clear();
   const int32_t cx = CellOf(pa.x, bins.originX, bins.cell), cy = CellOf(pa.y, bins.originY, bins.cell);
   const float within = bins.travel * bins.travel * 1.0001f;
   const uint32_t self = static_cast<uint32_t>(index);
@@ -229,19 +251,35 @@ void MovementController::SeparateCharacters() {
         --e;
         if (e->index <= self) break;
         const float dx = e->x - pa.x, dy = e->y - pa.y;
-        if (dx * dx + dy * dy <= within) scratch.near.push_back(e->index);
+        if (dx * dx + dy * dy <= within) near.push_back(e->index);
       }
     }
   }
   // A handful each: an insertion sort.
-  std::vector<uint32_t>& near = scratch.near;
   for (size_t i = 1; i < near.size(); ++i) {
     const uint32_t v = near[i];
     size_t j = i;
     for (; j > 0 && near[j - 1] > v; --j) near[j] = near[j - 1];
     near[j] = v;
   }
-  for (uint32_t i : scratch.near) separate(active[i]);
+  // The candidates are tested together, their memory fetched side by side, and the few that
+  // touch pushed in order. Only a bumped target's reaction runs other code in between: the
+  // candidates after it are tested again.
+  std::vector<PairContact>& contacts = scratch.contacts;
+  std::vector<uint8_t>& touching = scratch.touching;
+  contacts.resize(near.size());
+  touching.resize(near.size());
+  size_t from = 0;
+  while (from < near.size()) {
+    for (size_t i = from; i < near.size(); ++i) touching[i] = Touches(a, pa, active[near[i]], contacts[i]) ? 1 : 0;
+    size_t i = from;
+    for (; i < near.size(); ++i) {
+      if (!touching[i] || !Push(a, active[near[i]], contacts[i])) continue;
+      a->OnBumpedTarget();
+      break;
+    }
+    from = i + 1;
+  }
 }
 
 void MovementController::CheckHazardSurfaces(int32_t dtMs) {
