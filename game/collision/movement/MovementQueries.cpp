@@ -153,6 +153,7 @@ void MovementController::BinActiveCharacters() {
     ++bins.cellStart[bins.cellOf[i] + 1];
   }
   for (size_t c = 1; c <= cells; ++c) bins.cellStart[c] += bins.cellStart[c - 1];
+  bins.near.resize(n);
   bins.next.assign(bins.cellStart.begin(), bins.cellStart.end() - 1);
   for (size_t i = 0; i < n; ++i) bins.entries[bins.next[bins.cellOf[i]]++] = bins.stood[i];
   bins.list = &active;
@@ -237,8 +238,10 @@ void MovementController::SeparateCharacters() {
   // The later characters that stood near enough in the owner's cell and the eight round it,
   // then pushed in list order, as the whole walk meets them.
   SeparationBins& scratch = Bins();
-  std::vector<uint32_t>& near = scratch.near;
-  near.clear();
+  // near has room for every character (the binning sized it), so the walk below writes each
+  // one and keeps it by count, without a branch on the distance.
+  uint32_t* near = scratch.near.data();
+  size_t count = 0;
   const int32_t cx = CellOf(pa.x, bins.originX, bins.cell), cy = CellOf(pa.y, bins.originY, bins.cell);
   const float within = bins.travel * bins.travel * 1.0001f;
   const uint32_t self = static_cast<uint32_t>(index);
@@ -251,12 +254,13 @@ void MovementController::SeparateCharacters() {
         --e;
         if (e->index <= self) break;
         const float dx = e->x - pa.x, dy = e->y - pa.y;
-        if (dx * dx + dy * dy <= within) near.push_back(e->index);
+        near[count] = e->index;
+        count += dx * dx + dy * dy <= within ? 1 : 0;
       }
     }
   }
   // A handful each: an insertion sort.
-  for (size_t i = 1; i < near.size(); ++i) {
+  for (size_t i = 1; i < count; ++i) {
     const uint32_t v = near[i];
     size_t j = i;
     for (; j > 0 && near[j - 1] > v; --j) near[j] = near[j - 1];
@@ -267,13 +271,13 @@ void MovementController::SeparateCharacters() {
   // candidates after it are tested again.
   std::vector<PairContact>& contacts = scratch.contacts;
   std::vector<uint8_t>& touching = scratch.touching;
-  contacts.resize(near.size());
-  touching.resize(near.size());
+  contacts.resize(count);
+  touching.resize(count);
   size_t from = 0;
-  while (from < near.size()) {
-    for (size_t i = from; i < near.size(); ++i) touching[i] = Touches(a, pa, active[near[i]], contacts[i]) ? 1 : 0;
+  while (from < count) {
+    for (size_t i = from; i < count; ++i) touching[i] = Touches(a, pa, active[near[i]], contacts[i]) ? 1 : 0;
     size_t i = from;
-    for (; i < near.size(); ++i) {
+    for (; i < count; ++i) {
       if (!touching[i] || !Push(a, active[near[i]], contacts[i])) continue;
       a->OnBumpedTarget();
       break;
