@@ -84,13 +84,12 @@ class Collider {
   float m_radiusSquared = 0.0f;
 
   // The world's moving-collider bookkeeping: the place in its dynamic list (-1: not listed),
-  // when it joined the list (the list's order), the grid cells it sits in and the grid's
-  // once-per-query mark; and, while a query ignores it, its own active flag.
+  // when it joined the list (the list's order) and the grid cells it sits in; and, while a
+  // query ignores it, its own active flag.
   int32_t m_dynamicSlot = -1;
   uint64_t m_dynamicOrder = 0;
   int32_t m_gridX0 = 0, m_gridY0 = 0, m_gridX1 = -1, m_gridY1 = -1;
   uint8_t m_gridEverywhere = 0;
-  uint32_t m_gridMark = 0;
   uint8_t m_ignoreDepth = 0;
   uint8_t m_ignoreSaved = 0;
   uint8_t m_ignoreInPlace = 0;  // ignored while staying listed
