@@ -13,8 +13,6 @@ float Slack(float v) { return 0.01f + std::fabs(v) * 1e-5f; }
 
 bool Earlier(const Collider* a, const Collider* b) { return a->m_dynamicOrder < b->m_dynamicOrder; }
 
-// A cell cleans up once its stale entries are at least this many and half of it.
-constexpr uint32_t kStaleFloor = 8;
 }  // namespace
 
 bool DynamicGrid::ByOrder(const Entry& a, const Entry& b) { return a.order < b.order; }
@@ -30,32 +28,23 @@ void DynamicGrid::Enlist(Cell& cell, Collider* c) {
   list.insert(std::upper_bound(list.begin(), list.end(), e, ByOrder), e);
 }
 
-// Every entry of the collider goes, the stale ones too: it may be freed next.
-void DynamicGrid::Drop(Cell& cell, const Collider* c) {
+void DynamicGrid::Drop(Cell& cell, const Collider* c, uint64_t order) {
   std::vector<Entry>& list = cell.entries;
-  uint32_t stale = 0;
-  const auto end = std::remove_if(list.begin(), list.end(), [&](const Entry& e) {
-    if (e.collider != c) return false;
-    stale += e.order != c->m_dynamicOrder;
-    return true;
-  });
-  list.erase(end, list.end());
-  cell.stale -= std::min(stale, cell.stale);
+  auto it = std::lower_bound(list.begin(), list.end(), Entry{nullptr, order}, ByOrder);
+  if (it == list.end() || it->collider != c)
+    it = std::find_if(list.begin(), list.end(), [c](const Entry& e) { return e.collider == c; });
+  if (it != list.end()) list.erase(it);
 }
 
-// The collider, listed here under oldOrder, now joins under its newer order: it goes last,
-// and its old entry stays behind as stale unless it was last already.
+// The collider, listed here under oldOrder, now joins under its newer order: it goes last.
 void DynamicGrid::Relist(Cell& cell, Collider* c, uint64_t oldOrder) {
   std::vector<Entry>& list = cell.entries;
-  if (!list.empty() && list.back().collider == c && list.back().order == oldOrder) {
-    list.back().order = c->m_dynamicOrder;
+  if (list.empty() || list.back().collider != c) {
+    Drop(cell, c, oldOrder);
+    list.push_back(Entry{c, c->m_dynamicOrder});
     return;
   }
-  list.push_back(Entry{c, c->m_dynamicOrder});
-  if (++cell.stale < kStaleFloor || cell.stale * 2 < list.size()) return;
-  list.erase(std::remove_if(list.begin(), list.end(), [](const Entry& e) { return e.order != e.collider->m_dynamicOrder; }),
-             list.end());
-  cell.stale = 0;
+  list.back().order = c->m_dynamicOrder;
 }
 
 void DynamicGrid::Reset(const Vector3& boxMin, const Vector3& boxMax) {
@@ -117,11 +106,11 @@ void DynamicGrid::Place(Collider* c, const Span& s) {
 
 void DynamicGrid::Unplace(Collider* c) {
   if (c->m_gridEverywhere) {
-    Drop(m_everywhere, c);
+    Drop(m_everywhere, c, c->m_dynamicOrder);
     return;
   }
   for (int32_t y = c->m_gridY0; y <= c->m_gridY1; ++y)
-    for (int32_t x = c->m_gridX0; x <= c->m_gridX1; ++x) Drop(m_cells[static_cast<size_t>(y * m_nx + x)], c);
+    for (int32_t x = c->m_gridX0; x <= c->m_gridX1; ++x) Drop(m_cells[static_cast<size_t>(y * m_nx + x)], c, c->m_dynamicOrder);
 }
 
 void DynamicGrid::Insert(Collider* c) { Place(c, SpanOfCollider(c)); }
@@ -151,11 +140,6 @@ void DynamicGrid::Rejoin(Collider* c, uint64_t order) {
     for (int32_t x = s.x0; x <= s.x1; ++x) Relist(m_cells[static_cast<size_t>(y * m_nx + x)], c, old);
 }
 
-size_t DynamicGrid::CellEntries(int32_t x, int32_t y) const {
-  if (x < 0 || y < 0 || x >= m_nx || y >= m_ny) return 0;
-  return m_cells[static_cast<size_t>(y * m_nx + x)].entries.size();
-}
-
 void DynamicGrid::Move(Collider* c) {
   const Span s = SpanOfCollider(c);
   if (s.everywhere == static_cast<bool>(c->m_gridEverywhere) &&
@@ -167,7 +151,6 @@ void DynamicGrid::Move(Collider* c) {
 
 void DynamicGrid::Take(const Cell& cell, bool merge) {
   if (cell.entries.empty()) return;
-  m_takenStale = m_takenStale || cell.stale != 0;
   const size_t from = m_taken.size();
   m_taken.insert(m_taken.end(), cell.entries.begin(), cell.entries.end());
   if (!merge || from == 0 || m_taken[from - 1].order < m_taken[from].order) return;
@@ -189,16 +172,13 @@ void DynamicGrid::Gather(float x0, float y0, float x1, float y1, const std::vect
   }
   if (cells == 1 && m_everywhere.entries.empty()) {
     const Cell& cell = m_cells[static_cast<size_t>(s.y0 * m_nx + s.x0)];
-    for (const Entry& e : cell.entries) {
-      if (cell.stale == 0 || e.order == e.collider->m_dynamicOrder) out.push_back(e.collider);
-    }
+    for (const Entry& e : cell.entries) out.push_back(e.collider);
     return;
   }
   // Each cell adds an ordered run; a few runs are merged, many sorted at the end. A collider
   // in several cells comes once from each, side by side once ordered.
   const bool merge = cells <= kMergedCells;
   m_taken.clear();
-  m_takenStale = false;
   Take(m_everywhere, merge);
   for (int32_t y = s.y0; y <= s.y1; ++y)
     for (int32_t x = s.x0; x <= s.x1; ++x) Take(m_cells[static_cast<size_t>(y * m_nx + x)], merge);
@@ -207,7 +187,6 @@ void DynamicGrid::Gather(float x0, float y0, float x1, float y1, const std::vect
   for (const Entry& e : m_taken) {
     if (e.order == last) continue;
     last = e.order;
-    if (m_takenStale && e.order != e.collider->m_dynamicOrder) continue;
     out.push_back(e.collider);
   }
 }

@@ -4,9 +4,7 @@
 // many cells, or whose sphere is not finite, sits in a list every query looks at. Candidates
 // come out once each, in the order the colliders joined the dynamic list, so that queries find
 // exactly what a walk of that list finds, in the same order. Cell entries carry the joining
-// order, so that ordering and merging never reach into the colliders; a rejoin leaves its old
-// entries behind as stale (their order no longer the collider's) instead of erasing them from
-// the middle of busy cells, and a cell drops its stale entries once they are half of it.
+// order, so that finding, ordering and merging them never reach into the colliders.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -34,8 +32,6 @@ class DynamicGrid {
   // The member leaves and joins again under a later joining order, as a removal and an
   // insertion would leave it.
   void Rejoin(Collider* c, uint64_t order);
-  // How many entries the cell at (x, y) holds, stale ones included (for tests of the clean-up).
-  size_t CellEntries(int32_t x, int32_t y) const;
   // Every member whose square may meet the rectangle, once each, ordered by joining; `all`
   // lists every member, looked at when the rectangle spans more cells than there are members.
   void Gather(float x0, float y0, float x1, float y1, const std::vector<Collider*>& all, std::vector<Collider*>& out);
@@ -47,7 +43,6 @@ class DynamicGrid {
   };
   struct Cell {
     std::vector<Entry> entries;  // by order
-    uint32_t stale = 0;          // entries left behind by rejoins
   };
   struct Span {
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -59,9 +54,10 @@ class DynamicGrid {
   void Unplace(Collider* c);
   static bool ByOrder(const Entry& a, const Entry& b);
   static void Enlist(Cell& cell, Collider* c);
-  static void Drop(Cell& cell, const Collider* c);
+  // Its entry, listed under that order.
+  static void Drop(Cell& cell, const Collider* c, uint64_t order);
   static void Relist(Cell& cell, Collider* c, uint64_t oldOrder);
-  // Appends the cell's entries (stale ones too) to the gathering.
+  // Appends the cell's entries to the gathering.
   void Take(const Cell& cell, bool merge);
 
   Vector3 m_origin;
@@ -73,5 +69,4 @@ class DynamicGrid {
   // Reused by every gathering: the entries taken, and the merge's output.
   std::vector<Entry> m_taken;
   std::vector<Entry> m_merged;
-  bool m_takenStale = false;  // some cell taken holds stale entries
 };
