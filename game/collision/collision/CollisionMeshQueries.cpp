@@ -99,29 +99,27 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
 
   if (m_triangleRoot.m_flatIndex == TriangleOctree::kNoFlatIndex) return false;
   TriangleOctree* start = &m_triangleRoot;
-  TriangleOctree** entry = nullptr;
   bool fromCache = false;
   if (query.m_cache) {
     CollisionQueryCache& cache = *query.m_cache;
-    if (TriangleOctree** found = cache.FindMeshNode(this)) {
-      TriangleOctree* node = *found;
+    TriangleOctree* node = nullptr;
+    if (cache.FindMeshNode(this, node)) {
       if (node && node->m_flatIndex != TriangleOctree::kNoFlatIndex && PointInBox(o, node->m_min, node->m_max) &&
           PointInBox(e, node->m_min, node->m_max)) {
         start = node;
         fromCache = true;
       } else {
-        *found = nullptr;
+        cache.SetMeshNode(this, nullptr);
       }
-      entry = found;
     } else {
-      entry = cache.AddMeshNode(this, &m_triangleRoot);
+      cache.SetMeshNode(this, &m_triangleRoot);
     }
   }
   query.m_foundNode = fromCache ? start : nullptr;
   // The whole ray: a walk that starts at the root or at a cached node (which holds both ends).
   RayWalk(start->m_flatIndex, ray, 0.0f, ray.length);
-  if (entry && (fromCache || query.m_foundNode))
-    *entry = static_cast<TriangleOctree*>(const_cast<void*>(query.m_foundNode));
+  if (query.m_cache && (fromCache || query.m_foundNode))
+    query.m_cache->SetMeshNode(this, static_cast<TriangleOctree*>(const_cast<void*>(query.m_foundNode)));
   if (!ray.bestTriangle) return false;
   detail.Fill(*this, *ray.bestTriangle);
   hit = LocalToWorld(m_position, m_rotation, ray.bestPoint);
@@ -275,26 +273,26 @@ bool CollisionMesh::Overlap(CollisionQuery* query, Collider* other, CollisionTri
                                                                   : Vector3(INFINITY, INFINITY, INFINITY);
   const OverlapReach near{at - roomV, at + roomV};
 
-  TriangleOctree** entry = nullptr;
-  if (query && query->m_cache) {
+  const bool cached = query && query->m_cache;
+  if (cached) {
     CollisionQueryCache& cache = *query->m_cache;
-    if (TriangleOctree** found = cache.FindMeshNode(this)) {
-      TriangleOctree* node = *found;
+    TriangleOctree* node = nullptr;
+    if (cache.FindMeshNode(this, node)) {
       if (node && BoxInBox(qmin, qmax, node->m_min, node->m_max)) {
         query->m_foundNode = node;
         const bool result = OverlapWalk(*node, query, qmin, qmax, centre, near, *box, out, surfaceMask);
-        *found = static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode));
+        cache.SetMeshNode(this, static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode)));
         return result;
       }
-      *found = nullptr;
-      entry = found;
+      cache.SetMeshNode(this, nullptr);
     } else {
-      entry = cache.AddMeshNode(this, &m_triangleRoot);
+      cache.SetMeshNode(this, &m_triangleRoot);
     }
     query->m_foundNode = nullptr;
   }
   const bool result = OverlapWalk(m_triangleRoot, query, qmin, qmax, centre, near, *box, out, surfaceMask);
-  if (entry && query->m_foundNode) *entry = static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode));
+  if (cached && query->m_foundNode)
+    query->m_cache->SetMeshNode(this, static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode)));
   return result;
 }
 
