@@ -266,6 +266,9 @@ void AnimatedModel::ApplyAnimation(bool force) {
       written = true;
     }
     if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) {
+      // Stamped as the prepare's own tree update stamps it, so the frame's prepare does not walk
+      // the tree again when nothing moved since (an attached node's bump still makes it walk).
+      m_treeStamp = m_nodesChanged;
       UpdateNodeTree();
       if (m_nodesChanged != m_boundsStamp) UpdateBounds();
     }
@@ -281,7 +284,10 @@ void AnimatedModel::ApplyAnimationUnblended(bool force) {
       SceneNode* node = m_joints[static_cast<size_t>(j)].node;
       if (node && node->IsDummy()) written = WriteJoint(j, node) || written;
     }
-    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) UpdateNodeTree();
+    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) {
+      m_treeStamp = m_nodesChanged;
+      UpdateNodeTree();
+    }
   }
   UpdateDummyOffsets();
 }
