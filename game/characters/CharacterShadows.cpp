@@ -2,12 +2,23 @@
 #include "game/characters/CharacterShadows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "game/application/MathHelpers.h"
 #include "game/level/ModelInstance.h"
 #include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
+
+namespace {
+
+// Bit for bit: only the very same input is sure to give the very same result.
+bool SameBits(const Vector3& a, const Vector3& b) {
+  const float x[3] = {a.x, a.y, a.z}, y[3] = {b.x, b.y, b.z};
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
+}  // namespace
 
 CharacterShadows::CharacterShadows() = default;
 CharacterShadows::~CharacterShadows() { Reset(true); }
@@ -24,7 +35,11 @@ void CharacterShadows::ApplyScale(int32_t index, const Vector3& scale) {
   m_applied[static_cast<size_t>(index)] = scale;
   ModelInstance* instance = m_instances[static_cast<size_t>(index)].get();
   AnimatedModel* model = instance ? instance->GetModel() : nullptr;
-  if (SceneNode* root = model ? model->GetNode(0) : nullptr) root->SetScale(scale);
+  // A shadow on level ground keeps its size step after step: the node, already at that scale,
+  // is left alone rather than set again and its transforms recomputed to the same numbers.
+  if (SceneNode* root = model ? model->GetNode(0) : nullptr) {
+    if (!SameBits(root->GetScale(), scale)) root->SetScale(scale);
+  }
 }
 
 void CharacterShadows::Allocate(int32_t count) {
@@ -82,8 +97,11 @@ void CharacterShadows::SetVisible(bool on) {
 
 void CharacterShadows::SetGroundNormal(const Vector3& n) {
   if (!m_visible) return;
+  if (m_normalKnown && SameBits(n, m_normal)) return;
   const Vector3 forward(n.x * n.y, -(n.x * n.x + n.z * n.z), n.y * n.z);
   RotationFromDirection(m_rotation, forward, n);
+  m_normal = n;
+  m_normalKnown = true;
 }
 
 void CharacterShadows::Place(const Vector3& groundPoint, const Vector3* character) {
@@ -134,6 +152,7 @@ void CharacterShadows::Reset(bool free) {
   m_heightScaled.clear();
   m_groundPoint = Vector3();
   m_rotation = Quaternion();
+  m_normalKnown = false;
   m_visible = true;
   m_held = false;
   m_show = false;

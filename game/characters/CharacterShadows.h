@@ -62,5 +62,9 @@ class CharacterShadows {
   std::vector<uint8_t> m_heightScaled;
   Vector3 m_groundPoint;
   Quaternion m_rotation;
+  // The normal m_rotation was last made from (valid while m_normalKnown): a character on the
+  // same ground triangle hands the same normal every step.
+  Vector3 m_normal;
+  bool m_normalKnown = false;
   float m_heightOffset = kHeightOffset;
 };

@@ -62,6 +62,14 @@ class Material {
   void SetTextureBindingCount(int pass, int count);
   // Makes this material equal to other (the unique flag is not copied).
   void Assign(const Material& other);
+
+  // The change stamp: a number from one counter shared by every material, taken anew by every
+  // change of the technique, values, render states or texture bindings. The methods here take
+  // it themselves; code that writes the public fields (a value's words, a binding, a render
+  // state) calls Touch. One stamp never belongs to two materials, nor to two states of one, so
+  // a copy that remembers the stamps it saw can tell that nothing moved without comparing.
+  uint64_t GetStamp() const { return m_stamp; }
+  void Touch();
   // Low 16 bits of the id, assigning it first when needed.
   int GetSortId();
   // The id all materials equal to this one share (not stored here).
@@ -91,8 +99,19 @@ class Material {
   std::vector<std::vector<ParamValue>> values;
   std::vector<std::vector<TextureBinding>> textureBindings;
 
+  // The last partial copy of another material into this one (a level material's layer onto a
+  // mesh): the source's stamp, the copy's switches, and this material's stamp right after it.
+  // While both stamps still hold, copying the same source with the same switches again would
+  // write what is already here.
+  uint64_t copiedFromStamp = 0;
+  uint32_t copiedSwitches = 0;
+  uint64_t stampAfterCopy = 0;
+
  private:
   void DeleteRenderStates();
+
+  uint64_t m_stamp = NextMaterialStamp();
+  static uint64_t NextMaterialStamp();
 };
 
 // Answers the id counter and increments it.
