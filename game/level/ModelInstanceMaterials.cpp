@@ -28,11 +28,10 @@ void ModelInstance::ApplyLayerToMesh(MaterialLayerState& layer, Material& target
   const uint32_t switches = CopySwitches(layer);
   if (target.copiedFromStamp == source.GetStamp() && target.stampAfterCopy == target.GetStamp() &&
       target.copiedSwitches == switches) {
-    // Neither side changed since this very copy: it would write what the mesh holds. The ids
-    // are given up as the copy gives them up, so that sort ids are looked up as they were.
+    // Neither side changed since this very copy: it would write what the mesh holds. The id is
+    // given up as the copy gives it up, so that sort ids are looked up as they were (the render
+    // state's cache id, which nothing reads, is left).
     target.id = -1;
-    RenderState* to = target.renderStates.empty() ? nullptr : target.renderStates[0];
-    if (to && !source.renderStates.empty() && source.renderStates[0]) to->cacheId = -1;
     return;
   }
   if (target.GetTechnique() != source.GetTechnique()) target.SetTechnique(source.GetTechnique());

@@ -94,23 +94,27 @@ class Material {
   // material after its warning material).
   uint8_t replacesOther = 0;
   uint32_t color = 0xFFFFFFFFu;
+  // The last partial copy of another material into this one (a level material's layer onto a
+  // mesh): the source's stamp, the copy's switches, and this material's stamp right after it.
+  // While both stamps still hold, copying the same source with the same switches again would
+  // write what is already here. Kept beside the id and the stamp: a skipped copy reads only
+  // this one line of the material.
+  uint32_t copiedSwitches = 0;
+  uint64_t copiedFromStamp = 0;
+  uint64_t stampAfterCopy = 0;
+
+ private:
+  uint64_t m_stamp = NextMaterialStamp();
+
+ public:
   Technique* technique = nullptr;
   std::vector<RenderState*> renderStates;
   std::vector<std::vector<ParamValue>> values;
   std::vector<std::vector<TextureBinding>> textureBindings;
 
-  // The last partial copy of another material into this one (a level material's layer onto a
-  // mesh): the source's stamp, the copy's switches, and this material's stamp right after it.
-  // While both stamps still hold, copying the same source with the same switches again would
-  // write what is already here.
-  uint64_t copiedFromStamp = 0;
-  uint32_t copiedSwitches = 0;
-  uint64_t stampAfterCopy = 0;
-
  private:
   void DeleteRenderStates();
 
-  uint64_t m_stamp = NextMaterialStamp();
   static uint64_t NextMaterialStamp();
 };
 
