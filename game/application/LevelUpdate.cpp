@@ -187,7 +187,11 @@ void GameplayState::UpdateCinematicLoopAndScript(int32_t scaledDt) {
 }
 
 void GameplayState::PlaceAttachedCamera() {
-  // A camera riding an animated placement is placed once more for the drawn frame.
+  // The frame places a camera riding a placement once more, with no time passed: a path point
+  // stays, a placement bound to an object or a node takes where that stands now (the steps
+  // that move the hero alone, as the tutorial's last ones, do not place the camera), and the
+  // eye of a camera slower than 1 eases once more toward it. The undrawn frame does the same,
+  // so that the next step starts from the same eye.
   if (CameraController* controller = CameraMgr::GetInstance()->GetController()) {
     if (controller->IsAttachedPositionCamera()) CameraMgr::GetInstance()->Update(0);
   }
@@ -222,21 +226,45 @@ void GameplayState::PrepareLevelModels() {
 }
 
 void GameplayState::PrepareUndrawnFrame() {
+  // What the sub-state's render leaves behind for the steps, without drawing: the camera placed,
+  // every model culled as the scene's walk would cull it, the level's models posed by that result.
+  GameApp* app = App();
+  Scene* scene = app ? app->GetScene() : nullptr;
+  const bool culling = scene && scene->GetCamera();
+  auto level = [&] {
+    PlaceAttachedCamera();
+    if (culling) scene->CullAll();
+    PrepareLevelModels();
+  };
+  // The hero drawn over the rest: prepared, then culled with its weapons from the draw list.
+  auto heroOnTop = [&] {
+    if (!g_hero) return;
+    g_hero->PrepareRender();
+    g_hero->AddWeaponsToRenderList();
+    if (culling) scene->CullDrawList();
+  };
   switch (m_subState) {
     case kSubLoading:
     case kSubWeaponScreen:
       return;
     case kSubPause:
-      if (!GuiManager::GetInstance()->GetDrawLevelUnderMenus()) return;
-      break;
+      if (GuiManager::GetInstance()->GetDrawLevelUnderMenus()) level();
+      return;
     case kSubDeathScreen:
-      if (g_hero) g_hero->PrepareRender();
+      heroOnTop();
+      return;
+    case kSubDying:
+    case kSubTutorial:
+      // The level is drawn without the hero, who is drawn over it.
+      if (g_hero) g_hero->SetVisible(false);
+      level();
+      if (g_hero) g_hero->SetVisible(true);
+      heroOnTop();
       return;
     default:
-      break;
+      level();
+      return;
   }
-  PlaceAttachedCamera();
-  PrepareLevelModels();
 }
 
 void GameplayState::RenderPlaying() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,86 @@ TEST_F(SceneCulling, DrawListIsDrawnThenEmptied) {
   EXPECT_EQ(b.m_calls, "PBLRE");
   EXPECT_TRUE(m_scene.GetDrawList().empty());
   EXPECT_EQ(m_scene.GetDrawList().capacity(), capacity);
+}
+
+TEST_F(SceneCulling, TheCullOnlyWalkWritesWhatTheDrawnWalkWritesAndLeavesTheDriverAlone) {
+  struct Case {
+    const char* what;
+    Vector3 centre;
+    float radius;
+    bool visible = true;
+    bool active = true;
+    int prepare = 1;
+  };
+  // A wide view on a quarter-turned screen: which of the two off-centre spheres is seen depends
+  // on the driver's turn.
+  const Case cases[] = {
+      {"inside", {0, 0, -16}, 1},
+      {"crossing", {-17.5f, 0, -16}, 1},
+      {"left of centre", {-12, 0, -16}, 1},
+      {"above centre", {0, 12, -16}, 1},
+      {"behind", {0, 0, 16}, 1},
+      {"beyond the cutoff", {0, 0, -64}, 4},
+      {"invisible", {0, 0, 16}, 1, false},
+      {"inactive", {0, 0, 16}, 1, true, false},
+      {"not prepared", {0, 0, 16}, 1, true, true, 0},
+  };
+  constexpr size_t kCases = sizeof cases / sizeof cases[0];
+  m_driver.m_orientation = 1;
+  m_driver.m_swapViewAxes = true;
+  m_camera.SetAspectRatio(2.0f);
+  m_scene.SetDistanceCutoff(60.0f);
+  m_scene.SetCutoffRadiusLimit(4.0f);
+  Light light(nullptr, Vector3(0, 0, -10), Quaternion());
+  light.Params().SetKind(kLightPoint);
+  light.SetScene(&m_scene);
+  ProbeRenderable drawn[kCases], culled[kCases];
+  std::vector<Renderable*> drawnList, culledList;
+  for (size_t i = 0; i < kCases; ++i) {
+    for (ProbeRenderable* r : {&drawn[i], &culled[i]}) {
+      r->SetSphere(cases[i].centre, cases[i].radius);
+      r->SetVisible(cases[i].visible);
+      r->SetActive(cases[i].active);
+      r->m_prepareResult = cases[i].prepare;
+      r->SetCullResultForTest(kCullCrossing);
+      r->SetCameraDistanceForTest(-1.0f);
+    }
+    drawnList.push_back(&drawn[i]);
+    culledList.push_back(&culled[i]);
+  }
+  // Drawn once from the origin, then the camera moves: the cull-only walk updates it itself.
+  m_scene.RenderList(drawnList);
+  for (ProbeRenderable& r : drawn) r.m_calls.clear();
+  m_camera.SetPosition(Vector3(0, 0, 2));
+  float matrices[kMatrixSlotCount][16];
+  std::memcpy(matrices, m_driver.m_matrices, sizeof matrices);
+  const std::vector<const LightParams*> lights = m_driver.m_lights;
+  ASSERT_EQ(lights.size(), 1u);
+  m_driver.SetCamera(nullptr);
+  Scene::Current = nullptr;
+
+  m_scene.CullList(culledList);
+  EXPECT_EQ(std::memcmp(matrices, m_driver.m_matrices, sizeof matrices), 0);
+  EXPECT_EQ(m_driver.m_lights, lights);
+  EXPECT_EQ(m_driver.GetCamera(), nullptr);
+  EXPECT_EQ(m_driver.m_flushes, 1);
+  EXPECT_EQ(Scene::Current, &m_scene);
+
+  m_scene.RenderList(drawnList);
+  int seen = 0;
+  for (size_t i = 0; i < kCases; ++i) {
+    const char* what = cases[i].what;
+    EXPECT_EQ(culled[i].GetCullResult(), drawn[i].GetCullResult()) << what;
+    EXPECT_EQ(culled[i].GetCameraDistance(), drawn[i].GetCameraDistance()) << what;
+    // Prepared as the drawn walk prepares, never drawn.
+    const std::string prepared = drawn[i].m_calls.substr(0, 1);
+    EXPECT_EQ(culled[i].m_calls, prepared) << what;
+    if (drawn[i].m_calls.size() > 1) ++seen;
+  }
+  EXPECT_NE(drawn[2].GetCullResult() == kCullRejected, drawn[3].GetCullResult() == kCullRejected);
+  EXPECT_EQ(drawn[1].GetCullResult(), kCullCrossing);
+  EXPECT_GT(seen, 2);
+  EXPECT_EQ(drawn[4].GetCullResult(), kCullRejected);
 }
 
 class SceneLights : public SceneFixture {

@@ -117,6 +117,17 @@ void Camera::Update() {
   if (driver) driver->SetCamera(this);
 }
 
+void Camera::UpdateFrustum() {
+  UpdateViewMatrix();
+  UpdateProjection();
+  // The drivers keep the matrices they are handed as they are, so this is the product Update
+  // builds the frustum from.
+  Matrix4 m;
+  MatrixMultiply(m.m, m_driverViewMatrix.m, m_driverProjectionMatrix.m);
+  ComputeFrustumPlanes(m_frustum, m.m);
+  m_frustumPosition = GetWorldPosition();
+}
+
 void Camera::UpdateAxes() {
   UpdateWorldTransformRecursive();
   const uint8_t rotationByte = static_cast<uint8_t>(GetWorldStamp() >> 8);

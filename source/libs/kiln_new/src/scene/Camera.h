@@ -45,6 +45,9 @@ class Camera : public SceneNode {
   // View and projection, hands both to the render driver, builds the frustum from the matrices
   // the driver holds, and becomes the driver's camera. Works without a driver too.
   void Update();
+  // The same view, projection and frustum for a frame that is not drawn: the driver is asked
+  // only how the screen is turned and is handed nothing.
+  void UpdateFrustum();
   void UpdateViewMatrix();
   // Rebuilds both projections when dirty.
   void UpdateProjection();

@@ -124,6 +124,22 @@ void Scene::RenderList(std::vector<Renderable*>& list) {
   Current = this;
   if (m_camera) m_camera->Update();
   SelectLights();
+  Walk(list, true);
+  if (RenderDriver* driver = GetRenderDriver()) driver->Flush();
+}
+
+void Scene::CullList(std::vector<Renderable*>& list) {
+  Current = this;
+  if (m_camera) m_camera->UpdateFrustum();
+  Walk(list, false);
+}
+
+void Scene::CullDrawList() {
+  CullList(m_drawList);
+  m_drawList.clear();
+}
+
+void Scene::Walk(std::vector<Renderable*>& list, bool draw) {
   // Copies, so that the renderables' calls between two culls cannot make the compiler read
   // them again.
   const Vector3 eye = m_camera ? m_camera->GetWorldPosition() : Vector3();
@@ -135,12 +151,12 @@ void Scene::RenderList(std::vector<Renderable*>& list) {
     if (!r || !r->m_active) continue;
     if (r->PrepareRender() == 0) continue;
     if (cull && CullFrom(r, eye, frustum) != 0) continue;
+    if (!draw) continue;
     r->BeginFrame();
     r->SelectLod();
     r->Render();
     r->PostRender();
   }
-  if (RenderDriver* driver = GetRenderDriver()) driver->Flush();
 }
 
 int Scene::CullTest(Renderable* r) {

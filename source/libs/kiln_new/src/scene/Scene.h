@@ -39,6 +39,14 @@ class Scene {
   virtual void RenderList(std::vector<Renderable*>& list);
   // RenderList on the draw list, then empties it (its storage stays).
   virtual void RenderDrawList();
+  // A frame that is not drawn: the camera update and the walk's prepare and cull test exactly as
+  // RenderList does them, so each renderable's camera distance and cull result are what a drawn
+  // frame would leave, but nothing reaches the render driver (no matrices, lights, items or
+  // flush). Lights are not selected: only drawing reads that.
+  void CullAll() { CullList(m_renderables); }
+  void CullList(std::vector<Renderable*>& list);
+  // CullList on the draw list, then empties it, as RenderDrawList does.
+  void CullDrawList();
   // Nonzero when the renderable is not to be drawn; writes its camera distance and cull result.
   // Final: the walk culls with the same body directly, reading the camera once per frame.
   virtual int CullTest(Renderable* renderable) final;
@@ -82,6 +90,9 @@ class Scene {
   // Sphere against the camera's six planes: 0 inside, 1 outside, 2 crossing.
   int32_t FrustumTest(const Vector3& centre, float radius) const;
   int CullFrom(Renderable* renderable, const Vector3& eye, const Frustum& frustum) const;
+  // RenderList's and CullList's walk: prepares and culls each entry; the survivors are drawn
+  // only when draw is set.
+  void Walk(std::vector<Renderable*>& list, bool draw);
 
   Vector3 m_forwardAxis{0.0f, -1.0f, 0.0f};
   Vector3 m_upAxis{0.0f, 0.0f, -1.0f};
