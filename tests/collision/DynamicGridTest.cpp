@@ -3,7 +3,8 @@
 // dynamic list in joining order, then the static leaf, gives: the same candidates and details
 // in the same order, the same nearest ray hit, the same contacts. Crowd scenes pack hundreds of
 // movers into a few cells and query as characters do: round a mover, ignoring it, with it as
-// the query collider and its ground ray straight down.
+// the query collider and its ground ray straight down (short probes that end just below it,
+// and long ones).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,11 +28,12 @@ struct SceneCase {
   float spread;  // movers stand within +-spread on x and y
   int platforms;
   bool crowd = false;  // queries come from a mover that ignores itself
+  bool probes = false;  // its rays straight down are ground probes, short or long
 };
 
 // Names the case in test lists (the default would print the struct's padding bytes).
 void PrintTo(const SceneCase& c, std::ostream* os) {
-  *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "");
+  *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "") << (c.probes ? "_probes" : "");
 }
 
 // The flat walk a query must agree with: the movers in joining order, then the static leaf.
@@ -169,6 +171,7 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
   auto pick = [&]() { return movers[static_cast<size_t>(Random::NextInt()) % movers.size()].get(); };
   CollisionResult result;
   int spheres = 0, overlaps = 0, rays = 0, contacts = 0;
+  Collider* last = nullptr;
   for (int round = 0; round < 400; ++round) {
     // Some movers move, some switch off or on.
     for (int k = 0; k < 6; ++k) {
@@ -187,8 +190,11 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
     q.m_surfaceMask = (round % 3 == 0) ? 0x80u : (round % 3 == 1 ? 0xFE7Fu : 0xFFFFu);
     q.m_flags = (round % 5 == 0) ? CollisionQuery::kStopAtFirst : 0;
     if (round % 2 && !scene.crowd) q.m_ignore = {pick(), pick()};
-    // Most queries look round a mover, the rest anywhere.
+    // Most queries look round a mover, the rest anywhere. A prober, like a character, asks
+    // a few questions in a row, the first of which makes it the last to join.
     Collider* near = pick();
+    if (scene.probes && round % 3 != 0 && last) near = last;
+    last = near;
     if (scene.crowd) q.m_ignore = round % 6 == 1 ? std::vector<Collider*>{near, pick(), near} : std::vector<Collider*>{near};
     std::vector<uint8_t> wasOn;
     for (Collider* c : q.m_ignore) wasOn.push_back(c->m_active);
@@ -230,6 +236,8 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
         d.Normalize();
         q.m_direction = d;
         q.m_length = round % 16 == 2 ? 999999.0f : Random::RangeFloat(1, 40);
+        // A probe from the mover's middle that ends just below it, or a long one.
+        if (scene.probes && round % 3 == 1) q.m_length = Random::RangeFloat(0.05f, 2.5f);
         const bool hit = world->RayCast(q, result);
         Vector3 wantHit;
         Collider* want = ref.Ray(q, wantHit);
@@ -274,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(RandomScenes, DynamicGridTest,
                                            SceneCase{3, 300, 300.0f, 4},   // past the grid's edges
                                            SceneCase{4, 150, 8.0f, 3},    // crowded into a few cells
                                            SceneCase{5, 500, 6.0f, 2, true},  // a horde round one spot
-                                           SceneCase{6, 200, 40.0f, 2, true}));  // a horde spread out
+                                           SceneCase{6, 200, 40.0f, 2, true},   // a horde spread out
+                                           SceneCase{7, 500, 10.0f, 2, true, true},  // a horde probing the ground
+                                           SceneCase{8, 300, 25.0f, 3, true, true}));
 
 TEST_F(WorldTest, AMoverFollowsItsMovesAndLeavesWithItsWorld) {
   auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(200, 200, 2));

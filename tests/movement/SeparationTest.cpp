@@ -2,8 +2,11 @@
 // definition, the same-floor test, and the proximity queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "game/application/ObjectTable.h"
@@ -166,6 +169,88 @@ TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
     EXPECT_NEAR(got.x, expect[i].push.x, 1e-4f) << "character " << i;
     EXPECT_NEAR(got.y, expect[i].push.y, 1e-4f) << "character " << i;
     EXPECT_NEAR(got.z, expect[i].push.z, 1e-4f) << "character " << i;
+  }
+}
+
+// Random crowds walked for some steps with the separation binned and with every later
+// character walked: the same positions and pushes to the bit. The crowds are dense clumps,
+// loose fields across the origin, far-flung groups (larger cells) and mixed body sizes; the
+// characters update in a shuffled order, not the list's, and a few are moved after the list
+// was collected, as a step's other movers may.
+TEST_F(Separation, BinnedCrowdsMoveAsTheWholeWalk) {
+  Box(Vector3(0, 0, -0.5f), Vector3(400, 400, 1));
+  Build();
+  struct Case {
+    const char* name;
+    int count;
+    float spread;     // half-width of the field they start in
+    float groupsApart;  // >0: four groups this far apart
+    bool mixedSizes;
+  };
+  const Case cases[] = {
+      {"dense clump", 90, 3.0f, 0.0f, false},
+      {"loose field across the origin", 70, 12.0f, 0.0f, true},
+      {"far-flung groups", 64, 2.5f, 150.0f, false},
+      {"mixed sizes in a clump", 48, 4.0f, 0.0f, true},
+  };
+  constexpr int kSteps = 12;
+  struct Frame {
+    std::vector<Vector3> at, push;
+  };
+  auto walk = [&](const Case& k, bool binned) {
+    MovementController::SetSeparationBinned(binned);
+    m_characters.clear();
+    std::mt19937 rng(1234u + static_cast<unsigned>(k.count));
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float weights[5] = {10, 50, 85, 85, 100};
+    for (int i = 0; i < k.count; ++i) {
+      Vector3 at(unit(rng) * k.spread, unit(rng) * k.spread, 0.0f);
+      if (k.groupsApart > 0.0f) at = at + Vector3((i % 2) * k.groupsApart, ((i / 2) % 2) * -k.groupsApart, 0.0f);
+      const float side = k.mixedSizes ? 0.5f + 1.5f * (unit(rng) * 0.5f + 0.5f) : 0.8f;
+      RigCharacter* c = Spawn(at, Character::kKindPlain, false, Vector3(side, side, 2.0f));
+      c->m_weight = weights[i % 5];
+      const float yaw = unit(rng) * 3.14159265f;
+      c->SetRotation(Quaternion(0, 0, std::sin(yaw * 0.5f), std::cos(yaw * 0.5f)));
+      c->GetMotionState().m_forwardSpeed = (i % 3) * 2.5f;
+    }
+    std::vector<size_t> order(m_characters.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<Frame> frames;
+    for (int step = 0; step < kSteps; ++step) {
+      Collect();
+      for (size_t i = static_cast<size_t>(step) % 7; i < m_characters.size(); i += 7) {
+        RigCharacter* c = m_characters[i].get();
+        c->Place(c->Position() + Vector3(0.9f * std::cos(static_cast<float>(i)), 0.9f * std::sin(static_cast<float>(i)), 0));
+      }
+      std::shuffle(order.begin(), order.end(), rng);
+      for (size_t i : order) Run(m_characters[i].get(), 1);
+      Frame f;
+      for (auto& c : m_characters) {
+        f.at.push_back(c->Position());
+        f.push.push_back(c->GetMotionState().m_push);
+      }
+      frames.push_back(f);
+    }
+    MovementController::SetSeparationBinned(true);
+    return frames;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<Frame> binned = walk(k, true);
+    const std::vector<Frame> whole = walk(k, false);
+    // The crowd did push: some characters moved from where the step alone would take them.
+    float pushed = 0.0f;
+    for (const Vector3& p : whole.back().push) pushed += std::fabs(p.x) + std::fabs(p.y);
+    EXPECT_GT(pushed, 0.1f);
+    for (size_t step = 0; step < binned.size(); ++step) {
+      for (size_t i = 0; i < binned[step].at.size(); ++i) {
+        const Vector3 &a = binned[step].at[i], &b = whole[step].at[i];
+        const Vector3 &pa = binned[step].push[i], &pb = whole[step].push[i];
+        ASSERT_EQ(std::make_tuple(a.x, a.y, a.z), std::make_tuple(b.x, b.y, b.z)) << "step " << step << " character " << i;
+        ASSERT_EQ(std::make_tuple(pa.x, pa.y, pa.z), std::make_tuple(pb.x, pb.y, pb.z))
+            << "step " << step << " character " << i;
+      }
+    }
   }
 }
 

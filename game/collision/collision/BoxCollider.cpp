@@ -28,6 +28,31 @@ constexpr int kEdges[8][4] = {{4, 5, 10, 3}, {5, 6, 10, 5}, {6, 7, 11, 7}, {7, 4
 
 constexpr float kNoBest = 999999.0f;
 
+bool UnitTurn(const Quaternion& q) { return std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) < 1e-4f; }
+
+// Room for rounding round a box near this point: the pre-tests below only turn away what the
+// exact tests would turn away by a wide margin.
+float Room(const Vector3& p) { return 1e-2f + 1e-4f * std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))); }
+
+// Whether the segment from o along d for t in [0, length] may meet the box grown by room.
+bool SegmentMayMeetBox(const Vector3& o, const Vector3& d, float length, const Vector3& boxMin, const Vector3& boxMax,
+                       float room) {
+  float enter = 0.0f, leave = length;
+  const float from[3] = {o.x, o.y, o.z}, along[3] = {d.x, d.y, d.z};
+  const float lo[3] = {boxMin.x - room, boxMin.y - room, boxMin.z - room};
+  const float hi[3] = {boxMax.x + room, boxMax.y + room, boxMax.z + room};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(along[i]) < 1e-12f) {
+      if (from[i] < lo[i] || from[i] > hi[i]) return false;
+      continue;
+    }
+    const float a = (lo[i] - from[i]) / along[i], b = (hi[i] - from[i]) / along[i];
+    enter = std::max(enter, std::min(a, b));
+    leave = std::min(leave, std::max(a, b));
+  }
+  return !(enter > leave + room);
+}
+
 }  // namespace
 
 const Vector3& BoxCollider::FaceNormal(int32_t face) { return kFaceNormals[face >= 0 && face < 6 ? face : 0]; }
@@ -127,6 +152,11 @@ bool BoxCollider::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDetai
   const Vector3 lo = WorldToLocal(m_position, m_rotation, o);
   const Vector3 ld = WorldToLocalDir(m_rotation, d);
   const Vector3 end = lo + ld * len;
+  // A hit lies on the segment and on the box: a segment that passes the box by more than
+  // rounding hits none of its triangles.
+  if (len >= 0.0f && UnitTurn(m_rotation) && m_corners &&
+      !SegmentMayMeetBox(lo, ld, len, m_localBoxMin, m_localBoxMax, Room(lo) + 1e-4f * std::fabs(len)))
+    return false;
   float best = kNoBest;
   bool any = false;
   for (int i = 0; i < kTriangleCount; ++i) {
@@ -153,6 +183,13 @@ bool BoxCollider::Overlap(CollisionQuery* query, Collider* other, CollisionTrian
   if (other->m_type != kTypeBox) return false;
   auto* box = static_cast<BoxCollider*>(other);
   if (m_shapeless || box->m_shapeless) return false;
+  // World boxes that are up to date and apart by more than rounding hold boxes that are apart.
+  if (m_dirty == 0 && box->m_dirty == 0 && m_corners && box->m_corners && UnitTurn(m_rotation) &&
+      UnitTurn(box->m_rotation)) {
+    const float room = std::max(Room(m_position), Room(box->m_position));
+    const Vector3 r(room, room, room);
+    if (!BoxesOverlap(m_worldBoxMin - r, m_worldBoxMax + r, box->m_worldBoxMin, box->m_worldBoxMax)) return false;
+  }
   if (!OrientedBoxesOverlap(box->GetOrientedBox(), GetOrientedBox())) return false;
   if (out) *out = FacingTriangle(*box, *this);
   return true;

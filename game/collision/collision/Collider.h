@@ -63,37 +63,37 @@ class Collider {
   // The world box from the local box's eight corners after the transform.
   void ComputeWorldBox();
 
+  // What every query reads of every collider it passes comes first, so that one or two cache
+  // lines hold it: the stamp, flags, kinds, bounding sphere and list bookkeeping.
   uint32_t m_stamp = 0;
-  CollisionWorld* m_world = nullptr;
-  void* m_owner = nullptr;
   uint8_t m_active = 1;
   uint8_t m_static = 1;
+  // While a query ignores it: how many ignore scopes hold it and its own active flag.
+  uint8_t m_ignoreDepth = 0;
+  uint8_t m_ignoreSaved = 0;
   uint32_t m_type = kTypeNone;
   uint32_t m_surfaceFlags = 0;
+  Vector3 m_worldSphereCentre;
+  float m_radius = 0.0f;
+  float m_radiusSquared = 0.0f;
+  // The world's moving-collider bookkeeping: the place in its dynamic list (-1: not listed),
+  // when it joined the list (the list's order) and the grid cells it sits in.
+  int32_t m_dynamicSlot = -1;
+  CollisionWorld* m_world = nullptr;
+  uint64_t m_dynamicOrder = 0;
+  uint8_t m_ignoreInPlace = 0;  // ignored while staying listed
+  uint8_t m_gridEverywhere = 0;
+  int32_t m_gridX0 = 0, m_gridY0 = 0, m_gridX1 = -1, m_gridY1 = -1;
+  void* m_owner = nullptr;
   Vector3 m_position;
   Quaternion m_rotation;
   Vector3 m_size;
   uint32_t m_dirty = kDirtyAll;
   Vector3 m_localSphereCentre;
-  Vector3 m_worldSphereCentre;
   Vector3 m_localBoxMin = Vector3(-1.0f, -1.0f, -1.0f);
   Vector3 m_localBoxMax = Vector3(1.0f, 1.0f, 1.0f);
   Vector3 m_worldBoxMin = Vector3(-1.0f, -1.0f, -1.0f);
   Vector3 m_worldBoxMax = Vector3(1.0f, 1.0f, 1.0f);
-  float m_radius = 0.0f;
-  float m_radiusSquared = 0.0f;
-
-  // The world's moving-collider bookkeeping: the place in its dynamic list (-1: not listed),
-  // when it joined the list (the list's order), the grid cells it sits in and the grid's
-  // once-per-query mark; and, while a query ignores it, its own active flag.
-  int32_t m_dynamicSlot = -1;
-  uint64_t m_dynamicOrder = 0;
-  int32_t m_gridX0 = 0, m_gridY0 = 0, m_gridX1 = -1, m_gridY1 = -1;
-  uint8_t m_gridEverywhere = 0;
-  uint32_t m_gridMark = 0;
-  uint8_t m_ignoreDepth = 0;
-  uint8_t m_ignoreSaved = 0;
-  uint8_t m_ignoreInPlace = 0;  // ignored while staying listed
 };
 
 // The collider's rotation and position as a render matrix (row-vector convention, translation

@@ -94,8 +94,13 @@ class CollisionMesh : public Collider {
   void RayLeaf(int32_t first, int32_t count, RayWalkState& ray, float enter, float leave);
   // Tests one triangle (an index of m_triangleStore) against the ray.
   void RayTriangle(int32_t index, RayWalkState& ray);
+  // `reach` bounds, in this mesh's frame, every point the box can overlap.
+  struct OverlapReach {
+    Vector3 min, max;
+  };
   bool OverlapWalk(TriangleOctree& node, CollisionQuery* query, const Vector3& qmin, const Vector3& qmax,
-                   const Vector3& centre, BoxCollider& box, CollisionTriangle** out, uint32_t mask);
+                   const Vector3& centre, const OverlapReach& reach, BoxCollider& box, CollisionTriangle** out,
+                   uint32_t mask);
   void ContactWalk(const EdgeOctree& node, const CollisionQuery& query, const Vector3& p, const Vector3& a,
                    const Vector3& b, CollisionContact& contact) const;
 

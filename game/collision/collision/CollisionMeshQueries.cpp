@@ -99,29 +99,27 @@ bool CollisionMesh::RayCast(CollisionQuery& query, Vector3& hit, CollisionHitDet
 
   if (m_triangleRoot.m_flatIndex == TriangleOctree::kNoFlatIndex) return false;
   TriangleOctree* start = &m_triangleRoot;
-  TriangleOctree** entry = nullptr;
   bool fromCache = false;
   if (query.m_cache) {
     CollisionQueryCache& cache = *query.m_cache;
-    if (TriangleOctree** found = cache.FindMeshNode(this)) {
-      TriangleOctree* node = *found;
+    TriangleOctree* node = nullptr;
+    if (cache.FindMeshNode(this, node)) {
       if (node && node->m_flatIndex != TriangleOctree::kNoFlatIndex && PointInBox(o, node->m_min, node->m_max) &&
           PointInBox(e, node->m_min, node->m_max)) {
         start = node;
         fromCache = true;
       } else {
-        *found = nullptr;
+        cache.SetMeshNode(this, nullptr);
       }
-      entry = found;
     } else {
-      entry = cache.AddMeshNode(this, &m_triangleRoot);
+      cache.SetMeshNode(this, &m_triangleRoot);
     }
   }
   query.m_foundNode = fromCache ? start : nullptr;
   // The whole ray: a walk that starts at the root or at a cached node (which holds both ends).
   RayWalk(start->m_flatIndex, ray, 0.0f, ray.length);
-  if (entry && (fromCache || query.m_foundNode))
-    *entry = static_cast<TriangleOctree*>(const_cast<void*>(query.m_foundNode));
+  if (query.m_cache && (fromCache || query.m_foundNode))
+    query.m_cache->SetMeshNode(this, static_cast<TriangleOctree*>(const_cast<void*>(query.m_foundNode)));
   if (!ray.bestTriangle) return false;
   detail.Fill(*this, *ray.bestTriangle);
   hit = LocalToWorld(m_position, m_rotation, ray.bestPoint);
@@ -260,38 +258,53 @@ bool CollisionMesh::Overlap(CollisionQuery* query, Collider* other, CollisionTri
   const Vector3 centre = WorldToLocal(m_position, m_rotation, box->m_worldSphereCentre);
   Vector3 qmin, qmax;
   WorldBoxToLocal(m_position, m_rotation, box->m_worldBoxMin, box->m_worldBoxMax, qmin, qmax);
+  // The box's corners lie within this sphere round its position, whatever its turn; a triangle
+  // whose bounds miss the sphere's box (with room for rounding) cannot overlap it.
+  const Vector3& bmin = box->m_localBoxMin;
+  const Vector3& bmax = box->m_localBoxMax;
+  const float radius = Vector3(std::max(std::fabs(bmin.x), std::fabs(bmax.x)), std::max(std::fabs(bmin.y), std::fabs(bmax.y)),
+                               std::max(std::fabs(bmin.z), std::fabs(bmax.z)))
+                           .Length();
+  const Vector3 at = WorldToLocal(m_position, m_rotation, box->m_position);
+  const float room = radius * 1.001f + 1e-3f + 1e-5f * (std::fabs(at.x) + std::fabs(at.y) + std::fabs(at.z));
+  // (Turns that are not unit quaternions scale: no bound then.)
+  auto unit = [](const Quaternion& q) { return std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) < 1e-4f; };
+  const Vector3 roomV = unit(m_rotation) && unit(box->m_rotation) ? Vector3(room, room, room)
+                                                                  : Vector3(INFINITY, INFINITY, INFINITY);
+  const OverlapReach near{at - roomV, at + roomV};
 
-  TriangleOctree** entry = nullptr;
-  if (query && query->m_cache) {
+  const bool cached = query && query->m_cache;
+  if (cached) {
     CollisionQueryCache& cache = *query->m_cache;
-    if (TriangleOctree** found = cache.FindMeshNode(this)) {
-      TriangleOctree* node = *found;
+    TriangleOctree* node = nullptr;
+    if (cache.FindMeshNode(this, node)) {
       if (node && BoxInBox(qmin, qmax, node->m_min, node->m_max)) {
         query->m_foundNode = node;
-        const bool result = OverlapWalk(*node, query, qmin, qmax, centre, *box, out, surfaceMask);
-        *found = static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode));
+        const bool result = OverlapWalk(*node, query, qmin, qmax, centre, near, *box, out, surfaceMask);
+        cache.SetMeshNode(this, static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode)));
         return result;
       }
-      *found = nullptr;
-      entry = found;
+      cache.SetMeshNode(this, nullptr);
     } else {
-      entry = cache.AddMeshNode(this, &m_triangleRoot);
+      cache.SetMeshNode(this, &m_triangleRoot);
     }
     query->m_foundNode = nullptr;
   }
-  const bool result = OverlapWalk(m_triangleRoot, query, qmin, qmax, centre, *box, out, surfaceMask);
-  if (entry && query->m_foundNode) *entry = static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode));
+  const bool result = OverlapWalk(m_triangleRoot, query, qmin, qmax, centre, near, *box, out, surfaceMask);
+  if (cached && query->m_foundNode)
+    query->m_cache->SetMeshNode(this, static_cast<TriangleOctree*>(const_cast<void*>(query->m_foundNode)));
   return result;
 }
 
 bool CollisionMesh::OverlapWalk(TriangleOctree& node, CollisionQuery* query, const Vector3& qmin, const Vector3& qmax,
-                                const Vector3& centre, BoxCollider& box, CollisionTriangle** out, uint32_t mask) {
+                                const Vector3& centre, const OverlapReach& reach, BoxCollider& box,
+                                CollisionTriangle** out, uint32_t mask) {
   if (query && query->m_cache && query->m_foundNode != &node && BoxInBox(qmin, qmax, node.m_min, node.m_max))
     query->m_foundNode = &node;
   const Vector3 r(box.m_radius, box.m_radius, box.m_radius);
   for (TriangleOctree* child : node.m_children) {
     if (BoxesOverlap(centre - r, centre + r, child->m_min, child->m_max) &&
-        OverlapWalk(*child, query, qmin, qmax, centre, box, out, mask))
+        OverlapWalk(*child, query, qmin, qmax, centre, reach, box, out, mask))
       return true;
   }
   if (!node.m_items) return false;
@@ -299,7 +312,12 @@ bool CollisionMesh::OverlapWalk(TriangleOctree& node, CollisionQuery* query, con
   for (CollisionTriangle* t : *node.m_items) {
     if (!(t->m_flags & mask) || t->m_stamp == box.m_stamp) continue;
     t->m_stamp = box.m_stamp;
-    Vector3 p[3] = {*t->m_p0, *t->m_p1, *t->m_p2};
+    const Vector3 &a = *t->m_p0, &b = *t->m_p1, &c = *t->m_p2;
+    if (std::max(a.x, std::max(b.x, c.x)) < reach.min.x || std::min(a.x, std::min(b.x, c.x)) > reach.max.x ||
+        std::max(a.y, std::max(b.y, c.y)) < reach.min.y || std::min(a.y, std::min(b.y, c.y)) > reach.max.y ||
+        std::max(a.z, std::max(b.z, c.z)) < reach.min.z || std::min(a.z, std::min(b.z, c.z)) > reach.max.z)
+      continue;
+    Vector3 p[3] = {a, b, c};
     for (Vector3& v : p) v = WorldToLocal(box.m_position, box.m_rotation, LocalToWorld(m_position, m_rotation, v));
     if (!TriangleBoxOverlap(p[0], p[1], p[2], boxMin, boxMax)) continue;
     if (out) *out = t;

@@ -21,24 +21,33 @@ CollisionQueryCache::~CollisionQueryCache() {
   caches.erase(std::remove(caches.begin(), caches.end(), this), caches.end());
 }
 
-TriangleOctree** CollisionQueryCache::FindMeshNode(const Collider* mesh) {
-  if (m_lastMesh == mesh && m_lastEntry) return m_lastEntry;
-  m_lastMesh = mesh;
-  auto it = m_meshNodes.find(mesh);
-  m_lastEntry = it == m_meshNodes.end() ? nullptr : &it->second;
-  return m_lastEntry;
+bool CollisionQueryCache::FindMeshNode(const Collider* mesh, TriangleOctree*& node) {
+  if (m_lastMesh != mesh || !m_lastEntry) {
+    m_lastMesh = mesh;
+    auto it = m_meshNodes.find(mesh);
+    m_lastEntry = it == m_meshNodes.end() ? nullptr : &it->second;
+    m_lastNode = m_lastEntry ? *m_lastEntry : nullptr;
+  }
+  node = m_lastNode;
+  return m_lastEntry != nullptr;
 }
 
 // Entries of a node map keep their addresses while others come and go.
-TriangleOctree** CollisionQueryCache::AddMeshNode(const Collider* mesh, TriangleOctree* node) {
-  m_lastMesh = mesh;
-  m_lastEntry = &(m_meshNodes[mesh] = node);
-  return m_lastEntry;
+void CollisionQueryCache::SetMeshNode(const Collider* mesh, TriangleOctree* node) {
+  if (m_lastMesh != mesh || !m_lastEntry) {
+    m_lastMesh = mesh;
+    m_lastEntry = &m_meshNodes[mesh];
+  } else if (m_lastNode == node) {
+    return;
+  }
+  m_lastNode = node;
+  *m_lastEntry = node;
 }
 
 void CollisionQueryCache::Clear() {
   m_lastMesh = nullptr;
   m_lastEntry = nullptr;
+  m_lastNode = nullptr;
   m_staticNode = nullptr;
   m_meshNodes.clear();
 }
@@ -49,6 +58,7 @@ void CollisionQueryCache::PurgeCollider(const Collider* collider) {
     if (cache->m_lastMesh == collider) {
       cache->m_lastMesh = nullptr;
       cache->m_lastEntry = nullptr;
+      cache->m_lastNode = nullptr;
     }
   }
 }

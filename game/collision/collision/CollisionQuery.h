@@ -28,13 +28,16 @@ class CollisionQueryCache {
   // Forgets every cached static-tree node (the static tree is rebuilt or destroyed).
   static void PurgeStaticNodes();
   void Clear();
-  // The mesh's entry, or null when it has none; the last one looked up is remembered, since a
-  // character's queries meet the same ground mesh again and again.
-  TriangleOctree** FindMeshNode(const Collider* mesh);
-  TriangleOctree** AddMeshNode(const Collider* mesh, TriangleOctree* node);
+  // Whether the mesh has an entry, and its node. The last one looked up is remembered with a
+  // copy of its node, since a character's queries meet the same ground mesh again and again and
+  // the map's entry is seldom in the processor's cache.
+  bool FindMeshNode(const Collider* mesh, TriangleOctree*& node);
+  // Makes or updates the mesh's entry.
+  void SetMeshNode(const Collider* mesh, TriangleOctree* node);
 
   const Collider* m_lastMesh = nullptr;  // the last map position looked up
   TriangleOctree** m_lastEntry = nullptr;  // its entry (null: none)
+  TriangleOctree* m_lastNode = nullptr;    // the entry's node while m_lastEntry is set
   ColliderOctree* m_staticNode = nullptr;
   std::unordered_map<const Collider*, TriangleOctree*> m_meshNodes;
 };

@@ -166,6 +166,9 @@ void CollisionWorld::Rejoin(Collider* collider) {
   std::swap(items[slot], items.back());
   items[slot]->m_dynamicSlot = static_cast<int32_t>(slot);
   collider->m_dynamicSlot = static_cast<int32_t>(items.size() - 1);
+  // The last to join that joins again stays last: the order queries see is unchanged. A
+  // character's later queries in one step meet this case.
+  if (collider->m_dynamicOrder == m_dynamicJoins) return;
   m_grid.Rejoin(collider, ++m_dynamicJoins);
 }
 

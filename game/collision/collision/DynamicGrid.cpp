@@ -13,22 +13,39 @@ float Slack(float v) { return 0.01f + std::fabs(v) * 1e-5f; }
 
 bool Earlier(const Collider* a, const Collider* b) { return a->m_dynamicOrder < b->m_dynamicOrder; }
 
-// Lists stay ordered by joining, so a query over one cell needs no sort and a member is found
-// by a binary search.
-void Enlist(std::vector<Collider*>& list, Collider* c) {
-  if (list.empty() || Earlier(list.back(), c)) {
-    list.push_back(c);
+}  // namespace
+
+bool DynamicGrid::ByOrder(const Entry& a, const Entry& b) { return a.order < b.order; }
+
+// Lists stay ordered by joining, so a query over one cell needs no sort.
+void DynamicGrid::Enlist(Cell& cell, Collider* c) {
+  std::vector<Entry>& list = cell.entries;
+  const Entry e{c, c->m_dynamicOrder};
+  if (list.empty() || list.back().order < e.order) {
+    list.push_back(e);
     return;
   }
-  list.insert(std::upper_bound(list.begin(), list.end(), c, Earlier), c);
+  list.insert(std::upper_bound(list.begin(), list.end(), e, ByOrder), e);
 }
 
-void Drop(std::vector<Collider*>& list, const Collider* c) {
-  auto it = std::lower_bound(list.begin(), list.end(), c, Earlier);
-  if (it == list.end() || *it != c) it = std::find(list.begin(), list.end(), c);
+void DynamicGrid::Drop(Cell& cell, const Collider* c, uint64_t order) {
+  std::vector<Entry>& list = cell.entries;
+  auto it = std::lower_bound(list.begin(), list.end(), Entry{nullptr, order}, ByOrder);
+  if (it == list.end() || it->collider != c)
+    it = std::find_if(list.begin(), list.end(), [c](const Entry& e) { return e.collider == c; });
   if (it != list.end()) list.erase(it);
 }
-}  // namespace
+
+// The collider, listed here under oldOrder, now joins under its newer order: it goes last.
+void DynamicGrid::Relist(Cell& cell, Collider* c, uint64_t oldOrder) {
+  std::vector<Entry>& list = cell.entries;
+  if (list.empty() || list.back().collider != c) {
+    Drop(cell, c, oldOrder);
+    list.push_back(Entry{c, c->m_dynamicOrder});
+    return;
+  }
+  list.back().order = c->m_dynamicOrder;
+}
 
 void DynamicGrid::Reset(const Vector3& boxMin, const Vector3& boxMax) {
   m_origin = boxMin;
@@ -42,8 +59,8 @@ void DynamicGrid::Reset(const Vector3& boxMin, const Vector3& boxMax) {
   };
   m_nx = count(boxMax.x - boxMin.x);
   m_ny = count(boxMax.y - boxMin.y);
-  m_cells.assign(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), {});
-  m_everywhere.clear();
+  m_cells.assign(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), Cell{});
+  m_everywhere = Cell{};
 }
 
 // Cells outside the grid fold onto its border: the fold keeps every pair of rectangles that
@@ -89,11 +106,11 @@ void DynamicGrid::Place(Collider* c, const Span& s) {
 
 void DynamicGrid::Unplace(Collider* c) {
   if (c->m_gridEverywhere) {
-    Drop(m_everywhere, c);
+    Drop(m_everywhere, c, c->m_dynamicOrder);
     return;
   }
   for (int32_t y = c->m_gridY0; y <= c->m_gridY1; ++y)
-    for (int32_t x = c->m_gridX0; x <= c->m_gridX1; ++x) Drop(m_cells[static_cast<size_t>(y * m_nx + x)], c);
+    for (int32_t x = c->m_gridX0; x <= c->m_gridX1; ++x) Drop(m_cells[static_cast<size_t>(y * m_nx + x)], c, c->m_dynamicOrder);
 }
 
 void DynamicGrid::Insert(Collider* c) { Place(c, SpanOfCollider(c)); }
@@ -105,9 +122,22 @@ void DynamicGrid::Remove(Collider* c) {
 }
 
 void DynamicGrid::Rejoin(Collider* c, uint64_t order) {
-  Unplace(c);
+  const uint64_t old = c->m_dynamicOrder;
+  const Span s = SpanOfCollider(c);
+  if (s.everywhere != static_cast<bool>(c->m_gridEverywhere) ||
+      (!s.everywhere && (s.x0 != c->m_gridX0 || s.y0 != c->m_gridY0 || s.x1 != c->m_gridX1 || s.y1 != c->m_gridY1))) {
+    Unplace(c);
+    c->m_dynamicOrder = order;
+    Place(c, s);
+    return;
+  }
   c->m_dynamicOrder = order;
-  Place(c, SpanOfCollider(c));
+  if (s.everywhere) {
+    Relist(m_everywhere, c, old);
+    return;
+  }
+  for (int32_t y = s.y0; y <= s.y1; ++y)
+    for (int32_t x = s.x0; x <= s.x1; ++x) Relist(m_cells[static_cast<size_t>(y * m_nx + x)], c, old);
 }
 
 void DynamicGrid::Move(Collider* c) {
@@ -117,6 +147,17 @@ void DynamicGrid::Move(Collider* c) {
     return;
   Unplace(c);
   Place(c, s);
+}
+
+void DynamicGrid::Take(const Cell& cell, bool merge) {
+  if (cell.entries.empty()) return;
+  const size_t from = m_taken.size();
+  m_taken.insert(m_taken.end(), cell.entries.begin(), cell.entries.end());
+  if (!merge || from == 0 || m_taken[from - 1].order < m_taken[from].order) return;
+  m_merged.clear();
+  const auto split = m_taken.begin() + static_cast<std::ptrdiff_t>(from);
+  std::merge(m_taken.begin(), split, split, m_taken.end(), std::back_inserter(m_merged), ByOrder);
+  m_taken.swap(m_merged);
 }
 
 void DynamicGrid::Gather(float x0, float y0, float x1, float y1, const std::vector<Collider*>& all,
@@ -129,29 +170,23 @@ void DynamicGrid::Gather(float x0, float y0, float x1, float y1, const std::vect
     std::sort(out.begin(), out.end(), Earlier);
     return;
   }
-  if (cells == 1 && m_everywhere.empty()) {
-    const std::vector<Collider*>& cell = m_cells[static_cast<size_t>(s.y0 * m_nx + s.x0)];
-    out.assign(cell.begin(), cell.end());
+  if (cells == 1 && m_everywhere.entries.empty()) {
+    const Cell& cell = m_cells[static_cast<size_t>(s.y0 * m_nx + s.x0)];
+    for (const Entry& e : cell.entries) out.push_back(e.collider);
     return;
   }
-  // Each list adds an ordered run; a few runs are merged, many sorted at the end.
+  // Each cell adds an ordered run; a few runs are merged, many sorted at the end. A collider
+  // in several cells comes once from each, side by side once ordered.
   const bool merge = cells <= kMergedCells;
-  if (++m_mark == 0) m_mark = 1;
-  auto take = [&](const std::vector<Collider*>& list) {
-    const size_t from = out.size();
-    for (Collider* c : list) {
-      if (c->m_gridMark == m_mark) continue;
-      c->m_gridMark = m_mark;
-      out.push_back(c);
-    }
-    if (!merge || from == 0 || from == out.size() || Earlier(out[from - 1], out[from])) return;
-    m_merged.clear();
-    std::merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(from),
-               out.end(), std::back_inserter(m_merged), Earlier);
-    out.swap(m_merged);
-  };
-  take(m_everywhere);
+  m_taken.clear();
+  Take(m_everywhere, merge);
   for (int32_t y = s.y0; y <= s.y1; ++y)
-    for (int32_t x = s.x0; x <= s.x1; ++x) take(m_cells[static_cast<size_t>(y * m_nx + x)]);
-  if (!merge) std::sort(out.begin(), out.end(), Earlier);
+    for (int32_t x = s.x0; x <= s.x1; ++x) Take(m_cells[static_cast<size_t>(y * m_nx + x)], merge);
+  if (!merge) std::sort(m_taken.begin(), m_taken.end(), ByOrder);
+  uint64_t last = 0;  // joining orders start at 1
+  for (const Entry& e : m_taken) {
+    if (e.order == last) continue;
+    last = e.order;
+    out.push_back(e.collider);
+  }
 }

@@ -3,7 +3,8 @@
 // in every cell that the square round its bounding sphere touches; one that would span too
 // many cells, or whose sphere is not finite, sits in a list every query looks at. Candidates
 // come out once each, in the order the colliders joined the dynamic list, so that queries find
-// exactly what a walk of that list finds, in the same order.
+// exactly what a walk of that list finds, in the same order. Cell entries carry the joining
+// order, so that finding, ordering and merging them never reach into the colliders.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,13 @@ class DynamicGrid {
   void Gather(float x0, float y0, float x1, float y1, const std::vector<Collider*>& all, std::vector<Collider*>& out);
 
  private:
+  struct Entry {
+    Collider* collider = nullptr;
+    uint64_t order = 0;  // the collider's joining order when listed here
+  };
+  struct Cell {
+    std::vector<Entry> entries;  // by order
+  };
   struct Span {
     int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool everywhere = false;
@@ -44,13 +52,21 @@ class DynamicGrid {
   Span SpanOfCollider(const Collider* c) const;
   void Place(Collider* c, const Span& span);
   void Unplace(Collider* c);
+  static bool ByOrder(const Entry& a, const Entry& b);
+  static void Enlist(Cell& cell, Collider* c);
+  // Its entry, listed under that order.
+  static void Drop(Cell& cell, const Collider* c, uint64_t order);
+  static void Relist(Cell& cell, Collider* c, uint64_t oldOrder);
+  // Appends the cell's entries to the gathering.
+  void Take(const Cell& cell, bool merge);
 
   Vector3 m_origin;
   float m_cell = kMinCell;
   float m_inverseCell = 1.0f / kMinCell;
   int32_t m_nx = 1, m_ny = 1;
-  std::vector<std::vector<Collider*>> m_cells = std::vector<std::vector<Collider*>>(1);
-  std::vector<Collider*> m_everywhere;
-  std::vector<Collider*> m_merged;  // reused by merges
-  uint32_t m_mark = 0;
+  std::vector<Cell> m_cells = std::vector<Cell>(1);
+  Cell m_everywhere;
+  // Reused by every gathering: the entries taken, and the merge's output.
+  std::vector<Entry> m_taken;
+  std::vector<Entry> m_merged;
 };

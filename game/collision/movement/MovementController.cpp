@@ -179,7 +179,12 @@ void MovementController::MoveProbePointTo(const Vector3& point) {
   if (!m_owner) return;
   Vector3 position;
   m_owner->GetCharacterPosition(position);
-  m_owner->GetModelInstance().SetPosition(position + (point - GetProbePoint()));
+  // The probe point as GetProbePoint gives it, from the position already read.
+  Vector3 probe = position;
+  if (m_probeDummy)
+    probe = probe +
+            Vector3(m_probeDummy->offsetFromRoot[0], m_probeDummy->offsetFromRoot[1], m_probeDummy->offsetFromRoot[2]);
+  m_owner->GetModelInstance().SetPosition(position + (point - probe));
 }
 
 void MovementController::SetOwnerPosition(const Vector3& position) {

@@ -146,6 +146,9 @@ class MovementController {
   // Bins a long active list by where its characters stand (CollectActiveCharacters does it), so
   // that each character's separation looks only at those near it.
   static void BinActiveCharacters();
+  // Off, each character's separation walks every later character in the active list: the walk
+  // the binned one must match (tests and benchmarks compare them). On by default.
+  static void SetSeparationBinned(bool binned);
 
   int32_t GetMode() const { return m_mode; }
   bool IsGrounded() const { return m_grounded != 0; }

@@ -46,22 +46,47 @@ Vector3 Normalised(Vector3 v) {
 
 namespace {
 
-// Separation bins: where each active character stood when the list was collected, on a grid of
-// square cells, sorted by cell. A pair pushes only within the largest body reach; a cell is
-// that reach plus the most a character moves in a step wide, so the characters a character can
-// touch during the step stood in its own cell or the eight round it. Short lists are walked
-// whole.
+// Separation bins: where each active character stood when the list was collected, counted into
+// a grid of square cells over the ground plan, each cell's characters in list order. A pair
+// pushes only within the largest body reach; a cell is at least that reach plus the most a
+// character moves in a step wide, so the characters a character can touch during the step stood
+// in its own cell or the eight round it. Short lists are walked whole.
 constexpr size_t kBinnedFrom = 32;
 constexpr float kStepTravel = 2.0f;
+// Rounding in the cell arithmetic never puts two points less than a cell apart two cells apart.
+constexpr float kCellMargin = 1.001f;
+// Far-flung crowds get larger cells rather than a grid much larger than the crowd.
+constexpr size_t kCellsPerCharacter = 4;
+constexpr size_t kMinCells = 256;
+
+struct BinEntry {
+  float x = 0.0f, y = 0.0f;  // where it stood
+  uint32_t index = 0;        // in the active list
+};
+
+// What a pair's push needs, from the pair's pure test.
+struct PairContact {
+  float ux = 0.0f, uy = 0.0f;  // the direction from B to A
+  float k = 0.0f;              // how deep: 1 - d / (rA + rB)
+};
 
 struct SeparationBins {
   const std::vector<Character*>* list = nullptr;
   size_t size = 0;
-  float cell = 1.0f;
+  bool binned = true;  // off: every character walks every later one (the reference walk)
   float reach = 0.0f;
-  std::vector<std::pair<uint64_t, uint32_t>> entries;  // (cell key, active index), sorted
-  std::vector<Vector3> at;                              // where each stood, by active index
+  float travel = 0.0f;  // reach plus a step's travel: how far from where it stood a partner can be
+  float cell = 1.0f;
+  float originX = 0.0f, originY = 0.0f;
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> cellStart;  // width x height + 1 offsets into entries
+  std::vector<BinEntry> stood;      // by active index
+  std::vector<BinEntry> entries;    // by cell, then by active index
+  std::vector<uint32_t> cellOf;     // by active index
+  std::vector<uint32_t> next;       // the counting sort's next slot of each cell
   std::vector<uint32_t> near;
+  std::vector<PairContact> contacts;
+  std::vector<uint8_t> touching;
 };
 
 SeparationBins& Bins() {
@@ -69,47 +94,127 @@ SeparationBins& Bins() {
   return bins;
 }
 
-int32_t CellOf(float v, float cell) {
-  const float c = std::floor(v / cell);
-  return static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
-}
-
-uint64_t CellKey(int32_t x, int32_t y) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+// The cell column (or row) of a coordinate, unclamped (far outside the grid stays outside).
+int32_t CellOf(float v, float origin, float cell) {
+  const double c = std::floor((static_cast<double>(v) - origin) / cell);
+  return static_cast<int32_t>(std::clamp(c, -2.0, 2.0e9));
 }
 
 }  // namespace
+
+void MovementController::SetSeparationBinned(bool binned) { Bins().binned = binned; }
 
 void MovementController::BinActiveCharacters() {
   SeparationBins& bins = Bins();
   const std::vector<Character*>& active = GetActiveList();
   bins.list = nullptr;
-  bins.entries.clear();
-  bins.at.clear();
-  if (active.size() < kBinnedFrom) return;
+  if (!bins.binned || active.size() < kBinnedFrom) return;
   float reach = 0.0f;
   for (Character* c : active) {
     const BoxCollider* body = c->GetMovementController().GetBodyCollider();
     if (body) reach = std::max(reach, body->m_radius + kSeparationReach);
   }
   if (!std::isfinite(reach)) return;
-  bins.reach = reach;
-  bins.cell = reach + kStepTravel;
-  for (size_t i = 0; i < active.size(); ++i) {
+  const size_t n = active.size();
+  bins.stood.resize(n);
+  bins.entries.resize(n);
+  bins.cellOf.resize(n);
+  float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+  for (size_t i = 0; i < n; ++i) {
     Vector3 p;
     active[i]->GetCharacterPosition(p);
     // A character standing nowhere sensible cannot be binned: walk the whole list this step.
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-      bins.entries.clear();
-      return;
-    }
-    bins.entries.emplace_back(CellKey(CellOf(p.x, bins.cell), CellOf(p.y, bins.cell)), static_cast<uint32_t>(i));
-    bins.at.push_back(p);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    bins.stood[i] = BinEntry{p.x, p.y, static_cast<uint32_t>(i)};
+    if (i == 0 || p.x < minX) minX = p.x;
+    if (i == 0 || p.x > maxX) maxX = p.x;
+    if (i == 0 || p.y < minY) minY = p.y;
+    if (i == 0 || p.y > maxY) maxY = p.y;
   }
-  std::sort(bins.entries.begin(), bins.entries.end());
+  bins.reach = reach;
+  bins.travel = reach + kStepTravel;
+  bins.originX = minX;
+  bins.originY = minY;
+  const double spanX = static_cast<double>(maxX) - minX, spanY = static_cast<double>(maxY) - minY;
+  const double limit = static_cast<double>(std::max(kMinCells, n * kCellsPerCharacter));
+  double cell = static_cast<double>(bins.travel) * kCellMargin;
+  while ((std::floor(spanX / cell) + 1.0) * (std::floor(spanY / cell) + 1.0) > limit) cell *= 2.0;
+  bins.cell = static_cast<float>(cell);
+  bins.width = CellOf(maxX, minX, bins.cell) + 1;
+  bins.height = CellOf(maxY, minY, bins.cell) + 1;
+  const size_t cells = static_cast<size_t>(bins.width) * static_cast<size_t>(bins.height);
+  // A counting sort by cell; within a cell the characters stay in list order.
+  bins.cellStart.assign(cells + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const BinEntry& e = bins.stood[i];
+    const int32_t x = std::min(CellOf(e.x, minX, bins.cell), bins.width - 1);
+    const int32_t y = std::min(CellOf(e.y, minY, bins.cell), bins.height - 1);
+    bins.cellOf[i] = static_cast<uint32_t>(y) * static_cast<uint32_t>(bins.width) + static_cast<uint32_t>(x);
+    ++bins.cellStart[bins.cellOf[i] + 1];
+  }
+  for (size_t c = 1; c <= cells; ++c) bins.cellStart[c] += bins.cellStart[c - 1];
+  bins.near.resize(n);
+  bins.next.assign(bins.cellStart.begin(), bins.cellStart.end() - 1);
+  for (size_t i = 0; i < n; ++i) bins.entries[bins.next[bins.cellOf[i]]++] = bins.stood[i];
   bins.list = &active;
-  bins.size = active.size();
+  bins.size = n;
 }
+
+namespace {
+
+// The pair's test: reads only, so candidates can be tested ahead of the pushes.
+bool Touches(const Character* a, const Vector3& pa, const Character* b, PairContact& out) {
+  if (!b || !b->IsEnabled()) return false;
+  const MovementController& mcb = b->GetMovementController();
+  if (!mcb.IsSeparationEnabled()) return false;
+  const BoxCollider* bodyB = mcb.GetBodyCollider();
+  if (!bodyB) return false;
+  const float ra = a->GetMovementController().GetBodyCollider()->m_radius + kSeparationReach;
+  const float rb = bodyB->m_radius + kSeparationReach;
+  Vector3 pb;
+  b->GetCharacterPosition(pb);
+  const Vector3 ab = pa - pb;
+  const float d2 = ab.LengthSquared();
+  // Clearly beyond both reaches: the square root below would say so too.
+  const float r = std::max(ra, rb);
+  if (d2 > r * r * 1.0001f) return false;
+  const float d = std::sqrt(d2);
+  if (d > ra && d > rb) return false;
+  const Vector3 n = FastNormalize(ab);
+  out.ux = n.x;
+  out.uy = n.y;
+  out.k = 1.0f - d / (ra + rb);
+  return true;
+}
+
+// The pair pushed apart by the characters' weights; true when A bumped its target.
+bool Push(Character* a, Character* b, const PairContact& c) {
+  const float wa = a->m_weight, wb = b->m_weight;
+  MotionState& ma = a->GetMotionState();
+  MotionState& mb = b->GetMotionState();
+  if (wa < wb) {
+    ma.m_push.z = 0.0f;
+    ma.m_push.x += c.ux * a->m_pushStrength * c.k;
+    ma.m_push.y += c.uy * a->m_pushStrength * c.k;
+    mb.m_push.x += ma.m_push.x * kPushBack;
+    mb.m_push.y += ma.m_push.y * kPushBack;
+  } else {
+    float nx = mb.m_push.x - c.ux * b->m_pushStrength * c.k;
+    float ny = mb.m_push.y - c.uy * b->m_pushStrength * c.k;
+    if (wa == wb && wa >= kHeavyMin && wa < kHeavyLimit) {
+      nx *= kHeavyBoost;
+      ny *= kHeavyBoost;
+    }
+    mb.m_push.x = nx;
+    mb.m_push.y = ny;
+    mb.m_push.z = 0.0f;
+    ma.m_push.x += nx * kPushBack;
+    ma.m_push.y += ny * kPushBack;
+  }
+  return b == a->m_currentTarget;
+}
+
+}  // namespace
 
 void MovementController::SeparateCharacters() {
   if (!m_separationEnabled || !m_owner || !m_body) return;
@@ -120,70 +225,65 @@ void MovementController::SeparateCharacters() {
   Character* a = m_owner;
   Vector3 pa;
   a->GetCharacterPosition(pa);
-  auto separate = [&](Character* b) {
-    if (!b || !b->IsEnabled() || !b->GetMovementController().IsSeparationEnabled()) return;
-    const BoxCollider* bodyB = b->GetMovementController().GetBodyCollider();
-    if (!bodyB) return;
-    const float ra = m_body->m_radius + kSeparationReach;
-    const float rb = bodyB->m_radius + kSeparationReach;
-    Vector3 pb;
-    b->GetCharacterPosition(pb);
-    const float d = (pa - pb).Length();
-    if (d > ra && d > rb) return;
-    const Vector3 n = FastNormalize(pa - pb);
-    const float ux = n.x, uy = n.y;
-    const float k = 1.0f - d / (ra + rb);
-    const float wa = a->m_weight, wb = b->m_weight;
-    MotionState& ma = a->GetMotionState();
-    MotionState& mb = b->GetMotionState();
-    if (wa < wb) {
-      ma.m_push.z = 0.0f;
-      ma.m_push.x += ux * a->m_pushStrength * k;
-      ma.m_push.y += uy * a->m_pushStrength * k;
-      mb.m_push.x += ma.m_push.x * kPushBack;
-      mb.m_push.y += ma.m_push.y * kPushBack;
-    } else {
-      float nx = mb.m_push.x - ux * b->m_pushStrength * k;
-      float ny = mb.m_push.y - uy * b->m_pushStrength * k;
-      if (wa == wb && wa >= kHeavyMin && wa < kHeavyLimit) {
-        nx *= kHeavyBoost;
-        ny *= kHeavyBoost;
-      }
-      mb.m_push.x = nx;
-      mb.m_push.y = ny;
-      mb.m_push.z = 0.0f;
-      ma.m_push.x += nx * kPushBack;
-      ma.m_push.y += ny * kPushBack;
-    }
-    if (b == a->m_currentTarget) a->OnBumpedTarget();
-  };
-  SeparationBins& bins = Bins();
-  const bool binned = bins.list == &active && bins.size == active.size() && !bins.entries.empty() &&
+  const SeparationBins& bins = Bins();
+  const bool binned = bins.list == &active && bins.size == active.size() &&
                       m_body->m_radius + kSeparationReach <= bins.reach && std::isfinite(pa.x) && std::isfinite(pa.y);
   if (!binned) {
-    for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) separate(active[i]);
+    for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) {
+      PairContact c;
+      if (Touches(a, pa, active[i], c) && Push(a, active[i], c)) a->OnBumpedTarget();
+    }
     return;
   }
-  // The later characters binned round the owner, in list order, as the whole walk meets them.
-  bins.near.clear();
-  const int32_t cx = CellOf(pa.x, bins.cell), cy = CellOf(pa.y, bins.cell);
-  // Keys order by x, then y as unsigned: a column's three cells are one run unless y crosses 0.
-  const bool columnRuns = cy - 1 >= 0 || cy + 1 < 0;
-  for (int32_t x = cx - 1; x <= cx + 1; ++x) {
-    for (int32_t y = cy - 1; y <= cy + 1; y += columnRuns ? 3 : 1) {
-      const uint64_t first = CellKey(x, y), last = CellKey(x, columnRuns ? cy + 1 : y);
-      auto it = std::lower_bound(bins.entries.begin(), bins.entries.end(), std::make_pair(first, uint32_t{0}));
-      for (; it != bins.entries.end() && it->first <= last; ++it) {
-        // Farther on an axis than the cell from where it stood, it cannot come within reach.
-        const Vector3& stood = bins.at[it->second];
-        if (it->second > static_cast<uint32_t>(index) && std::fabs(stood.x - pa.x) <= bins.cell &&
-            std::fabs(stood.y - pa.y) <= bins.cell)
-          bins.near.push_back(it->second);
+  // The later characters that stood near enough in the owner's cell and the eight round it,
+  // then pushed in list order, as the whole walk meets them.
+  SeparationBins& scratch = Bins();
+  // near has room for every character (the binning sized it), so the walk below writes each
+  // one and keeps it by count, without a branch on the distance.
+  uint32_t* near = scratch.near.data();
+  size_t count = 0;
+  const int32_t cx = CellOf(pa.x, bins.originX, bins.cell), cy = CellOf(pa.y, bins.originY, bins.cell);
+  const float within = bins.travel * bins.travel * 1.0001f;
+  const uint32_t self = static_cast<uint32_t>(index);
+  for (int32_t y = std::max(cy - 1, 0); y <= std::min(cy + 1, bins.height - 1); ++y) {
+    for (int32_t x = std::max(cx - 1, 0); x <= std::min(cx + 1, bins.width - 1); ++x) {
+      const size_t c = static_cast<size_t>(y) * static_cast<size_t>(bins.width) + static_cast<size_t>(x);
+      const BinEntry* first = bins.entries.data() + bins.cellStart[c];
+      // The cell's later characters are the end of its run.
+      for (const BinEntry* e = bins.entries.data() + bins.cellStart[c + 1]; e != first;) {
+        --e;
+        if (e->index <= self) break;
+        const float dx = e->x - pa.x, dy = e->y - pa.y;
+        near[count] = e->index;
+        count += dx * dx + dy * dy <= within ? 1 : 0;
       }
     }
   }
-  std::sort(bins.near.begin(), bins.near.end());
-  for (uint32_t i : bins.near) separate(active[i]);
+  // A handful each: an insertion sort.
+  for (size_t i = 1; i < count; ++i) {
+    const uint32_t v = near[i];
+    size_t j = i;
+    for (; j > 0 && near[j - 1] > v; --j) near[j] = near[j - 1];
+    near[j] = v;
+  }
+  // The candidates are tested together, their memory fetched side by side, and the few that
+  // touch pushed in order. Only a bumped target's reaction runs other code in between: the
+  // candidates after it are tested again.
+  std::vector<PairContact>& contacts = scratch.contacts;
+  std::vector<uint8_t>& touching = scratch.touching;
+  contacts.resize(count);
+  touching.resize(count);
+  size_t from = 0;
+  while (from < count) {
+    for (size_t i = from; i < count; ++i) touching[i] = Touches(a, pa, active[near[i]], contacts[i]) ? 1 : 0;
+    size_t i = from;
+    for (; i < count; ++i) {
+      if (!touching[i] || !Push(a, active[near[i]], contacts[i])) continue;
+      a->OnBumpedTarget();
+      break;
+    }
+    from = i + 1;
+  }
 }
 
 void MovementController::CheckHazardSurfaces(int32_t dtMs) {

@@ -61,13 +61,15 @@ void AnimatedModel::RegisterMakers() {
 }
 
 int AnimatedModel::JointCount() const {
-  const int bound = static_cast<int>(m_jointNodes.size());
+  const int bound = static_cast<int>(m_joints.size());
   return m_animation ? std::min(m_animation->GetJointCount(), bound) : 0;
 }
 
 void AnimatedModel::ResetKeyCaches() {
-  std::fill(m_rotationKeys.begin(), m_rotationKeys.end(), static_cast<int16_t>(-1));
-  std::fill(m_positionKeys.begin(), m_positionKeys.end(), static_cast<int16_t>(-1));
+  for (JointSlot& slot : m_joints) {
+    slot.rotationKey = -1;
+    slot.positionKey = -1;
+  }
 }
 
 int AnimatedModel::SetAnimation(Animation* animation, int fade, bool restart) {
@@ -113,21 +115,17 @@ int AnimatedModel::BindAnimation(Animation* animation) {
   }
   if (first < 0) return 0;
   const size_t size = static_cast<size_t>(n);
-  m_jointNodes.assign(size, nullptr);
-  m_animated.assign(size, 0);
-  m_scaleAnimated.assign(size, 0);
-  m_rotationKeys.assign(size, -1);
-  m_positionKeys.assign(size, -1);
-  m_nodeCounters.assign(size, 0);
+  m_joints.assign(size, JointSlot());
   int bound = 0;
   for (int j = first; j < n; ++j) {
     SceneNode* node = FindNode(animation->GetJointName(j));
     const size_t at = static_cast<size_t>(j);
-    m_jointNodes[at] = node;
+    JointSlot& slot = m_joints[at];
+    slot.node = node;
     const bool positionConstant = animation->PositionTrack(j).IsConstant();
     const bool rotationConstant = animation->RotationTrack(j).IsConstant();
-    m_scaleAnimated[at] = animation->ScaleTrack(j).IsConstant() ? 0 : 1;
-    m_animated[at] = (positionConstant && rotationConstant && !m_scaleAnimated[at]) ? 0 : 1;
+    slot.scaleAnimated = animation->ScaleTrack(j).IsConstant() ? 0 : 1;
+    slot.animated = (positionConstant && rotationConstant && !slot.scaleAnimated) ? 0 : 1;
     if (!node) continue;
     ++bound;
     // Without cross-fades the constant parts are written once, here.
@@ -148,7 +146,7 @@ void AnimatedModel::CapturePose() {
   if (!m_animation) return;
   const int n = JointCount();
   for (int j = 0; j < n; ++j) {
-    SceneNode* node = m_jointNodes[static_cast<size_t>(j)];
+    SceneNode* node = m_joints[static_cast<size_t>(j)].node;
     if (!node) continue;
     JointBlend* blend = node->GetBlend();
     if (!blend) {
@@ -203,28 +201,28 @@ void AnimatedModel::SampleJoint(int j, Vector3* position, Quaternion* rotation) 
   const size_t at = static_cast<size_t>(j);
   *position = m_animation->ConstantPosition(j);
   if (!m_animation->PositionTrack(j).IsConstant()) {
-    m_animation->SamplePosition(j, m_time, &m_positionKeys[at], position);
+    m_animation->SamplePosition(j, m_time, &m_joints[at].positionKey, position);
   }
   *rotation = m_animation->ConstantRotation(j);
   if (!m_animation->RotationTrack(j).IsConstant()) {
-    m_animation->SampleRotation(j, m_time, &m_rotationKeys[at], rotation);
+    m_animation->SampleRotation(j, m_time, &m_joints[at].rotationKey, rotation);
   }
 }
 
 bool AnimatedModel::WriteJoint(int j, SceneNode* node) {
-  const size_t at = static_cast<size_t>(j);
-  if (!m_animated[at] && node->GetChangeWord() == m_nodeCounters[at]) return false;
+  JointSlot& slot = m_joints[static_cast<size_t>(j)];
+  if (!slot.animated && node->GetChangeWord() == slot.nodeCounters) return false;
   Vector3 position;
   Quaternion rotation;
   SampleJoint(j, &position, &rotation);
   node->SetRotation(rotation);
   node->SetPosition(position);
-  if (m_scaleAnimated[at]) {
+  if (slot.scaleAnimated) {
     Vector3 scale = m_animation->ConstantScale(j);
     m_animation->SampleScale(j, m_time, nullptr, &scale);
     node->SetScale(scale);
   }
-  m_nodeCounters[at] = node->GetChangeWord();
+  slot.nodeCounters = node->GetChangeWord();
   return true;
 }
 
@@ -232,12 +230,20 @@ void AnimatedModel::ApplyAnimation(bool force) {
   if (m_animation && (m_time != m_lastAppliedTime || force)) {
     if (!force) m_lastAppliedTime = m_time;
     m_poseApplied = 1;
+    // In a crowd the nodes are seldom still cached from the step before; asking for them now
+    // lets the misses overlap with sampling the keys.
+    for (uint32_t i = 0; i < m_nodeCount; ++i) {
+      const char* node = reinterpret_cast<const char*>(&m_nodes[i]);
+      __builtin_prefetch(node, 1, 2);
+      __builtin_prefetch(node + 64, 1, 2);
+      __builtin_prefetch(node + 128, 1, 2);
+    }
     m_animation->EnsureKeys();
     const bool fading = GetCullResult() != kCullRejected && m_fadeCounter < m_fadeDuration;
     const float b = fading ? static_cast<float>(m_fadeCounter) / static_cast<float>(m_fadeDuration) : 1.0f;
     bool written = false;
     for (int j = JointCount() - 1; j >= 0; --j) {
-      SceneNode* node = m_jointNodes[static_cast<size_t>(j)];
+      SceneNode* node = m_joints[static_cast<size_t>(j)].node;
       if (!node) continue;
       if (!fading) {
         written = WriteJoint(j, node) || written;
@@ -252,7 +258,7 @@ void AnimatedModel::ApplyAnimation(bool force) {
       }
       node->SetRotation(rotation);
       node->SetPosition(position);
-      if (m_scaleAnimated[static_cast<size_t>(j)]) {
+      if (m_joints[static_cast<size_t>(j)].scaleAnimated) {
         Vector3 scale = m_animation->ConstantScale(j);
         m_animation->SampleScale(j, m_time, nullptr, &scale);
         node->SetScale(scale);
@@ -260,6 +266,9 @@ void AnimatedModel::ApplyAnimation(bool force) {
       written = true;
     }
     if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) {
+      // Stamped as the prepare's own tree update stamps it, so the frame's prepare does not walk
+      // the tree again when nothing moved since (an attached node's bump still makes it walk).
+      m_treeStamp = m_nodesChanged;
       UpdateNodeTree();
       if (m_nodesChanged != m_boundsStamp) UpdateBounds();
     }
@@ -272,10 +281,13 @@ void AnimatedModel::ApplyAnimationUnblended(bool force) {
     m_animation->EnsureKeys();
     bool written = false;
     for (int j = JointCount() - 1; j >= 0; --j) {
-      SceneNode* node = m_jointNodes[static_cast<size_t>(j)];
+      SceneNode* node = m_joints[static_cast<size_t>(j)].node;
       if (node && node->IsDummy()) written = WriteJoint(j, node) || written;
     }
-    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) UpdateNodeTree();
+    if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) {
+      m_treeStamp = m_nodesChanged;
+      UpdateNodeTree();
+    }
   }
   UpdateDummyOffsets();
 }

@@ -57,8 +57,8 @@ class AnimatedModel : public StaticModel {
 
   Animation* GetAnimation() const { return m_animation; }
   SceneNode* GetJointNode(int joint) const {
-    return (joint >= 0 && static_cast<size_t>(joint) < m_jointNodes.size()) ? m_jointNodes[static_cast<size_t>(joint)]
-                                                                            : nullptr;
+    return (joint >= 0 && static_cast<size_t>(joint) < m_joints.size()) ? m_joints[static_cast<size_t>(joint)].node
+                                                                        : nullptr;
   }
   const std::vector<JointBlend*>& GetBlendRecords() const { return m_blends; }
 
@@ -92,11 +92,15 @@ class AnimatedModel : public StaticModel {
   void SampleJoint(int j, Vector3* position, Quaternion* rotation);
 
   Animation* m_animation = nullptr;
-  std::vector<int16_t> m_rotationKeys;
-  std::vector<int16_t> m_positionKeys;
-  std::vector<SceneNode*> m_jointNodes;
-  std::vector<uint8_t> m_animated;
-  std::vector<uint8_t> m_scaleAnimated;
-  std::vector<uint32_t> m_nodeCounters;
+  // What one joint's write needs, together: each apply walks every joint of every model.
+  struct JointSlot {
+    SceneNode* node = nullptr;
+    uint32_t nodeCounters = 0;  // the node's change word after this model last wrote it
+    int16_t rotationKey = -1;   // key caches
+    int16_t positionKey = -1;
+    uint8_t animated = 0;       // some track is keyed
+    uint8_t scaleAnimated = 0;
+  };
+  std::vector<JointSlot> m_joints;
   std::vector<JointBlend*> m_blends;
 };

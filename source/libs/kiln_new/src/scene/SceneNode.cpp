@@ -179,28 +179,6 @@ void SceneNode::UpdateLocalMatrix() {
   }
 }
 
-uint32_t SceneNode::CombinedStamp(uint32_t above) const {
-  uint32_t b0 = (m_positionCounter + (above & 0xFFu)) & 0xFFu;
-  uint32_t b1 = (m_rotationCounter + ((above >> 8) & 0xFFu)) & 0xFFu;
-  uint32_t b2 = (m_scaleCounter + ((above >> 16) & 0xFFu)) & 0xFFu;
-  return b0 | (b1 << 8) | (b2 << 16);
-}
-
-void SceneNode::UpdateWorldTransform() {
-  uint32_t word = GetChangeWord();
-  if (word != m_localStamp) UpdateLocalMatrix();
-  if (m_parent) {
-    uint32_t stamp = CombinedStamp(m_parent->m_worldStamp);
-    if (stamp != m_worldStamp) UpdateWorldFromParent(stamp);
-  } else if (m_attachTarget) {
-    uint32_t stamp = CombinedStamp(m_attachTarget->m_worldStamp);
-    if (stamp != m_worldStamp) UpdateWorldFromAttachment(stamp);
-  } else if (word != m_worldStamp) {
-    m_worldStamp = word;
-    m_worldMatrix = m_localMatrix;
-  }
-}
-
 void SceneNode::UpdateWorldTransformRecursive() {
   // Walk up to the top of the chain, then update downwards: the same result as recursing,
   // without a stack frame per level.

@@ -41,7 +41,7 @@ class NodeOwner {
   uint32_t m_hierarchyChanges = 0;
 };
 
-class SceneNode {
+class alignas(64) SceneNode {
  public:
   static constexpr uint32_t kVersion = 100;
 
@@ -106,8 +106,22 @@ class SceneNode {
   SceneNode* GetAttachTarget() const { return m_attachTarget; }
 
   void UpdateLocalMatrix();
-  // Brings this node's matrices up to date against its parent or target as they stand.
-  void UpdateWorldTransform();
+  // Brings this node's matrices up to date against its parent or target as they stand. Inline:
+  // every animated model calls it for each of its nodes every step, and most have nothing to do.
+  void UpdateWorldTransform() {
+    const uint32_t word = GetChangeWord();
+    if (word != m_localStamp) UpdateLocalMatrix();
+    if (m_parent) {
+      const uint32_t stamp = CombinedStamp(m_parent->m_worldStamp);
+      if (stamp != m_worldStamp) UpdateWorldFromParent(stamp);
+    } else if (m_attachTarget) {
+      const uint32_t stamp = CombinedStamp(m_attachTarget->m_worldStamp);
+      if (stamp != m_worldStamp) UpdateWorldFromAttachment(stamp);
+    } else if (word != m_worldStamp) {
+      m_worldStamp = word;
+      m_worldMatrix = m_localMatrix;
+    }
+  }
   // The same after updating the whole chain of parents or targets above this node.
   void UpdateWorldTransformRecursive();
   // UpdateWorldTransform on this node, then on every descendant, parents first.
@@ -137,29 +151,37 @@ class SceneNode {
 
  private:
   // The stamp this node's world matrix should carry after a parent or target of that stamp.
-  uint32_t CombinedStamp(uint32_t aboveStamp) const;
+  uint32_t CombinedStamp(uint32_t above) const {
+    const uint32_t b0 = (m_positionCounter + (above & 0xFFu)) & 0xFFu;
+    const uint32_t b1 = (m_rotationCounter + ((above >> 8) & 0xFFu)) & 0xFFu;
+    const uint32_t b2 = (m_scaleCounter + ((above >> 16) & 0xFFu)) & 0xFFu;
+    return b0 | (b1 << 8) | (b2 << 16);
+  }
   void RemoveChild(SceneNode* child);
   // Takes child out of the children list without telling the owner; false when not in it.
   bool UnlinkChild(SceneNode* child);
   // Makes the next update of this node and its descendants rebuild their world matrices.
   void MarkWorldStale();
 
-  InternedString m_name;
+  // What the per-frame tree walk reads of a node that did not change (counters, stamps, links)
+  // sits in its first cache line, with the rotation its setter writes; the matrices fill the
+  // next two lines and what the walk never reads follows them.
+  SceneNode* m_parent = nullptr;
   NodeOwner* m_owner = nullptr;
-  Quaternion m_rotation;
   std::unique_ptr<Vector3> m_scale;
+  Quaternion m_rotation;
   uint8_t m_positionCounter = 82;
   uint8_t m_rotationCounter = 1;
   uint8_t m_scaleCounter = 0;
+  uint8_t m_rotated = 0;
   uint32_t m_localStamp = 8123;
   uint32_t m_worldStamp = 81234;
+  int16_t m_parentIndex = -1;
+  uint8_t m_dummy = 0;
   Matrix4 m_localMatrix;
   Matrix4 m_worldMatrix;
-  SceneNode* m_parent = nullptr;
-  std::vector<SceneNode*> m_children;
   SceneNode* m_attachTarget = nullptr;
+  InternedString m_name;
+  std::vector<SceneNode*> m_children;
   JointBlend* m_blend = nullptr;
-  int16_t m_parentIndex = -1;
-  uint8_t m_rotated = 0;
-  uint8_t m_dummy = 0;
 };

@@ -222,6 +222,15 @@ void SkinnedMeshInstance::BindBones() {
       }
     }
   }
+  m_boundsNodes.clear();
+  for (const std::vector<SceneNode*>& bones : m_boneNodes) {
+    for (const SceneNode* bone : bones) {
+      if (bone && std::find(m_boundsNodes.begin(), m_boundsNodes.end(), bone) == m_boundsNodes.end()) {
+        m_boundsNodes.push_back(bone);
+      }
+    }
+  }
+  m_boundsNodes.shrink_to_fit();
 }
 
 void SkinnedMeshInstance::CreateSkinnedItems() {
@@ -309,17 +318,13 @@ void SkinnedMeshInstance::Render() {
 
 void SkinnedMeshInstance::UpdateBounds() {
   bool first = true;
-  for (const std::vector<SceneNode*>& bones : m_boneNodes) {
-    for (SceneNode* bone : bones) {
-      if (!bone) continue;
-      const Vector3 p = bone->GetWorldPosition();
-      const float w[3] = {p.x, p.y, p.z};
-      for (int a = 0; a < 3; ++a) {
-        if (first || w[a] < m_boxMin[a]) m_boxMin[a] = w[a];
-        if (first || w[a] > m_boxMax[a]) m_boxMax[a] = w[a];
-      }
-      first = false;
+  for (const SceneNode* bone : m_boundsNodes) {
+    const float* w = &bone->GetWorldMatrix().m[12];
+    for (int a = 0; a < 3; ++a) {
+      if (first || w[a] < m_boxMin[a]) m_boxMin[a] = w[a];
+      if (first || w[a] > m_boxMax[a]) m_boxMax[a] = w[a];
     }
+    first = false;
   }
   float q = 0.0f;
   for (int a = 0; a < 3; ++a) {

@@ -65,4 +65,7 @@ class SkinnedMeshInstance : public MeshInstance {
  private:
   std::vector<SceneNode*> m_referenceNodes;
   std::vector<std::vector<SceneNode*>> m_boneNodes;
+  // Every bone node of every sub-mesh once, in the order of its first appearance: a node seen
+  // again cannot move the box, so the bounds walk one short list.
+  std::vector<const SceneNode*> m_boundsNodes;
 };

@@ -25,21 +25,22 @@ struct MaterialEntry {
   std::vector<InternedString> textureNames;
 };
 
-class DummyRecord {
+// What UpdateDummyOffsets reads and writes every step shares the record's first cache line.
+class alignas(64) DummyRecord {
  public:
   virtual ~DummyRecord() = default;
 
-  InternedString baseName;  // the node name cut right after its first "_Dummy"
-  InternedString nodeName;  // the node name the record was made from
   SceneNode* node = nullptr;
   float worldPosition[3] = {0.0f, 0.0f, 0.0f};
   float offsetFromRoot[3] = {0.0f, 0.0f, 0.0f};
+  uint8_t cacheFlags = 0;
+  uint16_t number = 0;  // the decimal number after "_Dummy", 0 when none
+  InternedString baseName;  // the node name cut right after its first "_Dummy"
+  InternedString nodeName;  // the node name the record was made from
   float worldRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float bindPosition[3] = {0.0f, 0.0f, 0.0f};
   float bindRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float weight = 1.0f;
-  uint16_t number = 0;  // the decimal number after "_Dummy", 0 when none
-  uint8_t cacheFlags = 0;
 };
 
 class StaticModel : public Renderable, public NodeOwner {
