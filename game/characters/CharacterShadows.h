@@ -5,11 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/Math3D.h"
-
-class ModelInstance;
+#include "game/level/ModelInstance.h"
 
 class CharacterShadows {
  public:
@@ -36,11 +34,11 @@ class CharacterShadows {
 
   int32_t GetCount() const { return m_count; }
   ModelInstance* GetInstance(int32_t index) const;
-  bool IsEnabled(int32_t index) const { return Valid(index) && m_enabled[static_cast<size_t>(index)] != 0; }
+  bool IsEnabled(int32_t index) const { return Valid(index) && m_shadows[index].enabled; }
   const Vector3& GetGroundPoint() const { return m_groundPoint; }
   const Quaternion& GetRotation() const { return m_rotation; }
   // The scale the shadow was given (before any height factor); zero for an index out of range.
-  Vector3 GetScale(int32_t index) const { return Valid(index) ? m_scales[static_cast<size_t>(index)] : Vector3(); }
+  Vector3 GetScale(int32_t index) const { return Valid(index) ? m_shadows[index].scale : Vector3(); }
   // The scale last given to the shadow's node (its stored scale times the height factor).
   Vector3 GetAppliedScale(int32_t index) const;
   float GetHeightOffset() const { return m_heightOffset; }
@@ -51,16 +49,25 @@ class CharacterShadows {
   bool m_show = false;
 
  private:
+  // Everything of one shadow in one place: the walks of every step read them together.
+  struct Shadow {
+    bool enabled = false;
+    bool heightScaled = false;
+    Vector3 scale;
+    Vector3 applied;
+    ModelInstance instance;
+  };
+
   bool Valid(int32_t index) const { return index >= 0 && index < m_count; }
-  void ApplyScale(int32_t index, const Vector3& scale);
+  void ApplyScale(Shadow& shadow, const Vector3& scale);
 
   int32_t m_count = 0;
-  std::vector<std::unique_ptr<ModelInstance>> m_instances;
-  std::vector<Vector3> m_scales;
-  std::vector<Vector3> m_applied;
-  std::vector<uint8_t> m_enabled;
-  std::vector<uint8_t> m_heightScaled;
+  std::unique_ptr<Shadow[]> m_shadows;
   Vector3 m_groundPoint;
   Quaternion m_rotation;
+  // The normal m_rotation was last made from (valid while m_normalKnown): a character on the
+  // same ground triangle hands the same normal every step.
+  Vector3 m_normal;
+  bool m_normalKnown = false;
   float m_heightOffset = kHeightOffset;
 };

@@ -219,6 +219,7 @@ void MaterialDef::Load(LevelNode* record) {
   for (std::vector<TextureBinding>& pass : state->m_material.textureBindings) {
     for (TextureBinding& binding : pass) binding.filter = 1;
   }
+  state->m_material.Touch();
 
   layer.matrix1.reset(new (std::nothrow) UvAnimBlock(this));
   if (layer.matrix1) {

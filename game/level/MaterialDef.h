@@ -39,8 +39,10 @@ class MaterialLayerState {
   bool SetVector(const InternedString& name, const float* values, int count);
   // Whether a write of the parameter rule reached value `index` of a pass.
   bool IsSet(int pass, int index) const;
-  // The first pass's render state; null without a technique.
-  RenderState* FirstState() const;
+  // The first pass's render state; null without a technique. Both hand out a part to write, so
+  // both count as a change of the material (its change stamp): write through them at once, never
+  // through a pointer kept from earlier.
+  RenderState* FirstState();
   // Binding i of the first pass; null past the end.
   TextureBinding* Binding(int i);
   int BindingCount() const;

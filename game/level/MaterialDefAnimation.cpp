@@ -77,7 +77,10 @@ void MaterialDef::AdvanceAnimations(int32_t dtMs) {
 
 void MaterialDef::ResetAnimations() {
   for (MaterialLayer& layer : m_layers) {
-    if (layer.state) layer.state->m_dirty = true;
+    if (layer.state) {
+      layer.state->m_dirty = true;
+      layer.state->m_material.Touch();
+    }
     if (layer.customColorAnimation) layer.customColorAnimation->Seek(0);
     if (layer.matrix1 && layer.matrix1->m_animation) layer.matrix1->m_animation->Seek(0);
     if (layer.matrix2 && layer.matrix2->m_animation) layer.matrix2->m_animation->Seek(0);
@@ -164,6 +167,7 @@ void MaterialDef::TouchLayer(MaterialLayer& layer) {
   MaterialLayerState* state = layer.state.get();
   if (!state) return;
   state->m_dirty = true;
+  state->m_material.Touch();
   if (state->m_material.changeMark != 1) {
     state->m_material.changeMark = 1;
     state->m_material.id = -1;

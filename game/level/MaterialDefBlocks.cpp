@@ -136,6 +136,7 @@ void RenderStateBlock::Load(const LevelNode& record) {
     for (TextureBinding& binding : pass) binding.wrapS = binding.wrapT = mode;
   }
   m_target->m_material.id = -1;
+  m_target->m_material.Touch();
 }
 
 // ---- MaterialColorsBlock ----

@@ -87,15 +87,20 @@ bool MaterialLayerState::SetVector(const InternedString& name, const float* valu
     MarkSet(pass, index);
     written = true;
   }
-  if (written) m_material.id = -1;
+  if (written) {
+    m_material.id = -1;
+    m_material.Touch();
+  }
   return written;
 }
 
-RenderState* MaterialLayerState::FirstState() const {
+RenderState* MaterialLayerState::FirstState() {
+  m_material.Touch();
   return m_material.renderStates.empty() ? nullptr : m_material.renderStates[0];
 }
 
 TextureBinding* MaterialLayerState::Binding(int i) {
+  m_material.Touch();
   if (m_material.textureBindings.empty() || i < 0) return nullptr;
   std::vector<TextureBinding>& list = m_material.textureBindings[0];
   return static_cast<size_t>(i) < list.size() ? &list[static_cast<size_t>(i)] : nullptr;

@@ -17,10 +17,23 @@ void CopyFlag(RenderState& to, const RenderState& from, uint32_t flag) {
   to.SetFlags((to.flags & ~flag) | (from.flags & flag));
 }
 
+uint32_t CopySwitches(const MaterialLayerState& layer) {
+  return (layer.m_applyColors ? 1u : 0u) | (layer.m_applyTextures ? 2u : 0u) | (layer.m_applyFlags ? 4u : 0u);
+}
+
 }  // namespace
 
 void ModelInstance::ApplyLayerToMesh(MaterialLayerState& layer, Material& target) {
   Material& source = layer.m_material;
+  const uint32_t switches = CopySwitches(layer);
+  if (target.copiedFromStamp == source.GetStamp() && target.stampAfterCopy == target.GetStamp() &&
+      target.copiedSwitches == switches) {
+    // Neither side changed since this very copy: it would write what the mesh holds. The id is
+    // given up as the copy gives it up, so that sort ids are looked up as they were (the render
+    // state's cache id, which nothing reads, is left).
+    target.id = -1;
+    return;
+  }
   if (target.GetTechnique() != source.GetTechnique()) target.SetTechnique(source.GetTechnique());
   if (target.kind != source.kind) {
     target.id = -1;
@@ -64,6 +77,10 @@ void ModelInstance::ApplyLayerToMesh(MaterialLayerState& layer, Material& target
     CopyFlag(*to, *from, kStateAlphaTest);
     to->cacheId = -1;
   }
+  target.Touch();
+  target.copiedFromStamp = source.GetStamp();
+  target.copiedSwitches = switches;
+  target.stampAfterCopy = target.GetStamp();
 }
 
 void ModelInstance::ApplyLayerToModel(MaterialLayerState& layer) {

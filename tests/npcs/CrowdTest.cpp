@@ -1,6 +1,6 @@
 // The crowd grouping: the link pool's capacities and list surgery, blob membership by distance,
 // neighbour springs made once and snapped when stretched, steering that never overshoots, and the
-// blob shadows' height scale and offset.
+// blob shadows' height scale, offset and turn to the ground.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -194,6 +194,53 @@ TEST_F(NpcTest, ShadowsShrinkWithHeightAndSitAboveTheGround) {
   shadows.m_visible = false;  // hidden shadows are not moved
   shadows.Place(Vector3(9, 9, 9), nullptr);
   EXPECT_FLOAT_EQ(shadows.GetGroundPoint().x, 1.0f);
+}
+
+TEST_F(NpcTest, ShadowsTurnToEveryNewGroundAndKeepTheirScaleOnTheNode) {
+  // The rotation a fresh set of shadows makes of a normal.
+  auto rotationFor = [](const Vector3& n) {
+    CharacterShadows fresh;
+    fresh.SetGroundNormal(n);
+    return fresh.GetRotation();
+  };
+  auto expectRotation = [](const Quaternion& a, const Quaternion& b) {
+    EXPECT_TRUE(a == b) << a.x << " " << a.y << " " << a.z << " " << a.w << " against " << b.x << " " << b.y << " " << b.z << " " << b.w;
+  };
+  const Vector3 flat(0, 0, 1), slope(0.6f, 0.0f, 0.8f), other(0.0f, -0.6f, 0.8f);
+  ASSERT_FALSE(rotationFor(slope) == Quaternion());
+  CharacterShadows shadows;
+  shadows.Allocate(1);
+  shadows.m_show = true;
+  shadows.SetShadow(0, 1, 0, Vector3(2, 2, 2), true, true);
+  for (const Vector3& n : {slope, flat, slope, slope, other}) {
+    shadows.SetGroundNormal(n);
+    expectRotation(shadows.GetRotation(), rotationFor(n));
+  }
+  shadows.m_visible = false;  // hidden shadows keep their rotation
+  shadows.SetGroundNormal(flat);
+  expectRotation(shadows.GetRotation(), rotationFor(other));
+  shadows.m_visible = true;
+  for (const Vector3& n : {flat, slope}) {
+    shadows.SetGroundNormal(n);
+    expectRotation(shadows.GetRotation(), rotationFor(n));
+  }
+  // Allocating again starts from no rotation: the same ground as before turns them again.
+  shadows.Allocate(1);
+  shadows.m_show = true;
+  shadows.SetShadow(0, 1, 0, Vector3(2, 2, 2), true, true);
+  expectRotation(shadows.GetRotation(), Quaternion());
+  shadows.SetGroundNormal(slope);
+  expectRotation(shadows.GetRotation(), rotationFor(slope));
+
+  // The node keeps the placed scale even when something else set it in between.
+  const Vector3 feet(3, 4, 0);
+  shadows.Place(feet, &feet);
+  SceneNode* root = shadows.GetInstance(0)->GetModel()->GetNode(0);
+  EXPECT_FLOAT_EQ(root->GetScale().x, 2.0f);
+  root->SetScale(Vector3(1, 1, 1));  // as a model taken again from the cache comes
+  shadows.Place(feet, &feet);
+  EXPECT_FLOAT_EQ(root->GetScale().x, 2.0f);
+  EXPECT_FLOAT_EQ(root->GetScale().z, 2.0f);
 }
 
 }  // namespace

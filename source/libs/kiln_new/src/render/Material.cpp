@@ -3,6 +3,7 @@
 #include "render/Material.h"
 
 #include <boost/functional/hash.hpp>
+#include <atomic>
 #include <boost/unordered_set.hpp>
 #include <cstring>
 
@@ -136,6 +137,14 @@ size_t Material::IdTableSize() { return g_materialIdSet ? g_materialIdSet->size(
 
 // ---- Material ----
 
+uint64_t Material::NextMaterialStamp() {
+  // Starts above 0, which no copy record ever matches. 64 bits never wrap in a game's life.
+  static std::atomic<uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void Material::Touch() { m_stamp = NextMaterialStamp(); }
+
 Material::~Material() {
   DeleteRenderStates();
   for (auto& list : values) {
@@ -152,6 +161,7 @@ void Material::SetTechnique(Technique* newTechnique) {
   DeleteRenderStates();
   technique = newTechnique;
   id = -1;
+  Touch();
   size_t n = newTechnique ? newTechnique->m_passes.size() : 0;
   if (textureBindings.size() != n) {
     textureBindings.clear();
@@ -197,10 +207,12 @@ void Material::SetTextureBindingCount(int pass, int count) {
   if (list.size() == static_cast<size_t>(count)) return;
   id = -1;
   list.resize(static_cast<size_t>(count));
+  Touch();
 }
 
 void Material::Assign(const Material& other) {
   if (&other == this) return;
+  Touch();
   if (technique != other.technique) SetTechnique(other.technique);
   if (color != other.color) {
     color = other.color;

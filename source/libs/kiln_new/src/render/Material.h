@@ -62,6 +62,14 @@ class Material {
   void SetTextureBindingCount(int pass, int count);
   // Makes this material equal to other (the unique flag is not copied).
   void Assign(const Material& other);
+
+  // The change stamp: a number from one counter shared by every material, taken anew by every
+  // change of the technique, values, render states or texture bindings. The methods here take
+  // it themselves; code that writes the public fields (a value's words, a binding, a render
+  // state) calls Touch. One stamp never belongs to two materials, nor to two states of one, so
+  // a copy that remembers the stamps it saw can tell that nothing moved without comparing.
+  uint64_t GetStamp() const { return m_stamp; }
+  void Touch();
   // Low 16 bits of the id, assigning it first when needed.
   int GetSortId();
   // The id all materials equal to this one share (not stored here).
@@ -86,6 +94,19 @@ class Material {
   // material after its warning material).
   uint8_t replacesOther = 0;
   uint32_t color = 0xFFFFFFFFu;
+  // The last partial copy of another material into this one (a level material's layer onto a
+  // mesh): the source's stamp, the copy's switches, and this material's stamp right after it.
+  // While both stamps still hold, copying the same source with the same switches again would
+  // write what is already here. Kept beside the id and the stamp: a skipped copy reads only
+  // this one line of the material.
+  uint32_t copiedSwitches = 0;
+  uint64_t copiedFromStamp = 0;
+  uint64_t stampAfterCopy = 0;
+
+ private:
+  uint64_t m_stamp = NextMaterialStamp();
+
+ public:
   Technique* technique = nullptr;
   std::vector<RenderState*> renderStates;
   std::vector<std::vector<ParamValue>> values;
@@ -93,6 +114,8 @@ class Material {
 
  private:
   void DeleteRenderStates();
+
+  static uint64_t NextMaterialStamp();
 };
 
 // Answers the id counter and increments it.
