@@ -102,19 +102,14 @@ void Camera::Update() {
   UpdateViewMatrix();
   UpdateProjection();
   RenderDriver* driver = GetRenderDriver();
-  Matrix4 m;
-  if (driver) {
-    driver->SetMatrix(kMatrixView, m_driverViewMatrix.m);
-    driver->SetMatrix(kMatrixProjection, m_driverProjectionMatrix.m);
-    const float* view = driver->GetMatrix(kMatrixView);
-    const float* projection = driver->GetMatrix(kMatrixProjection);
-    MatrixMultiply(m.m, view, projection);
-  } else {
-    MatrixMultiply(m.m, m_driverViewMatrix.m, m_driverProjectionMatrix.m);
+  if (!driver) {
+    BuildFrustum(m_driverViewMatrix.m, m_driverProjectionMatrix.m);
+    return;
   }
-  ComputeFrustumPlanes(m_frustum, m.m);
-  m_frustumPosition = GetWorldPosition();
-  if (driver) driver->SetCamera(this);
+  driver->SetMatrix(kMatrixView, m_driverViewMatrix.m);
+  driver->SetMatrix(kMatrixProjection, m_driverProjectionMatrix.m);
+  BuildFrustum(driver->GetMatrix(kMatrixView), driver->GetMatrix(kMatrixProjection));
+  driver->SetCamera(this);
 }
 
 void Camera::UpdateFrustum() {
@@ -122,8 +117,12 @@ void Camera::UpdateFrustum() {
   UpdateProjection();
   // The drivers keep the matrices they are handed as they are, so this is the product Update
   // builds the frustum from.
+  BuildFrustum(m_driverViewMatrix.m, m_driverProjectionMatrix.m);
+}
+
+void Camera::BuildFrustum(const float* view, const float* projection) {
   Matrix4 m;
-  MatrixMultiply(m.m, m_driverViewMatrix.m, m_driverProjectionMatrix.m);
+  MatrixMultiply(m.m, view, projection);
   ComputeFrustumPlanes(m_frustum, m.m);
   m_frustumPosition = GetWorldPosition();
 }

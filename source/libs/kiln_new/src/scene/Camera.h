@@ -80,6 +80,8 @@ class Camera : public SceneNode {
   float GetFarPlane() const { return m_farPlane; }
 
  private:
+  // The frustum planes of view times projection, seen from the camera's world position.
+  void BuildFrustum(const float* view, const float* projection);
   static float EffectiveAspect(float aspect);
 
   Scene* m_axisScene = nullptr;
