@@ -1,19 +1,27 @@
 // Static models: dummy records and their order, clones shaped like a fresh read of their
 // source, node lookup, the LOD hysteresis, materials shared within a model and apart in a clone,
-// bounds, what a clone does not inherit, and the node tree update against a walk of the tree.
+// bounds (the mesh box against the plain corner loop), what a clone does not inherit, the node
+// tree update against a walk of the tree, and the frame's prepare, which skips what did not
+// change, against a full walk.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "render/Material.h"
+#include "scene/AnimatedModel.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 #include "render/RenderItem.h"
 #include "render/Texture.h"
 #include "scene/MeshData.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshLodSet.h"
 #include "tests/models/ModelFixture.h"
+#include "tools/bake/writers/SkinnedCharacterWriter.h"
+#include "tools/bake/writers/SkinnedMeshWriter.h"
 
 namespace models_test {
 namespace {
@@ -325,6 +333,67 @@ TEST_F(ModelTest, BoundsFollowTheNodeAndNeverKeepTheDefaultBox) {
   EXPECT_EQ(coincident.GetBoxMax()[2], 3.0f);
 }
 
+// Equal bits, or both NaN: which of two NaNs a sum passes on depends on how the compiler orders
+// its operands, in the plain loop as well.
+bool SameBits(float a, float b) { return (std::isnan(a) && std::isnan(b)) || FloatBits(a) == FloatBits(b); }
+
+// The world box of a mesh box as the plain loop over its eight corners gives it.
+void CornerLoopBox(const float* m, const float* boxMin, const float* boxMax, float* lo, float* hi) {
+  float c[3];
+  float h[3];
+  for (int a = 0; a < 3; ++a) {
+    c[a] = (boxMin[a] + boxMax[a]) * 0.5f;
+    h[a] = boxMax[a] - c[a];
+  }
+  for (int corner = 0; corner < 8; ++corner) {
+    const float x = c[0] + ((corner & 1) ? h[0] : -h[0]);
+    const float y = c[1] + ((corner & 2) ? h[1] : -h[1]);
+    const float z = c[2] + ((corner & 4) ? h[2] : -h[2]);
+    const float w[3] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                        m[2] * x + m[6] * y + m[10] * z + m[14]};
+    for (int a = 0; a < 3; ++a) {
+      if (corner == 0 || w[a] < lo[a]) lo[a] = w[a];
+      if (corner == 0 || w[a] > hi[a]) hi[a] = w[a];
+    }
+  }
+}
+
+// The instance's box comes out of the corner loop to the bit under any node transform, signed
+// zeros, infinities and NaNs among the values (ties and NaNs resolve by corner order).
+TEST_F(ModelTest, MeshBoundsMatchTheCornerLoop) {
+  bake::ModelRecord record = QuadModel();
+  bake::MeshDataRecord& mesh = record.lodSets[0].levels[0].mesh;
+  const float boxMin[3] = {-1.5f, -0.0f, -3.25f};
+  const float boxMax[3] = {0.75f, 0.0f, 2.0f};
+  std::copy(boxMin, boxMin + 3, mesh.boxMin);
+  std::copy(boxMax, boxMax + 3, mesh.boxMax);
+  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  ASSERT_NE(model, nullptr);
+  MeshInstance* instance = model->GetLodSet(0)->GetLevel(1);
+  SceneNode* root = model->GetNode(0);
+  std::mt19937 rng(7);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, std::nanf(""), 1e-40f, 3e38f};
+  auto value = [&]() {
+    if (rng() % 4 == 0) return specials[rng() % (sizeof(specials) / sizeof(specials[0]))];
+    return std::uniform_real_distribution<float>(-5.0f, 5.0f)(rng);
+  };
+  for (int round = 0; round < 500; ++round) {
+    root->SetPosition(value(), value(), value());
+    root->SetRotation(rng() % 3 == 0 ? Quaternion() : Quaternion(value(), value(), value(), value()));
+    root->SetScale(rng() % 2 ? Vector3(1, 1, 1) : Vector3(value(), value(), value()));
+    root->UpdateWorldTransform();
+    instance->UpdateBounds();
+    float lo[3];
+    float hi[3];
+    CornerLoopBox(root->GetWorldMatrix().m, boxMin, boxMax, lo, hi);
+    for (int a = 0; a < 3; ++a) {
+      ASSERT_TRUE(SameBits(lo[a], instance->GetBoxMin()[a])) << "round " << round << ", axis " << a;
+      ASSERT_TRUE(SameBits(hi[a], instance->GetBoxMax()[a])) << "round " << round << ", axis " << a;
+    }
+  }
+}
+
 TEST_F(ModelTest, CloneRootIsFreeAndTheHierarchyIsItsOwn) {
   bake::ModelRecord record = QuadModel();
   record.nodes.push_back(Node("Arm", 0));
@@ -439,6 +508,158 @@ TEST_F(ModelTest, NodeTreeUpdateMatchesAWalkFromTheRoot) {
   for (int m = 0; m < 2; ++m) {
     for (SceneNode& node : outside[m]) node.SetParent(nullptr);
     models[m]->GetNode(0)->AttachTo(nullptr);
+  }
+}
+
+// A model whose prepare does the whole work every frame: the chain above its root, every node
+// of its tree, its bounds. The reference the frame's skipping prepare must match.
+class FullWalkModel : public StaticModel {
+ public:
+  explicit FullWalkModel(const StaticModel& prototype) : StaticModel(prototype) {}
+  int PrepareRender() override {
+    SceneNode* root = GetNode(0);
+    root->UpdateWorldTransformRecursive();
+    root->UpdateTree();
+    UpdateBounds();
+    return 1;
+  }
+};
+
+// Two copies of one small world, a skinned grunt with a club on a node of its tree, a second club
+// and a box hung from an anchor node, go through the same random frames: poses, moves of parents
+// and of the anchor, attaching and detaching (with and without a move after it), re-parenting,
+// outside nodes hung under the grunt, partial chain updates, hiding, the camera moving. One
+// world's scene culls with the models' own prepare, the other's with full walks; every node's
+// world matrix and stamp, every model's bounds, camera distance and cull result must agree to the
+// bit after every frame.
+TEST_F(ModelTest, FramePrepareMatchesAFullWalk) {
+  AnimatedModel::RegisterMakers();
+  std::unique_ptr<StaticModel> grunt = Read(bake::BuildSkinnedModel(bake::MakeSkinnedCharacter({})), "grunt");
+  bake::ModelRecord clubRecord = QuadModel();
+  clubRecord.nodes.push_back(Node("Shaft", 0));
+  clubRecord.nodes.push_back(Node("Tip", 1, true));
+  clubRecord.lodSets[0].nodeIndex = 1;
+  std::unique_ptr<StaticModel> club = Read(bake::BuildModel(clubRecord), "club");
+  ASSERT_NE(grunt, nullptr);
+  ASSERT_NE(club, nullptr);
+  const int gruntNodes = static_cast<int>(grunt->m_nodeCount);
+
+  struct World {
+    Scene scene;
+    Camera camera;
+    SceneNode anchor;
+    SceneNode outside[2];
+    std::vector<std::unique_ptr<StaticModel>> models;  // club, grunt, club, box
+  };
+  World worlds[2];
+  for (int w = 0; w < 2; ++w) {
+    World& world = worlds[w];
+    world.camera.SetFieldOfView(1.2f);
+    world.camera.SetAspectRatio(1.5f);
+    world.camera.SetFarPlane(100.0f);
+    world.scene.SetCamera(&world.camera);
+    for (const StaticModel* prototype : {club.get(), grunt.get(), club.get(), club.get()}) {
+      if (w == 0) world.models.emplace_back(prototype->Clone());
+      else world.models.emplace_back(new FullWalkModel(*prototype));
+      world.models.back()->SetScene(&world.scene);
+    }
+  }
+
+  std::mt19937 rng(20261217);
+  auto pick = [&rng](int below) { return static_cast<int>(rng() % static_cast<uint32_t>(below)); };
+  auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (int frame = 0; frame < 600; ++frame) {
+    for (int ops = 1 + pick(3); ops > 0; --ops) {
+      const int op = pick(12);
+      const int m = pick(4);
+      const int k = 1 + pick(gruntNodes - 1);
+      const int j = pick(gruntNodes);
+      const bool flag = pick(2) == 0;
+      const int clubNode = 1 + pick(2);
+      const Vector3 position(uniform(-2, 2), uniform(-2, 2), uniform(-12, -4));
+      const Vector3 offset(uniform(-0.5f, 0.5f), uniform(-0.5f, 0.5f), uniform(-0.5f, 0.5f));
+      Quaternion rotation(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      const float length = std::sqrt(rotation.Dot(rotation));
+      rotation = Quaternion(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
+      for (World& world : worlds) {
+        StaticModel& body = *world.models[1];
+        StaticModel& model = *world.models[static_cast<size_t>(m)];
+        switch (op) {
+          case 0:  // a joint posed
+            body.GetNode(k)->SetRotation(rotation);
+            body.GetNode(k)->SetPosition(body.GetNode(k)->GetPosition() + offset);
+            break;
+          case 1:  // a model moved
+            model.GetNode(0)->SetPosition(position);
+            model.GetNode(0)->SetRotation(rotation);
+            break;
+          case 2:  // the pose's own walk, as an animated model's apply ends
+            body.UpdateNodeTree();
+            break;
+          case 3:  // a club (or the box) hung on a node of the grunt, as weapons are
+            if (m == 1) break;
+            model.GetNode(0)->AttachTo(body.GetNode(j));
+            if (flag) model.GetNode(0)->SetPosition(Vector3());
+            break;
+          case 4:  // detached, with or without a move after it
+            model.GetNode(0)->AttachTo(nullptr);
+            if (flag) model.GetNode(0)->SetPosition(position);
+            break;
+          case 5:
+            model.SetVisible(!model.IsVisible());
+            break;
+          case 6:  // a grunt node under another (a later one leaves the array out of order)
+            body.GetNode(k)->SetParent(body.GetNode(flag ? k - 1 : j));
+            break;
+          case 7:  // the grunt rides the anchor, or leaves it; the anchor moves
+            body.GetNode(0)->AttachTo(flag ? &world.anchor : nullptr);
+            world.anchor.SetPosition(offset);
+            world.anchor.UpdateWorldTransform();
+            break;
+          case 8:  // one chain brought up to date on its own, as a dummy's position is read
+            body.GetNode(j)->UpdateWorldTransformRecursive();
+            break;
+          case 9:
+            world.camera.SetPosition(offset);
+            world.camera.SetRotation(rotation);
+            break;
+          case 10:  // an outside node hung under the grunt, or let go, and moved
+            world.outside[flag ? 1 : 0].SetParent(m == 0 ? nullptr : body.GetNode(j));
+            world.outside[flag ? 1 : 0].SetPosition(offset);
+            break;
+          case 11:  // a node of a club moved
+            if (m != 1) model.GetNode(clubNode)->SetPosition(offset);
+            break;
+        }
+      }
+    }
+    for (World& world : worlds) world.scene.CullAll();
+    for (size_t m = 0; m < worlds[0].models.size(); ++m) {
+      const StaticModel& a = *worlds[0].models[m];
+      const StaticModel& b = *worlds[1].models[m];
+      SCOPED_TRACE("frame " + std::to_string(frame) + ", model " + std::to_string(m));
+      for (uint32_t i = 0; i < a.m_nodeCount; ++i) {
+        ASSERT_EQ(std::memcmp(a.GetNode(static_cast<int>(i))->GetWorldMatrix().m,
+                              b.GetNode(static_cast<int>(i))->GetWorldMatrix().m, sizeof(float) * 16), 0)
+            << "node " << i;
+        ASSERT_EQ(a.GetNode(static_cast<int>(i))->GetWorldStamp(), b.GetNode(static_cast<int>(i))->GetWorldStamp())
+            << "node " << i;
+      }
+      const Vector3 bounds[2][3] = {{a.GetBoxMin(), a.GetBoxMax(), a.GetSphereCentre()},
+                                    {b.GetBoxMin(), b.GetBoxMax(), b.GetSphereCentre()}};
+      ASSERT_EQ(std::memcmp(bounds[0], bounds[1], sizeof bounds[0]), 0);
+      ASSERT_EQ(a.GetSphereRadius(), b.GetSphereRadius());
+      ASSERT_EQ(a.GetCameraDistance(), b.GetCameraDistance());
+      ASSERT_EQ(a.GetCullResult(), b.GetCullResult());
+    }
+    for (int o = 0; o < 2; ++o) {
+      ASSERT_EQ(std::memcmp(worlds[0].outside[o].GetWorldMatrix().m, worlds[1].outside[o].GetWorldMatrix().m,
+                            sizeof(float) * 16), 0);
+    }
+  }
+  for (World& world : worlds) {
+    for (SceneNode& node : world.outside) node.SetParent(nullptr);
+    for (auto& model : world.models) model->GetNode(0)->AttachTo(nullptr);
   }
 }
 

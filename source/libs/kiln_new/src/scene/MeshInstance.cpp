@@ -152,22 +152,46 @@ void MeshInstance::UpdateBounds() {
   m_boundsCounter = counter;
   m_boundsValid = true;
   const float* m = node->GetWorldMatrix().m;
-  float c[3];
-  float h[3];
+  // The eight corners' world coordinates as the corner loop sums them, ((x + y) + z) + t, each
+  // product taken once: a box corner's coordinate is one of two values per axis.
+  float lo[3];
+  float hi[3];
   for (int a = 0; a < 3; ++a) {
-    c[a] = (m_data->m_boxMin[a] + m_data->m_boxMax[a]) * 0.5f;
-    h[a] = m_data->m_boxMax[a] - c[a];
+    const float c = (m_data->m_boxMin[a] + m_data->m_boxMax[a]) * 0.5f;
+    const float h = m_data->m_boxMax[a] - c;
+    lo[a] = c + -h;
+    hi[a] = c + h;
   }
-  for (int corner = 0; corner < 8; ++corner) {
-    const float x = c[0] + ((corner & 1) ? h[0] : -h[0]);
-    const float y = c[1] + ((corner & 2) ? h[1] : -h[1]);
-    const float z = c[2] + ((corner & 4) ? h[2] : -h[2]);
-    const float w[3] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
-                        m[2] * x + m[6] * y + m[10] * z + m[14]};
-    for (int a = 0; a < 3; ++a) {
-      if (corner == 0 || w[a] < m_boxMin[a]) m_boxMin[a] = w[a];
-      if (corner == 0 || w[a] > m_boxMax[a]) m_boxMax[a] = w[a];
-    }
+  for (int a = 0; a < 3; ++a) {
+    const float x0 = m[a] * lo[0];
+    const float x1 = m[a] * hi[0];
+    const float y0 = m[4 + a] * lo[1];
+    const float y1 = m[4 + a] * hi[1];
+    const float z0 = m[8 + a] * lo[2];
+    const float z1 = m[8 + a] * hi[2];
+    const float t = m[12 + a];
+    // Corner k takes bit 0 for x, bit 1 for y, bit 2 for z; corners k and k + 4 share x + y.
+    const float xy0 = x0 + y0;
+    const float xy1 = x1 + y0;
+    const float xy2 = x0 + y1;
+    const float xy3 = x1 + y1;
+    // Corner order and strict comparisons as the corner loop has them, so that ties between
+    // zeros of both signs and NaNs resolve alike.
+    float least = (xy0 + z0) + t;
+    float most = least;
+    auto take = [&least, &most](float w) {
+      least = w < least ? w : least;
+      most = w > most ? w : most;
+    };
+    take((xy1 + z0) + t);
+    take((xy2 + z0) + t);
+    take((xy3 + z0) + t);
+    take((xy0 + z1) + t);
+    take((xy1 + z1) + t);
+    take((xy2 + z1) + t);
+    take((xy3 + z1) + t);
+    m_boxMin[a] = least;
+    m_boxMax[a] = most;
   }
   float q = 0.0f;
   for (int a = 0; a < 3; ++a) {

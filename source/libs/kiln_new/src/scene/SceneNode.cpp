@@ -17,6 +17,39 @@ constexpr int kMaxChainDepth = 65536;
 // A world stamp no real stamp equals (real ones keep byte 3 at 0): forces the next update.
 constexpr uint32_t kStaleWorldStamp = 0xFF000000u;
 
+// Four floats, multiplied and added lane by lane with the scalar operations.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Lanes Row(const float* ai, Lanes b0, Lanes b1, Lanes b2, Lanes b3) {
+  return Lanes{ai[0], ai[0], ai[0], ai[0]} * b0 + Lanes{ai[1], ai[1], ai[1], ai[1]} * b1 +
+         Lanes{ai[2], ai[2], ai[2], ai[2]} * b2 + Lanes{ai[3], ai[3], ai[3], ai[3]} * b3;
+}
+
+// MatrixMultiply's out = a b a row at a time: every element is still summed as
+// ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so the product is the same to the bit, in a quarter of the
+// operations (every model's world matrices go through here each frame).
+inline void MultiplyMatrices(float* out, const float* a, const float* b) {
+  const Lanes b0 = LoadLanes(b);
+  const Lanes b1 = LoadLanes(b + 4);
+  const Lanes b2 = LoadLanes(b + 8);
+  const Lanes b3 = LoadLanes(b + 12);
+  // All four rows before any store: out may be a or b.
+  const Lanes r0 = Row(a, b0, b1, b2, b3);
+  const Lanes r1 = Row(a + 4, b0, b1, b2, b3);
+  const Lanes r2 = Row(a + 8, b0, b1, b2, b3);
+  const Lanes r3 = Row(a + 12, b0, b1, b2, b3);
+  std::memcpy(out, &r0, sizeof r0);
+  std::memcpy(out + 4, &r1, sizeof r1);
+  std::memcpy(out + 8, &r2, sizeof r2);
+  std::memcpy(out + 12, &r3, sizeof r3);
+}
+
 }  // namespace
 
 SceneNode* NodeOwner::NodeAt(int index) const {
@@ -71,10 +104,13 @@ void SceneNode::SetRotation(const Quaternion& rotation) {
 
 void SceneNode::SetScale(const Vector3& scale) {
   if (scale.x == 1.0f && FloatBits(scale.y) == FloatBits(1.0f) && FloatBits(scale.z) == FloatBits(1.0f)) {
-    m_scale.reset();
+    // The flag spares an unscaled node the read of the record's line.
+    if (m_scaled) m_scale.reset();
+    m_scaled = 0;
   } else {
     if (!m_scale) m_scale = std::make_unique<Vector3>();
     *m_scale = scale;
+    m_scaled = 1;
   }
   ++m_scaleCounter;
   if (m_owner) m_owner->BumpNodesChangedByte(2);
@@ -128,6 +164,7 @@ void SceneNode::LinkLike(SceneNode* nodes, const SceneNode* source, uint32_t cou
     linked.m_children.push_back(&nodes[i]);
     nodes[i].m_parent = &linked;
     nodes[i].m_worldStamp = kStaleWorldStamp;
+    if (nodes[i].m_owner) nodes[i].m_owner->BumpEdits();
   }
   // A source node may also hold children from outside its array.
   for (uint32_t i = 0; i < count; ++i) {
@@ -143,12 +180,15 @@ void SceneNode::AttachTo(SceneNode* target) {
 void SceneNode::MarkWorldStale() {
   // The new parent's or target's stamp may happen to equal the old one's, so stamps alone would
   // not notice the move. Descendants already stale are not walked again, which keeps a model
-  // load (one SetParent per node) linear.
+  // load (one SetParent per node) linear. Every owner of a marked node is told, so that none
+  // takes its nodes for current.
   m_worldStamp = kStaleWorldStamp;
+  if (m_owner) m_owner->BumpEdits();
   std::vector<SceneNode*> pending(m_children.begin(), m_children.end());
   while (!pending.empty()) {
     SceneNode* node = pending.back();
     pending.pop_back();
+    if (node->m_owner) node->m_owner->BumpEdits();
     if (node->m_worldStamp == kStaleWorldStamp) continue;
     node->m_worldStamp = kStaleWorldStamp;
     pending.insert(pending.end(), node->m_children.begin(), node->m_children.end());
@@ -164,7 +204,7 @@ void SceneNode::UpdateLocalMatrix() {
     for (int i = 0; i < 12; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   }
   m[15] = 1.0f;
-  if (m_scale) {
+  if (m_scaled) {
     if (m_rotated) {
       for (int i = 0; i < 3; ++i) {
         m[i] *= m_scale->x;
@@ -227,13 +267,16 @@ void SceneNode::UpdateTree() {
 
 void SceneNode::UpdateWorldFromParent(uint32_t stamp) {
   m_worldStamp = stamp;
-  MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_parent->m_worldMatrix.m);
+  MultiplyMatrices(m_worldMatrix.m, m_localMatrix.m, m_parent->m_worldMatrix.m);
 }
 
 void SceneNode::UpdateWorldFromAttachment(uint32_t stamp) {
   m_worldStamp = stamp;
-  MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_attachTarget->m_worldMatrix.m);
-  if (m_owner) ++m_owner->m_nodesChanged;
+  MultiplyMatrices(m_worldMatrix.m, m_localMatrix.m, m_attachTarget->m_worldMatrix.m);
+  if (m_owner) {
+    ++m_owner->m_nodesChanged;
+    m_owner->BumpEdits();
+  }
 }
 
 void SceneNode::CopyFrom(const SceneNode& source) {

@@ -2,9 +2,11 @@
 // scale) with a local matrix and a world matrix that follows its parent or an attachment target.
 // One-byte change counters (position, rotation, scale) form the node's "change word"; a matrix
 // is rebuilt only when the word, or the parent's world stamp folded into it, has moved.
-// NodeOwner is the part of a model its nodes talk to: the node array and the nodes-changed word.
+// NodeOwner is the part of a model its nodes talk to: the node array, the nodes-changed word and
+// the edits count against which a walk records how far it left the nodes current.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,13 +27,41 @@ class NodeOwner {
     const uint32_t shift = static_cast<uint32_t>(byteIndex) * 8u;
     const uint32_t byte = ((m_nodesChanged >> shift) + 1u) & 0xFFu;
     m_nodesChanged = (m_nodesChanged & ~(0xFFu << shift)) | (byte << shift);
+    ++m_edits;
   }
   // Node [index] of the array, or null when the index is outside it.
   SceneNode* NodeAt(int index) const;
   // Counts parent and child link changes of the owner's nodes, so that a layout derived from
   // the links can be cached against it.
-  void BumpHierarchy() { ++m_hierarchyChanges; }
+  void BumpHierarchy() {
+    ++m_hierarchyChanges;
+    ++m_edits;
+  }
   uint32_t GetHierarchyChanges() const { return m_hierarchyChanges; }
+
+  // How far a walk of the array last left the nodes current (see MarkCurrent).
+  enum Currency : uint8_t {
+    kCurrentNone = 0,
+    // Every node the root's walk visits is current against the root's attachment as it stood.
+    kCurrentBelowRoot = 1,
+    // Every node of the array is current and the root hangs from nothing: their world
+    // matrices are what updating any chain through them would give.
+    kCurrentWhole = 2,
+  };
+  // Counts everything that can leave a node of the owner out of date: transform changes, link
+  // changes, stale marks, attachment rebuilds. Unlike the nodes-changed bytes it never comes
+  // back to an earlier value between two frames, so "no edits since" is exact.
+  void BumpEdits() { ++m_edits; }
+  uint32_t GetEdits() const { return m_edits; }
+  // Says that a walk has just left the nodes current to that degree.
+  void MarkCurrent(Currency currency) {
+    m_currentAt = m_edits;
+    m_currency = currency;
+  }
+  // The degree to which the nodes are still current: none once anything was edited since.
+  Currency GetCurrency() const { return m_currentAt == m_edits ? m_currency : kCurrentNone; }
+  // Whether node is one of the array's and the whole array is still current.
+  bool HoldsCurrent(const SceneNode* node) const;
 
   uint32_t m_nodesChanged = 412;
   SceneNode* m_nodes = nullptr;  // the owner's node array, not owned here
@@ -39,6 +69,9 @@ class NodeOwner {
 
  private:
   uint32_t m_hierarchyChanges = 0;
+  uint32_t m_edits = 0;
+  uint32_t m_currentAt = 0;
+  Currency m_currency = kCurrentNone;
 };
 
 class alignas(64) SceneNode {
@@ -87,8 +120,8 @@ class alignas(64) SceneNode {
   Vector3 GetPosition() const { return MatrixTranslation(m_localMatrix.m); }
   const Quaternion& GetRotation() const { return m_rotation; }
   // (1, 1, 1) for an unscaled node.
-  Vector3 GetScale() const { return m_scale ? *m_scale : Vector3(1.0f, 1.0f, 1.0f); }
-  bool HasScale() const { return m_scale != nullptr; }
+  Vector3 GetScale() const { return m_scaled ? *m_scale : Vector3(1.0f, 1.0f, 1.0f); }
+  bool HasScale() const { return m_scaled != 0; }
   // World matrix elements 12-14 as they stand (nothing is updated).
   Vector3 GetWorldPosition() const { return MatrixTranslation(m_worldMatrix.m); }
   const Matrix4& GetLocalMatrix() const { return m_localMatrix; }
@@ -163,12 +196,13 @@ class alignas(64) SceneNode {
   // Makes the next update of this node and its descendants rebuild their world matrices.
   void MarkWorldStale();
 
-  // What the per-frame tree walk reads of a node that did not change (counters, stamps, links)
-  // sits in its first cache line, with the rotation its setter writes; the matrices fill the
-  // next two lines and what the walk never reads follows them.
+  // What the per-frame tree walk reads of a node that did not change (counters, stamps, links,
+  // the attachment a root follows) sits in its first cache line, with the rotation its setter
+  // writes and the flags the local matrix rebuild reads; the matrices fill the next two lines
+  // and what the walk never reads follows them.
   SceneNode* m_parent = nullptr;
   NodeOwner* m_owner = nullptr;
-  std::unique_ptr<Vector3> m_scale;
+  SceneNode* m_attachTarget = nullptr;
   Quaternion m_rotation;
   uint8_t m_positionCounter = 82;
   uint8_t m_rotationCounter = 1;
@@ -178,10 +212,16 @@ class alignas(64) SceneNode {
   uint32_t m_worldStamp = 81234;
   int16_t m_parentIndex = -1;
   uint8_t m_dummy = 0;
+  uint8_t m_scaled = 0;  // whether m_scale holds a scale
   Matrix4 m_localMatrix;
   Matrix4 m_worldMatrix;
-  SceneNode* m_attachTarget = nullptr;
+  std::unique_ptr<Vector3> m_scale;
   InternedString m_name;
   std::vector<SceneNode*> m_children;
   JointBlend* m_blend = nullptr;
 };
+
+inline bool NodeOwner::HoldsCurrent(const SceneNode* node) const {
+  const std::less<const SceneNode*> before;
+  return GetCurrency() == kCurrentWhole && m_nodes && !before(node, m_nodes) && before(node, m_nodes + m_nodeCount);
+}

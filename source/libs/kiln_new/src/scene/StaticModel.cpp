@@ -303,16 +303,29 @@ int StaticModel::ReleaseMaterials() {
 
 void StaticModel::RefreshTreeAndBounds() {
   if (m_nodeCount == 0) return;
-  SceneNode& root = m_nodes[0];
-  if (root.GetAttachTarget()) {
-    root.UpdateWorldTransformRecursive();
-    m_treeStamp = m_nodesChanged;
-    UpdateNodeTree();
-  } else if (m_nodesChanged != m_treeStamp) {
+  // Whole currency means that no edit came since a walk found the root hanging from nothing,
+  // and hanging it anywhere is an edit: the root need not even be read.
+  Currency currency = GetCurrency();
+  if (currency != kCurrentWhole) {
+    SceneNode& root = m_nodes[0];
+    if (SceneNode* above = root.GetParent() ? root.GetParent() : root.GetAttachTarget()) {
+      // A weapon hangs on a hand the pose has just brought up to date: when the hand's model is
+      // still current, the chain above has nothing to do and the root alone is updated.
+      const NodeOwner* aboveOwner = above->GetOwner();
+      if (!root.GetParent() && aboveOwner && aboveOwner->HoldsCurrent(above)) {
+        root.UpdateWorldTransform();
+      } else {
+        root.UpdateWorldTransformRecursive();
+      }
+      // An attachment update that moved the root counted as an edit.
+      currency = GetCurrency();
+    }
+  }
+  if (currency == kCurrentNone || m_nodesChanged != m_treeStamp) {
     m_treeStamp = m_nodesChanged;
     UpdateNodeTree();
   }
-  if (m_nodesChanged != m_boundsStamp) UpdateBounds();
+  if (m_nodesChanged != m_boundsStamp || m_boundsAt != GetEdits()) UpdateBounds();
 }
 
 void StaticModel::UpdateNodeTree() {
@@ -322,24 +335,39 @@ void StaticModel::UpdateNodeTree() {
     // root's tree; as many child links as nodes below the root means no outside node hangs
     // under one, so the walk misses nothing the tree walk would visit.
     bool ordered = true;
+    bool childrenInArray = true;
     size_t links = 0;
-    for (uint32_t i = 0; i < m_nodeCount && ordered; ++i) {
-      links += m_nodes[i].GetChildren().size();
+    const std::less<const SceneNode*> before;
+    for (uint32_t i = 0; i < m_nodeCount; ++i) {
+      const std::vector<SceneNode*>& children = m_nodes[i].GetChildren();
+      links += children.size();
+      for (const SceneNode* child : children) {
+        childrenInArray = childrenInArray && !before(child, m_nodes) && before(child, m_nodes + m_nodeCount);
+      }
       if (i == 0) continue;
       const SceneNode* parent = m_nodes[i].GetParent();
-      ordered = parent && parent >= m_nodes && parent < m_nodes + i;
+      ordered = ordered && parent && parent >= m_nodes && parent < m_nodes + i;
     }
     m_arrayOrdered = ordered && links == m_nodeCount - 1 ? 1 : 0;
+    m_childrenInArray = childrenInArray ? 1 : 0;
     m_orderStamp = GetHierarchyChanges();
     m_orderKnown = 1;
   }
   if (!m_arrayOrdered) {
     m_nodes[0].UpdateTree();
-    return;
+  } else {
+    // A node's matrices depend only on its own values and its parent's, already brought up to
+    // date, so the order among siblings' subtrees does not matter.
+    for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i].UpdateWorldTransform();
   }
-  // A node's matrices depend only on its own values and its parent's, already brought up to
-  // date, so the order among siblings' subtrees does not matter.
-  for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i].UpdateWorldTransform();
+  // An outside node below one of ours changes without our edits counting it, and a parent
+  // above the root moves without a trace in ours: either keeps the next walk from being skipped.
+  const SceneNode& root = m_nodes[0];
+  if (!m_childrenInArray || root.GetParent()) {
+    MarkCurrent(kCurrentNone);
+  } else {
+    MarkCurrent(m_arrayOrdered && !root.GetAttachTarget() ? kCurrentWhole : kCurrentBelowRoot);
+  }
 }
 
 int StaticModel::PrepareRender() {
@@ -350,6 +378,7 @@ int StaticModel::PrepareRender() {
 
 void StaticModel::UpdateBounds() {
   m_boundsStamp = m_nodesChanged;
+  m_boundsAt = GetEdits();
   bool first = true;
   Vector3 lo = m_boxMin;
   Vector3 hi = m_boxMax;

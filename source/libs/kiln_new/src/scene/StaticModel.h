@@ -140,7 +140,11 @@ class StaticModel : public Renderable, public NodeOwner {
   uint32_t m_orderStamp = 0;
   uint8_t m_orderKnown = 0;
   uint8_t m_arrayOrdered = 0;
+  // Whether every child of every node is a node of the array (as of m_orderStamp).
+  uint8_t m_childrenInArray = 0;
   uint32_t m_boundsStamp = 41;
+  // The edits count when the bounds were last computed.
+  uint32_t m_boundsAt = 0;
   uint8_t m_materialsChanged = 0;
   uint8_t m_attached = 0;
 };
