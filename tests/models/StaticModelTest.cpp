@@ -528,7 +528,8 @@ class FullWalkModel : public StaticModel {
 // Two copies of one small world, a skinned grunt with a club on a node of its tree, a second club
 // and a box hung from an anchor node, go through the same random frames: poses, moves of parents
 // and of the anchor, attaching and detaching (with and without a move after it), re-parenting,
-// outside nodes hung under the grunt, partial chain updates, hiding, the camera moving. One
+// outside nodes hung under the grunt and moved there, partial chain updates, hiding, the camera
+// moving. One
 // world's scene culls with the models' own prepare, the other's with full walks; every node's
 // world matrix and stamp, every model's bounds, camera distance and cull result must agree to the
 // bit after every frame.
@@ -570,7 +571,7 @@ TEST_F(ModelTest, FramePrepareMatchesAFullWalk) {
   auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   for (int frame = 0; frame < 600; ++frame) {
     for (int ops = 1 + pick(3); ops > 0; --ops) {
-      const int op = pick(12);
+      const int op = pick(13);
       const int m = pick(4);
       const int k = 1 + pick(gruntNodes - 1);
       const int j = pick(gruntNodes);
@@ -629,6 +630,9 @@ TEST_F(ModelTest, FramePrepareMatchesAFullWalk) {
             break;
           case 11:  // a node of a club moved
             if (m != 1) model.GetNode(clubNode)->SetPosition(offset);
+            break;
+          case 12:  // an outside node moved where it hangs
+            world.outside[flag ? 1 : 0].SetPosition(offset);
             break;
         }
       }
