@@ -2,6 +2,7 @@
 // search and interpolation, bounds, and the release and reload of key data.
 #include "scene/Animation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/PackArchive.h"
@@ -319,10 +320,11 @@ const float* Animation::SampledPose(int32_t time) {
   if (!m_keysLoaded || !m_keyTimesOrdered) return nullptr;
   auto found = m_poses.find(time);
   if (found != m_poses.end()) return found->second.get();
-  // A bound on what an animation played at every millisecond could keep.
-  constexpr size_t kMaxPoses = 512;
-  if (m_poses.size() >= kMaxPoses) m_poses.clear();
   const int n = GetJointCount();
+  // A bound on what an animation played at every millisecond could keep: about 64 KB of poses.
+  const size_t poseBytes = static_cast<size_t>(n) * kPoseStride * sizeof(float);
+  const size_t maxPoses = std::max<size_t>(16, (size_t{64} << 10) / (poseBytes + 1));
+  if (m_poses.size() >= maxPoses) m_poses.clear();
   std::unique_ptr<float[]> pose(new float[static_cast<size_t>(n) * kPoseStride]);
   for (int j = 0; j < n; ++j) {
     // With key times in order the key found does not depend on where the search starts, so no
