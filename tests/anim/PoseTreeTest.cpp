@@ -1,9 +1,10 @@
 // Posing a crowd of the demo's grunts through many frames of the demo's animations, with
-// cross-fades, moving roots and culled frames: every node's local and world matrix, every dummy
-// record and every skinned box must be bit for bit what the plain definitions give (local
-// matrix from rotation, scale and position; world = local times the parent's world, parents
-// first; dummy offset = world position minus the root's position; box = the bones' world
-// positions over every bone of every sub-mesh, in order).
+// cross-fades, moving roots and culled frames: every joint's pose, every node's local and world
+// matrix, every dummy record and every skinned box must be bit for bit what the plain
+// definitions give (a joint's pose = its tracks sampled afresh, after an apply that did not
+// fade; local matrix from rotation, scale and position; world = local times the parent's world,
+// parents first, summed in the product's order; dummy offset = world position minus the root's
+// position; box = the bones' world positions over every bone of every sub-mesh, in order).
 #include <gtest/gtest.h>
 
 #include <algorithm>
