@@ -1,12 +1,8 @@
 // Scene nodes: change counters and stamps, the rotated flag's bit test, scale records, world
-// matrices that follow parents and attachment targets (bit for bit the general matrix product),
-// and node records read byte by byte.
+// matrices that follow parents and attachment targets, and node records read byte by byte.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "core/Platform.h"
@@ -164,47 +160,6 @@ TEST_F(SceneNodes, OwnerBytesWrapWithoutCarrying) {
   EXPECT_EQ(owner.m_nodesChanged, 0x00000000u);
   node.SetPosition(1, 2, 3);
   EXPECT_EQ(owner.m_nodesChanged, 0x00000001u);
-}
-
-// World matrices are built by their own product; it must give MatrixMultiply's bits for any
-// values, signed zeros, infinities, NaNs and denormals among them, under a parent and under an
-// attachment target.
-TEST_F(SceneNodes, WorldMatrixIsTheGeneralProductBitForBit) {
-  std::mt19937 rng(20261218);
-  const float inf = std::numeric_limits<float>::infinity();
-  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, std::nanf(""), 1e-40f, -3e38f, 0.5f};
-  auto value = [&]() {
-    if (rng() % 4 == 0) return specials[rng() % (sizeof(specials) / sizeof(specials[0]))];
-    return std::uniform_real_distribution<float>(-4.0f, 4.0f)(rng);
-  };
-  auto place = [&](SceneNode& node) {
-    node.SetPosition(value(), value(), value());
-    node.SetRotation(value(), value(), value(), value());
-    node.SetScale(rng() % 2 ? Vector3(1, 1, 1) : Vector3(value(), value(), value()));
-  };
-  for (int round = 0; round < 500; ++round) {
-    SceneNode above;
-    SceneNode node;
-    place(above);
-    place(node);
-    above.UpdateWorldTransform();
-    if (round % 2 == 0) {
-      node.SetParent(&above);
-    } else {
-      node.AttachTo(&above);
-    }
-    node.UpdateWorldTransform();
-    float expected[16];
-    MatrixMultiply(expected, node.GetLocalMatrix().m, above.GetWorldMatrix().m);
-    for (int i = 0; i < 16; ++i) {
-      // Which of two NaNs a sum passes on depends on how the compiler orders its operands.
-      const float got = node.GetWorldMatrix().m[i];
-      ASSERT_TRUE((std::isnan(expected[i]) && std::isnan(got)) || FloatBits(expected[i]) == FloatBits(got))
-          << "round " << round << ", element " << i;
-    }
-    node.SetParent(nullptr);
-    node.AttachTo(nullptr);
-  }
 }
 
 TEST_F(SceneNodes, ParentLoopsAreRefused) {

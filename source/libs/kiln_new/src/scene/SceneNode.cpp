@@ -17,39 +17,6 @@ constexpr int kMaxChainDepth = 65536;
 // A world stamp no real stamp equals (real ones keep byte 3 at 0): forces the next update.
 constexpr uint32_t kStaleWorldStamp = 0xFF000000u;
 
-// Four floats, multiplied and added lane by lane with the scalar operations.
-typedef float Lanes __attribute__((vector_size(16)));
-
-inline Lanes LoadLanes(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline Lanes Row(const float* ai, Lanes b0, Lanes b1, Lanes b2, Lanes b3) {
-  return Lanes{ai[0], ai[0], ai[0], ai[0]} * b0 + Lanes{ai[1], ai[1], ai[1], ai[1]} * b1 +
-         Lanes{ai[2], ai[2], ai[2], ai[2]} * b2 + Lanes{ai[3], ai[3], ai[3], ai[3]} * b3;
-}
-
-// MatrixMultiply's out = a b a row at a time: every element is still summed as
-// ((a0 b0 + a1 b1) + a2 b2) + a3 b3, so the product is the same to the bit, in a quarter of the
-// operations (every model's world matrices go through here each frame).
-inline void MultiplyMatrices(float* out, const float* a, const float* b) {
-  const Lanes b0 = LoadLanes(b);
-  const Lanes b1 = LoadLanes(b + 4);
-  const Lanes b2 = LoadLanes(b + 8);
-  const Lanes b3 = LoadLanes(b + 12);
-  // All four rows before any store: out may be a or b.
-  const Lanes r0 = Row(a, b0, b1, b2, b3);
-  const Lanes r1 = Row(a + 4, b0, b1, b2, b3);
-  const Lanes r2 = Row(a + 8, b0, b1, b2, b3);
-  const Lanes r3 = Row(a + 12, b0, b1, b2, b3);
-  std::memcpy(out, &r0, sizeof r0);
-  std::memcpy(out + 4, &r1, sizeof r1);
-  std::memcpy(out + 8, &r2, sizeof r2);
-  std::memcpy(out + 12, &r3, sizeof r3);
-}
-
 }  // namespace
 
 SceneNode* NodeOwner::NodeAt(int index) const {
@@ -267,12 +234,12 @@ void SceneNode::UpdateTree() {
 
 void SceneNode::UpdateWorldFromParent(uint32_t stamp) {
   m_worldStamp = stamp;
-  MultiplyMatrices(m_worldMatrix.m, m_localMatrix.m, m_parent->m_worldMatrix.m);
+  MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_parent->m_worldMatrix.m);
 }
 
 void SceneNode::UpdateWorldFromAttachment(uint32_t stamp) {
   m_worldStamp = stamp;
-  MultiplyMatrices(m_worldMatrix.m, m_localMatrix.m, m_attachTarget->m_worldMatrix.m);
+  MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_attachTarget->m_worldMatrix.m);
   if (m_owner) {
     ++m_owner->m_nodesChanged;
     m_owner->BumpEdits();
