@@ -268,5 +268,78 @@ TEST_F(QueryReuse, AStandingCharacterSeesEachKindOfChange) {
   }
 }
 
+// One remembered ray asked again as it was and with each input changed (and a result another
+// query left behind in between): the answer and the result as the world's own walk gives them.
+TEST_F(QueryReuse, AChangedRayIsWalkedAgain) {
+  BoxCollider* floor = Box(Vector3(0, 0, -0.5f), Vector3(20, 20, 1));
+  Box(Vector3(4, 0, 0.5f), Vector3(1, 1, 1));
+  Ramp(-3, -1, -1, 1, 0.0f, 0.5f);
+  Build();
+  auto base = [](CollisionQuery& q) {
+    q.RestoreDefaults();
+    q.m_centre = Vector3(-2, 0, 2);
+    q.m_direction = Vector3(0, 0, -1);
+    q.m_length = 10.0f;
+  };
+  struct Case {
+    const char* name;
+    void (*vary)(CollisionQuery& q, BoxCollider* floor);
+  };
+  const Case cases[] = {
+      {"the same ray", [](CollisionQuery&, BoxCollider*) {}},
+      {"too short to reach", [](CollisionQuery& q, BoxCollider*) { q.m_length = 1.0f; }},
+      {"a little longer", [](CollisionQuery& q, BoxCollider*) { q.m_length = std::nextafter(10.0f, 11.0f); }},
+      {"started a step aside", [](CollisionQuery& q, BoxCollider*) { q.m_centre.x = std::nextafter(-2.0f, 0.0f); }},
+      {"started beside the ramp", [](CollisionQuery& q, BoxCollider*) { q.m_centre.x = 2.0f; }},
+      {"aimed elsewhere", [](CollisionQuery& q, BoxCollider*) { q.m_direction = Vector3(0.6f, 0, -0.8f); }},
+      {"other kinds", [](CollisionQuery& q, BoxCollider*) { q.m_surfaceMask = SurfaceFlags::kLedge; }},
+      {"ignoring the floor", [](CollisionQuery& q, BoxCollider* f) { q.m_ignore.push_back(f); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // Each path its own query, cache and result, the same calls in the same order.
+    CollisionQuery q[2];
+    CollisionQueryCache cache[2];
+    CollisionResult r[2];
+    QueryMemo memo;
+    bool found[2] = {};
+    for (int path = 0; path < 2; ++path) {
+      auto ask = [&] {
+        q[path].m_cache = &cache[path];
+        return path == 0 ? memo.RayCast(*m_world, q[path], r[path]) : m_world->RayCast(q[path], r[path]);
+      };
+      // Until the walk leaves the cache as it found it (the first two set a mesh's start node,
+      // then forget it: the ray leaves the mesh's box).
+      base(q[path]);
+      for (int i = 0; i < 3; ++i) ask();
+      // Another query between leaves its hit in the result.
+      CollisionQuery other;
+      other.m_centre = Vector3(4, 0, 3);
+      other.m_length = 10.0f;
+      m_world->RayCast(other, r[path]);
+      base(q[path]);
+      k.vary(q[path], floor);
+      const uint64_t replays = QueryMemo::ReplayCount();
+      found[path] = ask();
+      if (path == 0 && std::string(k.name) == "the same ray") EXPECT_EQ(QueryMemo::ReplayCount(), replays + 1);
+    }
+    EXPECT_EQ(found[0], found[1]);
+    std::string trace[2];
+    for (int path = 0; path < 2; ++path) {
+      const CollisionResult& res = r[path];
+      trace[path] = std::to_string(res.m_hit) + " " + Name(res.m_nearest) + " " + Name(res.m_hitDetail.m_collider);
+      Add(trace[path], res.m_hitPoint);
+      Add(trace[path], res.m_hitDetail.m_normal);
+      Add(trace[path], res.m_hitDetail.m_p0);
+      Add(trace[path], res.m_hitDetail.m_p1);
+      Add(trace[path], res.m_hitDetail.m_p2);
+      Add(trace[path], res.m_nearestDistanceSquared);
+    }
+    EXPECT_EQ(trace[0], trace[1]);
+    EXPECT_EQ(q[0].m_foundNode, q[1].m_foundNode);
+    EXPECT_EQ(cache[0].m_staticNode, cache[1].m_staticNode);
+  }
+}
+
 }  // namespace
 }  // namespace movement_test
