@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/Math3D.h"
+#include "game/collision/collision/SurfaceFlags.h"
 
 class CollisionContact;
 class CollisionHitDetail;
@@ -63,6 +64,16 @@ class Collider {
   // The world box from the local box's eight corners after the transform.
   void ComputeWorldBox();
 
+  // How many times a collider that ordinary queries see (a kind but elastic and death) may have
+  // changed place, turn, size, shape, active flag or listing: a query asked again with the count
+  // unchanged meets the same world (the movement's repeated queries rely on it).
+  static uint64_t ChangeCount() { return s_changes; }
+  void NoteChange() const {
+    if (m_surfaceFlags & SurfaceFlags::kDefaultQueryMask) ++s_changes;
+  }
+  // Kinds or geometry rebuilt: counted whatever the kind was.
+  static void NoteAnyChange() { ++s_changes; }
+
   // What every query reads of every collider it passes comes first, so that one or two cache
   // lines hold it: the stamp, flags, kinds, bounding sphere and list bookkeeping.
   uint32_t m_stamp = 0;
@@ -94,6 +105,9 @@ class Collider {
   Vector3 m_localBoxMax = Vector3(1.0f, 1.0f, 1.0f);
   Vector3 m_worldBoxMin = Vector3(-1.0f, -1.0f, -1.0f);
   Vector3 m_worldBoxMax = Vector3(1.0f, 1.0f, 1.0f);
+
+ private:
+  static inline uint64_t s_changes = 0;
 };
 
 // The collider's rotation and position as a render matrix (row-vector convention, translation

@@ -75,6 +75,7 @@ CollisionMesh::~CollisionMesh() {
 }
 
 void CollisionMesh::FreeGeometry() {
+  NoteAnyChange();
   m_triangleRoot.Clear();
   m_edgeRoot.Clear();
   FreeEdges();
@@ -349,6 +350,7 @@ void CollisionMesh::CommitUpdate() {
 }
 
 bool CollisionMesh::ApplySize() {
+  NoteChange();
   for (int32_t i = 0; i < m_vertexCount; ++i) {
     const Vector3& b = m_baseVertices[static_cast<size_t>(i)];
     m_vertices[static_cast<size_t>(i)] = Vector3(b.x * m_size.x, b.y * m_size.y, b.z * m_size.z);
@@ -493,6 +495,7 @@ void CollisionMesh::Update() {
 }
 
 void CollisionMesh::BuildTrees() {
+  NoteAnyChange();
   // Nodes of the old trees are about to be freed: no cache may start a walk in them.
   CollisionQueryCache::PurgeCollider(this);
   std::vector<CollisionTriangle*> triangles = m_triangles;

@@ -102,6 +102,7 @@ CollisionWorld::~CollisionWorld() { CollisionQueryCache::PurgeStaticNodes(); }
 
 void CollisionWorld::AddCollider(Collider* collider) {
   if (!collider) return;
+  collider->NoteChange();
   if (collider->m_static || !IsBuilt()) {
     m_colliders.push_back(collider);
   } else if (collider->m_active) {
@@ -113,6 +114,7 @@ void CollisionWorld::AddCollider(Collider* collider) {
 
 void CollisionWorld::RemoveCollider(Collider* collider) {
   if (!collider) return;
+  collider->NoteChange();
   // Every listing goes: a freed collider must not stay in any leaf or list.
   m_colliders.erase(std::remove(m_colliders.begin(), m_colliders.end(), collider), m_colliders.end());
   m_staticRoot.RemoveAll(collider);
@@ -122,6 +124,7 @@ void CollisionWorld::RemoveCollider(Collider* collider) {
 }
 
 void CollisionWorld::Build() {
+  Collider::NoteAnyChange();
   std::vector<Collider*> copy = m_colliders;
   CollisionQueryCache::PurgeStaticNodes();
   m_staticRoot.Clear();
@@ -148,6 +151,7 @@ bool CollisionWorld::IsDynamic(const Collider* collider) const {
 
 void CollisionWorld::AddToDynamicList(Collider* collider) {
   if (!collider || !IsBuilt() || !collider->m_active || collider->m_static || IsDynamic(collider)) return;
+  collider->NoteChange();
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
   collider->m_dynamicSlot = static_cast<int32_t>(items.size());
   collider->m_dynamicOrder = ++m_dynamicJoins;
@@ -160,6 +164,8 @@ bool CollisionWorld::ListedHere(const Collider* collider) const {
 }
 
 void CollisionWorld::Rejoin(Collider* collider) {
+  // The list's order breaks ties between equally near hits.
+  collider->NoteChange();
   // Leaving swaps the list's last item into its slot; joining puts it last.
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
   const size_t slot = static_cast<size_t>(collider->m_dynamicSlot);
@@ -174,6 +180,7 @@ void CollisionWorld::Rejoin(Collider* collider) {
 
 void CollisionWorld::RemoveDynamic(Collider* collider) {
   if (!IsDynamic(collider)) return;
+  collider->NoteChange();
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
   const size_t slot = static_cast<size_t>(collider->m_dynamicSlot);
   m_grid.Remove(collider);
@@ -200,6 +207,7 @@ const std::vector<Collider*>& CollisionWorld::Nearby(float x0, float y0, float x
 
 void CollisionWorld::MoveStaticToDynamic(Collider* collider) {
   if (!collider) return;
+  collider->NoteChange();
   // A static collider may be listed in several leaves; none may keep it.
   const bool found = m_staticRoot.RemoveAll(collider) > 0;
   if (found && IsBuilt() && collider->m_active && !collider->m_static) AddToDynamicList(collider);
@@ -414,6 +422,8 @@ bool CollisionWorld::RayCast(CollisionQuery& query, CollisionResult& result) {
   NormaliseAccumulated(result);
   return found;
 }
+
+void CollisionWorld::ReplayIgnores(CollisionQuery& query) { IgnoreScope ignore(*this, query); }
 
 bool CollisionWorld::DynamicRay(CollisionQuery& query, CollisionResult& result) {
   if (!IsBuilt()) return false;

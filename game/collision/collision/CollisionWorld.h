@@ -64,6 +64,9 @@ class CollisionWorld {
   bool OverlapCollider(CollisionQuery& query, CollisionResult& result);
   bool CollectContacts(CollisionQuery& query, CollisionResult& result);
   bool RayCast(CollisionQuery& query, CollisionResult& result);
+  // What a query does to the colliders it ignores (their place in the moving list), without the
+  // walks: for a caller that already knows the query's answer.
+  void ReplayIgnores(CollisionQuery& query);
 
   // Draws the registered colliders the debug mode selects (triangles and ledge edges).
   void DrawDebug(float maxDistance);
