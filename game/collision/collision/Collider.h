@@ -88,13 +88,16 @@ class Collider {
   float m_radius = 0.0f;
   float m_radiusSquared = 0.0f;
   // The world's moving-collider bookkeeping: the place in its dynamic list (-1: not listed),
-  // when it joined the list (the list's order) and the grid cells it sits in.
+  // when it joined the list (the list's order), the grid cells it sits in and its slot in the
+  // grid's tables. The grid keeps a copy of a listed collider's kinds (m_type, and
+  // m_surfaceFlags once a box has them): change them only while it is not listed.
   int32_t m_dynamicSlot = -1;
   CollisionWorld* m_world = nullptr;
   uint64_t m_dynamicOrder = 0;
   uint8_t m_ignoreInPlace = 0;  // ignored while staying listed
   uint8_t m_gridEverywhere = 0;
   int32_t m_gridX0 = 0, m_gridY0 = 0, m_gridX1 = -1, m_gridY1 = -1;
+  int32_t m_gridId = -1;
   void* m_owner = nullptr;
   Vector3 m_position;
   Quaternion m_rotation;

@@ -200,8 +200,11 @@ void CollisionWorld::DynamicMoved(Collider* collider) {
   if (IsDynamic(collider)) m_grid.Move(collider);
 }
 
-const std::vector<Collider*>& CollisionWorld::Nearby(float x0, float y0, float x1, float y1) {
-  m_grid.Gather(x0, y0, x1, y1, *m_dynamicRoot.m_items, m_nearby);
+// Movers of other kinds would fail Passes untouched (no stamp, no test): the grid turns them
+// away from its own copies of their kinds.
+const std::vector<Collider*>& CollisionWorld::Nearby(float x0, float y0, float x1, float y1,
+                                                     const CollisionQuery& query) {
+  m_grid.Gather(x0, y0, x1, y1, query.m_surfaceMask, query.m_typeMask, *m_dynamicRoot.m_items, m_nearby);
   return m_nearby;
 }
 
@@ -243,7 +246,7 @@ bool CollisionWorld::DynamicSphere(CollisionQuery& query, CollisionResult& resul
   if (!IsBuilt()) return false;
   const Vector3& c = query.m_centre;
   const float r = query.m_radius;
-  return SphereItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+  return SphereItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r, query), query, result);
 }
 
 bool CollisionWorld::SphereItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
@@ -314,7 +317,7 @@ bool CollisionWorld::DynamicCollider(CollisionQuery& query, CollisionResult& res
   s->m_stamp = query.m_stamp;
   const Vector3& c = s->m_worldSphereCentre;
   const float r = s->m_radius;
-  return ColliderItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+  return ColliderItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r, query), query, result);
 }
 
 bool CollisionWorld::ColliderItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
@@ -378,7 +381,7 @@ void CollisionWorld::DynamicContacts(CollisionQuery& query, CollisionResult& res
   if (!IsBuilt()) return;
   const Vector3& c = query.m_centre;
   const float r = query.m_radius;
-  ContactItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+  ContactItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r, query), query, result);
 }
 
 void CollisionWorld::ContactItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
@@ -430,7 +433,7 @@ bool CollisionWorld::DynamicRay(CollisionQuery& query, CollisionResult& result) 
   // A hit lies on the segment and inside the collider's bounding sphere.
   const Vector3& o = query.m_centre;
   const Vector3 e = o + query.m_direction * query.m_length;
-  return RayItems(Nearby(std::min(o.x, e.x), std::min(o.y, e.y), std::max(o.x, e.x), std::max(o.y, e.y)), query,
+  return RayItems(Nearby(std::min(o.x, e.x), std::min(o.y, e.y), std::max(o.x, e.x), std::max(o.y, e.y), query), query,
                   result);
 }
 

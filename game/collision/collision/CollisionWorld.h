@@ -83,8 +83,9 @@ class CollisionWorld {
   bool ColliderWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
   void ContactWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
   bool RayWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
-  // The listed moving colliders near a rectangle of the ground plan, in list order.
-  const std::vector<Collider*>& Nearby(float x0, float y0, float x1, float y1);
+  // The listed moving colliders near a rectangle of the ground plan whose kinds the query's
+  // masks take, in list order.
+  const std::vector<Collider*>& Nearby(float x0, float y0, float x1, float y1, const CollisionQuery& query);
   // The four walks' tests of one node's items (the static tree's nodes or the nearby movers).
   bool SphereItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);
   bool ColliderItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);
