@@ -106,7 +106,8 @@ void CollisionObject::SetEnabled(bool enabled) {
   LevelObject::SetEnabled(enabled);
   if (!m_collider || (m_collider->m_active != 0) == enabled) return;
   m_collider->m_active = enabled ? 1 : 0;
-  if (!m_collider->m_static) m_collider->UpdateWorldMembership();
+  // Called for static colliders too: queries that remember answers must hear of the switch.
+  m_collider->UpdateWorldMembership();
 }
 
 void CollisionObject::Update(int32_t dtMs) {

@@ -173,7 +173,8 @@ void Destructible::ApplyHit(Character* attacker, float damage, int32_t attackerB
 void Destructible::DeactivateCollider() {
   if (!m_collider || !m_collider->m_active) return;
   m_collider->m_active = 0;
-  if (!m_collider->m_static) m_collider->UpdateWorldMembership();
+  // Called for static colliders too: queries that remember answers must hear of the switch.
+  m_collider->UpdateWorldMembership();
 }
 
 void Destructible::SpawnOrbs() {
@@ -297,7 +298,8 @@ void Destructible::SetEnabled(bool enabled) {
   LevelProp::SetEnabled(enabled);
   if (m_collider && (m_collider->m_active != 0) != enabled) {
     m_collider->m_active = enabled ? 1 : 0;
-    if (!m_collider->m_static) m_collider->UpdateWorldMembership();
+    // Called for static colliders too: queries that remember answers must hear of the switch.
+    m_collider->UpdateWorldMembership();
   }
   if (m_state == kDestroyed || m_state == kRemoved) {
     m_destroyedModel.SetVisible(enabled);

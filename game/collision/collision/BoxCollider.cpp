@@ -75,6 +75,7 @@ BoxCollider::BoxCollider(uint32_t shapeless, uint32_t surfaceFlags) : m_shapeles
 }
 
 void BoxCollider::Build() {
+  NoteAnyChange();
   if (m_shapeless) {
     m_dirty = kDirtyAll;
     Update();

@@ -22,12 +22,14 @@ void Collider::SetPosition(const Vector3& p) {
   if (Near(p.x, m_position.x) && Near(p.y, m_position.y) && Near(p.z, m_position.z)) return;
   m_position = p;
   m_dirty |= kDirtyPosition;
+  NoteChange();
 }
 
 void Collider::SetRotation(const Quaternion& q) {
   if (q == m_rotation) return;
   m_rotation = q;
   m_dirty |= kDirtyRotation;
+  NoteChange();
 }
 
 void Collider::SetSize(const Vector3& s, bool allowZero) {
@@ -35,6 +37,7 @@ void Collider::SetSize(const Vector3& s, bool allowZero) {
   if (Near(s.x, m_size.x) && Near(s.y, m_size.y) && Near(s.z, m_size.z)) return;
   m_size = s;
   m_dirty |= kDirtySize;
+  NoteChange();
 }
 
 bool Collider::RayCast(CollisionQuery&, Vector3&, CollisionHitDetail&, uint32_t) { return false; }
@@ -48,6 +51,8 @@ bool Collider::ContainsSphere(const Vector3&, float, uint32_t) { return false; }
 bool Collider::SegmentCrossesFace(int32_t, const Vector3&, const Vector3&) { return false; }
 
 void Collider::UpdateWorldMembership() {
+  // Also the call after a static collider's active flag was switched.
+  NoteChange();
   // A world destroyed since the collider joined it is left alone.
   if (!m_world || m_world != CollisionWorld::Peek() || m_static) return;
   if (m_active) {
@@ -58,12 +63,14 @@ void Collider::UpdateWorldMembership() {
 }
 
 void Collider::RemoveFromStaticTree() {
+  NoteChange();
   if (!m_static || !m_world || m_world != CollisionWorld::Peek()) return;
   m_static = 0;
   m_world->MoveStaticToDynamic(this);
 }
 
 void Collider::ComputeWorldBox() {
+  NoteChange();
   const Vector3& a = m_localBoxMin;
   const Vector3& b = m_localBoxMax;
   for (int i = 0; i < 8; ++i) {

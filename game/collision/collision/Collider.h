@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/Math3D.h"
+#include "game/collision/collision/SurfaceFlags.h"
 
 class CollisionContact;
 class CollisionHitDetail;
@@ -63,6 +64,16 @@ class Collider {
   // The world box from the local box's eight corners after the transform.
   void ComputeWorldBox();
 
+  // How many times a collider that ordinary queries see (a kind but elastic and death) may have
+  // changed place, turn, size, shape, active flag or listing: a query asked again with the count
+  // unchanged meets the same world (the movement's repeated queries rely on it).
+  static uint64_t ChangeCount() { return s_changes; }
+  void NoteChange() const {
+    if (m_surfaceFlags & SurfaceFlags::kDefaultQueryMask) ++s_changes;
+  }
+  // Kinds or geometry rebuilt: counted whatever the kind was.
+  static void NoteAnyChange() { ++s_changes; }
+
   // What every query reads of every collider it passes comes first, so that one or two cache
   // lines hold it: the stamp, flags, kinds, bounding sphere and list bookkeeping.
   uint32_t m_stamp = 0;
@@ -77,13 +88,16 @@ class Collider {
   float m_radius = 0.0f;
   float m_radiusSquared = 0.0f;
   // The world's moving-collider bookkeeping: the place in its dynamic list (-1: not listed),
-  // when it joined the list (the list's order) and the grid cells it sits in.
+  // when it joined the list (the list's order), the grid cells it sits in and its slot in the
+  // grid's tables. The grid keeps a copy of a listed collider's kinds (m_type, and
+  // m_surfaceFlags once a box has them): change them only while it is not listed.
   int32_t m_dynamicSlot = -1;
   CollisionWorld* m_world = nullptr;
   uint64_t m_dynamicOrder = 0;
   uint8_t m_ignoreInPlace = 0;  // ignored while staying listed
   uint8_t m_gridEverywhere = 0;
   int32_t m_gridX0 = 0, m_gridY0 = 0, m_gridX1 = -1, m_gridY1 = -1;
+  int32_t m_gridId = -1;
   void* m_owner = nullptr;
   Vector3 m_position;
   Quaternion m_rotation;
@@ -94,6 +108,9 @@ class Collider {
   Vector3 m_localBoxMax = Vector3(1.0f, 1.0f, 1.0f);
   Vector3 m_worldBoxMin = Vector3(-1.0f, -1.0f, -1.0f);
   Vector3 m_worldBoxMax = Vector3(1.0f, 1.0f, 1.0f);
+
+ private:
+  static inline uint64_t s_changes = 0;
 };
 
 // The collider's rotation and position as a render matrix (row-vector convention, translation

@@ -4,19 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool PointInBox(const Vector3& p, const Vector3& mn, const Vector3& mx) {
-  return p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y && p.z >= mn.z && p.z <= mx.z;
-}
-
-bool BoxesOverlap(const Vector3& aMin, const Vector3& aMax, const Vector3& bMin, const Vector3& bMax) {
-  return aMin.x <= bMax.x && aMax.x >= bMin.x && aMin.y <= bMax.y && aMax.y >= bMin.y && aMin.z <= bMax.z &&
-         aMax.z >= bMin.z;
-}
-
-bool BoxInBox(const Vector3& innerMin, const Vector3& innerMax, const Vector3& outerMin, const Vector3& outerMax) {
-  return PointInBox(innerMin, outerMin, outerMax) && PointInBox(innerMax, outerMin, outerMax);
-}
-
 namespace {
 
 float Component(const Vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }

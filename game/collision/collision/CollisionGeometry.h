@@ -26,12 +26,20 @@ inline Vector3 WorldToLocal(const Vector3& position, const Quaternion& rotation,
   return WorldToLocalDir(rotation, p - position);
 }
 
+// Inline: every tree walk tests a few boxes a node.
 // Whether p lies in the box, borders included.
-bool PointInBox(const Vector3& p, const Vector3& boxMin, const Vector3& boxMax);
+inline bool PointInBox(const Vector3& p, const Vector3& mn, const Vector3& mx) {
+  return p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y && p.z >= mn.z && p.z <= mx.z;
+}
 // Whether two boxes overlap, touching included.
-bool BoxesOverlap(const Vector3& aMin, const Vector3& aMax, const Vector3& bMin, const Vector3& bMax);
+inline bool BoxesOverlap(const Vector3& aMin, const Vector3& aMax, const Vector3& bMin, const Vector3& bMax) {
+  return aMin.x <= bMax.x && aMax.x >= bMin.x && aMin.y <= bMax.y && aMax.y >= bMin.y && aMin.z <= bMax.z &&
+         aMax.z >= bMin.z;
+}
 // Whether the inner box lies in the outer one, borders included.
-bool BoxInBox(const Vector3& innerMin, const Vector3& innerMax, const Vector3& outerMin, const Vector3& outerMax);
+inline bool BoxInBox(const Vector3& innerMin, const Vector3& innerMax, const Vector3& outerMin, const Vector3& outerMax) {
+  return PointInBox(innerMin, outerMin, outerMax) && PointInBox(innerMax, outerMin, outerMax);
+}
 
 // Separating-axis triangle against box test (Akenine-Möller).
 bool TriangleBoxOverlap(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& boxMin,

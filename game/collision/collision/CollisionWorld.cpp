@@ -102,6 +102,7 @@ CollisionWorld::~CollisionWorld() { CollisionQueryCache::PurgeStaticNodes(); }
 
 void CollisionWorld::AddCollider(Collider* collider) {
   if (!collider) return;
+  collider->NoteChange();
   if (collider->m_static || !IsBuilt()) {
     m_colliders.push_back(collider);
   } else if (collider->m_active) {
@@ -113,6 +114,7 @@ void CollisionWorld::AddCollider(Collider* collider) {
 
 void CollisionWorld::RemoveCollider(Collider* collider) {
   if (!collider) return;
+  collider->NoteChange();
   // Every listing goes: a freed collider must not stay in any leaf or list.
   m_colliders.erase(std::remove(m_colliders.begin(), m_colliders.end(), collider), m_colliders.end());
   m_staticRoot.RemoveAll(collider);
@@ -122,6 +124,7 @@ void CollisionWorld::RemoveCollider(Collider* collider) {
 }
 
 void CollisionWorld::Build() {
+  Collider::NoteAnyChange();
   std::vector<Collider*> copy = m_colliders;
   CollisionQueryCache::PurgeStaticNodes();
   m_staticRoot.Clear();
@@ -148,6 +151,7 @@ bool CollisionWorld::IsDynamic(const Collider* collider) const {
 
 void CollisionWorld::AddToDynamicList(Collider* collider) {
   if (!collider || !IsBuilt() || !collider->m_active || collider->m_static || IsDynamic(collider)) return;
+  collider->NoteChange();
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
   collider->m_dynamicSlot = static_cast<int32_t>(items.size());
   collider->m_dynamicOrder = ++m_dynamicJoins;
@@ -160,6 +164,8 @@ bool CollisionWorld::ListedHere(const Collider* collider) const {
 }
 
 void CollisionWorld::Rejoin(Collider* collider) {
+  // The list's order breaks ties between equally near hits.
+  collider->NoteChange();
   // Leaving swaps the list's last item into its slot; joining puts it last.
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
   const size_t slot = static_cast<size_t>(collider->m_dynamicSlot);
@@ -174,6 +180,7 @@ void CollisionWorld::Rejoin(Collider* collider) {
 
 void CollisionWorld::RemoveDynamic(Collider* collider) {
   if (!IsDynamic(collider)) return;
+  collider->NoteChange();
   std::vector<Collider*>& items = *m_dynamicRoot.m_items;
   const size_t slot = static_cast<size_t>(collider->m_dynamicSlot);
   m_grid.Remove(collider);
@@ -193,13 +200,17 @@ void CollisionWorld::DynamicMoved(Collider* collider) {
   if (IsDynamic(collider)) m_grid.Move(collider);
 }
 
-const std::vector<Collider*>& CollisionWorld::Nearby(float x0, float y0, float x1, float y1) {
-  m_grid.Gather(x0, y0, x1, y1, *m_dynamicRoot.m_items, m_nearby);
+// Movers of other kinds would fail Passes untouched (no stamp, no test): the grid turns them
+// away from its own copies of their kinds.
+const std::vector<Collider*>& CollisionWorld::Nearby(float x0, float y0, float x1, float y1,
+                                                     const CollisionQuery& query) {
+  m_grid.Gather(x0, y0, x1, y1, query.m_surfaceMask, query.m_typeMask, *m_dynamicRoot.m_items, m_nearby);
   return m_nearby;
 }
 
 void CollisionWorld::MoveStaticToDynamic(Collider* collider) {
   if (!collider) return;
+  collider->NoteChange();
   // A static collider may be listed in several leaves; none may keep it.
   const bool found = m_staticRoot.RemoveAll(collider) > 0;
   if (found && IsBuilt() && collider->m_active && !collider->m_static) AddToDynamicList(collider);
@@ -235,7 +246,7 @@ bool CollisionWorld::DynamicSphere(CollisionQuery& query, CollisionResult& resul
   if (!IsBuilt()) return false;
   const Vector3& c = query.m_centre;
   const float r = query.m_radius;
-  return SphereItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+  return SphereItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r, query), query, result);
 }
 
 bool CollisionWorld::SphereItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
@@ -306,7 +317,7 @@ bool CollisionWorld::DynamicCollider(CollisionQuery& query, CollisionResult& res
   s->m_stamp = query.m_stamp;
   const Vector3& c = s->m_worldSphereCentre;
   const float r = s->m_radius;
-  return ColliderItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+  return ColliderItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r, query), query, result);
 }
 
 bool CollisionWorld::ColliderItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
@@ -370,7 +381,7 @@ void CollisionWorld::DynamicContacts(CollisionQuery& query, CollisionResult& res
   if (!IsBuilt()) return;
   const Vector3& c = query.m_centre;
   const float r = query.m_radius;
-  ContactItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r), query, result);
+  ContactItems(Nearby(c.x - r, c.y - r, c.x + r, c.y + r, query), query, result);
 }
 
 void CollisionWorld::ContactItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result) {
@@ -415,12 +426,14 @@ bool CollisionWorld::RayCast(CollisionQuery& query, CollisionResult& result) {
   return found;
 }
 
+void CollisionWorld::ReplayIgnores(CollisionQuery& query) { IgnoreScope ignore(*this, query); }
+
 bool CollisionWorld::DynamicRay(CollisionQuery& query, CollisionResult& result) {
   if (!IsBuilt()) return false;
   // A hit lies on the segment and inside the collider's bounding sphere.
   const Vector3& o = query.m_centre;
   const Vector3 e = o + query.m_direction * query.m_length;
-  return RayItems(Nearby(std::min(o.x, e.x), std::min(o.y, e.y), std::max(o.x, e.x), std::max(o.y, e.y)), query,
+  return RayItems(Nearby(std::min(o.x, e.x), std::min(o.y, e.y), std::max(o.x, e.x), std::max(o.y, e.y), query), query,
                   result);
 }
 

@@ -64,6 +64,9 @@ class CollisionWorld {
   bool OverlapCollider(CollisionQuery& query, CollisionResult& result);
   bool CollectContacts(CollisionQuery& query, CollisionResult& result);
   bool RayCast(CollisionQuery& query, CollisionResult& result);
+  // What a query does to the colliders it ignores (their place in the moving list), without the
+  // walks: for a caller that already knows the query's answer.
+  void ReplayIgnores(CollisionQuery& query);
 
   // Draws the registered colliders the debug mode selects (triangles and ledge edges).
   void DrawDebug(float maxDistance);
@@ -80,8 +83,9 @@ class CollisionWorld {
   bool ColliderWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
   void ContactWalk(const ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
   bool RayWalk(ColliderOctree& node, CollisionQuery& query, CollisionResult& result);
-  // The listed moving colliders near a rectangle of the ground plan, in list order.
-  const std::vector<Collider*>& Nearby(float x0, float y0, float x1, float y1);
+  // The listed moving colliders near a rectangle of the ground plan whose kinds the query's
+  // masks take, in list order.
+  const std::vector<Collider*>& Nearby(float x0, float y0, float x1, float y1, const CollisionQuery& query);
   // The four walks' tests of one node's items (the static tree's nodes or the nearby movers).
   bool SphereItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);
   bool ColliderItems(const std::vector<Collider*>& items, CollisionQuery& query, CollisionResult& result);

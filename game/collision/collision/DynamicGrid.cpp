@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "game/collision/collision/Collider.h"
 
@@ -15,36 +14,35 @@ bool Earlier(const Collider* a, const Collider* b) { return a->m_dynamicOrder < 
 
 }  // namespace
 
-bool DynamicGrid::ByOrder(const Entry& a, const Entry& b) { return a.order < b.order; }
-
-// Lists stay ordered by joining, so a query over one cell needs no sort.
-void DynamicGrid::Enlist(Cell& cell, Collider* c) {
-  std::vector<Entry>& list = cell.entries;
-  const Entry e{c, c->m_dynamicOrder};
-  if (list.empty() || list.back().order < e.order) {
-    list.push_back(e);
-    return;
-  }
-  list.insert(std::upper_bound(list.begin(), list.end(), e, ByOrder), e);
+uint32_t DynamicGrid::SurfaceKinds(const Collider* c) {
+  return c->m_type == Collider::kTypeBox && c->m_surfaceFlags != 0 ? c->m_surfaceFlags : ~0u;
 }
 
-void DynamicGrid::Drop(Cell& cell, const Collider* c, uint64_t order) {
-  std::vector<Entry>& list = cell.entries;
-  auto it = std::lower_bound(list.begin(), list.end(), Entry{nullptr, order}, ByOrder);
-  if (it == list.end() || it->collider != c)
-    it = std::find_if(list.begin(), list.end(), [c](const Entry& e) { return e.collider == c; });
-  if (it != list.end()) list.erase(it);
+void DynamicGrid::Enlist(Cell& cell, const Entry& e) {
+  cell.entries.push_back(e);
+  cell.surface |= e.surface;
+  cell.type |= e.type;
 }
 
-// The collider, listed here under oldOrder, now joins under its newer order: it goes last.
-void DynamicGrid::Relist(Cell& cell, Collider* c, uint64_t oldOrder) {
+// The cell's kinds are worked out again in the same pass, so they never stay wider than its
+// entries for long.
+void DynamicGrid::Drop(Cell& cell, int32_t id) {
   std::vector<Entry>& list = cell.entries;
-  if (list.empty() || list.back().collider != c) {
-    Drop(cell, c, oldOrder);
-    list.push_back(Entry{c, c->m_dynamicOrder});
-    return;
+  uint32_t surface = 0, type = 0;
+  size_t at = list.size();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].id == id) {
+      at = i;
+      continue;
+    }
+    surface |= list[i].surface;
+    type |= list[i].type;
   }
-  list.back().order = c->m_dynamicOrder;
+  if (at == list.size()) return;
+  list[at] = list.back();
+  list.pop_back();
+  cell.surface = surface;
+  cell.type = type;
 }
 
 void DynamicGrid::Reset(const Vector3& boxMin, const Vector3& boxMax) {
@@ -61,6 +59,8 @@ void DynamicGrid::Reset(const Vector3& boxMin, const Vector3& boxMax) {
   m_ny = count(boxMax.y - boxMin.y);
   m_cells.assign(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), Cell{});
   m_everywhere = Cell{};
+  m_orders.clear();
+  m_freeIds.clear();
 }
 
 // Cells outside the grid fold onto its border: the fold keeps every pair of rectangles that
@@ -96,48 +96,55 @@ void DynamicGrid::Place(Collider* c, const Span& s) {
   c->m_gridX1 = s.x1;
   c->m_gridY1 = s.y1;
   c->m_gridEverywhere = s.everywhere;
+  const Entry e{c, c->m_gridId, SurfaceKinds(c), c->m_type};
   if (s.everywhere) {
-    Enlist(m_everywhere, c);
+    Enlist(m_everywhere, e);
     return;
   }
   for (int32_t y = s.y0; y <= s.y1; ++y)
-    for (int32_t x = s.x0; x <= s.x1; ++x) Enlist(m_cells[static_cast<size_t>(y * m_nx + x)], c);
+    for (int32_t x = s.x0; x <= s.x1; ++x) Enlist(m_cells[static_cast<size_t>(y * m_nx + x)], e);
 }
 
 void DynamicGrid::Unplace(Collider* c) {
   if (c->m_gridEverywhere) {
-    Drop(m_everywhere, c, c->m_dynamicOrder);
+    Drop(m_everywhere, c->m_gridId);
     return;
   }
   for (int32_t y = c->m_gridY0; y <= c->m_gridY1; ++y)
-    for (int32_t x = c->m_gridX0; x <= c->m_gridX1; ++x) Drop(m_cells[static_cast<size_t>(y * m_nx + x)], c, c->m_dynamicOrder);
+    for (int32_t x = c->m_gridX0; x <= c->m_gridX1; ++x) Drop(m_cells[static_cast<size_t>(y * m_nx + x)], c->m_gridId);
 }
 
-void DynamicGrid::Insert(Collider* c) { Place(c, SpanOfCollider(c)); }
+void DynamicGrid::Insert(Collider* c) {
+  if (m_freeIds.empty()) {
+    c->m_gridId = static_cast<int32_t>(m_orders.size());
+    m_orders.push_back(c->m_dynamicOrder);
+  } else {
+    c->m_gridId = m_freeIds.back();
+    m_freeIds.pop_back();
+    m_orders[static_cast<size_t>(c->m_gridId)] = c->m_dynamicOrder;
+  }
+  Place(c, SpanOfCollider(c));
+}
 
 void DynamicGrid::Remove(Collider* c) {
   Unplace(c);
+  m_freeIds.push_back(c->m_gridId);
+  c->m_gridId = -1;
   c->m_gridX1 = c->m_gridY1 = -1;
   c->m_gridEverywhere = false;
 }
 
+// Entries are in no order, so joining again changes no cell unless the collider moved cells
+// (or its kinds settled) on the way.
 void DynamicGrid::Rejoin(Collider* c, uint64_t order) {
-  const uint64_t old = c->m_dynamicOrder;
+  c->m_dynamicOrder = order;
+  m_orders[static_cast<size_t>(c->m_gridId)] = order;
   const Span s = SpanOfCollider(c);
   if (s.everywhere != static_cast<bool>(c->m_gridEverywhere) ||
       (!s.everywhere && (s.x0 != c->m_gridX0 || s.y0 != c->m_gridY0 || s.x1 != c->m_gridX1 || s.y1 != c->m_gridY1))) {
     Unplace(c);
-    c->m_dynamicOrder = order;
     Place(c, s);
-    return;
   }
-  c->m_dynamicOrder = order;
-  if (s.everywhere) {
-    Relist(m_everywhere, c, old);
-    return;
-  }
-  for (int32_t y = s.y0; y <= s.y1; ++y)
-    for (int32_t x = s.x0; x <= s.x1; ++x) Relist(m_cells[static_cast<size_t>(y * m_nx + x)], c, old);
 }
 
 void DynamicGrid::Move(Collider* c) {
@@ -149,44 +156,37 @@ void DynamicGrid::Move(Collider* c) {
   Place(c, s);
 }
 
-void DynamicGrid::Take(const Cell& cell, bool merge) {
-  if (cell.entries.empty()) return;
-  const size_t from = m_taken.size();
-  m_taken.insert(m_taken.end(), cell.entries.begin(), cell.entries.end());
-  if (!merge || from == 0 || m_taken[from - 1].order < m_taken[from].order) return;
-  m_merged.clear();
-  const auto split = m_taken.begin() + static_cast<std::ptrdiff_t>(from);
-  std::merge(m_taken.begin(), split, split, m_taken.end(), std::back_inserter(m_merged), ByOrder);
-  m_taken.swap(m_merged);
+void DynamicGrid::Take(const Cell& cell, uint32_t surfaceMask, uint32_t typeMask) {
+  if (!Meets(cell.surface, cell.type, surfaceMask, typeMask)) return;
+  for (const Entry& e : cell.entries) {
+    if (Meets(e.surface, e.type, surfaceMask, typeMask))
+      m_taken.push_back(Taken{m_orders[static_cast<size_t>(e.id)], e.collider});
+  }
 }
 
-void DynamicGrid::Gather(float x0, float y0, float x1, float y1, const std::vector<Collider*>& all,
-                         std::vector<Collider*>& out) {
+void DynamicGrid::Gather(float x0, float y0, float x1, float y1, uint32_t surfaceMask, uint32_t typeMask,
+                         const std::vector<Collider*>& all, std::vector<Collider*>& out) {
   out.clear();
   const Span s = SpanOf(x0, y0, x1, y1);
   const int64_t cells = s.everywhere ? INT64_MAX : int64_t{s.x1 - s.x0 + 1} * int64_t{s.y1 - s.y0 + 1};
   if (cells >= static_cast<int64_t>(all.size())) {
-    out.assign(all.begin(), all.end());
+    for (Collider* c : all) {
+      if (Meets(SurfaceKinds(c), c->m_type, surfaceMask, typeMask)) out.push_back(c);
+    }
     std::sort(out.begin(), out.end(), Earlier);
     return;
   }
-  if (cells == 1 && m_everywhere.entries.empty()) {
-    const Cell& cell = m_cells[static_cast<size_t>(s.y0 * m_nx + s.x0)];
-    for (const Entry& e : cell.entries) out.push_back(e.collider);
-    return;
-  }
-  // Each cell adds an ordered run; a few runs are merged, many sorted at the end. A collider
-  // in several cells comes once from each, side by side once ordered.
-  const bool merge = cells <= kMergedCells;
   m_taken.clear();
-  Take(m_everywhere, merge);
+  Take(m_everywhere, surfaceMask, typeMask);
   for (int32_t y = s.y0; y <= s.y1; ++y)
-    for (int32_t x = s.x0; x <= s.x1; ++x) Take(m_cells[static_cast<size_t>(y * m_nx + x)], merge);
-  if (!merge) std::sort(m_taken.begin(), m_taken.end(), ByOrder);
+    for (int32_t x = s.x0; x <= s.x1; ++x) Take(m_cells[static_cast<size_t>(y * m_nx + x)], surfaceMask, typeMask);
+  if (m_taken.empty()) return;
+  // A collider in several cells comes once from each, side by side once ordered.
+  std::sort(m_taken.begin(), m_taken.end(), [](const Taken& a, const Taken& b) { return a.order < b.order; });
   uint64_t last = 0;  // joining orders start at 1
-  for (const Entry& e : m_taken) {
-    if (e.order == last) continue;
-    last = e.order;
-    out.push_back(e.collider);
+  for (const Taken& t : m_taken) {
+    if (t.order == last) continue;
+    last = t.order;
+    out.push_back(t.collider);
   }
 }

@@ -253,7 +253,7 @@ bool MovementController::TestOverlapAt(const Vector3& position, const Quaternion
   Prepare(m_overlapCache);
   m_query->m_flags = flags;
   m_query->m_queryCollider = m_test.get();
-  return m_world->OverlapCollider(*m_query, *m_result);
+  return m_overlapMemo.OverlapBox(*m_world, *m_query, *m_result, *m_test);
 }
 
 bool MovementController::TestOverlap(const Vector3& position, uint32_t flags, const CharacterStateInfo* state) {
@@ -262,7 +262,7 @@ bool MovementController::TestOverlap(const Vector3& position, uint32_t flags, co
   Prepare(m_overlapCache);
   m_query->m_flags = flags;
   m_query->m_queryCollider = m_test.get();
-  return m_world->OverlapCollider(*m_query, *m_result);
+  return m_overlapMemo.OverlapBox(*m_world, *m_query, *m_result, *m_test);
 }
 
 bool MovementController::TestOverlapInMode(const Vector3& position, const Quaternion& rotation, int32_t mode,
@@ -272,7 +272,7 @@ bool MovementController::TestOverlapInMode(const Vector3& position, const Quater
   Prepare(m_overlapCache);
   m_query->m_flags = CollisionQuery::kStopAtFirst;
   m_query->m_queryCollider = m_test.get();
-  return m_world->OverlapCollider(*m_query, *m_result);
+  return m_overlapMemo.OverlapBox(*m_world, *m_query, *m_result, *m_test);
 }
 
 bool MovementController::HasDummy(int32_t group) const {

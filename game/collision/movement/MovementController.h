@@ -13,6 +13,7 @@
 #include "core/Math3D.h"
 #include "game/collision/collision/CollisionEdge.h"
 #include "game/collision/collision/CollisionQuery.h"
+#include "game/collision/movement/QueryMemo.h"
 
 class BoxCollider;
 class Character;
@@ -275,6 +276,9 @@ class MovementController {
   uint8_t m_followPlatformYaw = 0;
   // The collider of the last ground ray that hit.
   Collider* m_probeCollider = nullptr;
+  // The last ground ray and the last test-box overlap, answered again while nothing changed.
+  QueryMemo m_groundMemo;
+  QueryMemo m_overlapMemo;
 
  private:
   static const std::vector<LevelObject*>* s_characters;  // the level's

@@ -48,7 +48,7 @@ bool MovementController::ProbeGround(const Vector3& position, Vector3& groundPoi
       m_groundTriangle.m_view.ProbeDown(start, down, start + down * kProbeLength, crossing))
     m_query->m_length = (crossing - start).Length() + 1.0f;
   m_query->m_surfaceMask = surfaceMask;
-  if (!m_world->RayCast(*m_query, *m_result)) return false;
+  if (!m_groundMemo.RayCast(*m_world, *m_query, *m_result)) return false;
   const CharacterStateInfo* state = CurrentState();
   const bool airborne = state && (state->flags & kStateAirborne);
   Collider* hit = m_result->m_hitDetail.m_collider;
