@@ -31,9 +31,12 @@ Vector3 CharacterShadows::GetAppliedScale(int32_t index) const {
 }
 
 void CharacterShadows::ApplyScale(Shadow& shadow, const Vector3& scale) {
-  shadow.applied = scale;
   AnimatedModel* model = shadow.instance.GetModel();
-  if (SceneNode* root = model ? model->GetNode(0) : nullptr) root->SetScale(scale);
+  if (model && model == shadow.scaledModel && SameBits(scale, shadow.applied)) return;
+  shadow.applied = scale;
+  SceneNode* root = model ? model->GetNode(0) : nullptr;
+  shadow.scaledModel = root ? model : nullptr;
+  if (root) root->SetScale(scale);
 }
 
 void CharacterShadows::Allocate(int32_t count) {
@@ -128,7 +131,11 @@ void CharacterShadows::PrepareRender() {
 }
 
 void CharacterShadows::ReleaseModels() {
-  for (int32_t i = 0; i < m_count; ++i) m_shadows[i].instance.ReleaseModel();
+  for (int32_t i = 0; i < m_count; ++i) {
+    m_shadows[i].instance.ReleaseModel();
+    // A model loaded later may come at the same address with its own scale.
+    m_shadows[i].scaledModel = nullptr;
+  }
 }
 
 void CharacterShadows::Reset(bool free) {

@@ -55,6 +55,9 @@ class CharacterShadows {
     bool heightScaled = false;
     Vector3 scale;
     Vector3 applied;
+    // The model whose root last took `applied` (null: none yet): the same bits again would
+    // change nothing but tell the model its tree moved, so they are not set again.
+    const AnimatedModel* scaledModel = nullptr;
     ModelInstance instance;
   };
 

@@ -267,10 +267,20 @@ class ModelInstance {
   class HookCall;
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
+  // The model's material slots as they stood at StaticModel::MaterialListChanges() ==
+  // m_layerTargetsAt: the per-step layer copy goes straight to them instead of through the
+  // model's list and entries (three dependent reads per model, mostly cache misses in a crowd).
+  static constexpr int kLayerTargetSlots = 2;
+  Material* m_layerTargets[kLayerTargetSlots] = {nullptr, nullptr};
+  // -1: not taken (or more slots than kept), the list is walked.
+  int32_t m_layerTargetCount = -1;
+  const AnimatedModel* m_layerTargetsModel = nullptr;
+  uint64_t m_layerTargetsAt = 0;
   std::vector<int32_t> m_nodeMaterialIds;
   std::vector<MaterialLayerState*> m_nodeMaterialLayers;  // resolved from the ids, not owned
   // Applies the layer to every material slot of the model.
   void ApplyLayerToModel(MaterialLayerState& layer);
+  void TakeLayerTargets();
   // Applies the node layers to their slots (only the dirty ones when asked); true when any was.
   bool ApplyNodeMaterials(bool onlyDirty);
   int32_t m_materialId = -1;
