@@ -182,6 +182,10 @@ class ModelInstance {
   const std::vector<int32_t>& GetNodeMaterialIds() const { return m_nodeMaterialIds; }
   // Copies a layer's engine material into one mesh material by the layer's apply switches.
   static void ApplyLayerToMesh(MaterialLayerState& layer, Material& target);
+  // A hint ahead of the step's layer copy: the slots it was last made to, as kept.
+  void PrefetchLayerTargets() const {
+    for (int32_t i = 0; i < m_layerTargetCount; ++i) __builtin_prefetch(m_layerTargets[i]);
+  }
   // Whether the material layer's texture animation runs (a model without animation then counts
   // as finished).
   bool MaterialLayerAnimatesTexture() const;

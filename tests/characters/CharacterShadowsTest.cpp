@@ -1,6 +1,6 @@
 // Blob shadows leave a root node's scale alone when it already holds the very bits a step would
-// give it. On random sequences of placing, re-scaling, hiding and reloading, the shadow models
-// end every step bit for bit as when the scale is set again at every step.
+// give it. On random sequences of placing, re-scaling, hiding, reloading and outside scaling, the
+// shadow models end every step bit for bit as when the scale is set again at every step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +71,7 @@ TEST_F(CharacterShadowsTest, OnRandomStepsTheModelsEndAsWhenTheScaleIsSetEveryTi
   for (int step = 0; step < 3000 && !HasFailure(); ++step) {
     SCOPED_TRACE(step);
     const int32_t index = pick(2);
-    switch (pick(8)) {
+    switch (pick(9)) {
       case 0: {
         const Vector3 scale(scales[pick(5)], scales[pick(5)], scales[pick(5)]);
         const bool scaled = pick(3) != 0;
@@ -98,6 +98,14 @@ TEST_F(CharacterShadowsTest, OnRandomStepsTheModelsEndAsWhenTheScaleIsSetEveryTi
         force(1, Vector3(0.5f, 0.5f, 1.0f));
         ++reloads;
         break;
+      case 3: {
+        // Something else scales the node, as a model taken again from the cache comes.
+        const Vector3 scale(scales[pick(5)], 1.0f, scales[pick(5)]);
+        for (CharacterShadows* s : {&kept, &always}) {
+          if (AnimatedModel* model = s->GetInstance(index)->GetModel()) model->GetNode(0)->SetScale(scale);
+        }
+        break;
+      }
       default: {
         const Vector3 ground(static_cast<float>(pick(3)), 2.0f, 0.0f);
         const Vector3 character(ground.x, ground.y, heights[pick(5)]);
