@@ -3,17 +3,22 @@
 // GameRun.h) and with none (the same level with a pool of one and no horde: the bare game).
 // Each case runs the program to frame 1400 (the pool filled while the level loads, the level
 // tapped into, the horde out) and to frame 3400 and takes the difference of the two runs' CPU
-// time over the difference of the level steps they ran (the game's log counts them). The hero
-// is heavy: the crowd never pushes him off the field.
+// time over the difference of the level steps they ran (the game's log counts them). A first
+// run warms the page cache and is not counted; then three such pairs run and the median pair
+// counts, as a pair's figure swings with what the machine does meanwhile. The hero is heavy:
+// the crowd never pushes him off the field.
 // Counters: "ratio" is simulated time over the CPU time it took, a multiple of real time;
 // "us_per_step" the CPU time of one step; "us_per_npc_step" the step's time above the bare
 // game's, per NPC; the NPCs out of the pool over the measured steps (min, mean, max). The last
 // case's "ratio" is the cost per NPC step at 500 over that at 50 (1: flat).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GameRun.h"
 
@@ -22,6 +27,7 @@ namespace {
 constexpr int kFirstFrames = 1400;
 constexpr int kLastFrames = 3400;
 constexpr double kStepSeconds = 0.040;
+constexpr int kPairs = 3;
 
 std::map<int, double>& StepSeconds() {
   static std::map<int, double> seconds;
@@ -37,29 +43,38 @@ void BM_Crowd(benchmark::State& state) {
     state.SkipWithError(bundle->error.c_str());
     return;
   }
-  double cpu = 0, steps = 0;
+  // (CPU seconds, steps) of each pair, ordered by CPU time per step.
+  std::vector<std::pair<double, double>> pairs;
   bench::LiveNpcs live;
   for (auto _ : state) {
-    const bench::Run first = bundle->Play(kFirstFrames, false, 2);
-    const bench::Run last = bundle->Play(kLastFrames, false, 2);
-    if (!first.ok || !last.ok) {
-      state.SkipWithError((first.ok ? last.error : first.error).c_str());
+    if (!bundle->Play(kFirstFrames, false, 2).ok) {
+      state.SkipWithError("the warm-up run failed (see the game's log)");
       return;
     }
-    // Steps counted by the game: loading a larger pool takes more frames.
-    const bench::LiveNpcs before = bench::ReadLiveNpcs(first.documents, 1);
-    live = bench::ReadLiveNpcs(last.documents, kLastFrames - kFirstFrames);
-    if (!before.ok || !live.ok || live.steps - before.steps < (kLastFrames - kFirstFrames) / 2) {
-      state.SkipWithError("the level did not run its steps (see the game's log)");
-      return;
+    for (int pair = 0; pair < kPairs; ++pair) {
+      const bench::Run first = bundle->Play(kFirstFrames, false, 2);
+      const bench::Run last = bundle->Play(kLastFrames, false, 2);
+      if (!first.ok || !last.ok) {
+        state.SkipWithError((first.ok ? last.error : first.error).c_str());
+        return;
+      }
+      // Steps counted by the game: loading a larger pool takes more frames.
+      const bench::LiveNpcs before = bench::ReadLiveNpcs(first.documents, 1);
+      live = bench::ReadLiveNpcs(last.documents, kLastFrames - kFirstFrames);
+      if (!before.ok || !live.ok || live.steps - before.steps < (kLastFrames - kFirstFrames) / 2) {
+        state.SkipWithError("the level did not run its steps (see the game's log)");
+        return;
+      }
+      if (live.min * 10 < npcs * 9) {
+        state.SkipWithError("fewer than 90 % of the horde were out over the measured steps");
+        return;
+      }
+      pairs.emplace_back(last.cpuSeconds - first.cpuSeconds, live.steps - before.steps);
     }
-    cpu += last.cpuSeconds - first.cpuSeconds;
-    steps += live.steps - before.steps;
   }
-  if (live.min * 10 < npcs * 9) {
-    state.SkipWithError("fewer than 90 % of the horde were out over the measured steps");
-    return;
-  }
+  std::sort(pairs.begin(), pairs.end(),
+            [](const auto& a, const auto& b) { return a.first * b.second < b.first * a.second; });
+  const double cpu = pairs[pairs.size() / 2].first, steps = pairs[pairs.size() / 2].second;
   const double perStep = cpu / steps;
   StepSeconds()[npcs] = perStep;
   state.counters["us_per_step"] = perStep * 1e6;

@@ -3,7 +3,11 @@
 // bounds, and entries whose counts or names do not fit (refused, nothing half-read kept).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "AnimFixtures.h"
 #include "core/Platform.h"
@@ -162,6 +166,90 @@ TEST_F(AnimationTest, KeySearchFindsTheLastKeyAtOrBeforeTheTimeWhateverTheCacheH
     EXPECT_EQ(Animation::FindKey(track, c.time, &cache), c.expected) << "t=" << c.time << " cache=" << c.cache;
     EXPECT_EQ(cache, c.expected);
   }
+}
+
+// Three joints in every track form: full position keys with a repeated time, compact rotation
+// keys, stored constants, a keyed track without keys and full rotation keys. positionShift
+// moves every position value, for an entry of the same shape with other values.
+std::string MixedTracks(float positionShift) {
+  bake::ByteWriter w;
+  w.S16(3).Str("a").Str("b").Str("c");
+  w.U8(0).S16(5);
+  for (uint32_t t : {0u, 40u, 90u, 90u, 200u}) w.U32(t);
+  for (float f : {0.f, 1.f, 2.f, 4.f, -1.f, 0.5f, 7.f, 7.f, 7.f, -3.f, 2.f, 0.25f, 1.f, 1.f, 1.f}) w.F32(f + positionShift);
+  w.U8(1).F32(0.5f + positionShift).F32(-2.f).F32(3.f);
+  w.U8(0).S16(0);
+  w.U8(2).S16(3).U16(0).U16(5).U16(10);
+  w.S16(1).S16(0).S16(0);
+  w.S16(1).S16(0).S16(23170);
+  w.S16(2).S16(-12000).S16(9000);
+  w.U8(1).S16(16384).S16(0).S16(0).S16(16384);
+  w.U8(0).S16(2).U32(10).U32(130);
+  w.S16(0).S16(0).S16(0).S16(32767);
+  w.S16(0).S16(23170).S16(0).S16(23170);
+  for (int j = 0; j < 3; ++j) IdentityTrack(w, 2);
+  return w.AsString();
+}
+
+// Joint j's position and rotation at time as one model samples them, from a fresh search.
+void DirectJoint(Animation& anim, int j, int32_t time, float out[Animation::kPoseStride]) {
+  Vector3 p = anim.ConstantPosition(j);
+  if (!anim.PositionTrack(j).IsConstant()) anim.SamplePosition(j, time, nullptr, &p);
+  Quaternion q = anim.ConstantRotation(j);
+  if (!anim.RotationTrack(j).IsConstant()) anim.SampleRotation(j, time, nullptr, &q);
+  const float values[Animation::kPoseStride] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+  std::memcpy(out, values, sizeof(values));
+}
+
+// The first joint and time where the shared pose differs from direct sampling, or empty.
+std::string PoseDifference(Animation& anim, const std::vector<int32_t>& times) {
+  for (int32_t t : times) {
+    const float* pose = anim.SampledPose(t);
+    if (!pose) return "no pose at t=" + std::to_string(t);
+    for (int j = 0; j < anim.GetJointCount(); ++j) {
+      float direct[Animation::kPoseStride];
+      DirectJoint(anim, j, t, direct);
+      if (std::memcmp(direct, pose + j * Animation::kPoseStride, sizeof(direct)) != 0) {
+        return "joint " + std::to_string(j) + " at t=" + std::to_string(t);
+      }
+    }
+  }
+  return "";
+}
+
+TEST_F(AnimationTest, ASharedPoseIsWhatEachJointSamplesBitForBit) {
+  Animation anim;
+  ASSERT_EQ(LoadBytes(anim, MixedTracks(0.0f)), 1);
+  // Before, on, between, at the repeated time and after the keys; then again in another order,
+  // from what was kept.
+  std::vector<int32_t> times = {-30, 0, 1, 39, 40, 41, 80, 89, 90, 91, 130, 150, 199, 200, 250, 5000};
+  EXPECT_EQ(PoseDifference(anim, times), "");
+  std::reverse(times.begin(), times.end());
+  EXPECT_EQ(PoseDifference(anim, times), "");
+  // More times than are kept at once.
+  std::vector<int32_t> every;
+  for (int32_t t = -100; t < 1500; t += 1) every.push_back(t);
+  EXPECT_EQ(PoseDifference(anim, every), "");
+  EXPECT_EQ(PoseDifference(anim, times), "");
+}
+
+TEST_F(AnimationTest, ASharedPoseFollowsReloadedKeysAndIsRefusedWhenItCouldDiffer) {
+  Animation anim;
+  ASSERT_EQ(LoadBytes(anim, MixedTracks(0.0f)), 1);
+  const float* before = anim.SampledPose(60);
+  ASSERT_NE(before, nullptr);
+  const float x = before[0];
+  // Other values under the same times: nothing kept from the first entry may show.
+  ASSERT_EQ(LoadBytes(anim, MixedTracks(10.0f)), 1);
+  EXPECT_EQ(PoseDifference(anim, {60, 0, 200}), "");
+  EXPECT_NE(anim.SampledPose(60)[0], x);
+  anim.ReleaseKeys();
+  EXPECT_EQ(anim.SampledPose(60), nullptr) << "without keys each model samples (and finds none)";
+
+  // Key times that go backwards: where a search starts decides the key, so models sample alone.
+  Animation backwards;
+  ASSERT_EQ(LoadBytes(backwards, MovingJoint({0, 100, 50}, {0, 0, 0, 1, 0, 0, 2, 0, 0})), 1);
+  EXPECT_EQ(backwards.SampledPose(70), nullptr);
 }
 
 TEST_F(AnimationTest, SlerpTakesTheShorterArcToTheNegatedQuaternion) {

@@ -1,9 +1,10 @@
 // Posing a crowd of the demo's grunts through many frames of the demo's animations, with
-// cross-fades, moving roots and culled frames: every node's local and world matrix, every dummy
-// record and every skinned box must be bit for bit what the plain definitions give (local
-// matrix from rotation, scale and position; world = local times the parent's world, parents
-// first; dummy offset = world position minus the root's position; box = the bones' world
-// positions over every bone of every sub-mesh, in order).
+// cross-fades, moving roots and culled frames: every joint's pose, every node's local and world
+// matrix, every dummy record and every skinned box must be bit for bit what the plain
+// definitions give (a joint's pose = its tracks sampled afresh, after an apply that did not
+// fade; local matrix from rotation, scale and position; world = local times the parent's world,
+// parents first, summed in the product's order; dummy offset = world position minus the root's
+// position; box = the bones' world positions over every bone of every sub-mesh, in order).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,20 @@ namespace {
 void Quiet(const char*, bool) {}
 
 bool SameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
+// a times b element by element, in the definition's order of sums.
+Matrix4 PlainProduct(const Matrix4& a, const Matrix4& b) {
+  Matrix4 r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float sum = a.m[4 * i] * b.m[j];
+      sum = sum + a.m[4 * i + 1] * b.m[4 + j];
+      sum = sum + a.m[4 * i + 2] * b.m[8 + j];
+      r.m[4 * i + j] = sum + a.m[4 * i + 3] * b.m[12 + j];
+    }
+  }
+  return r;
+}
 
 // The local matrix of a node's transform as it stands.
 Matrix4 PlainLocal(const SceneNode& node) {
@@ -67,6 +82,27 @@ std::string DummyDifference(const AnimatedModel& model) {
   return "";
 }
 
+// Every bound joint's node against its tracks sampled at the model's time, from a fresh key
+// search over the constant values (the pose of an apply that did not fade); the first
+// difference, or empty.
+std::string JointDifference(const AnimatedModel& model) {
+  Animation* anim = model.GetAnimation();
+  for (int j = 0; j < anim->GetJointCount(); ++j) {
+    const SceneNode* node = model.GetJointNode(j);
+    if (!node) continue;
+    Vector3 p = anim->ConstantPosition(j);
+    if (!anim->PositionTrack(j).IsConstant()) anim->SamplePosition(j, model.m_time, nullptr, &p);
+    Quaternion q = anim->ConstantRotation(j);
+    if (!anim->RotationTrack(j).IsConstant()) anim->SampleRotation(j, model.m_time, nullptr, &q);
+    const Vector3 at = node->GetPosition();
+    const float expected[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+    const float actual[7] = {at.x, at.y, at.z, node->GetRotation().x, node->GetRotation().y, node->GetRotation().z,
+                             node->GetRotation().w};
+    if (!SameBits(expected, actual, 7)) return "joint " + std::string(anim->GetJointName(j).c_str());
+  }
+  return "";
+}
+
 // Compares one model's matrices and skinned box with the definitions; the first difference,
 // or empty.
 std::string Difference(const AnimatedModel& model) {
@@ -78,7 +114,7 @@ std::string Difference(const AnimatedModel& model) {
     const int parent = node.GetParentIndex();
     if (parent >= 0 && static_cast<uint32_t>(parent) >= i) return "node order";
     if (parent >= 0) {
-      MatrixMultiply(world[i].m, local.m, world[static_cast<size_t>(parent)].m);
+      world[i] = PlainProduct(local, world[static_cast<size_t>(parent)]);
     } else {
       world[i] = local;
     }
@@ -179,9 +215,15 @@ TEST_F(PoseTree, ACrowdOfGruntsPosesAsTheDefinitionsSay) {
         if (frame % 50 == 45) root->SetScale(1.0f, 1.0f, 1.0f);
         if (frame % 60 == 30) model.FindNode(InternedString("Head"))->SetScale(1.0f, 1.5f, 0.75f);
         model.SetCullResult(frame % 9 == 4 ? kCullRejected : kCullInside);
-        model.Advance(40);
+        // Half the crowd keeps a 40 ms step, so that models meet at the same times; the other
+        // half drifts through every millisecond.
+        model.Advance(i % 2 == 0 ? 40 : 37 + frame % 7);
+        const bool fading = frame % 9 != 4 && model.m_fadeCounter < model.m_fadeDuration;
         model.ApplyAnimation(false);
         ASSERT_EQ(DummyDifference(model), "") << "model " << i << " frame " << frame;
+        if (model.GetAnimation() && !fading) {
+          ASSERT_EQ(JointDifference(model), "") << "model " << i << " frame " << frame;
+        }
         // Every demo animation keys some joint, so an apply writes and walks the tree.
         if (model.GetAnimation()) {
           ASSERT_EQ(Difference(model), "") << "model " << i << " frame " << frame << " applied";

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 #include "core/Math3D.h"
 
@@ -19,6 +22,68 @@ TEST(Math3D, ProductAppliesTheLeftMatrixFirst) {
   p = MatrixTransformPoint((turn * translate).m, {1, 0, 0});
   EXPECT_NEAR(p.x, 5.0f, 1e-5f);
   EXPECT_NEAR(p.y, -1.0f, 1e-5f);
+}
+
+// The product's definition, one element at a time: the sums in the order the engine's callers
+// were written against.
+void PlainProduct(float* out, const float* a, const float* b) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float sum = a[4 * i] * b[j];
+      sum = sum + a[4 * i + 1] * b[4 + j];
+      sum = sum + a[4 * i + 2] * b[8 + j];
+      out[4 * i + j] = sum + a[4 * i + 3] * b[12 + j];
+    }
+  }
+}
+
+// Equal bits, or both NaN (which NaN an operation passes on is not part of the definition).
+bool SameFloat(float x, float y) {
+  return FloatBits(x) == FloatBits(y) || (std::isnan(x) && std::isnan(y));
+}
+
+TEST(Math3D, ProductIsTheDefinitionBitForBit) {
+  // Signed zeros, denormals, huge and non-finite values among ordinary ones, so that rounding,
+  // the sign of a zero sum and overflow all show when an element is computed another way.
+  const float specials[] = {0.0f,
+                            -0.0f,
+                            1.0f,
+                            -1.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::min() / 3.0f,
+                            3.0e38f,
+                            -3.0e38f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<float> ordinary(-4.0f, 4.0f);
+  std::uniform_int_distribution<int> pick(0, 29);
+  const auto element = [&] {
+    const int k = pick(random);
+    return k < 10 ? specials[k] : ordinary(random);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    float a[16], b[16], expected[16];
+    // Half the rounds take the shape of the scene's matrices: last column (0, 0, 0, 1).
+    const bool affine = round % 2 == 0;
+    for (int i = 0; i < 16; ++i) {
+      a[i] = affine && i % 4 == 3 ? (i == 15 ? 1.0f : 0.0f) : element();
+      b[i] = affine && i % 4 == 3 ? (i == 15 ? 1.0f : 0.0f) : element();
+    }
+    PlainProduct(expected, a, b);
+    float out[16];
+    MatrixMultiply(out, a, b);
+    float intoA[16], intoB[16];
+    std::memcpy(intoA, a, sizeof(a));
+    std::memcpy(intoB, b, sizeof(b));
+    MatrixMultiply(intoA, intoA, b);
+    MatrixMultiply(intoB, a, intoB);
+    for (int i = 0; i < 16; ++i) {
+      ASSERT_TRUE(SameFloat(out[i], expected[i])) << "round " << round << " element " << i;
+      ASSERT_TRUE(SameFloat(intoA[i], expected[i])) << "written over a: round " << round << " element " << i;
+      ASSERT_TRUE(SameFloat(intoB[i], expected[i])) << "written over b: round " << round << " element " << i;
+    }
+  }
 }
 
 TEST(Math3D, InverseUndoesAndSingularLeavesResultAlone) {

@@ -197,7 +197,13 @@ void AnimatedModel::Advance(int dt) {
   if (m_updateMode == kUpdateImmediate && m_animation && IsVisible()) ApplyAnimation(false);
 }
 
-void AnimatedModel::SampleJoint(int j, Vector3* position, Quaternion* rotation) {
+void AnimatedModel::SampleJoint(int j, const float* pose, Vector3* position, Quaternion* rotation) {
+  if (pose) {
+    const float* p = pose + static_cast<size_t>(j) * Animation::kPoseStride;
+    *position = Vector3(p[0], p[1], p[2]);
+    *rotation = Quaternion(p[3], p[4], p[5], p[6]);
+    return;
+  }
   const size_t at = static_cast<size_t>(j);
   *position = m_animation->ConstantPosition(j);
   if (!m_animation->PositionTrack(j).IsConstant()) {
@@ -209,12 +215,12 @@ void AnimatedModel::SampleJoint(int j, Vector3* position, Quaternion* rotation) 
   }
 }
 
-bool AnimatedModel::WriteJoint(int j, SceneNode* node) {
+bool AnimatedModel::WriteJoint(int j, SceneNode* node, const float* pose) {
   JointSlot& slot = m_joints[static_cast<size_t>(j)];
   if (!slot.animated && node->GetChangeWord() == slot.nodeCounters) return false;
   Vector3 position;
   Quaternion rotation;
-  SampleJoint(j, &position, &rotation);
+  SampleJoint(j, pose, &position, &rotation);
   node->SetRotation(rotation);
   node->SetPosition(position);
   if (slot.scaleAnimated) {
@@ -226,19 +232,31 @@ bool AnimatedModel::WriteJoint(int j, SceneNode* node) {
   return true;
 }
 
+void AnimatedModel::PrefetchPose() const {
+  // In a crowd nothing of a model is still cached from the step before: asking for what the
+  // pose reads, in the order it reads it, lets the misses overlap with one another and with
+  // sampling the keys instead of stalling one at a time.
+  const char* joints = reinterpret_cast<const char*>(m_joints.data());
+  for (size_t at = 0; at < m_joints.size() * sizeof(JointSlot); at += 64) __builtin_prefetch(joints + at, 1, 2);
+  for (uint32_t i = 0; i < m_nodeCount; ++i) {
+    const char* node = reinterpret_cast<const char*>(&m_nodes[i]);
+    __builtin_prefetch(node, 1, 2);
+    __builtin_prefetch(node + 64, 1, 2);
+    __builtin_prefetch(node + 128, 1, 2);
+  }
+  const char* list = reinterpret_cast<const char*>(m_dummies.data());
+  for (size_t at = 0; at < m_dummies.size() * sizeof(DummyRecord*); at += 64) __builtin_prefetch(list + at, 0, 2);
+  // The dummy offsets touch only a record's first line.
+  for (size_t i = 0; i < m_dummyBlockSize; ++i) __builtin_prefetch(&m_dummyBlock[i], 1, 2);
+}
+
 void AnimatedModel::ApplyAnimation(bool force) {
   if (m_animation && (m_time != m_lastAppliedTime || force)) {
     if (!force) m_lastAppliedTime = m_time;
     m_poseApplied = 1;
-    // In a crowd the nodes are seldom still cached from the step before; asking for them now
-    // lets the misses overlap with sampling the keys.
-    for (uint32_t i = 0; i < m_nodeCount; ++i) {
-      const char* node = reinterpret_cast<const char*>(&m_nodes[i]);
-      __builtin_prefetch(node, 1, 2);
-      __builtin_prefetch(node + 64, 1, 2);
-      __builtin_prefetch(node + 128, 1, 2);
-    }
+    PrefetchPose();
     m_animation->EnsureKeys();
+    const float* pose = m_animation->SampledPose(m_time);
     const bool fading = GetCullResult() != kCullRejected && m_fadeCounter < m_fadeDuration;
     const float b = fading ? static_cast<float>(m_fadeCounter) / static_cast<float>(m_fadeDuration) : 1.0f;
     bool written = false;
@@ -246,12 +264,12 @@ void AnimatedModel::ApplyAnimation(bool force) {
       SceneNode* node = m_joints[static_cast<size_t>(j)].node;
       if (!node) continue;
       if (!fading) {
-        written = WriteJoint(j, node) || written;
+        written = WriteJoint(j, node, pose) || written;
         continue;
       }
       Vector3 position;
       Quaternion rotation;
-      SampleJoint(j, &position, &rotation);
+      SampleJoint(j, pose, &position, &rotation);
       if (const JointBlend* blend = node->GetBlend()) {
         if (blend->position && m_blendPositions) position = position + (*blend->position - position) * (1.0f - b);
         Quaternion::Slerp(rotation, blend->rotation, rotation, b);
@@ -279,10 +297,11 @@ void AnimatedModel::ApplyAnimation(bool force) {
 void AnimatedModel::ApplyAnimationUnblended(bool force) {
   if (m_animation && (m_time != m_lastAppliedTime || force)) {
     m_animation->EnsureKeys();
+    const float* pose = m_animation->SampledPose(m_time);
     bool written = false;
     for (int j = JointCount() - 1; j >= 0; --j) {
       SceneNode* node = m_joints[static_cast<size_t>(j)].node;
-      if (node && node->IsDummy()) written = WriteJoint(j, node) || written;
+      if (node && node->IsDummy()) written = WriteJoint(j, node, pose) || written;
     }
     if (written && m_updateMode != kUpdateDeferred && m_nodeCount > 0) {
       m_treeStamp = m_nodesChanged;

@@ -86,10 +86,12 @@ class AnimatedModel : public StaticModel {
 
  private:
   int JointCount() const;
+  void PrefetchPose() const;
   void ResetKeyCaches();
   // The not-fading write of joint j: skipped for an all-constant joint nobody touched since.
-  bool WriteJoint(int j, SceneNode* node);
-  void SampleJoint(int j, Vector3* position, Quaternion* rotation);
+  // pose: the animation's sampled pose at the current time, or null to sample here.
+  bool WriteJoint(int j, SceneNode* node, const float* pose);
+  void SampleJoint(int j, const float* pose, Vector3* position, Quaternion* rotation);
 
   Animation* m_animation = nullptr;
   // What one joint's write needs, together: each apply walks every joint of every model.

@@ -2,6 +2,7 @@
 // search and interpolation, bounds, and the release and reload of key data.
 #include "scene/Animation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/PackArchive.h"
@@ -82,6 +83,16 @@ bool ReadTrack(BoundedReader& in, TrackHeader& header, int kind, int64_t* length
   return true;
 }
 
+bool KeyTimesOrdered(const std::vector<TrackHeader>& tracks) {
+  for (const TrackHeader& header : tracks) {
+    const KeyTrack* track = header.keys.get();
+    for (int i = 1; track && i < track->count; ++i) {
+      if (track->TimeAt(i) < track->TimeAt(i - 1)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Quaternion Animation::DecodeRotation8(const int16_t* abcd) {
@@ -130,6 +141,7 @@ int Animation::LoadAll(Stream& stream) {
 }
 
 void Animation::ClearJoints() {
+  m_poses.clear();
   m_jointNames.clear();
   m_positions.clear();
   m_rotations.clear();
@@ -187,6 +199,8 @@ int Animation::LoadData(Stream& stream, bool withNames) {
     }
   }
   if (withNames) m_jointNames.swap(names);
+  m_keyTimesOrdered = KeyTimesOrdered(positions) && KeyTimesOrdered(rotations) ? 1 : 0;
+  m_poses.clear();
   m_positions.swap(positions);
   m_rotations.swap(rotations);
   m_scales.swap(scales);
@@ -213,6 +227,7 @@ bool Animation::EnsureKeys() {
 
 void Animation::ReleaseKeys() {
   m_keysLoaded = 0;
+  m_poses.clear();
   for (std::vector<TrackHeader>* kind : {&m_positions, &m_rotations, &m_scales}) {
     for (TrackHeader& h : *kind) {
       h.constant.reset();
@@ -299,6 +314,30 @@ int Animation::SampleRotation(int joint, int32_t time, int16_t* cache, Quaternio
     *out = DecodeStored(*track, compact, j);
   }
   return 1;
+}
+
+const float* Animation::SampledPose(int32_t time) {
+  if (!m_keysLoaded || !m_keyTimesOrdered) return nullptr;
+  auto found = m_poses.find(time);
+  if (found != m_poses.end()) return found->second.get();
+  const int n = GetJointCount();
+  // A bound on what an animation played at every millisecond could keep: about 64 KB of poses.
+  const size_t poseBytes = static_cast<size_t>(n) * kPoseStride * sizeof(float);
+  const size_t maxPoses = std::max<size_t>(16, (size_t{64} << 10) / (poseBytes + 1));
+  if (m_poses.size() >= maxPoses) m_poses.clear();
+  std::unique_ptr<float[]> pose(new float[static_cast<size_t>(n) * kPoseStride]);
+  for (int j = 0; j < n; ++j) {
+    // With key times in order the key found does not depend on where the search starts, so no
+    // key cache gives another key than this uncached search.
+    Vector3 position = ConstantPosition(j);
+    if (!PositionTrack(j).IsConstant()) SamplePosition(j, time, nullptr, &position);
+    Quaternion rotation = ConstantRotation(j);
+    if (!RotationTrack(j).IsConstant()) SampleRotation(j, time, nullptr, &rotation);
+    float* out = &pose[static_cast<size_t>(j) * kPoseStride];
+    out[0] = position.x, out[1] = position.y, out[2] = position.z;
+    out[3] = rotation.x, out[4] = rotation.y, out[5] = rotation.z, out[6] = rotation.w;
+  }
+  return m_poses.emplace(time, std::move(pose)).first->second.get();
 }
 
 Vector3 Animation::ConstantPosition(int joint) const {

@@ -3,10 +3,12 @@
 // null for the identity) or keyed; compact tracks keep times in 8 ms units and rotations in the
 // 6-byte form, full tracks keep times in ms and rotations in the 8-byte form. Rotation keys stay
 // in their stored form and are decoded when sampled. Key data can be released under memory
-// pressure and is read again from the pack (through the animation cache) on first use.
+// pressure and is read again from the pack (through the animation cache) on first use. The
+// whole pose at a time, once sampled, is kept for every model playing the animation.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/InternedString.h"
@@ -84,6 +86,15 @@ class Animation {
   int SampleRotation(int joint, int32_t time, int16_t* cache, Quaternion* out);
   int SampleScale(int joint, int32_t time, int16_t* cache, Vector3* out);
 
+  // Floats per joint in a sampled pose: position x, y, z, then rotation x, y, z, w.
+  static constexpr int kPoseStride = 7;
+  // Every joint's position and rotation at time ms, as SamplePosition and SampleRotation give
+  // them over the constant values, kPoseStride floats per joint; kept, so that a crowd playing
+  // this animation samples each time once. Valid until the next call. Null when the keys are
+  // not loaded or some track's key times go backwards (a search could then depend on where it
+  // started): sample per model then.
+  const float* SampledPose(int32_t time);
+
   // The extents of a joint's movement relative to its first key (always holding the origin).
   void GetJointBounds(Vector3* outMin, Vector3* outMax, int joint);
   void GetBounds(Vector3* outMin, Vector3* outMax);
@@ -109,6 +120,10 @@ class Animation {
   void ClearJoints();
 
   uint8_t m_keysLoaded = 0;
+  // Whether every keyed position and rotation track's times never go backwards.
+  uint8_t m_keyTimesOrdered = 0;
+  // Poses sampled so far, by time (emptied when the keys change or the map grows too large).
+  std::unordered_map<int32_t, std::unique_ptr<float[]>> m_poses;
   InternedString m_name;
   int32_t m_length = 0;
   std::vector<InternedString> m_jointNames;
