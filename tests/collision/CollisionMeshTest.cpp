@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -241,6 +242,80 @@ TEST(CollisionMesh, WeldingFindsWhatSearchingEveryVertexFromTheEndFinds) {
       ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Vector3)), 0) << offset << " vertex " << i;
     }
     EXPECT_GT(mesh.GetTriangleCount(), 100) << offset;
+  }
+  SetPrintSink(nullptr);
+}
+
+// Each triangle's corners are the vertices a search of all of them from the end picks: on a
+// modelled grid of whole and half units (negative and positive), laid down four times with each
+// coordinate nudged to just inside or outside the weld distance or either side of the weld
+// grid's cell edges, so that a corner often has several vertices within reach, far apart in
+// the list and in different cells.
+TEST(CollisionMesh, WeldedCornersAreTheLastVertexWithinReachOnGridsAndCellEdges) {
+  SetPrintSink([](const char*, bool) {});
+  const float nudges[] = {0.0f, 0.03f, -0.03f, 0.0399f, -0.0401f, 0.095f, 0.155f, 0.125f, -0.125f, 0.25f};
+  auto nudge = [&] { return nudges[Random::RangeInt(0, 9)]; };
+  for (float origin : {0.0f, -7.5f, 250.25f}) {
+    Random::Seed(23);
+    std::vector<float> positions;
+    const int side = 10;
+    for (int pass = 0; pass < 4; ++pass) {
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          // Mostly one nudge on every axis, so that points meet on all three at once.
+          const float n = nudge(), ny = Random::RangeInt(0, 3) == 0 ? nudge() : n;
+          positions.insert(positions.end(), {origin + static_cast<float>(x) * 0.5f + n,
+                                             origin + static_cast<float>(y) * 0.5f + ny, 0.5f + n});
+        }
+      }
+    }
+    const int count = static_cast<int>(positions.size() / 3);
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < 1500; ++i) {
+      // Corners of neighbouring grid points, each from any of the four layers.
+      const int at = Random::RangeInt(0, side * side - side - 2);
+      const int layer[3] = {Random::RangeInt(0, 3), Random::RangeInt(0, 3), Random::RangeInt(0, 3)};
+      const int corner[3] = {at, at + 1, at + side};
+      for (int k = 0; k < 3; ++k) indices.push_back(static_cast<uint16_t>(layer[k] * side * side + corner[k]));
+    }
+    CollisionMesh mesh(0, nullptr);
+    mesh.BuildFromArrays(positions.data(), count, indices.data(), static_cast<int32_t>(indices.size() / 3), "Walk");
+
+    std::vector<Vector3> vertices;
+    auto weld = [&](const Vector3& p) {
+      for (size_t i = vertices.size(); i-- > 0;) {
+        const Vector3& v = vertices[i];
+        if (std::fabs(v.x - p.x) <= 0.04f && std::fabs(v.y - p.y) <= 0.04f && std::fabs(v.z - p.z) <= 0.04f)
+          return static_cast<int>(i);
+      }
+      vertices.push_back(p);
+      return static_cast<int>(vertices.size() - 1);
+    };
+    std::vector<std::array<int, 3>> corners;
+    for (size_t t = 0; t < indices.size(); t += 3) {
+      Vector3 p[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* f = &positions[indices[t + k] * 3u];
+        p[k] = Vector3(f[0], f[1], f[2]);
+      }
+      if ((p[0] - p[1]).LengthSquared() < 0.001f || (p[1] - p[2]).LengthSquared() < 0.001f ||
+          (p[0] - p[2]).LengthSquared() < 0.001f)
+        continue;
+      const std::array<int, 3> w = {weld(p[0]), weld(p[1]), weld(p[2])};
+      if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) continue;  // collapsed: dropped
+      corners.push_back(w);
+    }
+    const std::string where = "origin " + std::to_string(origin);
+    ASSERT_EQ(mesh.GetBaseVertices().size(), vertices.size()) << where;
+    ASSERT_EQ(mesh.GetTriangles().size(), corners.size()) << where;
+    const Vector3* first = mesh.GetVertices().data();
+    for (size_t t = 0; t < corners.size(); ++t) {
+      const CollisionTriangle* tri = mesh.GetTriangles()[t];
+      const std::array<int, 3> got = {static_cast<int>(tri->m_p0 - first), static_cast<int>(tri->m_p1 - first),
+                                      static_cast<int>(tri->m_p2 - first)};
+      ASSERT_EQ(got, corners[t]) << where << " triangle " << t;
+    }
+    EXPECT_GT(corners.size(), 300u) << where;
   }
   SetPrintSink(nullptr);
 }

@@ -158,7 +158,8 @@ class CollisionMesh::WeldIndex {
   // Several times the weld distance, so that most searches look at one or two cells, and
   // small enough that a cell holds few vertices of a dense mesh.
   static constexpr double kCell = 0.25;
-  static constexpr int32_t kRecent = 24;
+  static constexpr double kCellShift = 0.125;
+  static constexpr int32_t kRecent = 8;
   static constexpr int64_t kReach = int64_t(1) << 17;  // cells per axis either side of 0 (32768 units)
   struct Slot {
     uint64_t key = 0;
@@ -169,12 +170,21 @@ class CollisionMesh::WeldIndex {
     return std::fabs(v.x - p.x) <= kWeldDistance && std::fabs(v.y - p.y) <= kWeldDistance &&
            std::fabs(v.z - p.z) <= kWeldDistance;
   }
+  // floor(x) as a cell number, false past the grid's keys (or for NaN). Exact without a library
+  // call: a value this small truncates exactly, one step too high below zero.
+  static bool CellOf(double x, int64_t& cell) {
+    if (!(std::fabs(x) < static_cast<double>(kReach - 2))) return false;
+    const int64_t truncated = static_cast<int64_t>(x);
+    cell = truncated - (static_cast<double>(truncated) > x ? 1 : 0);
+    return std::fabs(static_cast<double>(cell)) < static_cast<double>(kReach - 2);
+  }
+  // Cells start kCellShift into the unit, so that points on whole and half units, as a modelled
+  // grid puts them, lie mid-cell and their searches look at one cell per axis, not two.
+  static double Scaled(double x) { return (x + kCellShift) / kCell; }
   static bool Cell(const Vector3& p, int64_t* cell) {
     const float c[3] = {p.x, p.y, p.z};
     for (int a = 0; a < 3; ++a) {
-      const double at = std::floor(static_cast<double>(c[a]) / kCell);
-      if (!(std::fabs(at) < static_cast<double>(kReach - 2))) return false;
-      cell[a] = static_cast<int64_t>(at);
+      if (!CellOf(Scaled(c[a]), cell[a])) return false;
     }
     return true;
   }
@@ -184,11 +194,7 @@ class CollisionMesh::WeldIndex {
     const float c[3] = {p.x, p.y, p.z};
     for (int a = 0; a < 3; ++a) {
       const double x = c[a], reach = kWeldDistance * 1.01 + std::fabs(x) * 1e-6;
-      const double from = std::floor((x - reach) / kCell), to = std::floor((x + reach) / kCell);
-      if (!(std::fabs(from) < static_cast<double>(kReach - 2)) || !(std::fabs(to) < static_cast<double>(kReach - 2)))
-        return false;
-      lo[a] = static_cast<int64_t>(from);
-      hi[a] = static_cast<int64_t>(to);
+      if (!CellOf(Scaled(x - reach), lo[a]) || !CellOf(Scaled(x + reach), hi[a])) return false;
     }
     return true;
   }

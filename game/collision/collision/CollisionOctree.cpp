@@ -254,19 +254,20 @@ int32_t CollisionOctree<Item>::BuildNode(std::vector<BuildEntry>& items, int32_t
     }
   }
   int32_t sum = 0;
+  // An octant that receives nothing is never kept.
+  size_t filled = 0;
+  for (int k = 0; k < 8; ++k) filled += lists[k].empty() ? 0 : 1;
+  m_childBlock.reset(filled ? new CollisionOctree[filled] : nullptr);
   CollisionOctree* kept[8];
-  size_t keptCount = 0;
+  size_t keptCount = 0, next = 0;
   for (int k = 0; k < 8; ++k) {
-    // An octant that receives nothing is never kept.
     if (lists[k].empty()) continue;
-    auto* child = new CollisionOctree();
+    CollisionOctree* child = &m_childBlock[next++];
     child->SetBounds(boxes[k].min, boxes[k].max);
     const int32_t n = child->BuildNode(lists[k], covers[k], big, depth + 1);
     if (n > 0) {
       kept[keptCount++] = child;
       sum += n;
-    } else {
-      delete child;
     }
   }
   m_children.assign(kept, kept + keptCount);
@@ -276,8 +277,8 @@ int32_t CollisionOctree<Item>::BuildNode(std::vector<BuildEntry>& items, int32_t
 template <typename Item>
 void CollisionOctree<Item>::Clear() {
   if (m_items) m_items->clear();
-  for (CollisionOctree* child : m_children) delete child;
   m_children.clear();
+  m_childBlock.reset();
 }
 
 template <typename Item>

@@ -60,6 +60,9 @@ class CollisionOctree {
   int32_t m_flatIndex = kNoFlatIndex;
 
  private:
+  // The children a build made, side by side in one allocation (m_children points into it; an
+  // octant whose subtree came out empty stays here unlisted).
+  std::unique_ptr<CollisionOctree[]> m_childBlock;
   // An item of a build with its bounds (and, for triangles, the sphere their box test starts
   // with).
   struct BuildEntry {
