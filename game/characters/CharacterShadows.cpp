@@ -30,10 +30,20 @@ Vector3 CharacterShadows::GetAppliedScale(int32_t index) const {
   return Valid(index) ? m_shadows[index].applied : Vector3();
 }
 
+uint8_t CharacterShadows::ScaleCount(const SceneNode& root) { return static_cast<uint8_t>(root.GetChangeWord() >> 16); }
+
 void CharacterShadows::ApplyScale(Shadow& shadow, const Vector3& scale) {
-  shadow.applied = scale;
   AnimatedModel* model = shadow.instance.GetModel();
-  if (SceneNode* root = model ? model->GetNode(0) : nullptr) root->SetScale(scale);
+  SceneNode* root = model ? model->GetNode(0) : nullptr;
+  // Nobody has scaled the node since it took these very bits here: setting them again would
+  // change nothing but tell the model that its tree moved.
+  if (root && model == shadow.scaledModel && ScaleCount(*root) == shadow.scaleCount && SameBits(scale, shadow.applied))
+    return;
+  shadow.applied = scale;
+  shadow.scaledModel = root ? model : nullptr;
+  if (!root) return;
+  root->SetScale(scale);
+  shadow.scaleCount = ScaleCount(*root);
 }
 
 void CharacterShadows::Allocate(int32_t count) {
@@ -56,7 +66,10 @@ void CharacterShadows::SetShadow(int32_t index, int32_t modelId, int32_t materia
     shadow.enabled = false;
     return;
   }
-  if (!instance.GetModel()) instance.LoadModel(modelId);
+  if (!instance.GetModel()) {
+    instance.LoadModel(modelId);
+    shadow.root = instance.GetModel() ? instance.GetModel()->GetNode(0) : nullptr;
+  }
   instance.SetMaterial(materialId > 0 ? materialId : -1);
   if (instance.GetModel()) instance.ApplyMaterial();
   if (!heightScaled) ApplyScale(shadow, scale);
@@ -128,7 +141,29 @@ void CharacterShadows::PrepareRender() {
 }
 
 void CharacterShadows::ReleaseModels() {
-  for (int32_t i = 0; i < m_count; ++i) m_shadows[i].instance.ReleaseModel();
+  for (int32_t i = 0; i < m_count; ++i) {
+    m_shadows[i].instance.ReleaseModel();
+    // A model loaded later may come at the same address with its own scale.
+    m_shadows[i].scaledModel = nullptr;
+    m_shadows[i].root = nullptr;
+  }
+}
+
+void CharacterShadows::PrefetchShadows() const {
+  const char* at = reinterpret_cast<const char*>(m_shadows.get());
+  const size_t bytes = sizeof(Shadow) * static_cast<size_t>(m_count);
+  for (size_t offset = 0; at && offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+}
+
+void CharacterShadows::PrefetchModels() const {
+  for (int32_t i = 0; i < m_count; ++i) {
+    const Shadow& shadow = m_shadows[i];
+    if (!shadow.enabled) continue;
+    // The root's position and change counters, and the material slot the step copies into.
+    if (const AnimatedModel* model = shadow.instance.GetModel()) __builtin_prefetch(static_cast<const NodeOwner*>(model));
+    if (shadow.root) __builtin_prefetch(shadow.root);
+    shadow.instance.PrefetchLayerTargets();
+  }
 }
 
 void CharacterShadows::Reset(bool free) {

@@ -29,6 +29,10 @@ class CharacterShadows {
   void Update(int32_t dtMs);
   void PrepareRender();
   void ReleaseModels();
+  // Hints for a crowd's step (see Npc::PrefetchStep): the shadows themselves, then, once those
+  // are in, what each step reads through them. Nothing changes.
+  void PrefetchShadows() const;
+  void PrefetchModels() const;
   void Reset(bool free);
   void Release() { Reset(false); }
 
@@ -55,9 +59,16 @@ class CharacterShadows {
     bool heightScaled = false;
     Vector3 scale;
     Vector3 applied;
+    // The model whose root last took `applied` here (null: none yet), and the root's scale
+    // counter right after.
+    const AnimatedModel* scaledModel = nullptr;
+    uint8_t scaleCount = 0;
+    // The model's root as of its load, read only to prefetch it.
+    const void* root = nullptr;
     ModelInstance instance;
   };
 
+  static uint8_t ScaleCount(const SceneNode& root);
   bool Valid(int32_t index) const { return index >= 0 && index < m_count; }
   void ApplyScale(Shadow& shadow, const Vector3& scale);
 

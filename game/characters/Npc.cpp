@@ -347,8 +347,12 @@ void Npc::PrefetchStep(int stage) const {
     ask(m_model.GetModel(), sizeof(AnimatedModel));
     ask(const_cast<Npc*>(this)->GetStateMachine()->GetState(-1), sizeof(CharacterState));
     for (int32_t i = 0; i < weapons; ++i) ask(m_weaponSets.GetWeapon(i), sizeof(WeaponInstance));
+    m_shadows.PrefetchShadows();
   } else {
     if (const AnimatedModel* model = m_model.GetModel()) ask(model->GetNode(0), sizeof(SceneNode));
+    // The behaviour's virtual call and its first fields.
+    if (m_brain) ask(m_brain->GetCurrent(), 2 * kLine);
+    m_shadows.PrefetchModels();
     for (int32_t i = 0; i < weapons; ++i) ask(m_weaponSets.GetWeapon(i)->GetModel().GetModel(), sizeof(AnimatedModel));
   }
 }

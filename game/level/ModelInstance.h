@@ -182,6 +182,10 @@ class ModelInstance {
   const std::vector<int32_t>& GetNodeMaterialIds() const { return m_nodeMaterialIds; }
   // Copies a layer's engine material into one mesh material by the layer's apply switches.
   static void ApplyLayerToMesh(MaterialLayerState& layer, Material& target);
+  // A hint ahead of the step's layer copy: the slots it was last made to, as kept.
+  void PrefetchLayerTargets() const {
+    for (int32_t i = 0; i < m_layerTargetCount; ++i) __builtin_prefetch(m_layerTargets[i]);
+  }
   // Whether the material layer's texture animation runs (a model without animation then counts
   // as finished).
   bool MaterialLayerAnimatesTexture() const;
@@ -267,10 +271,20 @@ class ModelInstance {
   class HookCall;
   Animation* m_animation = nullptr;
   MaterialLayerState* m_materialLayer = nullptr;  // not owned
+  // The model's material slots as they stood at StaticModel::MaterialListChanges() ==
+  // m_layerTargetsAt: the per-step layer copy goes straight to them instead of through the
+  // model's list and entries (three dependent reads per model, mostly cache misses in a crowd).
+  static constexpr int kLayerTargetSlots = 2;
+  Material* m_layerTargets[kLayerTargetSlots] = {nullptr, nullptr};
+  // -1: not taken (or more slots than kept), the list is walked.
+  int32_t m_layerTargetCount = -1;
+  const AnimatedModel* m_layerTargetsModel = nullptr;
+  uint64_t m_layerTargetsAt = 0;
   std::vector<int32_t> m_nodeMaterialIds;
   std::vector<MaterialLayerState*> m_nodeMaterialLayers;  // resolved from the ids, not owned
   // Applies the layer to every material slot of the model.
   void ApplyLayerToModel(MaterialLayerState& layer);
+  void TakeLayerTargets();
   // Applies the node layers to their slots (only the dirty ones when asked); true when any was.
   bool ApplyNodeMaterials(bool onlyDirty);
   int32_t m_materialId = -1;

@@ -83,8 +83,27 @@ void ModelInstance::ApplyLayerToMesh(MaterialLayerState& layer, Material& target
   target.stampAfterCopy = target.GetStamp();
 }
 
+void ModelInstance::TakeLayerTargets() {
+  m_layerTargetsModel = m_model;
+  m_layerTargetsAt = StaticModel::MaterialListChanges();
+  m_layerTargetCount = 0;
+  for (MaterialEntry* entry : m_model->GetMaterialEntries()) {
+    if (!entry || !entry->material) continue;
+    if (m_layerTargetCount == kLayerTargetSlots) {
+      m_layerTargetCount = -1;
+      return;
+    }
+    m_layerTargets[m_layerTargetCount++] = entry->material;
+  }
+}
+
 void ModelInstance::ApplyLayerToModel(MaterialLayerState& layer) {
   if (!m_model) return;
+  if (m_layerTargetsModel != m_model || m_layerTargetsAt != StaticModel::MaterialListChanges()) TakeLayerTargets();
+  if (m_layerTargetCount >= 0) {
+    for (int32_t i = 0; i < m_layerTargetCount; ++i) ApplyLayerToMesh(layer, *m_layerTargets[i]);
+    return;
+  }
   for (MaterialEntry* entry : m_model->GetMaterialEntries()) {
     if (entry && entry->material) ApplyLayerToMesh(layer, *entry->material);
   }

@@ -266,7 +266,10 @@ MaterialEntry* StaticModel::FindMaterial(const InternedString& name) const {
   return it != m_materialTable.end() ? it->second : nullptr;
 }
 
+uint64_t StaticModel::s_materialListChanges = 0;
+
 MaterialEntry* StaticModel::AddMaterial(const InternedString& name) {
+  ++s_materialListChanges;
   MaterialEntry* entry = new MaterialEntry;
   entry->name = name;
   entry->material = new Material;
@@ -284,6 +287,7 @@ void StaticModel::SetMaterialForAll(const Material& material) {
 }
 
 int StaticModel::ReleaseMaterials() {
+  ++s_materialListChanges;
   for (MaterialEntry* entry : m_materialEntries) {
     delete entry->material;
     entry->material = nullptr;

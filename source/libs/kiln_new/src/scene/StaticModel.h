@@ -100,6 +100,10 @@ class StaticModel : public Renderable, public NodeOwner {
   bool HasReleasedSourceData() const;
   const std::vector<DummyRecord*>& GetDummies() const { return m_dummies; }
   const std::vector<MaterialEntry*>& GetMaterialEntries() const { return m_materialEntries; }
+  // Counts every change of any model's material list or of an entry's material pointer (adding,
+  // releasing, destroying a model): a copy of a model's material pointers taken at one count is
+  // still right while the count holds.
+  static uint64_t MaterialListChanges() { return s_materialListChanges; }
   bool MaterialsChanged() const { return m_materialsChanged != 0; }
   void SetMaterialsChanged() { m_materialsChanged = 1; }
   bool IsAttached() const { return m_attached != 0; }
@@ -121,6 +125,8 @@ class StaticModel : public Renderable, public NodeOwner {
   // Makes the clone's dummy records from the source's, in their order; false (nothing made)
   // when a source record no longer matches its node.
   bool CopyDummyRecords(const StaticModel& source);
+
+  static uint64_t s_materialListChanges;
 
   InternedString m_name;
   InternedMap<MaterialEntry*> m_materialTable;
