@@ -12,8 +12,9 @@
 namespace ss_test {
 
 // Runs the pump, the main run loop, GTK's main loop and the server until done() holds; false when it does not
-// within the bound (a page that never comes).
-bool RunUntil(const std::function<bool()>& done, LoopbackServer* server = nullptr, int boundMs = 20000);
+// within the bound (a page that never comes). The bound is generous: on a loaded machine WebKit's
+// processes under the sanitizers have taken over 20 s to bring up a page.
+bool RunUntil(const std::function<bool()>& done, LoopbackServer* server = nullptr, int boundMs = 60000);
 // A served HTML page.
 ScriptedReply Page(const std::string& html);
 // Where screenshots go (SS_SHOTS_DIR, else the build's "shots" folder); made when missing.
