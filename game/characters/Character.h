@@ -66,8 +66,6 @@ class Character : public ModelObject, private ModelHooks {
   // The creature the character rides; null when none.
   Character* GetMount() const { return m_mount; }
   void SetMount(Character* mount) { m_mount = mount; }
-  // Asks ahead for what GetCharacterPosition reads first, for a batch of characters.
-  void PrefetchPosition() const { __builtin_prefetch(&m_mount); }
 
   WeaponSets& GetWeaponSets() { return m_weaponSets; }
   CharacterShadows& GetShadows() { return m_shadows; }

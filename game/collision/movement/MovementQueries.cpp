@@ -277,13 +277,6 @@ void MovementController::SeparateCharacters() {
     for (; j > 0 && near[j - 1] > v; --j) near[j] = near[j - 1];
     near[j] = v;
   }
-  // Their first reads, asked for together: the flags, the body and the mount.
-  for (size_t i = 0; i < count; ++i) {
-    const Character* b = active[near[i]];
-    __builtin_prefetch(b);
-    __builtin_prefetch(&b->GetMovementController().m_body);
-    b->PrefetchPosition();
-  }
   // The candidates are tested together, their memory fetched side by side, and the few that
   // touch pushed in order. Only a bumped target's reaction runs other code in between: the
   // candidates after it are tested again.
