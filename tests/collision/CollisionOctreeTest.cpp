@@ -355,14 +355,17 @@ TEST(CollisionOctree, TheBatchedTriangleBoxTestIsTheScalarOne) {
       Vector3 mn(Random::RangeFloat(-2, 1), Random::RangeFloat(-2, 1), Random::RangeFloat(-2, 1));
       Vector3 mx = mn + Vector3(Random::RangeFloat(0, 2), Random::RangeFloat(0, 2), Random::RangeFloat(0, 2));
       if (Random::RangeInt(0, 3) == 0) mx = mn + Vector3(1.0f, 1.0f, 1.0f);  // a cube on the half-unit grid
-      if (Random::RangeInt(0, 3) == 0) mn = Vector3(std::round(mn.x * 2) / 2, std::round(mn.y * 2) / 2, std::round(mn.z * 2) / 2);
+      auto halfUnit = [](float x) { return std::round(x * 2) / 2; };
+      if (Random::RangeInt(0, 3) == 0) mn = Vector3(halfUnit(mn.x), halfUnit(mn.y), halfUnit(mn.z));
       mins[lane] = mn;
       maxs[lane] = mx;
       for (int k = 0; k < 3; ++k) {
         Vector3& c = points[lane][k];
         c = Vector3(coordinate(mn.x, mx.x), coordinate(mn.y, mx.y), coordinate(mn.z, mx.z));
         // Flat in an axis plane, or a corner repeated.
-        if (k > 0 && Random::RangeInt(0, 5) == 0) (&c.x)[Random::RangeInt(0, 2)] = (&points[lane][0].x)[Random::RangeInt(0, 2)];
+        if (k > 0 && Random::RangeInt(0, 5) == 0) {
+          (&c.x)[Random::RangeInt(0, 2)] = (&points[lane][0].x)[Random::RangeInt(0, 2)];
+        }
         if (k > 0 && Random::RangeInt(0, 30) == 0) c = points[lane][k - 1];
       }
       if (Random::RangeInt(0, 200) == 0) (&points[lane][Random::RangeInt(0, 2)].x)[Random::RangeInt(0, 2)] = kNaN;

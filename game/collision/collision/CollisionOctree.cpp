@@ -145,7 +145,8 @@ class ExactTests {
     }
     const uint32_t meets = TriangleBoxOverlap4(m_corners, m_min, m_max);
     for (int lane = 0; lane < m_count; ++lane) {
-      if (meets & (1u << lane)) m_octants[m_item[lane]] = static_cast<uint8_t>(m_octants[m_item[lane]] | 1u << m_octant[lane]);
+      uint8_t& octants = m_octants[m_item[lane]];
+      if (meets & (1u << lane)) octants = static_cast<uint8_t>(octants | 1u << m_octant[lane]);
     }
     m_count = 0;
   }
