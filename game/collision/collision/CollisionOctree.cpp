@@ -166,32 +166,27 @@ class ExactTests {
 uint32_t TriangleBoxOverlap4(const Vector3* const corners[4][3], const Vector3* const boxMin[4],
                              const Vector3* const boxMax[4]) {
   // TriangleBoxOverlap's steps in its order, without its early exits: they only skip work.
-  // Written out in full, so that the lanes stay in registers.
-  alignas(16) float p[9][4], lo[3][4], hi[3][4];  // p[3 * corner + axis][lane]
-  for (int lane = 0; lane < 4; ++lane) {
-    for (int k = 0; k < 3; ++k) {
-      p[3 * k][lane] = corners[lane][k]->x;
-      p[3 * k + 1][lane] = corners[lane][k]->y;
-      p[3 * k + 2][lane] = corners[lane][k]->z;
-    }
-    lo[0][lane] = boxMin[lane]->x;
-    lo[1][lane] = boxMin[lane]->y;
-    lo[2][lane] = boxMin[lane]->z;
-    hi[0][lane] = boxMax[lane]->x;
-    hi[1][lane] = boxMax[lane]->y;
-    hi[2][lane] = boxMax[lane]->z;
-  }
+  // Written out in full, so that the lanes stay in registers; lanes are gathered in registers
+  // too, as a vector load of floats just stored one by one would stall.
+  auto gather = [](const Vector3* const (&v)[4], float Vector3::*axis) {
+    return _mm_setr_ps((*v[0]).*axis, (*v[1]).*axis, (*v[2]).*axis, (*v[3]).*axis);
+  };
+  const Vector3* const mins[4] = {boxMin[0], boxMin[1], boxMin[2], boxMin[3]};
+  const Vector3* const maxs[4] = {boxMax[0], boxMax[1], boxMax[2], boxMax[3]};
   const __m128 half = _mm_set1_ps(0.5f);
-  auto centre = [&](int a) { return _mm_mul_ps(_mm_add_ps(_mm_load_ps(lo[a]), _mm_load_ps(hi[a])), half); };
-  auto extent = [&](int a) { return _mm_mul_ps(_mm_sub_ps(_mm_load_ps(hi[a]), _mm_load_ps(lo[a])), half); };
-  const __m128 cx = centre(0), cy = centre(1), cz = centre(2);
-  const __m128 hx = extent(0), hy = extent(1), hz = extent(2);
-  const __m128 v0x = _mm_sub_ps(_mm_load_ps(p[0]), cx), v0y = _mm_sub_ps(_mm_load_ps(p[1]), cy),
-               v0z = _mm_sub_ps(_mm_load_ps(p[2]), cz);
-  const __m128 v1x = _mm_sub_ps(_mm_load_ps(p[3]), cx), v1y = _mm_sub_ps(_mm_load_ps(p[4]), cy),
-               v1z = _mm_sub_ps(_mm_load_ps(p[5]), cz);
-  const __m128 v2x = _mm_sub_ps(_mm_load_ps(p[6]), cx), v2y = _mm_sub_ps(_mm_load_ps(p[7]), cy),
-               v2z = _mm_sub_ps(_mm_load_ps(p[8]), cz);
+  auto centre = [&](float Vector3::*a) { return _mm_mul_ps(_mm_add_ps(gather(mins, a), gather(maxs, a)), half); };
+  auto extent = [&](float Vector3::*a) { return _mm_mul_ps(_mm_sub_ps(gather(maxs, a), gather(mins, a)), half); };
+  const __m128 cx = centre(&Vector3::x), cy = centre(&Vector3::y), cz = centre(&Vector3::z);
+  const __m128 hx = extent(&Vector3::x), hy = extent(&Vector3::y), hz = extent(&Vector3::z);
+  const Vector3* const c0[4] = {corners[0][0], corners[1][0], corners[2][0], corners[3][0]};
+  const Vector3* const c1[4] = {corners[0][1], corners[1][1], corners[2][1], corners[3][1]};
+  const Vector3* const c2[4] = {corners[0][2], corners[1][2], corners[2][2], corners[3][2]};
+  const __m128 v0x = _mm_sub_ps(gather(c0, &Vector3::x), cx), v0y = _mm_sub_ps(gather(c0, &Vector3::y), cy),
+               v0z = _mm_sub_ps(gather(c0, &Vector3::z), cz);
+  const __m128 v1x = _mm_sub_ps(gather(c1, &Vector3::x), cx), v1y = _mm_sub_ps(gather(c1, &Vector3::y), cy),
+               v1z = _mm_sub_ps(gather(c1, &Vector3::z), cz);
+  const __m128 v2x = _mm_sub_ps(gather(c2, &Vector3::x), cx), v2y = _mm_sub_ps(gather(c2, &Vector3::y), cy),
+               v2z = _mm_sub_ps(gather(c2, &Vector3::z), cz);
   // The box's own axes.
   __m128 apart = AxisSeparates4(v0x, v1x, v2x, hx);
   apart = _mm_or_ps(apart, AxisSeparates4(v0y, v1y, v2y, hy));
