@@ -29,11 +29,13 @@ struct SceneCase {
   int platforms;
   bool crowd = false;  // queries come from a mover that ignores itself
   bool probes = false;  // its rays straight down are ground probes, short or long
+  bool walks = false;  // movers step a little along one axis, in and out of cells, as walkers do
 };
 
 // Names the case in test lists (the default would print the struct's padding bytes).
 void PrintTo(const SceneCase& c, std::ostream* os) {
-  *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "") << (c.probes ? "_probes" : "");
+  *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "") << (c.probes ? "_probes" : "")
+      << (c.walks ? "_walks" : "");
 }
 
 // The flat walk a query must agree with: the movers in joining order, then the static leaf.
@@ -176,7 +178,13 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
     // Some movers move, some switch off or on.
     for (int k = 0; k < 6; ++k) {
       Collider* c = pick();
-      c->SetPosition(place(scene.spread * 1.2f));
+      Vector3 to = place(scene.spread * 1.2f);
+      if (scene.walks) {
+        // Along x or y only, or up only (the same ground-plan square).
+        const float stride = Random::RangeFloat(-1.0f, 1.0f);
+        to = c->m_position + (k % 3 == 0 ? Vector3(stride, 0, 0) : k % 3 == 1 ? Vector3(0, stride, 0) : Vector3(0, 0, stride));
+      }
+      c->SetPosition(to);
       c->CommitUpdate();
     }
     Collider* toggled = pick();
@@ -284,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(RandomScenes, DynamicGridTest,
                                            SceneCase{5, 500, 6.0f, 2, true},  // a horde round one spot
                                            SceneCase{6, 200, 40.0f, 2, true},   // a horde spread out
                                            SceneCase{7, 500, 10.0f, 2, true, true},  // a horde probing the ground
-                                           SceneCase{8, 300, 25.0f, 3, true, true}));
+                                           SceneCase{8, 300, 25.0f, 3, true, true},
+                                           SceneCase{9, 200, 12.0f, 2, false, false, true},  // walkers packed close
+                                           SceneCase{10, 120, 30.0f, 3, false, false, true}));  // walkers spread out
 
 TEST_F(WorldTest, AMoverFollowsItsMovesAndLeavesWithItsWorld) {
   auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(200, 200, 2));
