@@ -311,6 +311,13 @@ void StaticModel::RefreshTreeAndBounds() {
   // and hanging it anywhere is an edit: the root need not even be read.
   Currency currency = GetCurrency();
   if (currency != kCurrentWhole) {
+    // The bounds will most likely be taken again: the misses on the way to the mesh overlap with
+    // the tree's update.
+    __builtin_prefetch(m_boundsHint[0]);
+    if (const char* instance = static_cast<const char*>(m_boundsHint[1])) {
+      __builtin_prefetch(instance);
+      __builtin_prefetch(instance + 64);
+    }
     SceneNode& root = m_nodes[0];
     if (SceneNode* above = root.GetParent() ? root.GetParent() : root.GetAttachTarget()) {
       // A weapon hangs on a hand the pose has just brought up to date: when the hand's model is
@@ -362,7 +369,10 @@ void StaticModel::UpdateNodeTree() {
   } else {
     // A node's matrices depend only on its own values and its parent's, already brought up to
     // date, so the order among siblings' subtrees does not matter.
-    for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i].UpdateWorldTransform();
+    // Copied out: the nodes' stores could otherwise alias the array's pointer and count.
+    SceneNode* const nodes = m_nodes;
+    const uint32_t count = m_nodeCount;
+    for (uint32_t i = 0; i < count; ++i) nodes[i].UpdateWorldTransform();
   }
   // An outside node below one of ours changes without our edits counting it, and a parent
   // above the root moves without a trace in ours: either keeps the next walk from being skipped.
@@ -389,6 +399,10 @@ void StaticModel::UpdateBounds() {
   for (MeshLodSet* set : m_lodSets) {
     MeshInstance* instance = set->GetLevel(1);
     if (!instance) continue;
+    if (first) {
+      m_boundsHint[0] = set;
+      m_boundsHint[1] = instance;
+    }
     instance->UpdateBounds();
     const float* mn = instance->GetBoxMin();
     const float* mx = instance->GetBoxMax();
