@@ -199,6 +199,66 @@ INSTANTIATE_TEST_SUITE_P(RandomScenes, DynamicGridTest,
                                            SceneCase{9, 200, 12.0f, 2, false, false, true},  // walkers packed close
                                            SceneCase{10, 120, 30.0f, 3, false, false, true}));  // walkers spread out
 
+// A mover stepping along one axis only, or turning so that only its radius would tell, is
+// found at every step, across cell borders, by queries that pass (moves) or ignore it (rejoins).
+TEST_F(WorldTest, AMoverSteppingAlongOneAxisIsFoundAtEveryStep) {
+  struct Case {
+    const char* name;
+    Vector3 stride;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"along x", Vector3(0.7f, 0, 0), false},
+      {"along y", Vector3(0, 0.7f, 0), false},
+      {"along y, ignored by its own queries", Vector3(0, 0.7f, 0), true},
+      {"along x, ignored by its own queries", Vector3(0.7f, 0, 0), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CollisionWorld::DestroyInstance();
+    world = CollisionWorld::GetInstance();
+    auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(200, 200, 2));
+    auto mover = std::make_unique<BoxCollider>(0, 0x80, Vector3(-3, -3, 1), Quaternion(), Vector3(0.5f, 0.5f, 1));
+    mover->m_static = 0;
+    world->AddCollider(floor.get());
+    world->AddCollider(mover.get());
+    // Far-off movers, so that queries look in the cells rather than at every member.
+    std::vector<std::unique_ptr<BoxCollider>> crowd;
+    for (int i = 0; i < 20; ++i) {
+      crowd.push_back(std::make_unique<BoxCollider>(0, 0x80, Vector3(80, 60.0f + i, 1), Quaternion(), Vector3(0.5f, 0.5f, 1)));
+      crowd.back()->m_static = 0;
+      world->AddCollider(crowd.back().get());
+    }
+    world->Build();
+    for (int step = 0; step < 30; ++step) {
+      if (k.ignored) {
+        // Moved while a query ignores it: it rejoins from where it now stands.
+        CollisionQuery own;
+        own.m_ignore = {mover.get()};
+        own.m_centre = mover->m_position;
+        CollisionResult r;
+        mover->SetPosition(mover->m_position + k.stride);
+        world->OverlapSphere(own, r);
+        mover->CommitUpdate();
+        world->OverlapSphere(own, r);
+      } else {
+        mover->SetPosition(mover->m_position + k.stride);
+        mover->CommitUpdate();
+      }
+      CollisionQuery q;
+      q.m_centre = mover->m_position;
+      q.m_radius = 0.1f;
+      q.m_surfaceMask = 0x80;
+      CollisionResult r;
+      ASSERT_TRUE(world->OverlapSphere(q, r)) << "step " << step;
+      EXPECT_EQ(r.m_candidates[0].collider, mover.get());
+    }
+    for (auto& c : crowd) world->RemoveCollider(c.get());
+    world->RemoveCollider(mover.get());
+    world->RemoveCollider(floor.get());
+  }
+}
+
 TEST_F(WorldTest, AMoverFollowsItsMovesAndLeavesWithItsWorld) {
   auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(200, 200, 2));
   auto mover = std::make_unique<BoxCollider>(0, 0x80, Vector3(-80, -80, 1), Quaternion(), Vector3(1, 1, 1));
