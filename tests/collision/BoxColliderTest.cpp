@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "game/collision/collision/BoxCollider.h"
+#include "game/collision/collision/CollisionGeometry.h"
 #include "game/collision/collision/CollisionQuery.h"
 #include "game/level/LevelNode.h"
 
@@ -68,6 +71,43 @@ TEST(BoxCollider, BoundsOfATwoUnitCube) {
   BoxCollider flat(0, 1, Vector3(), Quaternion(), Vector3(1, 0, 1));
   EXPECT_EQ(flat.m_size, Vector3());
   EXPECT_EQ(flat.m_halfExtents, Vector3());
+}
+
+// The world box against the corner-by-corner transform, to the bit, for turns unit and not,
+// sizes with zero and negative parts, and far positions.
+TEST(BoxCollider, WorldBoxIsTheCornersTransformedOneByOne) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto bits = [](const Vector3& v) {
+    uint32_t b[3];
+    std::memcpy(b, &v, sizeof(b));
+    return std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    Quaternion q(unit(rng), unit(rng), unit(rng), unit(rng));
+    if (round % 2 == 0) {
+      const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+      q = Quaternion(q.x / n, q.y / n, q.z / n, q.w / n);
+    }
+    if (round % 7 == 0) q = Quaternion(-0.0f, 0.0f, q.z, q.w);
+    const float reach = round % 5 == 0 ? 5000.0f : 20.0f;
+    const Vector3 at(unit(rng) * reach, unit(rng) * reach, unit(rng) * reach);
+    Vector3 size(unit(rng) * 4.0f, unit(rng) * 4.0f, unit(rng) * 4.0f);
+    if (round % 3 == 0) size.y = 0.0f;
+    BoxCollider box(0, 1, at, q, size);
+    box.SetSize(size, true);
+    box.CommitUpdate();
+    const Vector3 &a = box.m_localBoxMin, &b = box.m_localBoxMax;
+    Vector3 lo, hi;
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 corner((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z);
+      const Vector3 w = LocalToWorld(box.m_position, box.m_rotation, corner);
+      lo = i == 0 ? w : Vector3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
+      hi = i == 0 ? w : Vector3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z));
+    }
+    ASSERT_EQ(bits(box.m_worldBoxMin), bits(lo)) << "round " << round;
+    ASSERT_EQ(bits(box.m_worldBoxMax), bits(hi)) << "round " << round;
+  }
 }
 
 TEST(BoxCollider, KindsAndLedgeEdges) {

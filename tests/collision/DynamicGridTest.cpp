@@ -31,11 +31,13 @@ struct SceneCase {
   int platforms;
   bool crowd = false;  // queries come from a mover that ignores itself
   bool probes = false;  // its rays straight down are ground probes, short or long
+  bool walks = false;  // movers step a little along one axis, in and out of cells, as walkers do
 };
 
 // Names the case in test lists (the default would print the struct's padding bytes).
 void PrintTo(const SceneCase& c, std::ostream* os) {
-  *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "") << (c.probes ? "_probes" : "");
+  *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "") << (c.probes ? "_probes" : "")
+      << (c.walks ? "_walks" : "");
 }
 
 class DynamicGridTest : public WorldTest, public ::testing::WithParamInterface<SceneCase> {};
@@ -81,7 +83,13 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
     // Some movers move, some switch off or on.
     for (int k = 0; k < 6; ++k) {
       Collider* c = pick();
-      c->SetPosition(place(scene.spread * 1.2f));
+      Vector3 to = place(scene.spread * 1.2f);
+      if (scene.walks) {
+        // Along x or y only, or up only (the same ground-plan square).
+        const float stride = Random::RangeFloat(-1.0f, 1.0f);
+        to = c->m_position + (k % 3 == 0 ? Vector3(stride, 0, 0) : k % 3 == 1 ? Vector3(0, stride, 0) : Vector3(0, 0, stride));
+      }
+      c->SetPosition(to);
       c->CommitUpdate();
     }
     Collider* toggled = pick();
@@ -187,7 +195,69 @@ INSTANTIATE_TEST_SUITE_P(RandomScenes, DynamicGridTest,
                                            SceneCase{5, 500, 6.0f, 2, true},  // a horde round one spot
                                            SceneCase{6, 200, 40.0f, 2, true},   // a horde spread out
                                            SceneCase{7, 500, 10.0f, 2, true, true},  // a horde probing the ground
-                                           SceneCase{8, 300, 25.0f, 3, true, true}));
+                                           SceneCase{8, 300, 25.0f, 3, true, true},
+                                           SceneCase{9, 200, 12.0f, 2, false, false, true},  // walkers packed close
+                                           SceneCase{10, 120, 30.0f, 3, false, false, true}));  // walkers spread out
+
+// A mover stepping along one axis only, or turning so that only its radius would tell, is
+// found at every step, across cell borders, by queries that pass (moves) or ignore it (rejoins).
+TEST_F(WorldTest, AMoverSteppingAlongOneAxisIsFoundAtEveryStep) {
+  struct Case {
+    const char* name;
+    Vector3 stride;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"along x", Vector3(0.7f, 0, 0), false},
+      {"along y", Vector3(0, 0.7f, 0), false},
+      {"along y, ignored by its own queries", Vector3(0, 0.7f, 0), true},
+      {"along x, ignored by its own queries", Vector3(0.7f, 0, 0), true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CollisionWorld::DestroyInstance();
+    world = CollisionWorld::GetInstance();
+    auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(200, 200, 2));
+    auto mover = std::make_unique<BoxCollider>(0, 0x80, Vector3(-3, -3, 1), Quaternion(), Vector3(0.5f, 0.5f, 1));
+    mover->m_static = 0;
+    world->AddCollider(floor.get());
+    world->AddCollider(mover.get());
+    // Far-off movers, so that queries look in the cells rather than at every member.
+    std::vector<std::unique_ptr<BoxCollider>> crowd;
+    for (int i = 0; i < 20; ++i) {
+      crowd.push_back(std::make_unique<BoxCollider>(0, 0x80, Vector3(80, 60.0f + i, 1), Quaternion(), Vector3(0.5f, 0.5f, 1)));
+      crowd.back()->m_static = 0;
+      world->AddCollider(crowd.back().get());
+    }
+    world->Build();
+    for (int step = 0; step < 30; ++step) {
+      if (k.ignored) {
+        // Moved while a query ignores it: it rejoins from where it now stands.
+        CollisionQuery own;
+        own.m_ignore = {mover.get()};
+        own.m_centre = mover->m_position;
+        CollisionResult r;
+        mover->SetPosition(mover->m_position + k.stride);
+        world->OverlapSphere(own, r);
+        mover->CommitUpdate();
+        world->OverlapSphere(own, r);
+      } else {
+        mover->SetPosition(mover->m_position + k.stride);
+        mover->CommitUpdate();
+      }
+      CollisionQuery q;
+      q.m_centre = mover->m_position;
+      q.m_radius = 0.1f;
+      q.m_surfaceMask = 0x80;
+      CollisionResult r;
+      ASSERT_TRUE(world->OverlapSphere(q, r)) << "step " << step;
+      EXPECT_EQ(r.m_candidates[0].collider, mover.get());
+    }
+    for (auto& c : crowd) world->RemoveCollider(c.get());
+    world->RemoveCollider(mover.get());
+    world->RemoveCollider(floor.get());
+  }
+}
 
 TEST_F(WorldTest, AMoverFollowsItsMovesAndLeavesWithItsWorld) {
   auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(200, 200, 2));

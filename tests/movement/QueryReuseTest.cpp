@@ -341,5 +341,44 @@ TEST_F(QueryReuse, AChangedRayIsWalkedAgain) {
   }
 }
 
+// A ray through two meshes, then one mesh's start node repointed by another client of the
+// cache while the mesh looked up last stays as it was: asked again, the ray is walked and
+// leaves the cache as the world's own walk does.
+TEST_F(QueryReuse, ARepointedMeshEntryIsWalkedAgain) {
+  CollisionMesh* upper = Ramp(-1, 1, -1, 1, 1.0f, 1.2f);
+  CollisionMesh* lower = Ramp(-1, 1, -1, 1, 0.0f, 0.2f);
+  Build();
+  CollisionQuery q[2];
+  CollisionQueryCache cache[2];
+  CollisionResult r[2];
+  QueryMemo memo;
+  bool found[2] = {};
+  for (int path = 0; path < 2; ++path) {
+    auto ask = [&] {
+      q[path].m_cache = &cache[path];
+      q[path].m_centre = Vector3(0.1f, 0.2f, 3.0f);
+      q[path].m_length = 5.0f;
+      return path == 0 ? memo.RayCast(*m_world, q[path], r[path]) : m_world->RayCast(q[path], r[path]);
+    };
+    for (int i = 0; i < 3; ++i) ask();
+    CollisionQueryCache& c = cache[path];
+    ASSERT_TRUE(c.m_lastMesh == upper || c.m_lastMesh == lower);
+    CollisionMesh* other = c.m_lastMesh == upper ? lower : upper;
+    const Collider* last = c.m_lastMesh;
+    TriangleOctree* node = nullptr;
+    ASSERT_TRUE(c.FindMeshNode(other, node));
+    c.SetMeshNode(other, const_cast<TriangleOctree*>(&other->GetTriangleTree()));
+    c.FindMeshNode(last, node);
+    found[path] = ask();
+  }
+  EXPECT_EQ(found[0], found[1]);
+  EXPECT_EQ(Name(r[0].m_nearest), Name(r[1].m_nearest));
+  for (const Collider* mesh : {static_cast<Collider*>(upper), static_cast<Collider*>(lower)}) {
+    TriangleOctree* node[2] = {};
+    for (int path = 0; path < 2; ++path) cache[path].FindMeshNode(mesh, node[path]);
+    EXPECT_EQ(node[0], node[1]) << Name(mesh);
+  }
+}
+
 }  // namespace
 }  // namespace movement_test

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
@@ -73,15 +76,43 @@ void Collider::ComputeWorldBox() {
   NoteChange();
   const Vector3& a = m_localBoxMin;
   const Vector3& b = m_localBoxMax;
+  // Corner i takes b's coordinate on the axes of its bits 1, 2 and 4.
+  alignas(16) float wx[8], wy[8], wz[8];
+#if defined(__SSE2__)
+  // Four corners at a time, each lane the very operations of LocalToWorld, so the same bits.
+  const Quaternion& q = m_rotation;
+  const __m128 ux = _mm_set1_ps(q.x), uy = _mm_set1_ps(q.y), uz = _mm_set1_ps(q.z);
+  const __m128 w2 = _mm_set1_ps(2.0f * q.w), two = _mm_set1_ps(2.0f);
+  const __m128 x = _mm_setr_ps(a.x, b.x, a.x, b.x), y = _mm_setr_ps(a.y, a.y, b.y, b.y);
+  for (int h = 0; h < 2; ++h) {
+    const __m128 z = _mm_set1_ps(h ? b.z : a.z);
+    const __m128 tx = _mm_sub_ps(_mm_mul_ps(y, uz), _mm_mul_ps(z, uy));
+    const __m128 ty = _mm_sub_ps(_mm_mul_ps(z, ux), _mm_mul_ps(x, uz));
+    const __m128 tz = _mm_sub_ps(_mm_mul_ps(x, uy), _mm_mul_ps(y, ux));
+    const __m128 cx = _mm_sub_ps(_mm_mul_ps(ty, uz), _mm_mul_ps(tz, uy));
+    const __m128 cy = _mm_sub_ps(_mm_mul_ps(tz, ux), _mm_mul_ps(tx, uz));
+    const __m128 cz = _mm_sub_ps(_mm_mul_ps(tx, uy), _mm_mul_ps(ty, ux));
+    const __m128 dx = _mm_add_ps(_mm_add_ps(x, _mm_mul_ps(tx, w2)), _mm_mul_ps(cx, two));
+    const __m128 dy = _mm_add_ps(_mm_add_ps(y, _mm_mul_ps(ty, w2)), _mm_mul_ps(cy, two));
+    const __m128 dz = _mm_add_ps(_mm_add_ps(z, _mm_mul_ps(tz, w2)), _mm_mul_ps(cz, two));
+    _mm_store_ps(wx + 4 * h, _mm_add_ps(_mm_set1_ps(m_position.x), dx));
+    _mm_store_ps(wy + 4 * h, _mm_add_ps(_mm_set1_ps(m_position.y), dy));
+    _mm_store_ps(wz + 4 * h, _mm_add_ps(_mm_set1_ps(m_position.z), dz));
+  }
+#else
   for (int i = 0; i < 8; ++i) {
     const Vector3 corner((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z);
     const Vector3 w = LocalToWorld(m_position, m_rotation, corner);
-    if (i == 0) {
-      m_worldBoxMin = m_worldBoxMax = w;
-      continue;
-    }
-    m_worldBoxMin = Vector3(std::min(m_worldBoxMin.x, w.x), std::min(m_worldBoxMin.y, w.y), std::min(m_worldBoxMin.z, w.z));
-    m_worldBoxMax = Vector3(std::max(m_worldBoxMax.x, w.x), std::max(m_worldBoxMax.y, w.y), std::max(m_worldBoxMax.z, w.z));
+    wx[i] = w.x;
+    wy[i] = w.y;
+    wz[i] = w.z;
+  }
+#endif
+  // In corner order: with -0 and NaN the order decides.
+  m_worldBoxMin = m_worldBoxMax = Vector3(wx[0], wy[0], wz[0]);
+  for (int i = 1; i < 8; ++i) {
+    m_worldBoxMin = Vector3(std::min(m_worldBoxMin.x, wx[i]), std::min(m_worldBoxMin.y, wy[i]), std::min(m_worldBoxMin.z, wz[i]));
+    m_worldBoxMax = Vector3(std::max(m_worldBoxMax.x, wx[i]), std::max(m_worldBoxMax.y, wy[i]), std::max(m_worldBoxMax.z, wz[i]));
   }
   m_worldSphereCentre = LocalToWorld(m_position, m_rotation, m_localSphereCentre);
   // A moving collider follows into the grid cells it now touches (a world destroyed since it

@@ -36,11 +36,14 @@ bool CollisionQueryCache::FindMeshNode(const Collider* mesh, TriangleOctree*& no
 void CollisionQueryCache::SetMeshNode(const Collider* mesh, TriangleOctree* node) {
   if (m_lastMesh != mesh || !m_lastEntry) {
     m_lastMesh = mesh;
+    const size_t before = m_meshNodes.size();
     m_lastEntry = &m_meshNodes[mesh];
+    if (m_meshNodes.size() != before) ++m_mapEdits;
   } else if (m_lastNode == node) {
     return;
   }
   m_lastNode = node;
+  if (*m_lastEntry != node) ++m_mapEdits;
   *m_lastEntry = node;
 }
 
@@ -50,11 +53,12 @@ void CollisionQueryCache::Clear() {
   m_lastNode = nullptr;
   m_staticNode = nullptr;
   m_meshNodes.clear();
+  ++m_mapEdits;
 }
 
 void CollisionQueryCache::PurgeCollider(const Collider* collider) {
   for (CollisionQueryCache* cache : LiveCaches()) {
-    cache->m_meshNodes.erase(collider);
+    if (cache->m_meshNodes.erase(collider) != 0) ++cache->m_mapEdits;
     if (cache->m_lastMesh == collider) {
       cache->m_lastMesh = nullptr;
       cache->m_lastEntry = nullptr;

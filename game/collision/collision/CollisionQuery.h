@@ -40,6 +40,9 @@ class CollisionQueryCache {
   TriangleOctree* m_lastNode = nullptr;    // the entry's node while m_lastEntry is set
   ColliderOctree* m_staticNode = nullptr;
   std::unordered_map<const Collider*, TriangleOctree*> m_meshNodes;
+  // Moves whenever an entry of the map is added, removed or repointed: whoever saw the map at
+  // one count knows it unchanged at the same count without walking it.
+  uint64_t m_mapEdits = 0;
 };
 
 class CollisionQuery {

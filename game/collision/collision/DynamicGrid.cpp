@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/collision/collision/Collider.h"
 
@@ -60,6 +61,7 @@ void DynamicGrid::Reset(const Vector3& boxMin, const Vector3& boxMax) {
   m_cells.assign(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), Cell{});
   m_everywhere = Cell{};
   m_orders.clear();
+  m_squares.clear();
   m_freeIds.clear();
 }
 
@@ -90,7 +92,19 @@ DynamicGrid::Span DynamicGrid::SpanOfCollider(const Collider* c) const {
   return s;
 }
 
+DynamicGrid::Square DynamicGrid::SquareOf(const Collider* c) {
+  return Square{c->m_worldSphereCentre.x, c->m_worldSphereCentre.y, c->m_radius};
+}
+
+// Bits, not values: a NaN square spans everything and equals nothing by value.
+bool DynamicGrid::SameSquare(const Square& a, const Square& b) { return std::memcmp(&a, &b, sizeof(Square)) == 0; }
+
+bool DynamicGrid::Unmoved(const Collider* c) const {
+  return SameSquare(m_squares[static_cast<size_t>(c->m_gridId)], SquareOf(c));
+}
+
 void DynamicGrid::Place(Collider* c, const Span& s) {
+  m_squares[static_cast<size_t>(c->m_gridId)] = SquareOf(c);
   c->m_gridX0 = s.x0;
   c->m_gridY0 = s.y0;
   c->m_gridX1 = s.x1;
@@ -118,6 +132,7 @@ void DynamicGrid::Insert(Collider* c) {
   if (m_freeIds.empty()) {
     c->m_gridId = static_cast<int32_t>(m_orders.size());
     m_orders.push_back(c->m_dynamicOrder);
+    m_squares.emplace_back();
   } else {
     c->m_gridId = m_freeIds.back();
     m_freeIds.pop_back();
@@ -139,19 +154,17 @@ void DynamicGrid::Remove(Collider* c) {
 void DynamicGrid::Rejoin(Collider* c, uint64_t order) {
   c->m_dynamicOrder = order;
   m_orders[static_cast<size_t>(c->m_gridId)] = order;
-  const Span s = SpanOfCollider(c);
-  if (s.everywhere != static_cast<bool>(c->m_gridEverywhere) ||
-      (!s.everywhere && (s.x0 != c->m_gridX0 || s.y0 != c->m_gridY0 || s.x1 != c->m_gridX1 || s.y1 != c->m_gridY1))) {
-    Unplace(c);
-    Place(c, s);
-  }
+  Move(c);
 }
 
 void DynamicGrid::Move(Collider* c) {
+  if (Unmoved(c)) return;
   const Span s = SpanOfCollider(c);
   if (s.everywhere == static_cast<bool>(c->m_gridEverywhere) &&
-      (s.everywhere || (s.x0 == c->m_gridX0 && s.y0 == c->m_gridY0 && s.x1 == c->m_gridX1 && s.y1 == c->m_gridY1)))
+      (s.everywhere || (s.x0 == c->m_gridX0 && s.y0 == c->m_gridY0 && s.x1 == c->m_gridX1 && s.y1 == c->m_gridY1))) {
+    m_squares[static_cast<size_t>(c->m_gridId)] = SquareOf(c);
     return;
+  }
   Unplace(c);
   Place(c, s);
 }

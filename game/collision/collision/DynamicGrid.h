@@ -85,8 +85,17 @@ class DynamicGrid {
   int32_t m_nx = 1, m_ny = 1;
   std::vector<Cell> m_cells = std::vector<Cell>(1);
   Cell m_everywhere;
+  // The ground-plan square a member's cells were worked out from, by id: the same square
+  // lies in the same cells, so a rejoin or a move that leaves it needs no cell arithmetic.
+  struct Square {
+    float x = 0.0f, y = 0.0f, r = 0.0f;
+  };
+  static Square SquareOf(const Collider* c);
+  static bool SameSquare(const Square& a, const Square& b);
+  bool Unmoved(const Collider* c) const;
   // Each member's joining order by id; ids of members that left wait in m_freeIds.
   std::vector<uint64_t> m_orders;
+  std::vector<Square> m_squares;
   std::vector<int32_t> m_freeIds;
   // Reused by every gathering.
   std::vector<Taken> m_taken;

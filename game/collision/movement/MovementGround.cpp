@@ -32,6 +32,11 @@ constexpr float kAirGrabRadius = 1.1f;
 
 bool Above(const Vector3& up, const Vector3& point, const Vector3& ground) { return up.Dot(point - ground) > 0.0f; }
 
+void Ask(const void* at, size_t bytes) {
+  const char* p = static_cast<const char*>(at);
+  for (size_t offset = 0; p && offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+}
+
 }  // namespace
 
 bool MovementController::ProbeGround(const Vector3& position, Vector3& groundPoint, bool notify,
@@ -79,6 +84,12 @@ bool MovementController::ProbeGround(const Vector3& position, Vector3& groundPoi
 }
 
 void MovementController::UpdateGround(int32_t dtMs) {
+  // The query's objects live apart from the controller and a crowd's step finds them out of
+  // the processor's cache: asked for now, they arrive while the character is moved.
+  Ask(m_query.get(), sizeof(CollisionQuery));
+  Ask(m_result.get(), sizeof(CollisionResult));
+  Ask(m_body.get(), sizeof(BoxCollider));
+  Ask(m_test.get(), sizeof(BoxCollider));
   m_stepScale = 1.0f;
   bool slid = false, moved = false, landed = false;
   int32_t block = 0;
@@ -111,6 +122,8 @@ void MovementController::UpdateGround(int32_t dtMs) {
   FollowPlatform(newp, R);
   start = newp;
   m_owner->UpdateRootMotion(dtMs);
+  if (m_query) Ask(m_query->m_ignore.data(), sizeof(Collider*));
+  if (m_result) Ask(m_result->m_candidates.data(), sizeof(CollisionCandidate));
   SeparateCharacters();
   m_motion->Integrate(m_owner, newp, R, dtMs);
   if (s && (s->flags & kStateAirborne) && (s->flags & kStateNoGravity)) {

@@ -1,6 +1,7 @@
 // The remembered query: what a walk reads, compared bit for bit, and what it writes, replayed.
 #include "game/collision/movement/QueryMemo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/collision/collision/BoxCollider.h"
@@ -36,7 +37,13 @@ void QueryMemo::Capture(Key& k, const CollisionWorld& world, const CollisionQuer
   k.queryCollider = q.m_queryCollider;
   k.cache = q.m_cache;
   k.world = &world;
-  k.ignore.assign(q.m_ignore.begin(), q.m_ignore.end());
+  k.ignoreCount = q.m_ignore.size();
+  if (k.ignoreCount <= Key::kInlineIgnores) {
+    std::copy(q.m_ignore.begin(), q.m_ignore.end(), k.ignoreInline);
+    k.ignoreSpill.clear();
+  } else {
+    k.ignoreSpill.assign(q.m_ignore.begin(), q.m_ignore.end());
+  }
   if (!box) return;
   k.position = box->m_position;
   k.size = box->m_size;
@@ -55,8 +62,11 @@ void QueryMemo::Capture(Key& k, const CollisionWorld& world, const CollisionQuer
 
 bool QueryMemo::Same(const Key& k, const CollisionWorld& world, const CollisionQuery& q, const BoxCollider* box) {
   if (k.flags != q.m_flags || k.surfaceMask != q.m_surfaceMask || k.typeMask != q.m_typeMask ||
-      k.cache != q.m_cache || k.world != &world || k.ignore != q.m_ignore)
+      k.cache != q.m_cache || k.world != &world || k.ignoreCount != q.m_ignore.size())
     return false;
+  const Collider* const* ignore = k.ignoreCount <= Key::kInlineIgnores ? k.ignoreInline : k.ignoreSpill.data();
+  for (size_t i = 0; i < k.ignoreCount; ++i)
+    if (ignore[i] != q.m_ignore[i]) return false;
   // A ray walk reads the segment; an overlap walk reads the box.
   if (!box) return ::Same(k.centre, q.m_centre) && ::Same(k.direction, q.m_direction) && ::Same(k.length, q.m_length);
   return k.queryCollider == q.m_queryCollider && ::Same(k.position, box->m_position) &&
@@ -68,27 +78,19 @@ bool QueryMemo::Same(const Key& k, const CollisionWorld& world, const CollisionQ
 }
 
 void QueryMemo::Capture(CacheState& s, const CollisionQueryCache* cache) {
-  s.meshNodes.clear();
+  s = CacheState();
   if (!cache) return;
   s.lastMesh = cache->m_lastMesh;
   s.lastEntry = cache->m_lastEntry;
   s.lastNode = cache->m_lastNode;
   s.staticNode = cache->m_staticNode;
-  for (const auto& entry : cache->m_meshNodes) s.meshNodes.emplace_back(entry.first, entry.second);
+  s.mapEdits = cache->m_mapEdits;
 }
 
 bool QueryMemo::Same(const CacheState& s, const CollisionQueryCache* cache) {
-  if (!cache) return s.meshNodes.empty() && !s.lastMesh && !s.lastEntry && !s.lastNode && !s.staticNode;
-  if (s.lastMesh != cache->m_lastMesh || s.lastEntry != cache->m_lastEntry || s.lastNode != cache->m_lastNode ||
-      s.staticNode != cache->m_staticNode || s.meshNodes.size() != cache->m_meshNodes.size())
-    return false;
-  // An unchanged map lists its entries in the same order; a changed one is simply not replayed.
-  size_t i = 0;
-  for (const auto& entry : cache->m_meshNodes) {
-    if (s.meshNodes[i].first != entry.first || s.meshNodes[i].second != entry.second) return false;
-    ++i;
-  }
-  return true;
+  if (!cache) return !s.lastMesh && !s.lastEntry && !s.lastNode && !s.staticNode && s.mapEdits == 0;
+  return s.lastMesh == cache->m_lastMesh && s.lastEntry == cache->m_lastEntry && s.lastNode == cache->m_lastNode &&
+         s.staticNode == cache->m_staticNode && s.mapEdits == cache->m_mapEdits;
 }
 
 bool QueryMemo::CanReplay(const CollisionWorld& world, const CollisionQuery& query, const BoxCollider* box) const {

@@ -7,7 +7,6 @@
 // counter and the ignored colliders as the walk would have.
 #pragma once
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "core/Math3D.h"
@@ -40,7 +39,12 @@ class QueryMemo {
     const Collider* queryCollider = nullptr;
     const CollisionQueryCache* cache = nullptr;
     const CollisionWorld* world = nullptr;
-    std::vector<Collider*> ignore;
+    // The ignore list: a character's is its body alone, kept here so that comparing it reads no
+    // other memory; longer ones spill into the vector.
+    static constexpr size_t kInlineIgnores = 2;
+    size_t ignoreCount = 0;
+    Collider* ignoreInline[kInlineIgnores] = {};
+    std::vector<Collider*> ignoreSpill;
     // The box: what its derived shape is built from, and the shape's bounds.
     Vector3 position, size, halfExtents, sphereCentre, boxMin, boxMax;
     Quaternion rotation;
@@ -48,13 +52,13 @@ class QueryMemo {
     uint32_t boxFlags = 0, boxType = 0, shapeless = 0, dirty = 0;
     uint8_t active = 0;
   };
-  // What the walks may change in the query cache.
+  // What the walks may change in the query cache (the map by its edit count).
   struct CacheState {
     const Collider* lastMesh = nullptr;
     TriangleOctree** lastEntry = nullptr;
     TriangleOctree* lastNode = nullptr;
     ColliderOctree* staticNode = nullptr;
-    std::vector<std::pair<const Collider*, TriangleOctree*>> meshNodes;
+    uint64_t mapEdits = 0;
   };
 
   static void Capture(Key& key, const CollisionWorld& world, const CollisionQuery& query, const BoxCollider* box);
