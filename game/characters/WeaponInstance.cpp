@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "game/application/DebugDraw.h"
 #include "game/characters/Character.h"
@@ -39,6 +41,7 @@ void WeaponInstance::Init(WeaponDef* definition) {
     LoadWeaponModel(m_model, definition->m_model, *definition);
     LoadWeaponModel(m_hideModel, definition->m_hideModel, *definition);
   }
+  m_hasHideModel = m_hideModel.GetModel() != nullptr;
   m_detachTimer = 0;
   m_owner = nullptr;
   m_hidden = false;
@@ -148,6 +151,16 @@ void WeaponInstance::PrepareRender() {
   DrawDebugSphere(p1, 0.1f, kMagenta, 64);
 }
 
+void WeaponInstance::PrefetchHead() const {
+  constexpr uintptr_t kLine = 64;
+  // The dummy groups close a model instance; what comes before them is what its steps read.
+  constexpr size_t kInstanceHead =
+      sizeof(ModelInstance) - ModelInstance::kDummyGroupCount * sizeof(std::vector<DummyRecord*>);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(&m_model) + kInstanceHead;
+  for (uintptr_t line = reinterpret_cast<uintptr_t>(this) & ~(kLine - 1); line < end; line += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 void WeaponInstance::Update(int32_t dtMs) {
   if (m_detachTimer > 0) {
     m_detachTimer -= dtMs;
@@ -161,14 +174,18 @@ void WeaponInstance::Update(int32_t dtMs) {
     m_model.PlayAnimation(m_definition->m_model.m_animationId, true, false, kIdleBlendMs);
   if (HasModel() && m_model.IsVisible()) m_model.Update(dtMs);
   if (HasHideModel()) m_hideModel.Update(dtMs);
+  if (!m_trailsBusy) return;
+  bool held = false;
   for (size_t slot = 0; slot < m_trails.size(); ++slot) {
     if (m_trailTouched[slot]) {
       m_trailTouched[slot] = 0;
+      held = held || m_trails[slot] != nullptr;
     } else if (m_trails[slot]) {
       if (TrailPool* pool = TrailPool::Peek()) pool->Release(m_trails[slot]);
       m_trails[slot] = nullptr;
     }
   }
+  m_trailsBusy = held;
 }
 
 void WeaponInstance::DetachFor(int32_t ms) {
@@ -235,6 +252,7 @@ void WeaponInstance::SpawnPropEffect(int32_t state, int32_t event, ImpactDef* im
 void WeaponInstance::UpdateTrail(int32_t state, int32_t event, TrailDef* definition) {
   if (event < 0 || static_cast<size_t>(event) >= m_trails.size()) return;
   const size_t slot = static_cast<size_t>(event);
+  m_trailsBusy = true;
   const int32_t start = GetTrailDummy(state, event, false), end = GetTrailDummy(state, event, true);
   if (!m_trails[slot]) {
     if (start < 0) {
