@@ -3,8 +3,10 @@
 // brought up to date), a club hung on its hand dummy and a blob shadow moved under it. Only
 // Scene::CullAll is timed: its prepare of every model (the tree walk, the attached clubs'
 // chains, the bounds) and the cull test. As in bench_pose, each step starts with the caches swept
-// by an 8 MB walk before the pose, neither of them timed. Counter "us_per_npc": CPU time of the walk per grunt (with
-// its club and shadow), the measuring thread's; "us_per_npc_warm" the same without the sweep.
+// by an 8 MB walk before the pose, neither of them timed; the game-order case sweeps after the
+// pose and a move of some grunts, as the game's walk finds them. Counter "us_per_npc": CPU time
+// of the walk per grunt (with its club and shadow), the measuring thread's; "us_per_npc_warm"
+// the same without the sweep.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -84,7 +86,35 @@ struct Crowd {
   }
 };
 
+// The game's own order: the frame's pose comes after its walk, so the walk finds each model as
+// the last pose and the steps after it left it. Every grunt is posed, then a quarter of them
+// (those walking) and their shadows are moved, the rest of the step is stood for by the sweep,
+// and only then is the walk timed.
+struct GameOrderCrowd : Crowd {
+  using Crowd::Crowd;
+  double Step(int frame, bool cold) {
+    for (size_t i = 0; i < grunts.size(); ++i) {
+      auto *model = static_cast<AnimatedModel *>(grunts[i].get());
+      model->Advance(40);
+      model->ApplyAnimation(false);
+    }
+    for (size_t i = 0; i < grunts.size(); i += 4) {
+      const float x = static_cast<float>(i % 25) * 3.0f - 36.0f + 0.04f * static_cast<float>(frame % 50);
+      const float y = static_cast<float>(i / 25) * 3.0f;
+      grunts[i]->GetNode(0)->SetPosition(x, y, 0.0f);
+      shadows[i]->GetNode(0)->SetPosition(x, y, 0.05f);
+    }
+    if (cold) sweep.Run();
+    const double start = bench::ThreadSeconds();
+    scene.CullAll();
+    return bench::ThreadSeconds() - start;
+  }
+};
+
 void BM_WalkCrowd(benchmark::State &state) { bench::RunCrowd<Crowd>(state); }
 BENCHMARK(BM_WalkCrowd)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_WalkCrowdGameOrder(benchmark::State &state) { bench::RunCrowd<GameOrderCrowd>(state); }
+BENCHMARK(BM_WalkCrowdGameOrder)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

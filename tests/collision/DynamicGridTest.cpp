@@ -15,9 +15,11 @@
 #include "core/Random.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "CollisionFixtures.h"
+#include "FlatWorld.h"
 
 namespace {
 
+using collision_test::FlatWorld;
 using collision_test::MakeMesh;
 using collision_test::Soup;
 using collision_test::WorldTest;
@@ -36,103 +38,6 @@ void PrintTo(const SceneCase& c, std::ostream* os) {
   *os << "seed" << c.seed << "_movers" << c.movers << (c.crowd ? "_crowd" : "") << (c.probes ? "_probes" : "");
 }
 
-// The flat walk a query must agree with: the movers in joining order, then the static leaf.
-class Reference {
- public:
-  std::vector<Collider*> dynamic;  // joining order
-  std::vector<Collider*> statics;  // registration order (one leaf)
-
-  static bool Passes(const Collider* c, const CollisionQuery& q, const std::vector<Collider*>& ignored) {
-    if (std::find(ignored.begin(), ignored.end(), c) != ignored.end()) return false;
-    return c->m_active && (q.m_typeMask & c->m_type) && (q.m_surfaceMask & c->m_surfaceFlags);
-  }
-  static bool Within(const Vector3& a, const Vector3& b, float reach) {
-    return std::fabs(a.x - b.x) < reach && std::fabs(a.y - b.y) < reach && std::fabs(a.z - b.z) < reach;
-  }
-  std::vector<Collider*> Order() const {
-    std::vector<Collider*> all = dynamic;
-    all.insert(all.end(), statics.begin(), statics.end());
-    return all;
-  }
-
-  std::vector<Collider*> Sphere(const CollisionQuery& q) const {
-    std::vector<Collider*> out;
-    const bool stop = q.m_flags & CollisionQuery::kStopAtFirst;
-    for (int part = 0; part < 2; ++part) {
-      for (Collider* c : part ? statics : dynamic) {
-        if (!Passes(c, q, q.m_ignore)) continue;
-        const float reach = c->m_radius + q.m_radius;
-        if (!Within(c->m_worldSphereCentre, q.m_centre, reach) ||
-            (c->m_worldSphereCentre - q.m_centre).LengthSquared() >= reach * reach)
-          continue;
-        out.push_back(c);
-        if (stop) return out;
-      }
-    }
-    return out;
-  }
-
-  std::vector<CollisionCandidate> Overlap(CollisionQuery& q) const {
-    std::vector<CollisionCandidate> out;
-    Collider* s = q.m_queryCollider;
-    const bool stop = q.m_flags & CollisionQuery::kStopAtFirst;
-    for (Collider* k : Order()) {
-      if (k == s || !Passes(k, q, q.m_ignore)) continue;
-      if (!Within(s->m_worldSphereCentre, k->m_worldSphereCentre, s->m_radius + k->m_radius)) continue;
-      CollisionTriangle* detail = nullptr;
-      if (!s->Overlap(nullptr, k, (q.m_flags & CollisionQuery::kReportDetail) ? &detail : nullptr, q.m_surfaceMask))
-        continue;
-      out.push_back(CollisionCandidate{k, detail});
-      if (stop) return out;
-    }
-    return out;
-  }
-
-  Collider* Ray(CollisionQuery& q, Vector3& nearestHit) const {
-    Collider* nearest = nullptr;
-    float best = 999999.0f;
-    for (int part = 0; part < 2; ++part) {
-      Vector3 hit;
-      CollisionHitDetail detail;
-      for (Collider* c : part ? statics : dynamic) {
-        if (!Passes(c, q, q.m_ignore)) continue;
-        q.m_stamp = CollisionWorld::NextStamp();
-        if (!c->RayCast(q, hit, detail, q.m_surfaceMask)) continue;
-        const float d2 = (hit - q.m_centre).LengthSquared();
-        if (d2 >= best) continue;
-        best = d2;
-        nearest = c;
-        nearestHit = hit;
-      }
-    }
-    return nearest;
-  }
-
-  std::vector<Collider*> Contacts(const CollisionQuery& q) const {
-    std::vector<Collider*> out;
-    for (Collider* c : Order()) {
-      if (!Passes(c, q, q.m_ignore)) continue;
-      CollisionContact contact;
-      if (c->CollectContact(q, contact)) out.push_back(c);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
-  // After a query: each ignored mover that was on is off while it runs and joins again at its
-  // end, the last of the list first; one listed twice joins where it was first listed.
-  void AfterQuery(const std::vector<Collider*>& ignored, const std::vector<uint8_t>& wasOn) {
-    for (Collider* c : ignored) {
-      auto it = std::find(dynamic.begin(), dynamic.end(), c);
-      if (it != dynamic.end()) dynamic.erase(it);
-    }
-    for (size_t i = ignored.size(); i-- > 0;) {
-      const bool first = std::find(ignored.begin(), ignored.end(), ignored[i]) == ignored.begin() + static_cast<std::ptrdiff_t>(i);
-      if (first && wasOn[i] && !ignored[i]->m_static) dynamic.push_back(ignored[i]);
-    }
-  }
-};
-
 class DynamicGridTest : public WorldTest, public ::testing::WithParamInterface<SceneCase> {};
 
 TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
@@ -144,7 +49,7 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
   auto wall = MakeMesh(block, "Walk", Vector3(5, 5, 1));
   world->AddCollider(floor.get());
   world->AddCollider(wall.get());
-  Reference ref;
+  FlatWorld ref;
   ref.statics = {floor.get(), wall.get()};
 
   auto place = [&](float spread) {
@@ -169,7 +74,7 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
   for (auto& m : movers) ref.dynamic.push_back(m.get());
 
   auto pick = [&]() { return movers[static_cast<size_t>(Random::NextInt()) % movers.size()].get(); };
-  CollisionResult result;
+  CollisionResult result, want;
   int spheres = 0, overlaps = 0, rays = 0, contacts = 0;
   Collider* last = nullptr;
   for (int round = 0; round < 400; ++round) {
@@ -239,15 +144,13 @@ TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
         // A probe from the mover's middle that ends just below it, or a long one.
         if (scene.probes && round % 3 == 1) q.m_length = Random::RangeFloat(0.05f, 2.5f);
         const bool hit = world->RayCast(q, result);
-        Vector3 wantHit;
-        Collider* want = ref.Ray(q, wantHit);
-        ASSERT_EQ(hit, want != nullptr) << "ray " << round;
-        if (want) {
-          EXPECT_EQ(result.m_nearest, want) << "ray " << round;
-          EXPECT_EQ(result.m_hitPoint.x, wantHit.x);
-          EXPECT_EQ(result.m_hitPoint.y, wantHit.y);
-          EXPECT_EQ(result.m_hitPoint.z, wantHit.z);
-          rays += want != floor.get();
+        ASSERT_EQ(hit, ref.Ray(q, want)) << "ray " << round;
+        if (hit) {
+          EXPECT_EQ(result.m_nearest, want.m_nearest) << "ray " << round;
+          EXPECT_EQ(result.m_hitPoint.x, want.m_hitPoint.x);
+          EXPECT_EQ(result.m_hitPoint.y, want.m_hitPoint.y);
+          EXPECT_EQ(result.m_hitPoint.z, want.m_hitPoint.z);
+          rays += want.m_nearest != floor.get();
         }
         break;
       }

@@ -14,9 +14,11 @@
 #include "core/Random.h"
 #include "game/collision/collision/BoxCollider.h"
 #include "CollisionFixtures.h"
+#include "FlatWorld.h"
 
 namespace {
 
+using collision_test::FlatWorld;
 using collision_test::MakeMesh;
 using collision_test::Soup;
 using collision_test::WorldTest;
@@ -35,87 +37,6 @@ uint32_t Bits(float v) {
   return u;
 }
 
-// Movers in joining order, then the statics (one leaf, registration order).
-struct PlainWorld {
-  std::vector<Collider*> dynamic;
-  std::vector<Collider*> statics;
-
-  static bool Takes(const Collider* c, const CollisionQuery& q) {
-    if (std::find(q.m_ignore.begin(), q.m_ignore.end(), c) != q.m_ignore.end()) return false;
-    return c->m_active && (q.m_typeMask & c->m_type) && (q.m_surfaceMask & c->m_surfaceFlags);
-  }
-  static bool Within(const Vector3& a, const Vector3& b, float reach) {
-    return std::fabs(a.x - b.x) < reach && std::fabs(a.y - b.y) < reach && std::fabs(a.z - b.z) < reach;
-  }
-  std::vector<Collider*> All() const {
-    std::vector<Collider*> all = dynamic;
-    all.insert(all.end(), statics.begin(), statics.end());
-    return all;
-  }
-  std::vector<Collider*> Sphere(const CollisionQuery& q) const {
-    std::vector<Collider*> out;
-    for (Collider* c : All()) {
-      const float reach = c->m_radius + q.m_radius;
-      if (Takes(c, q) && Within(c->m_worldSphereCentre, q.m_centre, reach) &&
-          (c->m_worldSphereCentre - q.m_centre).LengthSquared() < reach * reach)
-        out.push_back(c);
-    }
-    return out;
-  }
-  std::vector<CollisionCandidate> Overlap(CollisionQuery& q) const {
-    std::vector<CollisionCandidate> out;
-    Collider* s = q.m_queryCollider;
-    for (Collider* k : All()) {
-      if (k == s || !Takes(k, q) || !Within(s->m_worldSphereCentre, k->m_worldSphereCentre, s->m_radius + k->m_radius))
-        continue;
-      CollisionTriangle* detail = nullptr;
-      if (s->Overlap(nullptr, k, &detail, q.m_surfaceMask)) out.push_back(CollisionCandidate{k, detail});
-    }
-    return out;
-  }
-  // The nearest hit; each part keeps its running hit, as the world's walks do.
-  bool Ray(CollisionQuery& q, CollisionResult& out) const {
-    out.m_nearest = nullptr;
-    out.m_nearestDistanceSquared = 999999.0f;
-    for (int part = 0; part < 2; ++part) {
-      Vector3 hit;
-      CollisionHitDetail detail;
-      for (Collider* c : part ? statics : dynamic) {
-        if (!Takes(c, q)) continue;
-        q.m_stamp = CollisionWorld::NextStamp();
-        if (!c->RayCast(q, hit, detail, q.m_surfaceMask)) continue;
-        const float d2 = (hit - q.m_centre).LengthSquared();
-        if (d2 >= out.m_nearestDistanceSquared) continue;
-        out.m_nearestDistanceSquared = d2;
-        out.m_nearest = c;
-        out.m_hitPoint = hit;
-        out.m_hitDetail = detail;
-      }
-    }
-    return out.m_nearest != nullptr;
-  }
-  std::vector<Collider*> Contacts(const CollisionQuery& q) const {
-    std::vector<Collider*> out;
-    for (Collider* c : All()) {
-      CollisionContact contact;
-      if (Takes(c, q) && c->CollectContact(q, contact)) out.push_back(c);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  // Ignored movers that were on leave and join again, the last listed first.
-  void Rejoin(const std::vector<Collider*>& ignored, const std::vector<uint8_t>& wasOn) {
-    for (size_t i = ignored.size(); i-- > 0;) {
-      if (std::find(ignored.begin(), ignored.end(), ignored[i]) != ignored.begin() + static_cast<std::ptrdiff_t>(i))
-        continue;
-      auto it = std::find(dynamic.begin(), dynamic.end(), ignored[i]);
-      if (it == dynamic.end() || !wasOn[i]) continue;
-      dynamic.erase(it);
-      dynamic.push_back(ignored[i]);
-    }
-  }
-};
-
 class QueryKindsTest : public WorldTest, public ::testing::WithParamInterface<KindsCase> {};
 
 TEST_P(QueryKindsTest, QueriesOfAnyMaskFindWhatThePlainWalkFinds) {
@@ -127,7 +48,7 @@ TEST_P(QueryKindsTest, QueriesOfAnyMaskFindWhatThePlainWalkFinds) {
   auto wall = MakeMesh(block, "Slide", Vector3(5, 5, 1));
   world->AddCollider(floor.get());
   world->AddCollider(wall.get());
-  PlainWorld plain;
+  FlatWorld plain;
   plain.statics = {floor.get(), wall.get()};
 
   auto place = [&](float spread) {
@@ -268,7 +189,7 @@ TEST_P(QueryKindsTest, QueriesOfAnyMaskFindWhatThePlainWalkFinds) {
         break;
       }
     }
-    plain.Rejoin(q.m_ignore, wasOn);
+    plain.AfterQuery(q.m_ignore, wasOn);
   }
   // Busy enough scenes: every kind of query finds movers.
   for (int kind = 0; kind < 4; ++kind) EXPECT_GT(found[kind], 2) << "query kind " << kind;

@@ -1,8 +1,8 @@
 // Static models: dummy records and their order, clones shaped like a fresh read of their
 // source, node lookup, the LOD hysteresis, materials shared within a model and apart in a clone,
-// bounds (the mesh box against the plain corner loop), what a clone does not inherit, the node
-// tree update against a walk of the tree, and the frame's prepare, which skips what did not
-// change, against a full walk.
+// bounds (the mesh box against the plain corner loop, the skinned box against the plain bone
+// loop), what a clone does not inherit, the node tree update against a walk of the tree, and the
+// frame's prepare, which skips what did not change, against a full walk.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "scene/MeshData.h"
 #include "scene/MeshInstance.h"
 #include "scene/MeshLodSet.h"
+#include "scene/SkinnedMesh.h"
 #include "tests/models/ModelFixture.h"
 #include "tools/bake/writers/SkinnedCharacterWriter.h"
 #include "tools/bake/writers/SkinnedMeshWriter.h"
@@ -394,6 +395,56 @@ TEST_F(ModelTest, MeshBoundsMatchTheCornerLoop) {
   }
 }
 
+// A skinned mesh's box is the box of its bones' world positions as the plain loop over every
+// sub-mesh's bones takes them (the first sets it, later ones only when strictly beyond); bone
+// positions drawn from zeros of both signs, infinities and NaNs make ties and order matter.
+TEST_F(ModelTest, SkinnedBoundsMatchTheBoneLoop) {
+  AnimatedModel::RegisterMakers();
+  std::unique_ptr<StaticModel> model = Read(bake::BuildSkinnedModel(bake::MakeSkinnedCharacter({})), "grunt");
+  ASSERT_NE(model, nullptr);
+  MeshInstance* instance = model->GetLodSet(0)->GetLevel(1);
+  ASSERT_NE(instance, nullptr);
+  const MeshData* data = instance->GetMeshData();
+  ASSERT_TRUE(data->m_skinned);
+  // Every node its own root, so that a node's world position is what it was set to.
+  for (uint32_t i = 1; i < model->m_nodeCount; ++i) model->GetNode(static_cast<int>(i))->SetParent(nullptr);
+  std::mt19937 rng(11);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, std::nanf(""), 1e-40f};
+  auto value = [&]() {
+    if (rng() % 3 != 0) return specials[rng() % (sizeof(specials) / sizeof(specials[0]))];
+    return std::uniform_real_distribution<float>(-5.0f, 5.0f)(rng);
+  };
+  size_t bones = 0;
+  for (int round = 0; round < 400; ++round) {
+    for (uint32_t i = 0; i < model->m_nodeCount; ++i) {
+      SceneNode* node = model->GetNode(static_cast<int>(i));
+      node->SetPosition(value(), value(), value());
+      node->UpdateWorldTransform();
+    }
+    instance->UpdateBounds();
+    float lo[3] = {};
+    float hi[3] = {};
+    bool first = true;
+    for (int s = 0; s < data->GetSubMeshCount(); ++s) {
+      for (const BoneInfluences& bone : static_cast<const SkinnedSubMesh*>(data->GetSubMesh(s))->m_bones) {
+        const float* w = &model->GetNode(bone.nodeIndex)->GetWorldMatrix().m[12];
+        for (int a = 0; a < 3; ++a) {
+          if (first || w[a] < lo[a]) lo[a] = w[a];
+          if (first || w[a] > hi[a]) hi[a] = w[a];
+        }
+        first = false;
+        ++bones;
+      }
+    }
+    for (int a = 0; a < 3; ++a) {
+      ASSERT_TRUE(SameBits(lo[a], instance->GetBoxMin()[a])) << "round " << round << ", axis " << a;
+      ASSERT_TRUE(SameBits(hi[a], instance->GetBoxMax()[a])) << "round " << round << ", axis " << a;
+    }
+  }
+  EXPECT_GT(bones, 400u * 4u);
+}
+
 TEST_F(ModelTest, CloneRootIsFreeAndTheHierarchyIsItsOwn) {
   bake::ModelRecord record = QuadModel();
   record.nodes.push_back(Node("Arm", 0));
@@ -529,10 +580,9 @@ class FullWalkModel : public StaticModel {
 // and a box hung from an anchor node, go through the same random frames: poses, moves of parents
 // and of the anchor, attaching and detaching (with and without a move after it), re-parenting,
 // outside nodes hung under the grunt and moved there, partial chain updates, hiding, the camera
-// moving. One
-// world's scene culls with the models' own prepare, the other's with full walks; every node's
-// world matrix and stamp, every model's bounds, camera distance and cull result must agree to the
-// bit after every frame.
+// moving, the ends of blended and unblended applies. One world's scene culls with the models' own
+// prepare, the other's with full walks; every node's world matrix and stamp, every model's
+// bounds, camera distance and cull result must agree to the bit after every frame.
 TEST_F(ModelTest, FramePrepareMatchesAFullWalk) {
   AnimatedModel::RegisterMakers();
   std::unique_ptr<StaticModel> grunt = Read(bake::BuildSkinnedModel(bake::MakeSkinnedCharacter({})), "grunt");
@@ -571,7 +621,7 @@ TEST_F(ModelTest, FramePrepareMatchesAFullWalk) {
   auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   for (int frame = 0; frame < 600; ++frame) {
     for (int ops = 1 + pick(3); ops > 0; --ops) {
-      const int op = pick(13);
+      const int op = pick(15);
       const int m = pick(4);
       const int k = 1 + pick(gruntNodes - 1);
       const int j = pick(gruntNodes);
@@ -634,6 +684,19 @@ TEST_F(ModelTest, FramePrepareMatchesAFullWalk) {
           case 12:  // an outside node moved where it hangs
             world.outside[flag ? 1 : 0].SetPosition(offset);
             break;
+          case 13:  // a blended apply's end: the tree walked and the bounds taken
+            body.GetNode(k)->SetRotation(rotation);
+            body.UpdateNodeTree();
+            body.UpdateBounds();
+            break;
+          case 14: {  // an unblended apply: a dummy posed, the tree walked, the bounds left stale
+            const std::vector<DummyRecord*>& dummies = body.GetDummies();
+            SceneNode* node = dummies.empty() ? body.GetNode(k) : dummies[static_cast<size_t>(k) % dummies.size()]->node;
+            node->SetRotation(rotation);
+            node->SetPosition(node->GetPosition() + offset);
+            body.UpdateNodeTree();
+            break;
+          }
         }
       }
     }

@@ -2,6 +2,10 @@
 // world bounds of the mesh box under the node's world matrix, and the per-mesh sphere test.
 #include "scene/MeshInstance.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "core/Math3D.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
@@ -162,6 +166,41 @@ void MeshInstance::UpdateBounds() {
     lo[a] = c + -h;
     hi[a] = c + h;
   }
+#if defined(__SSE__)
+  // Lane a is axis a: the same products, sums and strict comparisons as the scalar loop below
+  // (minps and maxps keep their second operand unless the first is strictly beyond it), so the
+  // same bits, three axes at once.
+  const __m128 c0 = _mm_loadu_ps(m);
+  const __m128 c1 = _mm_loadu_ps(m + 4);
+  const __m128 c2 = _mm_loadu_ps(m + 8);
+  const __m128 t = _mm_loadu_ps(m + 12);
+  const __m128 x0 = _mm_mul_ps(c0, _mm_set1_ps(lo[0]));
+  const __m128 x1 = _mm_mul_ps(c0, _mm_set1_ps(hi[0]));
+  const __m128 y0 = _mm_mul_ps(c1, _mm_set1_ps(lo[1]));
+  const __m128 y1 = _mm_mul_ps(c1, _mm_set1_ps(hi[1]));
+  const __m128 z0 = _mm_mul_ps(c2, _mm_set1_ps(lo[2]));
+  const __m128 z1 = _mm_mul_ps(c2, _mm_set1_ps(hi[2]));
+  const __m128 xy0 = _mm_add_ps(x0, y0);
+  const __m128 xy1 = _mm_add_ps(x1, y0);
+  const __m128 xy2 = _mm_add_ps(x0, y1);
+  const __m128 xy3 = _mm_add_ps(x1, y1);
+  __m128 least = _mm_add_ps(_mm_add_ps(xy0, z0), t);
+  __m128 most = least;
+  for (const __m128 w : {_mm_add_ps(_mm_add_ps(xy1, z0), t), _mm_add_ps(_mm_add_ps(xy2, z0), t),
+                         _mm_add_ps(_mm_add_ps(xy3, z0), t), _mm_add_ps(_mm_add_ps(xy0, z1), t),
+                         _mm_add_ps(_mm_add_ps(xy1, z1), t), _mm_add_ps(_mm_add_ps(xy2, z1), t),
+                         _mm_add_ps(_mm_add_ps(xy3, z1), t)}) {
+    least = _mm_min_ps(w, least);
+    most = _mm_max_ps(w, most);
+  }
+  float lanes[2][4];
+  _mm_storeu_ps(lanes[0], least);
+  _mm_storeu_ps(lanes[1], most);
+  for (int a = 0; a < 3; ++a) {
+    m_boxMin[a] = lanes[0][a];
+    m_boxMax[a] = lanes[1][a];
+  }
+#else
   for (int a = 0; a < 3; ++a) {
     const float x0 = m[a] * lo[0];
     const float x1 = m[a] * hi[0];
@@ -193,6 +232,7 @@ void MeshInstance::UpdateBounds() {
     m_boxMin[a] = least;
     m_boxMax[a] = most;
   }
+#endif
   float q = 0.0f;
   for (int a = 0; a < 3; ++a) {
     m_centre[a] = (m_boxMin[a] + m_boxMax[a]) * 0.5f;

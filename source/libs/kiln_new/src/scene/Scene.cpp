@@ -14,6 +14,11 @@ Scene* Scene::Current = nullptr;
 
 namespace {
 
+// How many places ahead the walk asks for a renderable, and how much of it: a model keeps what
+// its prepare and cull read when nothing changed in its first two cache lines.
+constexpr size_t kWalkAhead = 8;
+constexpr size_t kWalkBytes = 128;
+
 float ApproxDistance(const Vector3& a, const Vector3& b) { return ApproxSqrt((a - b).LengthSquared()); }
 
 template <typename T>
@@ -147,6 +152,15 @@ void Scene::Walk(std::vector<Renderable*>& list, bool draw) {
   const bool cull = m_camera != nullptr;
   const size_t count = list.size();
   for (size_t i = 0; i < count && i < list.size(); ++i) {
+    // In a crowd no renderable is still cached from the frame before; the ones a few places
+    // on are asked for now so that their misses overlap with this one's work.
+    if (i + kWalkAhead < list.size()) {
+      if (const char* ahead = reinterpret_cast<const char*>(list[i + kWalkAhead])) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+        __builtin_prefetch(ahead + kWalkBytes - 1);
+      }
+    }
     Renderable* r = list[i];
     if (!r || !r->m_active) continue;
     if (r->PrepareRender() == 0) continue;

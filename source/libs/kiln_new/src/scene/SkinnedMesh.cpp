@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "render/RenderDriver.h"
@@ -317,6 +321,28 @@ void SkinnedMeshInstance::Render() {
 }
 
 void SkinnedMeshInstance::UpdateBounds() {
+#if defined(__SSE__)
+  // Lane a is axis a; minps and maxps keep their second operand unless the first is strictly
+  // beyond it, as the scalar comparisons below do, so ties and NaNs resolve alike.
+  if (!m_boundsNodes.empty()) {
+    const SceneNode* const* bone = m_boundsNodes.data();
+    const SceneNode* const* end = bone + m_boundsNodes.size();
+    __m128 least = _mm_loadu_ps(&(*bone)->GetWorldMatrix().m[12]);
+    __m128 most = least;
+    while (++bone != end) {
+      const __m128 w = _mm_loadu_ps(&(*bone)->GetWorldMatrix().m[12]);
+      least = _mm_min_ps(w, least);
+      most = _mm_max_ps(w, most);
+    }
+    float lanes[2][4];
+    _mm_storeu_ps(lanes[0], least);
+    _mm_storeu_ps(lanes[1], most);
+    for (int a = 0; a < 3; ++a) {
+      m_boxMin[a] = lanes[0][a];
+      m_boxMax[a] = lanes[1][a];
+    }
+  }
+#else
   bool first = true;
   for (const SceneNode* bone : m_boundsNodes) {
     const float* w = &bone->GetWorldMatrix().m[12];
@@ -326,6 +352,7 @@ void SkinnedMeshInstance::UpdateBounds() {
     }
     first = false;
   }
+#endif
   float q = 0.0f;
   for (int a = 0; a < 3; ++a) {
     m_centre[a] = (m_boxMin[a] + m_boxMax[a]) * 0.5f;

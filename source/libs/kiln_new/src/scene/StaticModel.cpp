@@ -311,6 +311,13 @@ void StaticModel::RefreshTreeAndBounds() {
   // and hanging it anywhere is an edit: the root need not even be read.
   Currency currency = GetCurrency();
   if (currency != kCurrentWhole) {
+    // The bounds will most likely be taken again: the misses on the way to the mesh overlap with
+    // the tree's update.
+    __builtin_prefetch(m_boundsHint[0]);
+    if (const char* instance = static_cast<const char*>(m_boundsHint[1])) {
+      __builtin_prefetch(instance);
+      __builtin_prefetch(instance + 64);
+    }
     SceneNode& root = m_nodes[0];
     if (SceneNode* above = root.GetParent() ? root.GetParent() : root.GetAttachTarget()) {
       // A weapon hangs on a hand the pose has just brought up to date: when the hand's model is
@@ -389,6 +396,10 @@ void StaticModel::UpdateBounds() {
   for (MeshLodSet* set : m_lodSets) {
     MeshInstance* instance = set->GetLevel(1);
     if (!instance) continue;
+    if (first) {
+      m_boundsHint[0] = set;
+      m_boundsHint[1] = instance;
+    }
     instance->UpdateBounds();
     const float* mn = instance->GetBoxMin();
     const float* mx = instance->GetBoxMax();

@@ -128,6 +128,12 @@ class StaticModel : public Renderable, public NodeOwner {
 
   static uint64_t s_materialListChanges;
 
+  // First, next to the node owner's counts: with them in the model's first two cache lines, a
+  // prepare that finds nothing changed reads no other line of the model.
+  uint32_t m_treeStamp = 4123;
+  uint32_t m_boundsStamp = 41;
+  // The edits count when the bounds were last computed.
+  uint32_t m_boundsAt = 0;
   InternedString m_name;
   InternedMap<MaterialEntry*> m_materialTable;
   std::vector<MaterialEntry*> m_materialEntries;
@@ -141,16 +147,15 @@ class StaticModel : public Renderable, public NodeOwner {
   float m_lodDistance2 = 80.0f;
   int32_t m_lodLevel = 1;
   std::vector<MeshLodSet*> m_lodSets;
-  uint32_t m_treeStamp = 4123;
+  // The first LOD set and its level-1 instance as the last bounds found them: a hint to ask for
+  // them early, never read through.
+  const void* m_boundsHint[2] = {nullptr, nullptr};
   // Whether the array order is a walk of the tree, as of hierarchy change count m_orderStamp.
   uint32_t m_orderStamp = 0;
   uint8_t m_orderKnown = 0;
   uint8_t m_arrayOrdered = 0;
   // Whether every child of every node is a node of the array (as of m_orderStamp).
   uint8_t m_childrenInArray = 0;
-  uint32_t m_boundsStamp = 41;
-  // The edits count when the bounds were last computed.
-  uint32_t m_boundsAt = 0;
   uint8_t m_materialsChanged = 0;
   uint8_t m_attached = 0;
 };
