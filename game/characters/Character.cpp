@@ -187,12 +187,8 @@ void Character::TakeAnimationRestart() {
 }
 
 void Character::PrepareRender() {
-  // The shadows and weapons are asked for first and prepared after the body, whose pose gives
-  // them time to arrive; they share nothing with it that the order could change.
-  m_shadows.PrefetchShadows();
-  m_weaponSets.PrefetchRender();
-  ModelObject::PrepareRender();
   m_shadows.PrepareRender();
+  ModelObject::PrepareRender();
   m_weaponSets.PrepareRender();
   if (m_clawPathMover) m_clawPathMover->Draw();
 }

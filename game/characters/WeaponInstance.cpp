@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "game/application/DebugDraw.h"
 #include "game/characters/Character.h"
@@ -149,16 +147,6 @@ void WeaponInstance::PrepareRender() {
   DrawWorldLine(p0, p1, kMagenta, true);
   DrawDebugSphere(p0, 0.1f, kMagenta, 64);
   DrawDebugSphere(p1, 0.1f, kMagenta, 64);
-}
-
-void WeaponInstance::PrefetchHead() const {
-  constexpr uintptr_t kLine = 64;
-  // The dummy groups close a model instance; what comes before them is what its steps read.
-  constexpr size_t kInstanceHead =
-      sizeof(ModelInstance) - ModelInstance::kDummyGroupCount * sizeof(std::vector<DummyRecord*>);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(&m_model) + kInstanceHead;
-  for (uintptr_t line = reinterpret_cast<uintptr_t>(this) & ~(kLine - 1); line < end; line += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 void WeaponInstance::Update(int32_t dtMs) {

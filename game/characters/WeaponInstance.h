@@ -54,9 +54,6 @@ class WeaponInstance {
   // With the weapon-collision debug switch on, the blade's segment (from the owner's claw dummy
   // for a claw) is drawn in magenta with a small sphere at each end.
   void PrepareRender();
-  // A hint: the lines a step or a frame reads of the weapon itself (not the models' dummy
-  // tables). Nothing changes.
-  void PrefetchHead() const;
   static void SetDrawCollision(bool on) { s_drawCollision = on ? 1 : 0; }
   static bool IsDrawingCollision() { return s_drawCollision != 0; }
   // Re-attachment after a timed detach, the idle animation, the models, and trails whose marker

@@ -12,7 +12,6 @@
 #include "game/characters/WeaponSetsShared.h"
 #include "game/level/HitBitPool.h"
 #include "game/level/LevelNode.h"
-#include "scene/AnimatedModel.h"
 
 using weapon_sets::kAttackListStep;
 
@@ -41,14 +40,10 @@ void WeaponSets::Resize(int32_t setCount) {
 void WeaponSets::HoldCurrentWeapons() {
   m_currentCount = 0;
   for (WeaponInstance*& weapon : m_current) weapon = nullptr;
-  for (const void*& model : m_currentModels) model = nullptr;
   if (m_currentWeapons < 0 || m_currentWeapons >= static_cast<int32_t>(m_setWeapons.size())) return;
   const auto& weapons = m_setWeapons[static_cast<size_t>(m_currentWeapons)];
   m_currentCount = static_cast<int32_t>(weapons.size());
-  for (int32_t i = 0; i < m_currentCount && i < kHeldWeapons; ++i) {
-    m_current[i] = weapons[static_cast<size_t>(i)].get();
-    m_currentModels[i] = m_current[i]->GetModel().GetModel();
-  }
+  for (int32_t i = 0; i < m_currentCount && i < kHeldWeapons; ++i) m_current[i] = weapons[static_cast<size_t>(i)].get();
 }
 
 WeaponInstance* WeaponSets::SetWeapon(int32_t set, int32_t index) const {
@@ -249,14 +244,6 @@ void WeaponSets::UpdateWeapons(int32_t dtMs) {
 
 void WeaponSets::PrepareRender() {
   for (int32_t i = 0; i < GetCurrentWeaponCount(); ++i) GetWeapon(i)->PrepareRender();
-}
-
-void WeaponSets::PrefetchRender() const {
-  for (int32_t i = 0; i < m_currentCount && i < kHeldWeapons; ++i) {
-    m_current[i]->PrefetchHead();
-    const char* model = static_cast<const char*>(m_currentModels[i]);
-    for (size_t offset = 0; model && offset < sizeof(AnimatedModel); offset += 64) __builtin_prefetch(model + offset);
-  }
 }
 
 void WeaponSets::AddToRenderList() {

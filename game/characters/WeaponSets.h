@@ -93,8 +93,6 @@ class WeaponSets {
   bool HasCurrentWeapon(int32_t weaponId) const;
   void UpdateWeapons(int32_t dtMs);
   void PrepareRender();
-  // A hint ahead of PrepareRender: the current weapons and their models. Nothing changes.
-  void PrefetchRender() const;
   void AddToRenderList();
   void SetWeaponsVisible(bool visible);
   // Every current weapon taken out and shown as the owner's model is.
@@ -233,8 +231,6 @@ class WeaponSets {
   std::vector<std::vector<std::unique_ptr<WeaponInstance>>> m_setWeapons;
   int32_t m_currentCount = 0;
   WeaponInstance* m_current[kHeldWeapons] = {};  // not owned: the current set's first weapons
-  // Their engine models as of the hold, read only to prefetch them.
-  const void* m_currentModels[kHeldWeapons] = {};
   std::vector<std::unique_ptr<CharacterStateMachine>> m_setMachines;
   int32_t m_setCount = 0;
   int32_t m_maxWeapons = 0;
