@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,23 @@ TEST_F(AnimationTest, ASharedPoseIsWhatEachJointSamplesBitForBit) {
   for (int32_t t = -100; t < 1500; t += 1) every.push_back(t);
   EXPECT_EQ(PoseDifference(anim, every), "");
   EXPECT_EQ(PoseDifference(anim, times), "");
+}
+
+// A crowd asks for a few times over and over in no order, now and then a fresh one, and the
+// keys change under the same times half way: every answer is its own time's pose.
+TEST_F(AnimationTest, ACrowdAskingTimesInAnyOrderGetsEachTimesOwnPose) {
+  Animation anim;
+  ASSERT_EQ(LoadBytes(anim, MixedTracks(0.0f)), 1);
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int32_t> anyTime(-50, 3000);
+  std::vector<int32_t> pool;
+  for (int i = 0; i < 48; ++i) pool.push_back(anyTime(random));
+  std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+  for (int round = 0; round < 4000; ++round) {
+    if (round == 2000) ASSERT_EQ(LoadBytes(anim, MixedTracks(3.0f)), 1);
+    const int32_t t = round % 5 == 0 ? anyTime(random) : pool[pick(random)];
+    ASSERT_EQ(PoseDifference(anim, {t}), "") << "round " << round;
+  }
 }
 
 TEST_F(AnimationTest, ASharedPoseFollowsReloadedKeysAndIsRefusedWhenItCouldDiffer) {

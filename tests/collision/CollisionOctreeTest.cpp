@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -326,6 +327,65 @@ TEST(CollisionOctree, TheBuildIsThePlainNodeByNodeBuild) {
       ExpectSameTree(root, want, where + " edges");
     }
   }
+}
+
+// The build's four-at-once triangle-box test against the scalar one, pair by pair: random
+// triangles and boxes, many of them on the box's faces, edges and corners or along its axes,
+// degenerate ones, and corners that are not finite numbers.
+TEST(CollisionOctree, TheBatchedTriangleBoxTestIsTheScalarOne) {
+  Random::Seed(4242);
+  const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+  auto coordinate = [&](float lo, float hi) {
+    switch (Random::RangeInt(0, 9)) {
+      case 0: return lo;
+      case 1: return hi;
+      case 2: return (lo + hi) * 0.5f;
+      case 3: return static_cast<float>(Random::RangeInt(-4, 4)) * 0.5f;
+      case 4: return std::nextafter(hi, hi + 1.0f);
+      case 5: return std::nextafter(lo, lo - 1.0f);
+      default: return Random::RangeFloat(lo - 2.0f, hi + 2.0f);
+    }
+  };
+  int64_t meets = 0, total = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Vector3 points[4][3], mins[4], maxs[4];
+    const Vector3* corners[4][3];
+    const Vector3 *minOf[4], *maxOf[4];
+    for (int lane = 0; lane < 4; ++lane) {
+      Vector3 mn(Random::RangeFloat(-2, 1), Random::RangeFloat(-2, 1), Random::RangeFloat(-2, 1));
+      Vector3 mx = mn + Vector3(Random::RangeFloat(0, 2), Random::RangeFloat(0, 2), Random::RangeFloat(0, 2));
+      if (Random::RangeInt(0, 3) == 0) mx = mn + Vector3(1.0f, 1.0f, 1.0f);  // a cube on the half-unit grid
+      auto halfUnit = [](float x) { return std::round(x * 2) / 2; };
+      if (Random::RangeInt(0, 3) == 0) mn = Vector3(halfUnit(mn.x), halfUnit(mn.y), halfUnit(mn.z));
+      mins[lane] = mn;
+      maxs[lane] = mx;
+      for (int k = 0; k < 3; ++k) {
+        Vector3& c = points[lane][k];
+        c = Vector3(coordinate(mn.x, mx.x), coordinate(mn.y, mx.y), coordinate(mn.z, mx.z));
+        // Flat in an axis plane, or a corner repeated.
+        if (k > 0 && Random::RangeInt(0, 5) == 0) {
+          (&c.x)[Random::RangeInt(0, 2)] = (&points[lane][0].x)[Random::RangeInt(0, 2)];
+        }
+        if (k > 0 && Random::RangeInt(0, 30) == 0) c = points[lane][k - 1];
+      }
+      if (Random::RangeInt(0, 200) == 0) (&points[lane][Random::RangeInt(0, 2)].x)[Random::RangeInt(0, 2)] = kNaN;
+      if (Random::RangeInt(0, 200) == 0) (&points[lane][Random::RangeInt(0, 2)].x)[Random::RangeInt(0, 2)] = -kInf;
+      for (int k = 0; k < 3; ++k) corners[lane][k] = &points[lane][k];
+      minOf[lane] = &mins[lane];
+      maxOf[lane] = &maxs[lane];
+    }
+    const uint32_t got = TriangleBoxOverlap4(corners, minOf, maxOf);
+    for (int lane = 0; lane < 4; ++lane) {
+      const bool want = TriangleBoxOverlap(points[lane][0], points[lane][1], points[lane][2], mins[lane], maxs[lane]);
+      ASSERT_EQ((got >> lane) & 1u, want ? 1u : 0u) << "round " << round << " lane " << lane;
+      meets += want ? 1 : 0;
+      ++total;
+    }
+    ASSERT_EQ(got >> 4, 0u);
+  }
+  // Both answers are common, so neither is right by default.
+  EXPECT_GT(meets, total / 5);
+  EXPECT_LT(meets, total * 4 / 5);
 }
 
 }  // namespace

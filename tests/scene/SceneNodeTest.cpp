@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/Platform.h"
@@ -160,6 +161,55 @@ TEST_F(SceneNodes, OwnerBytesWrapWithoutCarrying) {
   EXPECT_EQ(owner.m_nodesChanged, 0x00000000u);
   node.SetPosition(1, 2, 3);
   EXPECT_EQ(owner.m_nodesChanged, 0x00000001u);
+}
+
+// Each counter byte wraps by itself, the rotated flag beside them never shows in the change
+// word, and a child's world stamp is its change word added byte by byte to its parent's stamp,
+// whatever carries the bytes' sums would make.
+TEST_F(SceneNodes, CountersWrapByteByByteAndStampsAddWithoutCarries) {
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int> bumps(0, 700);
+  const auto bytewise = [](uint32_t a, uint32_t b) {
+    uint32_t sum = 0;
+    for (uint32_t shift = 0; shift < 24; shift += 8) sum |= (((a >> shift) + (b >> shift)) & 0xFFu) << shift;
+    return sum;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SceneNode parent;
+    SceneNode child;
+    child.SetParent(&parent);
+    uint32_t expected[2] = {0x0152u, 0x0152u};
+    bool rotated[2] = {false, false};
+    SceneNode* nodes[2] = {&parent, &child};
+    for (int n = 0; n < 2; ++n) {
+      const int counts[3] = {bumps(random), bumps(random), bumps(random)};
+      // Near the top of a byte as often as anywhere: the sums must carry there.
+      for (int k = 0; k < 3; ++k) {
+        const int times = round % 3 == 0 ? 255 - k : counts[k];
+        for (int i = 0; i < times; ++i) {
+          if (k == 0) nodes[n]->SetPosition(0.5f * static_cast<float>(i), 0.0f, 1.0f);
+          if (k == 1) {
+            rotated[n] = (i + round) % 3 != 0;
+            nodes[n]->SetRotation(rotated[n] ? Quaternion(0.0f, 0.6f, 0.0f, 0.8f) : Quaternion());
+          }
+          if (k == 2) nodes[n]->SetScale(i % 2 == 0 ? Vector3(2.0f, 2.0f, 2.0f) : Vector3(1.0f, 1.0f, 1.0f));
+        }
+        const uint32_t shift = 8u * static_cast<uint32_t>(k);
+        const uint32_t byte = (((expected[n] >> shift) & 0xFFu) + static_cast<uint32_t>(times)) & 0xFFu;
+        expected[n] = (expected[n] & ~(0xFFu << shift)) | (byte << shift);
+      }
+      ASSERT_EQ(nodes[n]->GetChangeWord(), expected[n]) << "round " << round << " node " << n;
+      ASSERT_EQ(nodes[n]->IsRotated(), rotated[n]) << "round " << round << " node " << n;
+    }
+    // A parent left stale (its stamp's top byte set) counts as stamp 0 in its bytes.
+    parent.SetParent(nullptr);
+    child.UpdateWorldTransform();
+    ASSERT_EQ(child.GetWorldStamp(), expected[1]) << "round " << round;
+    parent.UpdateWorldTransform();
+    child.UpdateWorldTransform();
+    ASSERT_EQ(child.GetWorldStamp(), bytewise(expected[1], expected[0])) << "round " << round;
+    ASSERT_EQ(child.GetLocalStamp(), expected[1]) << "round " << round;
+  }
 }
 
 TEST_F(SceneNodes, ParentLoopsAreRefused) {

@@ -83,7 +83,15 @@ class CollisionOctree {
   static bool Takes(const NodeBox& box, const BuildEntry& entry, bool& inside, bool& covers);
   // Splits the node over its own items (`covering` of them cover its box) or makes it a leaf.
   int32_t BuildNode(std::vector<BuildEntry>& items, int32_t covering, bool big, int32_t depth);
+  // A split's octants that take each item, one bit each; shared by every node, as each is
+  // done with it before its children are built.
+  static std::vector<uint8_t>& OctantScratch();
 };
+
+// TriangleBoxOverlap for four triangle-box pairs at once, as the build batches them: bit i is
+// set when the triangle with corners[i] overlaps box i.
+uint32_t TriangleBoxOverlap4(const Vector3* const corners[4][3], const Vector3* const boxMin[4],
+                             const Vector3* const boxMax[4]);
 
 using ColliderOctree = CollisionOctree<Collider>;
 using TriangleOctree = CollisionOctree<CollisionTriangle>;

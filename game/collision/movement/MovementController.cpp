@@ -115,6 +115,7 @@ void MovementController::SetBodySize(const Vector3& requested, bool subtractProb
       box->CommitUpdate();
     }
   }
+  NoteBodyRadius();
   m_bodySize = size;
 }
 
@@ -235,6 +236,7 @@ void MovementController::PlaceCollider(Collider* collider, const Vector3& positi
   collider->SetPosition(position + offset);
   collider->SetRotation(rotation);
   collider->CommitUpdate();
+  if (collider == m_body.get()) NoteBodyRadius();
 }
 
 void MovementController::SetCollidersActive(bool active) {

@@ -171,6 +171,8 @@ class MovementController {
   void SetFollowPlatformYaw(bool on) { m_followPlatformYaw = on ? 1 : 0; }
   void SetSeparationEnabled(bool on) { m_separationEnabled = on ? 1 : 0; }
   bool IsSeparationEnabled() const { return m_separationEnabled != 0; }
+  // The body collider's radius as its last resize left it (0 without a body).
+  float GetBodyRadius() const { return m_bodyRadius; }
   int32_t GetSettleCounter() const { return m_settleCounter; }
   void SetSettleCounter(int32_t n) { m_settleCounter = n; }
   float GetBodyHalfDiagonal() const { return m_extentHalf; }
@@ -218,6 +220,9 @@ class MovementController {
   // The character moved so that its probe point is at the point; true with the distance from the
   // grab point when a SpiderWalk surface lies there.
   bool SpiderHoldAt(const Vector3& point, const Vector3& grab, float& distance);
+  // Copies the body's radius after a resize; a radius beyond the separation bins' reach drops
+  // the bins for the rest of the step.
+  void NoteBodyRadius();
   // The boxes of bodies, props and destructibles (elastic boxes) whose spheres meet the sphere.
   void OverlapBodies(const Vector3& centre, float radius);
   // The test collider at the position with that rotation in that mode (state current), tested.
@@ -226,6 +231,10 @@ class MovementController {
 
  public:
   int32_t m_attachLockout = 0;
+  // What another character's separation reads of this one sits beside the body pointer: the
+  // flag and the body's radius, kept here so that the test does not fetch the collider.
+  uint8_t m_separationEnabled = 1;
+  float m_bodyRadius = 0.0f;
   MotionState* m_motion = nullptr;  // the owner's
   std::unique_ptr<BoxCollider> m_body;
   std::unique_ptr<BoxCollider> m_test;
@@ -267,7 +276,6 @@ class MovementController {
   Vector3 m_lastGrabPoint = Vector3(99999.0f, 99999.0f, 99999.0f);
   int32_t m_settleCounter = 0;
   float m_stepDistance = 0.1f;  // the hero sets 0.03
-  uint8_t m_separationEnabled = 1;
   Vector3 m_bodyExtents;
   float m_extentHalf = 0.0f;
   float m_extentHalfSquared = 0.0f;

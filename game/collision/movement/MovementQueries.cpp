@@ -104,6 +104,13 @@ int32_t CellOf(float v, float origin, float cell) {
 
 void MovementController::SetSeparationBinned(bool binned) { Bins().binned = binned; }
 
+void MovementController::NoteBodyRadius() {
+  m_bodyRadius = m_body ? m_body->m_radius : 0.0f;
+  // The cells hold partners within the largest reach at binning: a larger one needs the walk.
+  SeparationBins& bins = Bins();
+  if (bins.list && !(m_bodyRadius + kSeparationReach <= bins.reach)) bins.list = nullptr;
+}
+
 void MovementController::BinActiveCharacters() {
   SeparationBins& bins = Bins();
   const std::vector<Character*>& active = GetActiveList();
@@ -111,8 +118,8 @@ void MovementController::BinActiveCharacters() {
   if (!bins.binned || active.size() < kBinnedFrom) return;
   float reach = 0.0f;
   for (Character* c : active) {
-    const BoxCollider* body = c->GetMovementController().GetBodyCollider();
-    if (body) reach = std::max(reach, body->m_radius + kSeparationReach);
+    const MovementController& mc = c->GetMovementController();
+    if (mc.GetBodyCollider()) reach = std::max(reach, mc.GetBodyRadius() + kSeparationReach);
   }
   if (!std::isfinite(reach)) return;
   const size_t n = active.size();
@@ -162,15 +169,13 @@ void MovementController::BinActiveCharacters() {
 
 namespace {
 
-// The pair's test: reads only, so candidates can be tested ahead of the pushes.
-bool Touches(const Character* a, const Vector3& pa, const Character* b, PairContact& out) {
+// The pair's test: reads only, so candidates can be tested ahead of the pushes. ra is A's
+// reach.
+bool Touches(float ra, const Vector3& pa, const Character* b, PairContact& out) {
   if (!b || !b->IsEnabled()) return false;
   const MovementController& mcb = b->GetMovementController();
-  if (!mcb.IsSeparationEnabled()) return false;
-  const BoxCollider* bodyB = mcb.GetBodyCollider();
-  if (!bodyB) return false;
-  const float ra = a->GetMovementController().GetBodyCollider()->m_radius + kSeparationReach;
-  const float rb = bodyB->m_radius + kSeparationReach;
+  if (!mcb.IsSeparationEnabled() || !mcb.GetBodyCollider()) return false;
+  const float rb = mcb.GetBodyRadius() + kSeparationReach;
   Vector3 pb;
   b->GetCharacterPosition(pb);
   const Vector3 ab = pa - pb;
@@ -226,13 +231,19 @@ void MovementController::SeparateCharacters() {
   Vector3 pa;
   a->GetCharacterPosition(pa);
   const SeparationBins& bins = Bins();
-  const bool binned = bins.list == &active && bins.size == active.size() &&
-                      m_body->m_radius + kSeparationReach <= bins.reach && std::isfinite(pa.x) && std::isfinite(pa.y);
-  if (!binned) {
-    for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) {
+  const float ra = m_bodyRadius + kSeparationReach;
+  const bool binned = bins.list == &active && bins.size == active.size() && ra <= bins.reach && std::isfinite(pa.x) &&
+                      std::isfinite(pa.y);
+  // Every later character from the first, as the binned walk must match.
+  auto walk = [&](size_t first) {
+    for (size_t i = first; i < active.size(); ++i) {
       PairContact c;
-      if (Touches(a, pa, active[i], c) && Push(a, active[i], c)) a->OnBumpedTarget();
+      // A bump's reaction may have resized this body.
+      if (Touches(m_bodyRadius + kSeparationReach, pa, active[i], c) && Push(a, active[i], c)) a->OnBumpedTarget();
     }
+  };
+  if (!binned) {
+    walk(static_cast<size_t>(index) + 1);
     return;
   }
   // The later characters that stood near enough in the owner's cell and the eight round it,
@@ -275,12 +286,18 @@ void MovementController::SeparateCharacters() {
   touching.resize(count);
   size_t from = 0;
   while (from < count) {
-    for (size_t i = from; i < count; ++i) touching[i] = Touches(a, pa, active[near[i]], contacts[i]) ? 1 : 0;
+    const float reach = m_bodyRadius + kSeparationReach;
+    for (size_t i = from; i < count; ++i) touching[i] = Touches(reach, pa, active[near[i]], contacts[i]) ? 1 : 0;
     size_t i = from;
     for (; i < count; ++i) {
       if (!touching[i] || !Push(a, active[near[i]], contacts[i])) continue;
       a->OnBumpedTarget();
       break;
+    }
+    // The reaction grew a body beyond the cells' reach: the rest of the list is walked.
+    if (i < count && (bins.list != &active || m_bodyRadius + kSeparationReach > bins.reach)) {
+      walk(static_cast<size_t>(near[i]) + 1);
+      return;
     }
     from = i + 1;
   }

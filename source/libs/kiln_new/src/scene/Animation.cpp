@@ -140,8 +140,13 @@ int Animation::LoadAll(Stream& stream) {
   return 1;
 }
 
-void Animation::ClearJoints() {
+void Animation::ForgetPoses() {
   m_poses.clear();
+  m_recentPoses.fill(RecentPose());
+}
+
+void Animation::ClearJoints() {
+  ForgetPoses();
   m_jointNames.clear();
   m_positions.clear();
   m_rotations.clear();
@@ -200,7 +205,7 @@ int Animation::LoadData(Stream& stream, bool withNames) {
   }
   if (withNames) m_jointNames.swap(names);
   m_keyTimesOrdered = KeyTimesOrdered(positions) && KeyTimesOrdered(rotations) ? 1 : 0;
-  m_poses.clear();
+  ForgetPoses();
   m_positions.swap(positions);
   m_rotations.swap(rotations);
   m_scales.swap(scales);
@@ -227,7 +232,7 @@ bool Animation::EnsureKeys() {
 
 void Animation::ReleaseKeys() {
   m_keysLoaded = 0;
-  m_poses.clear();
+  ForgetPoses();
   for (std::vector<TrackHeader>* kind : {&m_positions, &m_rotations, &m_scales}) {
     for (TrackHeader& h : *kind) {
       h.constant.reset();
@@ -318,13 +323,18 @@ int Animation::SampleRotation(int joint, int32_t time, int16_t* cache, Quaternio
 
 const float* Animation::SampledPose(int32_t time) {
   if (!m_keysLoaded || !m_keyTimesOrdered) return nullptr;
+  RecentPose& recent = m_recentPoses[(static_cast<uint32_t>(time) * 2654435761u) >> (32 - kRecentPoseBits)];
+  if (recent.pose && recent.time == time) return recent.pose;
   auto found = m_poses.find(time);
-  if (found != m_poses.end()) return found->second.get();
+  if (found != m_poses.end()) {
+    recent = {time, found->second.get()};
+    return recent.pose;
+  }
   const int n = GetJointCount();
   // A bound on what an animation played at every millisecond could keep: about 64 KB of poses.
   const size_t poseBytes = static_cast<size_t>(n) * kPoseStride * sizeof(float);
   const size_t maxPoses = std::max<size_t>(16, (size_t{64} << 10) / (poseBytes + 1));
-  if (m_poses.size() >= maxPoses) m_poses.clear();
+  if (m_poses.size() >= maxPoses) ForgetPoses();
   std::unique_ptr<float[]> pose(new float[static_cast<size_t>(n) * kPoseStride]);
   for (int j = 0; j < n; ++j) {
     // With key times in order the key found does not depend on where the search starts, so no
@@ -337,7 +347,9 @@ const float* Animation::SampledPose(int32_t time) {
     out[0] = position.x, out[1] = position.y, out[2] = position.z;
     out[3] = rotation.x, out[4] = rotation.y, out[5] = rotation.z, out[6] = rotation.w;
   }
-  return m_poses.emplace(time, std::move(pose)).first->second.get();
+  recent = {time, pose.get()};
+  m_poses.emplace(time, std::move(pose));
+  return recent.pose;
 }
 
 Vector3 Animation::ConstantPosition(int joint) const {

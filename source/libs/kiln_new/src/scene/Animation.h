@@ -6,6 +6,7 @@
 // pressure and is read again from the pack (through the animation cache) on first use. The
 // whole pose at a time, once sampled, is kept for every model playing the animation.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -118,12 +119,22 @@ class Animation {
  private:
   // Forgets every joint and track (a refused entry).
   void ClearJoints();
+  // Drops every kept pose.
+  void ForgetPoses();
 
   uint8_t m_keysLoaded = 0;
   // Whether every keyed position and rotation track's times never go backwards.
   uint8_t m_keyTimesOrdered = 0;
   // Poses sampled so far, by time (emptied when the keys change or the map grows too large).
   std::unordered_map<int32_t, std::unique_ptr<float[]>> m_poses;
+  // Poses of m_poses found lately, by a hash of the time: a crowd asks for the same few times
+  // over and over, and the map's lookup (a division, a chain) cost more than the pose's use.
+  struct RecentPose {
+    int32_t time = 0;
+    const float* pose = nullptr;
+  };
+  static constexpr uint32_t kRecentPoseBits = 5;
+  std::array<RecentPose, size_t{1} << kRecentPoseBits> m_recentPoses{};
   InternedString m_name;
   int32_t m_length = 0;
   std::vector<InternedString> m_jointNames;

@@ -19,11 +19,6 @@ constexpr uint32_t kStaleWorldStamp = 0xFF000000u;
 
 }  // namespace
 
-SceneNode* NodeOwner::NodeAt(int index) const {
-  if (!m_nodes || index < 0 || static_cast<uint32_t>(index) >= m_nodeCount) return nullptr;
-  return &m_nodes[index];
-}
-
 SceneNode::SceneNode(NodeOwner* owner, SceneNode* parent, const Vector3& position, const Quaternion& rotation,
                      const Vector3& scale)
     : m_owner(owner) {
@@ -54,18 +49,16 @@ void SceneNode::SetPosition(const Vector3& position) {
   m_localMatrix.m[12] = position.x;
   m_localMatrix.m[13] = position.y;
   m_localMatrix.m[14] = position.z;
-  ++m_positionCounter;
+  BumpCounter(0);
   if (m_owner) m_owner->BumpNodesChangedByte(0);
 }
 
 void SceneNode::SetRotation(const Quaternion& rotation) {
   m_rotation = rotation;
   // Bit patterns, so that -0.0 counts as a rotation.
-  m_rotated = (FloatBits(rotation.x) != 0 || FloatBits(rotation.y) != 0 || FloatBits(rotation.z) != 0 ||
-               FloatBits(rotation.w) != FloatBits(1.0f))
-                  ? 1
-                  : 0;
-  ++m_rotationCounter;
+  SetRotatedFlag(FloatBits(rotation.x) != 0 || FloatBits(rotation.y) != 0 || FloatBits(rotation.z) != 0 ||
+                 FloatBits(rotation.w) != FloatBits(1.0f));
+  BumpCounter(8);
   if (m_owner) m_owner->BumpNodesChangedByte(1);
 }
 
@@ -79,7 +72,7 @@ void SceneNode::SetScale(const Vector3& scale) {
     *m_scale = scale;
     m_scaled = 1;
   }
-  ++m_scaleCounter;
+  BumpCounter(16);
   if (m_owner) m_owner->BumpNodesChangedByte(2);
 }
 
@@ -165,14 +158,15 @@ void SceneNode::MarkWorldStale() {
 void SceneNode::UpdateLocalMatrix() {
   m_localStamp = GetChangeWord();
   float* m = m_localMatrix.m;
-  if (m_rotated) {
+  const bool rotated = IsRotated();
+  if (rotated) {
     MatrixSetRotation(m, m_rotation);
   } else {
     for (int i = 0; i < 12; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   }
   m[15] = 1.0f;
   if (m_scaled) {
-    if (m_rotated) {
+    if (rotated) {
       for (int i = 0; i < 3; ++i) {
         m[i] *= m_scale->x;
         m[4 + i] *= m_scale->y;
@@ -230,11 +224,6 @@ void SceneNode::UpdateTree() {
     }
     for (size_t i = children; i-- > 0;) stack[size++] = node->m_children[i];
   }
-}
-
-void SceneNode::UpdateWorldFromParent(uint32_t stamp) {
-  m_worldStamp = stamp;
-  MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_parent->m_worldMatrix.m);
 }
 
 void SceneNode::UpdateWorldFromAttachment(uint32_t stamp) {

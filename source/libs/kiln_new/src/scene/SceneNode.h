@@ -30,7 +30,7 @@ class NodeOwner {
     ++m_edits;
   }
   // Node [index] of the array, or null when the index is outside it.
-  SceneNode* NodeAt(int index) const;
+  inline SceneNode* NodeAt(int index) const;
   // Counts parent and child link changes of the owner's nodes, so that a layout derived from
   // the links can be cached against it.
   void BumpHierarchy() {
@@ -159,18 +159,18 @@ class alignas(64) SceneNode {
   void UpdateWorldTransformRecursive();
   // UpdateWorldTransform on this node, then on every descendant, parents first.
   void UpdateTree();
-  void UpdateWorldFromParent(uint32_t stamp);
+  void UpdateWorldFromParent(uint32_t stamp) {
+    m_worldStamp = stamp;
+    MatrixMultiply(m_worldMatrix.m, m_localMatrix.m, m_parent->m_worldMatrix.m);
+  }
   void UpdateWorldFromAttachment(uint32_t stamp);
   void CopyFrom(const SceneNode& source);
 
   // Position counter in byte 0, rotation counter in byte 1, scale counter in byte 2.
-  uint32_t GetChangeWord() const {
-    return static_cast<uint32_t>(m_positionCounter) | (static_cast<uint32_t>(m_rotationCounter) << 8) |
-           (static_cast<uint32_t>(m_scaleCounter) << 16);
-  }
+  uint32_t GetChangeWord() const { return m_counters & 0xFFFFFFu; }
   uint32_t GetLocalStamp() const { return m_localStamp; }
   uint32_t GetWorldStamp() const { return m_worldStamp; }
-  bool IsRotated() const { return m_rotated != 0; }
+  bool IsRotated() const { return (m_counters >> 24) != 0; }
   bool IsDummy() const { return m_dummy != 0; }
   void SetDummy(bool dummy) { m_dummy = dummy ? 1 : 0; }
   int16_t GetParentIndex() const { return m_parentIndex; }
@@ -184,12 +184,18 @@ class alignas(64) SceneNode {
 
  private:
   // The stamp this node's world matrix should carry after a parent or target of that stamp.
+  // Byte by byte without carries: the low seven bits of each byte add without reaching the next
+  // byte, and the top bit of each is the sum's parity. The masks leave byte 3 at 0.
   uint32_t CombinedStamp(uint32_t above) const {
-    const uint32_t b0 = (m_positionCounter + (above & 0xFFu)) & 0xFFu;
-    const uint32_t b1 = (m_rotationCounter + ((above >> 8) & 0xFFu)) & 0xFFu;
-    const uint32_t b2 = (m_scaleCounter + ((above >> 16) & 0xFFu)) & 0xFFu;
-    return b0 | (b1 << 8) | (b2 << 16);
+    const uint32_t word = GetChangeWord();
+    return ((word & 0x7F7F7Fu) + (above & 0x7F7F7Fu)) ^ ((word ^ above) & 0x808080u);
   }
+  // Adds 1 to one counter byte without carrying into the next.
+  void BumpCounter(uint32_t shift) {
+    const uint32_t mask = 0xFFu << shift;
+    m_counters = (m_counters & ~mask) | ((m_counters + (1u << shift)) & mask);
+  }
+  void SetRotatedFlag(bool rotated) { m_counters = (m_counters & 0xFFFFFFu) | (rotated ? 1u << 24 : 0u); }
   void RemoveChild(SceneNode* child);
   // Takes child out of the children list without telling the owner; false when not in it.
   bool UnlinkChild(SceneNode* child);
@@ -204,10 +210,9 @@ class alignas(64) SceneNode {
   NodeOwner* m_owner = nullptr;
   SceneNode* m_attachTarget = nullptr;
   Quaternion m_rotation;
-  uint8_t m_positionCounter = 82;
-  uint8_t m_rotationCounter = 1;
-  uint8_t m_scaleCounter = 0;
-  uint8_t m_rotated = 0;
+  // The position counter in byte 0, rotation in byte 1, scale in byte 2 (the change word, read
+  // with one load) and in byte 3 whether the rotation is other than the identity.
+  uint32_t m_counters = 82u | (1u << 8);
   uint32_t m_localStamp = 8123;
   uint32_t m_worldStamp = 81234;
   int16_t m_parentIndex = -1;
@@ -220,6 +225,11 @@ class alignas(64) SceneNode {
   std::vector<SceneNode*> m_children;
   JointBlend* m_blend = nullptr;
 };
+
+inline SceneNode* NodeOwner::NodeAt(int index) const {
+  if (!m_nodes || index < 0 || static_cast<uint32_t>(index) >= m_nodeCount) return nullptr;
+  return &m_nodes[index];
+}
 
 inline bool NodeOwner::HoldsCurrent(const SceneNode* node) const {
   const std::less<const SceneNode*> before;

@@ -369,7 +369,10 @@ void StaticModel::UpdateNodeTree() {
   } else {
     // A node's matrices depend only on its own values and its parent's, already brought up to
     // date, so the order among siblings' subtrees does not matter.
-    for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i].UpdateWorldTransform();
+    // Copied out: the nodes' stores could otherwise alias the array's pointer and count.
+    SceneNode* const nodes = m_nodes;
+    const uint32_t count = m_nodeCount;
+    for (uint32_t i = 0; i < count; ++i) nodes[i].UpdateWorldTransform();
   }
   // An outside node below one of ours changes without our edits counting it, and a parent
   // above the root moves without a trace in ours: either keeps the next walk from being skipped.
