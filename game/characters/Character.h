@@ -381,6 +381,9 @@ class Character : public ModelObject, private ModelHooks {
   float m_rideAcceleration = 0.0f;
   int32_t m_parasiteTimer = 0;
   SlotBitset m_hitBy;
+  // False while no bit of m_hitBy can be set: the step then skips the words (a miss per NPC).
+  // Only MarkHitBy sets bits; whatever clears them may leave this true.
+  bool m_hitByAny = false;
   bool m_flying = false;
   int32_t m_hurtCount = 0;
   bool m_aiPaused = false;

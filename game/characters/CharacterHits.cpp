@@ -57,12 +57,20 @@ bool Character::WasHitBy(int32_t bit) const {
 }
 
 void Character::MarkHitBy(int32_t bit) {
-  if (bit >= 0 && bit < m_hitBy.bitCount) m_hitBy.words[bit >> 5] |= 1u << (bit & 31);
+  if (bit < 0 || bit >= m_hitBy.bitCount) return;
+  m_hitBy.words[bit >> 5] |= 1u << (bit & 31);
+  m_hitByAny = true;
 }
 
 void Character::ForgetReleasedHitBits() {
+  if (!m_hitByAny) return;
   const SlotBitset& pool = HitBitPool();
-  for (int32_t i = 0; i < m_hitBy.wordCount; ++i) m_hitBy.words[i] &= i < pool.wordCount ? pool.words[i] : 0u;
+  uint32_t left = 0;
+  for (int32_t i = 0; i < m_hitBy.wordCount; ++i) {
+    m_hitBy.words[i] &= i < pool.wordCount ? pool.words[i] : 0u;
+    left |= m_hitBy.words[i];
+  }
+  m_hitByAny = left != 0;
 }
 
 int32_t Character::GetPreviousAnimTime() const { return m_model.GetPreviousAnimationTime(); }

@@ -2,8 +2,10 @@
 #include "game/characters/CharacterShadows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "game/application/MathHelpers.h"
 #include "scene/AnimatedModel.h"
@@ -46,6 +48,13 @@ void CharacterShadows::ApplyScale(Shadow& shadow, const Vector3& scale) {
   shadow.scaleCount = ScaleCount(*root);
 }
 
+void CharacterShadows::SetEnabled(Shadow& shadow, int32_t index, bool enabled) {
+  shadow.enabled = enabled;
+  if (index >= kMaskedShadows) return;
+  const uint32_t bit = 1u << index;
+  m_enabledMask = enabled ? (m_enabledMask | bit) : (m_enabledMask & ~bit);
+}
+
 void CharacterShadows::Allocate(int32_t count) {
   Reset(true);
   if (count < 0) count = 0;
@@ -63,7 +72,7 @@ void CharacterShadows::SetShadow(int32_t index, int32_t modelId, int32_t materia
   ModelInstance& instance = shadow.instance;
   if (modelId < 1) {
     instance.SetVisible(false);
-    shadow.enabled = false;
+    SetEnabled(shadow, index, false);
     return;
   }
   if (!instance.GetModel()) {
@@ -75,10 +84,10 @@ void CharacterShadows::SetShadow(int32_t index, int32_t modelId, int32_t materia
   if (!heightScaled) ApplyScale(shadow, scale);
   if (visible && instance.GetModel()) {
     instance.SetVisible(m_show);
-    shadow.enabled = true;
+    SetEnabled(shadow, index, true);
   } else {
     instance.SetVisible(false);
-    shadow.enabled = false;
+    SetEnabled(shadow, index, false);
   }
 }
 
@@ -87,12 +96,12 @@ void CharacterShadows::SetShadowVisible(int32_t index, bool visible) {
   Shadow& shadow = m_shadows[index];
   if (visible && !shadow.instance.GetModel()) return;
   shadow.instance.SetVisible(visible && m_show);
-  shadow.enabled = visible;
+  SetEnabled(shadow, index, visible);
 }
 
 void CharacterShadows::SetVisible(bool on) {
   for (int32_t i = 0; i < m_count; ++i) {
-    if (m_shadows[i].enabled) m_shadows[i].instance.SetVisible(on && m_show);
+    if (MayBeEnabled(i) && m_shadows[i].enabled) m_shadows[i].instance.SetVisible(on && m_show);
   }
 }
 
@@ -115,6 +124,7 @@ void CharacterShadows::Place(const Vector3& groundPoint, const Vector3* characte
     c = std::max(1.0f - d2 / 16.0f, 0.5f);
   }
   for (int32_t i = 0; i < m_count; ++i) {
+    if (!MayBeEnabled(i)) continue;
     Shadow& shadow = m_shadows[i];
     if (shadow.enabled && shadow.heightScaled) ApplyScale(shadow, shadow.scale * c);
   }
@@ -123,6 +133,7 @@ void CharacterShadows::Place(const Vector3& groundPoint, const Vector3* characte
 void CharacterShadows::Update(int32_t dtMs) {
   if (!m_visible) return;
   for (int32_t i = 0; i < m_count; ++i) {
+    if (!MayBeEnabled(i)) continue;
     Shadow& shadow = m_shadows[i];
     if (!shadow.enabled) continue;
     ModelInstance& instance = shadow.instance;
@@ -135,6 +146,7 @@ void CharacterShadows::Update(int32_t dtMs) {
 
 void CharacterShadows::PrepareRender() {
   for (int32_t i = 0; i < m_count; ++i) {
+    if (!MayBeEnabled(i)) continue;
     ModelInstance& instance = m_shadows[i].instance;
     if (m_shadows[i].enabled && instance.GetModel() && instance.IsDrawable()) instance.PrepareRender();
   }
@@ -150,13 +162,24 @@ void CharacterShadows::ReleaseModels() {
 }
 
 void CharacterShadows::PrefetchShadows() const {
-  const char* at = reinterpret_cast<const char*>(m_shadows.get());
-  const size_t bytes = sizeof(Shadow) * static_cast<size_t>(m_count);
-  for (size_t offset = 0; at && offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+  // A record's fields and its instance up to the dummy groups, which close the instance and which
+  // no step of a shadow reads: a quarter of the record. Records of shadows that are off are left.
+  constexpr size_t kLine = 64;
+  constexpr size_t kInstanceHead =
+      sizeof(ModelInstance) - ModelInstance::kDummyGroupCount * sizeof(std::vector<DummyRecord*>);
+  for (int32_t i = 0; i < m_count; ++i) {
+    if (!MayBeEnabled(i)) continue;
+    const Shadow& shadow = m_shadows[i];
+    const uintptr_t start = reinterpret_cast<uintptr_t>(&shadow);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(&shadow.instance) + kInstanceHead;
+    for (uintptr_t line = start & ~uintptr_t{kLine - 1}; line < end; line += kLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
 }
 
 void CharacterShadows::PrefetchModels() const {
   for (int32_t i = 0; i < m_count; ++i) {
+    if (!MayBeEnabled(i)) continue;
     const Shadow& shadow = m_shadows[i];
     if (!shadow.enabled) continue;
     // The root's position and change counters, and the material slot the step copies into.
@@ -172,6 +195,7 @@ void CharacterShadows::Reset(bool free) {
   m_groundPoint = Vector3();
   m_rotation = Quaternion();
   m_normalKnown = false;
+  m_enabledMask = 0;
   m_visible = true;
   m_held = false;
   m_show = false;

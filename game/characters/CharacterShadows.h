@@ -70,9 +70,15 @@ class CharacterShadows {
 
   static uint8_t ScaleCount(const SceneNode& root);
   bool Valid(int32_t index) const { return index >= 0 && index < m_count; }
+  // False only when the shadow is surely off: the walks then leave its record unread.
+  bool MayBeEnabled(int32_t index) const { return index >= kMaskedShadows || ((m_enabledMask >> index) & 1u) != 0; }
+  void SetEnabled(Shadow& shadow, int32_t index, bool enabled);
   void ApplyScale(Shadow& shadow, const Vector3& scale);
 
+  static constexpr int32_t kMaskedShadows = 32;
   int32_t m_count = 0;
+  // Bit i: shadow i (below kMaskedShadows) is enabled; kept beside the record's own flag.
+  uint32_t m_enabledMask = 0;
   std::unique_ptr<Shadow[]> m_shadows;
   Vector3 m_groundPoint;
   Quaternion m_rotation;

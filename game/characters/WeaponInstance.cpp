@@ -39,6 +39,7 @@ void WeaponInstance::Init(WeaponDef* definition) {
     LoadWeaponModel(m_model, definition->m_model, *definition);
     LoadWeaponModel(m_hideModel, definition->m_hideModel, *definition);
   }
+  m_hasHideModel = m_hideModel.GetModel() != nullptr;
   m_detachTimer = 0;
   m_owner = nullptr;
   m_hidden = false;
@@ -161,14 +162,18 @@ void WeaponInstance::Update(int32_t dtMs) {
     m_model.PlayAnimation(m_definition->m_model.m_animationId, true, false, kIdleBlendMs);
   if (HasModel() && m_model.IsVisible()) m_model.Update(dtMs);
   if (HasHideModel()) m_hideModel.Update(dtMs);
+  if (!m_trailsBusy) return;
+  bool held = false;
   for (size_t slot = 0; slot < m_trails.size(); ++slot) {
     if (m_trailTouched[slot]) {
       m_trailTouched[slot] = 0;
+      held = held || m_trails[slot] != nullptr;
     } else if (m_trails[slot]) {
       if (TrailPool* pool = TrailPool::Peek()) pool->Release(m_trails[slot]);
       m_trails[slot] = nullptr;
     }
   }
+  m_trailsBusy = held;
 }
 
 void WeaponInstance::DetachFor(int32_t ms) {
@@ -235,6 +240,7 @@ void WeaponInstance::SpawnPropEffect(int32_t state, int32_t event, ImpactDef* im
 void WeaponInstance::UpdateTrail(int32_t state, int32_t event, TrailDef* definition) {
   if (event < 0 || static_cast<size_t>(event) >= m_trails.size()) return;
   const size_t slot = static_cast<size_t>(event);
+  m_trailsBusy = true;
   const int32_t start = GetTrailDummy(state, event, false), end = GetTrailDummy(state, event, true);
   if (!m_trails[slot]) {
     if (start < 0) {

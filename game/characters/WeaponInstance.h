@@ -115,7 +115,7 @@ class WeaponInstance {
 
  private:
   bool HasModel() const { return m_model.GetModel() != nullptr; }
-  bool HasHideModel() const { return m_hideModel.GetModel() != nullptr; }
+  bool HasHideModel() const { return m_hasHideModel; }
   void ShowModel(bool visible);
   void ShowHideModel(bool visible);
   void ReleaseTrails();
@@ -133,22 +133,29 @@ class WeaponInstance {
     float sweepRadius = 0.0f;
   };
 
+  // What every step and frame reads comes first, ahead of the models' long dummy tables: a
+  // crowd's weapons are cache misses, and a step then touches fewer lines of each.
   WeaponDef* m_definition = nullptr;  // not owned
-  ModelInstance m_model;
-  ModelInstance m_hideModel;
+  Character* m_owner = nullptr;  // null while detached
+  int32_t m_detachTimer = 0;
   int32_t m_dummy = -1;
   int32_t m_hideDummy = -1;
   bool m_hidden = false;
-  std::vector<StateTables> m_states;
-  std::vector<Trail*> m_trails;  // from the pool, one per trail slot; null when none
-  std::vector<uint8_t> m_trailTouched;
-  int32_t m_detachTimer = 0;
-  Character* m_owner = nullptr;  // null while detached
   bool m_warning = false;
   bool m_carrying = false;
-  static uint8_t s_drawCollision;
   bool m_modelAttached = false;
   bool m_modelVisible = false;
   bool m_hideModelAttached = false;
   bool m_hideModelVisible = false;
+  // Whether m_hideModel holds a model (it is loaded by Init only), so that the steps need not
+  // read the second model's line to learn it has none.
+  bool m_hasHideModel = false;
+  // Whether a trail slot may be held or touched: without, the step's slot walk has nothing to do.
+  bool m_trailsBusy = false;
+  static uint8_t s_drawCollision;
+  ModelInstance m_model;
+  std::vector<Trail*> m_trails;  // from the pool, one per trail slot; null when none
+  std::vector<uint8_t> m_trailTouched;
+  std::vector<StateTables> m_states;
+  ModelInstance m_hideModel;
 };

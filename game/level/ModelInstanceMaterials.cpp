@@ -110,7 +110,8 @@ void ModelInstance::ApplyLayerToModel(MaterialLayerState& layer) {
 }
 
 bool ModelInstance::ApplyNodeMaterials(bool onlyDirty) {
-  if (!m_model) return false;
+  // Most models have no node table: the model's slot list (often a cache miss) is then not read.
+  if (m_nodeMaterialLayers.empty() || !m_model) return false;
   const std::vector<MaterialEntry*>& slots = m_model->GetMaterialEntries();
   const size_t n = std::min(m_nodeMaterialLayers.size(), slots.size());
   bool applied = false;

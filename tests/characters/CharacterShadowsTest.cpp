@@ -132,4 +132,82 @@ TEST_F(CharacterShadowsTest, OnRandomStepsTheModelsEndAsWhenTheScaleIsSetEveryTi
   EXPECT_GT(reloads, 100);
 }
 
+// The walks of a step leave a shadow that is off unread; on random sequences of turning shadows on
+// and off (with and without a model), reallocating and placing, every shadow that is on must
+// follow the ground and the shown switch, and every one that is off must stay where it was.
+TEST_F(CharacterShadowsTest, OnRandomStepsShadowsThatAreOnFollowAndOthersStay) {
+  constexpr int32_t kCount = 3;
+  CharacterShadows shadows;
+  std::mt19937 random(1218);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  bool placed[kCount] = {}, shown[kCount] = {};
+  Vector3 at[kCount];
+  auto allocate = [&] {
+    shadows.Allocate(kCount);
+    shadows.m_show = pick(4) != 0;
+    for (int32_t i = 0; i < kCount; ++i) placed[i] = shown[i] = false;
+  };
+  allocate();
+  int placings = 0;
+  for (int step = 0; step < 2000 && !HasFailure(); ++step) {
+    SCOPED_TRACE(step);
+    const int32_t index = pick(kCount + 1) - (pick(8) == 0 ? 1 : 0);  // now and then out of range
+    switch (pick(8)) {
+      case 0: {
+        const int32_t model = pick(3) == 0 ? 0 : 1;
+        const bool visible = pick(3) != 0;
+        shadows.SetShadow(index, model, 0, Vector3(1.0f, 1.0f, 1.0f), pick(2) == 0, visible);
+        if (index >= 0 && index < kCount && shadows.GetInstance(index)->GetModel())
+          shown[index] = model >= 1 && visible && shadows.m_show;
+        break;
+      }
+      case 1: {
+        const bool visible = pick(2) == 0;
+        const bool loaded = index >= 0 && index < kCount && shadows.GetInstance(index)->GetModel();
+        shadows.SetShadowVisible(index, visible);
+        if (loaded) shown[index] = visible && shadows.m_show;
+        break;
+      }
+      case 2: {
+        const bool on = pick(2) == 0;
+        shadows.SetVisible(on);
+        for (int32_t i = 0; i < kCount; ++i) {
+          if (shadows.IsEnabled(i)) shown[i] = on && shadows.m_show;
+        }
+        break;
+      }
+      case 3:
+        if (pick(10) == 0) allocate();
+        else shadows.m_show = pick(2) == 0;
+        break;
+      default: {
+        // Whole units apart, so that every move is more than the instance's dead band.
+        const Vector3 ground(static_cast<float>(pick(50)), static_cast<float>(pick(50)), 0.0f);
+        const Vector3 character(ground.x, ground.y, 1.0f);
+        shadows.Place(ground, &character);
+        shadows.Update(40);
+        shadows.PrepareRender();
+        for (int32_t i = 0; i < kCount; ++i) {
+          if (!shadows.IsEnabled(i)) continue;
+          const float lift = static_cast<float>(i) * 0.01f;
+          at[i] = Vector3(ground.x + lift, ground.y + lift, ground.z + shadows.GetHeightOffset() + lift);
+          placed[i] = true;
+        }
+        ++placings;
+        break;
+      }
+    }
+    for (int32_t i = 0; i < kCount; ++i) {
+      SCOPED_TRACE(i);
+      const ModelInstance* instance = shadows.GetInstance(i);
+      if (!instance->GetModel()) continue;
+      EXPECT_EQ(instance->IsVisible(), shown[i]);
+      if (!placed[i]) continue;
+      const Vector3 p = instance->GetRootPosition();
+      EXPECT_TRUE(SameBits(&p, &at[i], sizeof p)) << p.x << "," << p.y << "," << p.z;
+    }
+  }
+  EXPECT_GT(placings, 500);
+}
+
 }  // namespace

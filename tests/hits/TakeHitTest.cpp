@@ -1,6 +1,10 @@
 // Taking hits: damage with the debug options and cheats, death once with its label, a rider
 // thrown off, one swing's bit, and the burn, frost and parasite timelines.
+#include <algorithm>
+#include <random>
+
 #include "HitsFixture.h"
+#include "game/characters/BossHelpers.h"
 #include "game/application/GameplayState.h"
 #include "game/characters/AttackDef.h"
 #include "game/level/PropDef.h"
@@ -139,6 +143,46 @@ TEST_F(HitsTest, OneSwingHitsOnceAndIsForgottenTheStepAfterRelease) {
   victim->SetStateByLabel(0, Character::kStateLabelTable);
   victim->SetEnabled(false);
   EXPECT_FALSE(victim->CanBeHit(-1));
+}
+
+// The step skips the hit-by words while no bit can be set there; over random marks, pool
+// changes, clears and steps the set must hold exactly what marking and masking by the pool give.
+TEST_F(HitsTest, HitBySetFollowsMarksAndThePoolOverRandomSequences) {
+  Fighter* victim = Npc();
+  SlotBitset& pool = Character::HitBitPool();
+  const int32_t bits = victim->m_hitBy.bitCount;
+  ASSERT_GT(bits, 32);
+  std::mt19937 rng(20261218u);
+  for (int32_t run = 0; run < 20; ++run) {
+    Character::ClearHitBitPool();
+    ClearHitBySet(*victim);
+    std::vector<uint8_t> expected(static_cast<size_t>(bits), 0);
+    for (int32_t op = 0; op < 300; ++op) {
+      const int32_t bit = static_cast<int32_t>(rng() % static_cast<uint32_t>(bits + 8)) - 4;
+      const uint32_t kind = rng() % 10;
+      if (kind < 3) {
+        victim->MarkHitBy(bit);
+        if (bit >= 0 && bit < bits) expected[static_cast<size_t>(bit)] = 1;
+      } else if (kind < 5 && bit >= 0 && bit < pool.bitCount) {
+        pool.words[bit >> 5] |= 1u << (bit & 31);
+      } else if (kind < 7 && bit >= 0 && bit < pool.bitCount) {
+        pool.words[bit >> 5] &= ~(1u << (bit & 31));
+      } else if (kind == 7 && rng() % 8 == 0) {
+        ClearHitBySet(*victim);
+        std::fill(expected.begin(), expected.end(), 0);
+      } else {
+        victim->ForgetReleasedHitBits();
+        for (int32_t b = 0; b < bits; ++b) {
+          const bool held = b < pool.bitCount && (pool.words[b >> 5] & (1u << (b & 31))) != 0;
+          if (!held) expected[static_cast<size_t>(b)] = 0;
+        }
+      }
+      for (int32_t b = 0; b < bits; ++b) {
+        ASSERT_EQ(victim->WasHitBy(b), expected[static_cast<size_t>(b)] != 0) << "run " << run << " op " << op << " bit " << b;
+      }
+    }
+  }
+  Character::ClearHitBitPool();
 }
 
 TEST_F(HitsTest, BurnTimeline) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <random>
+#include <vector>
 #include <type_traits>
 
 #include "core/Kernel.h"
@@ -279,6 +281,68 @@ TYPED_TEST(TrailDrawBoth, ASwingingWeaponLeavesARibbonBetweenItsDummies) {
     this->DrawFrame();
     EXPECT_FALSE(Lit(this->At(0.0f, 0.15f)));
   }
+}
+
+// The step skips its walk over the trail slots while none can be held or touched; over random
+// marker steps (a step without its slot's marker returns that ribbon, a slot takes one only with
+// both dummies and a free ribbon) the slots must hold exactly what the walk every step gives.
+TEST_F(TrailTest, TrailSlotsFollowTheirMarkersOverRandomSteps) {
+  BladeBundle bundle;
+  ASSERT_TRUE(bundle.ok);
+  WeaponDef def;
+  def.m_id = 140;
+  def.m_model.m_modelId = 1;
+  TrailDef trailDef;
+  TrailPool* pool = TrailPool::Get();
+  WeaponInstance weapon;
+  weapon.Init(&def);
+  ASSERT_EQ(weapon.GetModel().GetDummyCount(WeaponInstance::kTrailDummyGroup), 2);
+  // State 0: both ends, the start only, neither; state 1: both ends on its second event only.
+  weapon.AllocStateTables(2);
+  weapon.SetTrailEventCount(0, 3);
+  weapon.BindTrailDummies(0, 0, "DummyT_1", "DummyT_2");
+  weapon.BindTrailDummies(0, 1, "DummyT_1", "none");
+  weapon.SetTrailEventCount(1, 2);
+  weapon.BindTrailDummies(1, 1, "DummyT_2", "DummyT_1");
+  weapon.AllocTrailSlots();
+  const int32_t slots = weapon.GetTrailSlotCount();
+  ASSERT_EQ(slots, 3);
+  std::vector<uint8_t> held(3, 0), touched(3, 0);
+  std::vector<Trail*> hogged;
+  std::mt19937 rng(1218u);
+  for (int32_t step = 0; step < 400; ++step) {
+    // Now and then the other users take every free ribbon for a while.
+    if (rng() % 23 == 0) {
+      while (Trail* t = pool->Acquire()) hogged.push_back(t);
+    } else if (!hogged.empty() && rng() % 3 == 0) {
+      for (Trail* t : hogged) pool->Release(t);
+      hogged.clear();
+    }
+    const int32_t markers = static_cast<int32_t>(rng() % 4);
+    for (int32_t m = 0; m < markers; ++m) {
+      const int32_t state = static_cast<int32_t>(rng() % 3);
+      const int32_t event = static_cast<int32_t>(rng() % 5) - 1;
+      const bool freeRibbon = pool->CountActive() < TrailPool::kSize;
+      weapon.UpdateTrail(state, event, &trailDef);
+      if (event < 0 || event >= slots) continue;
+      const size_t e = static_cast<size_t>(event);
+      const bool bothEnds = (state == 0 && event == 0) || (state == 1 && event == 1);
+      if (!held[e] && bothEnds && freeRibbon) held[e] = 1;
+      touched[e] = 1;
+    }
+    if (rng() % 5 != 0) {
+      weapon.Update(40);
+      for (size_t e = 0; e < 3; ++e) {
+        if (!touched[e]) held[e] = 0;
+        touched[e] = 0;
+      }
+    }
+    for (int32_t e = 0; e < slots; ++e) {
+      ASSERT_EQ(weapon.GetTrail(e) != nullptr, held[static_cast<size_t>(e)] != 0) << "step " << step << " slot " << e;
+    }
+    ASSERT_EQ(pool->CountActive(), static_cast<int32_t>(hogged.size()) + (held[0] + held[1] + held[2]));
+  }
+  for (Trail* t : hogged) pool->Release(t);
 }
 
 }  // namespace
