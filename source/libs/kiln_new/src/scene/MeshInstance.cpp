@@ -2,16 +2,13 @@
 // world bounds of the mesh box under the node's world matrix, and the per-mesh sphere test.
 #include "scene/MeshInstance.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "core/Math3D.h"
 #include "render/Material.h"
 #include "render/RenderDriver.h"
 #include "render/RenderItem.h"
 #include "render/Texture.h"
 #include "render/TextureLibrary.h"
+#include "scene/BoxLanes.h"
 #include "scene/Camera.h"
 #include "scene/MeshData.h"
 #include "scene/MeshLodSet.h"
@@ -193,13 +190,7 @@ void MeshInstance::UpdateBounds() {
     least = _mm_min_ps(w, least);
     most = _mm_max_ps(w, most);
   }
-  float lanes[2][4];
-  _mm_storeu_ps(lanes[0], least);
-  _mm_storeu_ps(lanes[1], most);
-  for (int a = 0; a < 3; ++a) {
-    m_boxMin[a] = lanes[0][a];
-    m_boxMax[a] = lanes[1][a];
-  }
+  StoreBoxLanes(least, most, m_boxMin, m_boxMax);
 #else
   for (int a = 0; a < 3; ++a) {
     const float x0 = m[a] * lo[0];

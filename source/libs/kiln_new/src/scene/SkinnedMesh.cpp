@@ -6,10 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "render/RenderDriver.h"
@@ -19,6 +15,7 @@
 #include "scene/MeshData.h"
 #include "scene/MeshLodSet.h"
 #include "core/BoundedReader.h"
+#include "scene/BoxLanes.h"
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/StaticModel.h"
@@ -334,13 +331,7 @@ void SkinnedMeshInstance::UpdateBounds() {
       least = _mm_min_ps(w, least);
       most = _mm_max_ps(w, most);
     }
-    float lanes[2][4];
-    _mm_storeu_ps(lanes[0], least);
-    _mm_storeu_ps(lanes[1], most);
-    for (int a = 0; a < 3; ++a) {
-      m_boxMin[a] = lanes[0][a];
-      m_boxMax[a] = lanes[1][a];
-    }
+    StoreBoxLanes(least, most, m_boxMin, m_boxMax);
   }
 #else
   bool first = true;
