@@ -19,8 +19,10 @@
 
 namespace {
 
+using collision_test::FlatScene;
 using collision_test::FlatWorld;
 using collision_test::MakeMesh;
+using collision_test::RandomPlace;
 using collision_test::Soup;
 using collision_test::WorldTest;
 
@@ -45,18 +47,12 @@ class DynamicGridTest : public WorldTest, public ::testing::WithParamInterface<S
 TEST_P(DynamicGridTest, QueriesFindWhatTheFlatListWalkFinds) {
   const SceneCase scene = GetParam();
   Random::Seed(scene.seed);
-  auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(400, 400, 2));
-  Soup block;
-  block.Box(Vector3(-2, -2, -0.5f), Vector3(2, 2, 0.5f));
-  auto wall = MakeMesh(block, "Walk", Vector3(5, 5, 1));
-  world->AddCollider(floor.get());
-  world->AddCollider(wall.get());
-  FlatWorld ref;
-  ref.statics = {floor.get(), wall.get()};
-
-  auto place = [&](float spread) {
-    return Vector3(Random::RangeFloat(-spread, spread), Random::RangeFloat(-spread, spread), Random::RangeFloat(0, 3));
-  };
+  FlatScene statics(world, "Walk");
+  FlatWorld& ref = statics.flat;
+  const Soup& block = statics.block;
+  const std::unique_ptr<BoxCollider>& floor = statics.floor;
+  const std::unique_ptr<CollisionMesh>& wall = statics.wall;
+  const auto place = RandomPlace;
   std::vector<std::unique_ptr<Collider>> movers;
   const uint32_t kinds[3] = {0x80, 1, 0x81};
   for (int i = 0; i < scene.movers; ++i) {

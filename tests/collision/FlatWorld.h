@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "CollisionFixtures.h"
+#include "core/Random.h"
+#include "game/collision/collision/BoxCollider.h"
 #include "game/collision/collision/CollisionWorld.h"
 
 namespace collision_test {
@@ -107,5 +111,27 @@ class FlatWorld {
     }
   }
 };
+
+// What the random scenes stand on: a wide floor box and a block wall of the material, added to
+// the world and listed as the flat walk's statics. The block serves for platforms too.
+struct FlatScene {
+  FlatScene(CollisionWorld* world, const char* wallMaterial) {
+    floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(400, 400, 2));
+    block.Box(Vector3(-2, -2, -0.5f), Vector3(2, 2, 0.5f));
+    wall = MakeMesh(block, wallMaterial, Vector3(5, 5, 1));
+    world->AddCollider(floor.get());
+    world->AddCollider(wall.get());
+    flat.statics = {floor.get(), wall.get()};
+  }
+  std::unique_ptr<BoxCollider> floor;
+  Soup block;
+  std::unique_ptr<CollisionMesh> wall;
+  FlatWorld flat;
+};
+
+// A random spot within +-spread on x and y, 0 to 3 up.
+inline Vector3 RandomPlace(float spread) {
+  return Vector3(Random::RangeFloat(-spread, spread), Random::RangeFloat(-spread, spread), Random::RangeFloat(0, 3));
+}
 
 }  // namespace collision_test

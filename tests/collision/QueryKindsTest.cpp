@@ -18,8 +18,10 @@
 
 namespace {
 
+using collision_test::FlatScene;
 using collision_test::FlatWorld;
 using collision_test::MakeMesh;
+using collision_test::RandomPlace;
 using collision_test::Soup;
 using collision_test::WorldTest;
 
@@ -42,18 +44,12 @@ class QueryKindsTest : public WorldTest, public ::testing::WithParamInterface<Ki
 TEST_P(QueryKindsTest, QueriesOfAnyMaskFindWhatThePlainWalkFinds) {
   const KindsCase scene = GetParam();
   Random::Seed(scene.seed);
-  auto floor = std::make_unique<BoxCollider>(0, 1, Vector3(0, 0, -1), Quaternion(), Vector3(400, 400, 2));
-  Soup block;
-  block.Box(Vector3(-2, -2, -0.5f), Vector3(2, 2, 0.5f));
-  auto wall = MakeMesh(block, "Slide", Vector3(5, 5, 1));
-  world->AddCollider(floor.get());
-  world->AddCollider(wall.get());
-  FlatWorld plain;
-  plain.statics = {floor.get(), wall.get()};
-
-  auto place = [&](float spread) {
-    return Vector3(Random::RangeFloat(-spread, spread), Random::RangeFloat(-spread, spread), Random::RangeFloat(0, 3));
-  };
+  FlatScene statics(world, "Slide");
+  FlatWorld& plain = statics.flat;
+  const Soup& block = statics.block;
+  const std::unique_ptr<BoxCollider>& floor = statics.floor;
+  const std::unique_ptr<CollisionMesh>& wall = statics.wall;
+  const auto place = RandomPlace;
   // Bodies (elastic) most of all, as in a crowd, among walkable, sliding, deadly and ledge boxes.
   const uint32_t kinds[] = {0x80, 0x80, 0x80, 0x1, 0x81, 0x8, 0x100, 0x2, 0x400};
   std::vector<std::unique_ptr<Collider>> movers;

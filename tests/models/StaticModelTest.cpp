@@ -27,6 +27,15 @@
 namespace models_test {
 namespace {
 
+// The quad model's bytes with its mesh's box set.
+std::string QuadWithBox(const float (&boxMin)[3], const float (&boxMax)[3]) {
+  bake::ModelRecord record = QuadModel();
+  bake::MeshDataRecord& mesh = record.lodSets[0].levels[0].mesh;
+  std::copy(boxMin, boxMin + 3, mesh.boxMin);
+  std::copy(boxMax, boxMax + 3, mesh.boxMax);
+  return bake::BuildModel(record);
+}
+
 bake::NodeRecord Node(const std::string& name, int16_t parent = 0, bool dummy = false) {
   bake::NodeRecord n;
   n.name = name;
@@ -302,13 +311,9 @@ class CoincidentInstance : public MeshInstance {
 };
 
 TEST_F(ModelTest, BoundsFollowTheNodeAndNeverKeepTheDefaultBox) {
-  bake::ModelRecord record = QuadModel();
-  bake::MeshDataRecord& mesh = record.lodSets[0].levels[0].mesh;
   const float lo[3] = {-1, -2, -3};
   const float hi[3] = {1, 2, 3};
-  std::copy(lo, lo + 3, mesh.boxMin);
-  std::copy(hi, hi + 3, mesh.boxMax);
-  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  std::unique_ptr<StaticModel> model = Read(QuadWithBox(lo, hi));
   ASSERT_NE(model, nullptr);
   MeshInstance* instance = model->GetLodSet(0)->GetLevel(1);
   for (int a = 0; a < 3; ++a) {
@@ -362,13 +367,9 @@ void CornerLoopBox(const float* m, const float* boxMin, const float* boxMax, flo
 // The instance's box comes out of the corner loop to the bit under any node transform, signed
 // zeros, infinities and NaNs among the values (ties and NaNs resolve by corner order).
 TEST_F(ModelTest, MeshBoundsMatchTheCornerLoop) {
-  bake::ModelRecord record = QuadModel();
-  bake::MeshDataRecord& mesh = record.lodSets[0].levels[0].mesh;
   const float boxMin[3] = {-1.5f, -0.0f, -3.25f};
   const float boxMax[3] = {0.75f, 0.0f, 2.0f};
-  std::copy(boxMin, boxMin + 3, mesh.boxMin);
-  std::copy(boxMax, boxMax + 3, mesh.boxMax);
-  std::unique_ptr<StaticModel> model = Read(bake::BuildModel(record));
+  std::unique_ptr<StaticModel> model = Read(QuadWithBox(boxMin, boxMax));
   ASSERT_NE(model, nullptr);
   MeshInstance* instance = model->GetLodSet(0)->GetLevel(1);
   SceneNode* root = model->GetNode(0);
