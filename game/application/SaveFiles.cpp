@@ -181,7 +181,7 @@ bool WriteCheckpointBody(SaveStream& s) {
     if (object) ok = object->SaveState(out) && ok;
   }
   if (ScriptHost* host = GetCurrentScriptHost()) {
-    ok = s.WriteScriptGlobals(*host) && ok;
+    ok = host->WriteGlobalsChunk(s) && ok;
   } else {
     s.BeginChunk();
     s.EndChunk();
@@ -210,7 +210,7 @@ bool ReadCheckpointBody(SaveStream& s, const CheckpointHeader* header) {
     if (object && !object->LoadState(in)) return false;
   }
   if (ScriptHost* host = GetCurrentScriptHost()) {
-    s.ReadScriptGlobals(*host);
+    host->ReadGlobalsChunk(s);
   } else {
     s.BeginChunk();
     s.EndChunk();

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/Platform.h"
-#include "game/script/ScriptHost.h"
 #include "host/Paths.h"
 
 bool WriteS32(Stream& out, int32_t value) {
@@ -99,20 +98,6 @@ void SaveStream::EndChunk() {
   m_stream.Seek(offset, kSeekSet);
   WriteS32(m_stream, here - offset - 4);
   m_stream.Seek(here, kSeekSet);
-}
-
-bool SaveStream::WriteScriptGlobals(ScriptHost& host) {
-  BeginChunk();
-  bool ok = host.WriteGlobals(m_stream);
-  EndChunk();
-  return ok;
-}
-
-int SaveStream::ReadScriptGlobals(ScriptHost& host) {
-  int32_t length = BeginChunk();
-  host.ReadGlobals(m_stream, length < 0 ? 0 : length);
-  EndChunk();
-  return 1;
 }
 
 void SaveStream::StartReading() {

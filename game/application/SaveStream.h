@@ -8,8 +8,6 @@
 
 #include "core/Stream.h"
 
-class ScriptHost;
-
 // Typed reads and writes on any stream. A read that comes up short leaves the destination as it
 // was and returns false.
 bool WriteS32(Stream& out, int32_t value);
@@ -41,11 +39,6 @@ class SaveStream {
   // Closes the innermost chunk: write mode patches its length; read mode moves to its end,
   // whatever the reader consumed. An unmatched call is logged and ignored.
   void EndChunk();
-
-  // The script host's boolean and number globals as one chunk.
-  bool WriteScriptGlobals(ScriptHost& host);
-  // Returns 1 (the chunk is always skipped to its end).
-  int ReadScriptGlobals(ScriptHost& host);
 
   // Moves to the end of the data (after loading: the file's length).
   void SeekToEnd();

@@ -590,6 +590,19 @@ bool ScriptHost::WriteGlobals(Stream& out) {
   return walked && ok;
 }
 
+bool ScriptHost::WriteGlobalsChunk(SaveStream& save) {
+  save.BeginChunk();
+  const bool ok = WriteGlobals(save.GetStream());
+  save.EndChunk();
+  return ok;
+}
+
+void ScriptHost::ReadGlobalsChunk(SaveStream& save) {
+  const int32_t length = save.BeginChunk();
+  ReadGlobals(save.GetStream(), length < 0 ? 0 : length);
+  save.EndChunk();
+}
+
 void ScriptHost::ReadGlobals(Stream& in, int32_t length) {
   StopAll();
   ClearVariables();

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+class SaveStream;
 class Stream;
 struct lua_Debug;
 struct lua_State;
@@ -140,6 +141,10 @@ class ScriptHost {
   // consumed, setting each global. Stops at a short read or an entry that overruns the length;
   // names over kMaxGlobalName bytes are skipped.
   void ReadGlobals(Stream& in, int32_t length);
+  // The globals as one chunk of a save: false when the stream fell short.
+  bool WriteGlobalsChunk(SaveStream& save);
+  // Reads that chunk (ReadGlobals over its length) and moves to its end, whatever was read.
+  void ReadGlobalsChunk(SaveStream& save);
 
  private:
   // One call from the host into the script: a fresh budget for its run; the calling script's own
