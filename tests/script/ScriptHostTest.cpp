@@ -6,9 +6,14 @@
 
 #include <lua.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Platform.h"
@@ -363,7 +368,38 @@ int Logged(const std::string& part) {
   return n;
 }
 
-// Without the time limit, so that what stops a call does not hang on the machine's speed.
+// Ends the test program with a message when a test has not finished within its deadline: a limit
+// that no longer stops a script would otherwise hang the run until ctest's time-out.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds)
+      : m_thread([this, seconds] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) return;
+          const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+          std::fprintf(stderr, "watchdog: %s still runs after %d s: a script was never stopped\n",
+                       test ? test->name() : "a test", seconds);
+          std::fflush(stderr);
+          std::_Exit(EXIT_FAILURE);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_finished = true;
+    }
+    m_done.notify_one();
+    m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_finished = false;
+  std::thread m_thread;
+};
+
+// Without the time limit, so that what stops a call does not hang on the machine's speed; the
+// watchdog ends a run in which nothing stops a call at all.
 class ScriptLimits : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -374,7 +410,10 @@ class ScriptLimits : public ::testing::Test {
   void TearDown() override {
     SetPrintSink(nullptr);
     ScriptHost::SetTimeLimitMs(ScriptHost::kDefaultTimeLimitMs);
+    ScriptHost::SetInstructionBudget(ScriptHost::kDefaultInstructionBudget);
+    ScriptHost::SetMemoryCap(ScriptHost::kDefaultMemoryCap);
   }
+  Watchdog m_watchdog{60};
 };
 
 TEST_F(ScriptLimits, AnEndlessLoopIsStoppedAtItsBudgetAndTheHostGoesOn) {
@@ -455,6 +494,22 @@ TEST_F(ScriptLimits, TheSettingsChangeTheLimitsOfEveryCall) {
   EXPECT_FALSE(host.RunString("big = string.rep('z', 2000000)"));
   ScriptHost::SetMemoryCap(ScriptHost::kDefaultMemoryCap);
   EXPECT_TRUE(host.RunString("big = string.rep('z', 2000000)"));
+}
+
+// A nested call (a script function that starts another coroutine) has a budget of its own; the
+// caller's count and state come back when it ends, also after the nested one was stopped.
+TEST_F(ScriptLimits, ANestedCallThatIsStoppedLeavesItsCallerRunning) {
+  ScriptHost host;
+  host.RegisterFunction("StartSpin", [](lua_State* L) {
+    ScriptHost* self = ScriptHost::FromState(L);
+    self->StartCoroutine(self->GetFunctionRef("Spin_OnEnter"));
+    return 0;
+  });
+  ASSERT_TRUE(host.RunString("function Spin_OnEnter() while true do end end"));
+  EXPECT_TRUE(host.RunString("StartSpin() for i = 1, 100000 do end after = 1"));
+  EXPECT_EQ(Logged("script \"Spin\" event \"OnEnter\" ran past its budget"), 1);
+  EXPECT_EQ(Logged("chunk"), 0) << "the caller was not stopped";
+  EXPECT_EQ(Number(host, "after"), 1);
 }
 
 }  // namespace
