@@ -13,6 +13,7 @@
 #include "core/Platform.h"
 #include "core/Stream.h"
 #include "game/application/SaveStream.h"
+#include "game/script/ScriptLibrary.h"
 
 namespace {
 constexpr int32_t kTypeBoolean = 1;
@@ -22,48 +23,7 @@ int64_t MonotonicUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 constexpr int32_t kTypeNumber = 3;
-
-// string.rep whose result must fit the memory cap before any of it is built.
-int BoundedRep(lua_State* L) {
-  size_t length = 0;
-  const char* text = luaL_checklstring(L, 1, &length);
-  const lua_Number times = luaL_checknumber(L, 2);
-  if (!(times >= 1.0) || length == 0) {
-    lua_pushliteral(L, "");
-    return 1;
-  }
-  const size_t cap = ScriptHost::GetMemoryCap();
-  const double total = static_cast<double>(length) * times;
-  if (cap > 0 && total > static_cast<double>(cap)) return luaL_error(L, "string.rep: the result would not fit the script memory cap");
-  const size_t count = static_cast<size_t>(times);
-  luaL_Buffer buffer;
-  luaL_buffinit(L, &buffer);
-  for (size_t i = 0; i < count; ++i) luaL_addlstring(&buffer, text, length);
-  luaL_pushresult(&buffer);
-  return 1;
-}
-
-void OpenSafeLibraries(lua_State* L) {
-  static const luaL_Reg kLibs[] = {{"", luaopen_base},       {LUA_TABLIBNAME, luaopen_table},
-                                   {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math}};
-  for (const luaL_Reg& lib : kLibs) {
-    lua_pushcfunction(L, lib.func);
-    lua_pushstring(L, lib.name);
-    lua_call(L, 1, 0);
-  }
-  // Scripts are data: nothing that reads files or loads code from text. newproxy makes full user
-  // data, which nothing a script needs and which host code must never take for an object.
-  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "newproxy"}) {
-    lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
-  }
-  // string.rep loops in C, out of the instruction budget's reach: an empty text repeated 2^50
-  // times would hang the game without allocating a byte.
-  lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-  lua_pushcfunction(L, &BoundedRep);
-  lua_setfield(L, -2, "rep");
-  lua_pop(L, 1);
-}
+constexpr size_t kClockBytes = size_t{1} << 20;
 
 // Compiled chunks bypass the parser's checks and can break the interpreter: text only.
 bool IsPrecompiled(const void* buffer, int32_t size) {
@@ -84,7 +44,8 @@ bool Protected(lua_State* L, const char* what, F&& f) {
   using Fn = std::remove_reference_t<F>;
   const int top = lua_gettop(L);
   const int status = lua_cpcall(L, &Trampoline<Fn>, &f);
-  if (status != 0) {
+  // A stopped call's allocations are refused until it has unwound: its own line says why.
+  if (status != 0 && !ScriptHost::IsStopped(L)) {
     const char* message = lua_tostring(L, -1);
     Log("script: %s: %s", what, message ? message : "error");
   }
@@ -206,9 +167,17 @@ void ScriptSlot::Start(lua_State* L, int32_t function, int32_t argCount, const S
 }
 
 void ScriptSlot::Update(int32_t dtMs) {
-  if (!active) return;
+  if (CountDown(dtMs)) Resume();
+}
+
+bool ScriptSlot::CountDown(int32_t dtMs) {
+  if (!active) return false;
   wait = HeldToInt32(static_cast<int64_t>(wait) - dtMs);
-  if (wait >= 1) return;
+  return wait < 1;
+}
+
+void ScriptSlot::Resume() {
+  if (!active) return;
   RawSetGlobalPointer(state, "this", self);
   lua_State* T = thread;
   int status = 0;
@@ -282,9 +251,17 @@ void* ScriptHost::Allocate(void* userData, void* block, size_t oldSize, size_t n
   }
   // Only while a script runs: the host's own small allocations happen outside any protected
   // call, where a refusal would reach the panic handler.
-  if (newSize > had && host->m_callDepth > 0 && s_memoryCap > 0 &&
-      host->m_memoryUsed + (newSize - had) > s_memoryCap) {
-    return nullptr;
+  if (newSize > had && host->m_callDepth > 0) {
+    if (s_memoryCap > 0 && host->m_memoryUsed + (newSize - had) > s_memoryCap) return nullptr;
+    // Joining long texts is one instruction that copies megabytes: the clock is read after every
+    // MiB a call allocates. The allocator cannot raise the error itself; refusing to grow makes
+    // Lua raise one, and the count hook stops the call at its next step.
+    host->m_allocatedSinceClock += newSize - had;
+    if (host->m_allocatedSinceClock >= kClockBytes) {
+      host->m_allocatedSinceClock = 0;
+      host->PastLimits(true);
+    }
+    if (host->m_overrun != kNoOverrun) return nullptr;
   }
   void* grown = ReallocZeroFill(block, had, newSize);
   if (grown) host->m_memoryUsed = host->m_memoryUsed - had + newSize;
@@ -296,17 +273,62 @@ void ScriptHost::OnCount(lua_State* L, lua_Debug*) {
   if (!host || host->m_callDepth == 0) return;
   if (host->m_overrun == kNoOverrun) {
     host->m_instructions += lua_gethookcount(L);
-    if (s_instructionBudget > 0 && host->m_instructions > s_instructionBudget) {
-      host->m_overrun = kInstructionOverrun;
-    } else if (s_timeLimitMs > 0 && MonotonicUs() - host->m_callStartUs > int64_t{s_timeLimitMs} * 1000) {
-      host->m_overrun = kTimeOverrun;
-    } else {
-      return;
-    }
+    if (!host->PastLimits(true)) return;
   }
-  // From here every instruction fails, so that no pcall in the script can hold the run.
+  StopCall(L);
+}
+
+bool ScriptHost::PastLimits(bool readClock) {
+  if (m_overrun != kNoOverrun) return true;
+  if (s_instructionBudget > 0 && m_instructions > s_instructionBudget) {
+    m_overrun = kInstructionOverrun;
+  } else if (readClock && s_timeLimitMs > 0 && MonotonicUs() - m_callStartUs > int64_t{s_timeLimitMs} * 1000) {
+    m_overrun = kTimeOverrun;
+  }
+  return m_overrun != kNoOverrun;
+}
+
+void ScriptHost::StopCall(lua_State* L) {
   lua_sethook(L, &ScriptHost::OnCount, LUA_MASKCOUNT, 1);
   luaL_error(L, "ran past its instruction budget");
+  __builtin_unreachable();
+}
+
+void ScriptHost::Charge(lua_State* L, int64_t instructions) {
+  ScriptHost* host = FromState(L);
+  if (!host || host->m_callDepth == 0) return;
+  if (host->m_overrun == kNoOverrun) {
+    if (instructions > 0) {
+      host->m_instructions += instructions;
+      host->m_chargedSinceClock += instructions;
+    }
+    // The clock as often as the hook reads it, counted in charged work.
+    const bool readClock = host->m_chargedSinceClock >= kBudgetStep;
+    if (readClock) host->m_chargedSinceClock = 0;
+    if (!host->PastLimits(readClock)) return;
+  }
+  StopCall(L);
+}
+
+bool ScriptHost::IsStopped(lua_State* L) {
+  const ScriptHost* host = FromState(L);
+  return host && host->m_callDepth > 0 && host->m_overrun != kNoOverrun;
+}
+
+int32_t ScriptHost::CountPrintLine(lua_State* L) {
+  ScriptHost* host = FromState(L);
+  if (!host || host->m_callDepth == 0) return 0;
+  if (host->m_printed < INT32_MAX) ++host->m_printed;
+  return host->m_printed;
+}
+
+bool ScriptHost::IsSlotThread(lua_State* L, lua_State* thread) {
+  const ScriptHost* host = FromState(L);
+  if (!host || !thread) return false;
+  for (const ScriptSlot& slot : host->m_slots) {
+    if (slot.thread == thread) return true;
+  }
+  return false;
 }
 
 ScriptHost::Call::Call(ScriptHost* host, lua_State* thread) : m_host(host) {
@@ -314,9 +336,11 @@ ScriptHost::Call::Call(ScriptHost* host, lua_State* thread) : m_host(host) {
   m_savedCount = m_host->m_instructions;
   m_savedStartUs = m_host->m_callStartUs;
   m_savedOverrun = m_host->m_overrun;
+  m_savedPrinted = m_host->m_printed;
   m_host->m_instructions = 0;
   m_host->m_callStartUs = MonotonicUs();
   m_host->m_overrun = kNoOverrun;
+  m_host->m_printed = 0;
   ++m_host->m_callDepth;
   // Also undoes the every-instruction hook an earlier overrun left on this thread.
   lua_sethook(thread, &ScriptHost::OnCount, LUA_MASKCOUNT, kBudgetStep);
@@ -328,6 +352,7 @@ ScriptHost::Call::~Call() {
   m_host->m_instructions = m_savedCount;
   m_host->m_callStartUs = m_savedStartUs;
   m_host->m_overrun = m_savedOverrun;
+  m_host->m_printed = m_savedPrinted;
 }
 
 std::string ScriptHost::DescribeRef(int32_t functionRef) const {
@@ -395,7 +420,7 @@ ScriptHost::ScriptHost() {
   lua_atpanic(m_state, &ScriptHost::OnPanic);
   // Threads take their hook from the state that makes them: every coroutine is counted.
   lua_sethook(m_state, &ScriptHost::OnCount, LUA_MASKCOUNT, kBudgetStep);
-  OpenSafeLibraries(m_state);
+  OpenScriptLibraries(m_state);
 }
 
 ScriptHost::~ScriptHost() {
@@ -514,7 +539,20 @@ bool ScriptHost::IsRunning(int32_t functionRef) const {
 
 void ScriptHost::Update(int32_t dtMs) {
   if (!m_state) return;
-  for (ScriptSlot& slot : m_slots) slot.Update(dtMs);
+  // Each call has its own limits, but fifty slots could each use most of them in one step: once
+  // the step's resumes have together run past the time limit, the slots still due wait for the
+  // next step.
+  const int64_t start = MonotonicUs();
+  bool late = false;
+  for (ScriptSlot& slot : m_slots) {
+    if (!slot.CountDown(dtMs)) continue;
+    if (!late && s_timeLimitMs > 0 && MonotonicUs() - start > int64_t{s_timeLimitMs} * 1000) {
+      late = true;
+      if (!m_saidLate) Log("script: the coroutines of one step ran past %d ms together; the rest resume at the next step", s_timeLimitMs);
+      m_saidLate = true;
+    }
+    if (!late) slot.Resume();
+  }
   lua_settop(m_state, 0);
 }
 

@@ -7,7 +7,9 @@
 // Scripts come from the bundle and may be damaged: every call into them (a chunk run, a resume,
 // one slot's fast-forward) has an instruction budget and a time limit, and the state's memory has
 // a cap. A call past one fails with a logged line naming the script and its event; the level goes
-// on.
+// on. The count hook sees only the virtual machine's instructions: the library functions that
+// work long in C (ScriptLibrary.h) charge that work to the same budget and read the same clock,
+// and so does a call that allocates a lot.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,10 @@ struct ScriptSlot {
   void Start(lua_State* L, int32_t function, int32_t argCount, const ScriptArg* args);
   // Counts the wait down and resumes when it has run out.
   void Update(int32_t dtMs);
+  // Counts the wait down: true when it has run out and the slot is due.
+  bool CountDown(int32_t dtMs);
+  // Resumes the coroutine now (nothing when inactive).
+  void Resume();
   // Resumes the coroutine until it ends (at most 200 resumes after the first) or the host's
   // fast-forward stop flag is raised; the time skipped, 0 when the resumes ran out.
   int32_t FastForward();
@@ -67,15 +73,19 @@ class ScriptHost {
 
   // Fast-forward resumes of one slot after its first.
   static constexpr int32_t kFastForwardResumes = 200;
-  // The budget is counted in steps of this many instructions.
-  static constexpr int32_t kBudgetStep = 1000;
+  // The budget is counted, and the clock read, in steps of this many instructions: single
+  // instructions that work on long texts (comparing, converting) take up to milliseconds each.
+  static constexpr int32_t kBudgetStep = 100;
+  // Work done in C is charged as one instruction per this many bytes touched.
+  static constexpr int32_t kBytesPerInstruction = 32;
   // Far above what any level script needs for one call (the demo's busiest takes 32), and a few
   // tens of milliseconds of a runaway loop.
   static constexpr int64_t kDefaultInstructionBudget = 5000000;
   // The whole state: the demo's levels take about 100 KiB.
   static constexpr size_t kDefaultMemoryCap = size_t{64} << 20;
   // Some single instructions and library calls take time in proportion to the data they touch
-  // (joining or searching long texts): a call is also stopped once it has run this long.
+  // (joining, comparing or searching long texts): a call is also stopped once it has run this
+  // long. Read at each budget step, each charge and each MiB a call allocates.
   static constexpr int32_t kDefaultTimeLimitMs = 1000;
   // Why a call was stopped.
   enum Overrun : int32_t { kNoOverrun = 0, kInstructionOverrun = 1, kTimeOverrun = 2 };
@@ -90,6 +100,18 @@ class ScriptHost {
   static void SetTimeLimitMs(int32_t ms) { s_timeLimitMs = ms; }
   static int32_t GetTimeLimitMs() { return s_timeLimitMs; }
   size_t GetMemoryUsed() const { return m_memoryUsed; }
+  // Work a library function did (or is about to do) in C, charged to the running call as that
+  // many instructions. Past the budget or the time limit the call is stopped as the count hook
+  // stops it: this raises a Lua error and does not return. Nothing outside a call.
+  static void Charge(lua_State* L, int64_t instructions);
+  // Whether the call running on L was stopped: an error caught in it is to be raised again.
+  static bool IsStopped(lua_State* L);
+  // Lines one call may print; the rest are dropped.
+  static constexpr int32_t kPrintLinesPerCall = 100;
+  // Counts one printed line of the running call: its number in the call, 0 outside any call.
+  static int32_t CountPrintLine(lua_State* L);
+  // Whether the thread is one of the coroutine slots', which only the host resumes.
+  static bool IsSlotThread(lua_State* L, lua_State* thread);
 
   // Runs a chunk of script text; true on success, false (logged) on a load or run error.
   bool RunString(const char* text);
@@ -109,7 +131,8 @@ class ScriptHost {
   int32_t StartCoroutine(int32_t functionRef, int32_t argCount = 0, const ScriptArg* args = nullptr);
   // Whether an active slot runs that function.
   bool IsRunning(int32_t functionRef) const;
-  // One step of every slot, in slot order.
+  // One step of every slot, in slot order. Once the step's resumes have run past the time limit
+  // together, the slots still due resume at the next step.
   void Update(int32_t dtMs);
   // Runs every waiting coroutine on at once (a skipped cinematic); the longest time skipped.
   int32_t FastForwardAll();
@@ -162,10 +185,17 @@ class ScriptHost {
     int64_t m_savedCount = 0;
     int64_t m_savedStartUs = 0;
     int32_t m_savedOverrun = kNoOverrun;
+    int32_t m_savedPrinted = 0;
   };
 
   static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
   static void OnCount(lua_State* L, lua_Debug* ar);
+  // Whether the running call has passed its budget or time limit (and notes which), reading the
+  // clock when `readClock` is set.
+  bool PastLimits(bool readClock);
+  // Stops the call running on L: from here every instruction fails, so that no pcall in the
+  // script can hold the run. Raises a Lua error.
+  [[noreturn]] static void StopCall(lua_State* L);
   // How the log names what a call ran: the script and its event, from the bound function's name.
   std::string DescribeRef(int32_t functionRef) const;
   // One line for a call that failed: the budget, the memory cap or the script's own error.
@@ -178,6 +208,10 @@ class ScriptHost {
   int64_t m_instructions = 0;  // run by the present call
   int64_t m_callStartUs = 0;   // when it began, on a monotonic clock
   int32_t m_overrun = kNoOverrun;
+  int64_t m_chargedSinceClock = 0;   // instructions charged since the clock was last read
+  size_t m_allocatedSinceClock = 0;  // bytes allocated since then
+  int32_t m_printed = 0;             // lines the present call printed
+  bool m_saidLate = false;
   std::unordered_map<int32_t, std::string> m_refNames;  // registry reference -> global name
   static inline int64_t s_instructionBudget = kDefaultInstructionBudget;
   static inline size_t s_memoryCap = kDefaultMemoryCap;

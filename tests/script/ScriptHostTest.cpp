@@ -259,11 +259,17 @@ TEST(ScriptChunks, OnlyTheSafeLibrariesAreOpen) {
   ScriptHost host;
   lua_State* L = host.GetState();
   for (const char* name :
-       {"os", "io", "debug", "package", "dofile", "loadfile", "load", "loadstring", "require", "newproxy"}) {
+       {"os", "io", "debug", "package", "dofile", "loadfile", "load", "loadstring", "require", "newproxy", "gcinfo"}) {
     lua_getglobal(L, name);
     EXPECT_TRUE(lua_isnil(L, -1)) << name;
     lua_pop(L, 1);
   }
+  // No bytecode is made, and the texts' shared metatable is out of reach.
+  EXPECT_TRUE(host.RunString("assert(string.dump == nil and ('').dump == nil)"));
+  EXPECT_TRUE(host.RunString("assert(getmetatable('') == false and ('x'):upper() == 'X')"));
+  EXPECT_FALSE(host.RunString("getmetatable('').__index = {}"));
+  EXPECT_FALSE(host.RunString("collectgarbage('stop')"));
+  EXPECT_TRUE(host.RunString("assert(collectgarbage('count') > 0 and collectgarbage() == 0)"));
   for (const char* name : {"coroutine", "string", "table", "math", "pairs"}) {
     lua_getglobal(L, name);
     EXPECT_FALSE(lua_isnil(L, -1)) << name;
@@ -496,6 +502,173 @@ TEST_F(ScriptLimits, TheSettingsChangeTheLimitsOfEveryCall) {
   EXPECT_TRUE(host.RunString("big = string.rep('z', 2000000)"));
 }
 
+// Library functions that work in C, where the count hook never reaches: each probe crashed the
+// game, or ran for minutes, before their work was bounded. Each is stopped with the log line of
+// its limit (or fails as a script error) and the host goes on.
+TEST_F(ScriptLimits, LibraryWorkInCIsChargedToTheBudget) {
+  struct Probe {
+    const char* name;
+    const char* setup;  // run first, with the whole budget
+    const char* body;   // the event, with a budget of a million
+  };
+  const std::vector<Probe> probes = {
+      // Backtracking: 200^12 steps of the pattern matcher; one of 2^34.
+      {"Backtrack", "", "string.find(string.rep('a', 200), string.rep('a*', 12) .. 'b')"},
+      {"Gsub", "s = string.rep('a', 2^17)", "string.gsub(s, 'a-b', '')"},
+      {"Gmatch", "s = string.rep('a', 2^17)", "for w in string.gmatch(s, 'a-b') do end"},
+      // A plain find compared the needle at every position of the text.
+      {"Needle", "h = string.rep('a', 2^22) n = string.rep('a', 2^20) .. 'b'", "while true do h:find(n, 1, true) end"},
+      // Two thousand million table slots moved; sixty thousand at each call.
+      {"Insert", "", "table.insert({}, -2^31, 1)"},
+      {"Remove", "t = {} for i = 1, 2^16 do t[i] = i end", "while true do table.remove(t, 1) t[#t + 1] = 0 end"},
+      {"Sort", "t = {} for i = 1, 2^16 do t[i] = -i end", "while true do table.sort(t) end"},
+      // The handler of an error: Lua 5.1 runs it with the count hook off.
+      {"Handler", "", "xpcall(error, function() while true do end end)"},
+      {"Handler2", "", "xpcall(function() while true do end end, function() while true do end end)"},
+      // Full collections of a large heap, a few instructions each.
+      {"Collect", "heap = {} for i = 1, 2^17 do heap[i] = {} end", "while true do collectgarbage() end"},
+  };
+  for (const Probe& probe : probes) {
+    ScriptHost host;
+    const std::string text = std::string(probe.setup) + " function " + probe.name + "_OnEnter() " + probe.body + " end";
+    ASSERT_TRUE(host.RunString(text.c_str())) << probe.name;
+    ScriptHost::SetInstructionBudget(1000000);
+    host.StartCoroutine(host.GetFunctionRef((std::string(probe.name) + "_OnEnter").c_str()));
+    ScriptHost::SetInstructionBudget(ScriptHost::kDefaultInstructionBudget);
+    EXPECT_EQ(Logged("script \"" + std::string(probe.name) + "\" event \"OnEnter\" ran past its budget of 1000000"), 1)
+        << probe.name;
+    EXPECT_EQ(ActiveSlots(host), 0) << probe.name;
+    EXPECT_TRUE(host.RunString("after = 1")) << probe.name;
+  }
+}
+
+// The same work without an instruction budget: the clock is read during a long C call too.
+TEST_F(ScriptLimits, ALongCallIntoTheLibraryIsStoppedAtItsTimeLimit) {
+  ScriptHost::SetInstructionBudget(0);
+  ScriptHost::SetTimeLimitMs(100);
+  ScriptHost host;
+  EXPECT_FALSE(host.RunString("string.find(string.rep('a', 200), string.rep('a*', 12) .. 'b')"));
+  EXPECT_FALSE(host.RunString("table.insert({}, -2^40, 1)"));
+  EXPECT_EQ(Logged("chunk \"=script\" (loading) ran past its time limit of 100 ms"), 2);
+  EXPECT_TRUE(host.RunString("after = 1"));
+}
+
+// A slot stopped only by the clock uses the whole time limit of its step: the slots after it that
+// are due wait for the next step, so that fifty such slots cannot hold one frame for fifty limits.
+TEST_F(ScriptLimits, SlotsDueAfterAStepRanPastTheTimeLimitResumeAtTheNextStep) {
+  ScriptHost::SetInstructionBudget(0);
+  ScriptHost::SetTimeLimitMs(100);
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("function Slow_OnEnter() coroutine.yield(0) while true do end end "
+                             "function Quick_OnEnter() coroutine.yield(0) quick = 1 end"));
+  host.StartCoroutine(host.GetFunctionRef("Slow_OnEnter"));
+  host.StartCoroutine(host.GetFunctionRef("Quick_OnEnter"));
+  host.Update(40);
+  EXPECT_EQ(Logged("script \"Slow\" event \"OnEnter\" ran past its time limit of 100 ms"), 1);
+  EXPECT_EQ(Number(host, "quick"), 0);
+  EXPECT_EQ(Logged("the rest resume at the next step"), 1);
+  host.Update(40);
+  EXPECT_EQ(Number(host, "quick"), 1);
+  EXPECT_EQ(ActiveSlots(host), 0);
+}
+
+// Crashes in C: a pattern that nests a million levels overflowed the C stack, and unpack over a
+// range of 2^31 wrote past the Lua stack.
+TEST_F(ScriptLimits, DeepPatternsAndHugeUnpacksAreErrorsOfTheScript) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("ok1, e1 = pcall(string.find, '', string.rep('a*', 1e6)) "
+                             "ok3, e3 = pcall(unpack, {}, 0, 2^31 - 1) "
+                             "ok4, e4 = pcall(unpack, {}, 1, 2^31 - 1) "
+                             "ok5, e5 = pcall(unpack, {}, -2^53, 2^53) "
+                             "ok6, e6 = pcall(function() return string.char(unpack({}, 1, 9000)) end) "
+                             "n = select('#', unpack({}, 1, 7000))"));
+  lua_State* L = host.GetState();
+  for (const char* name : {"ok1", "ok3", "ok4", "ok5", "ok6"}) {
+    lua_getglobal(L, name);
+    EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1)) << name;
+    lua_pop(L, 1);
+  }
+  auto message = [L](const char* name) {
+    lua_getglobal(L, name);
+    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return text;
+  };
+  EXPECT_NE(message("e1").find("pattern too complex"), std::string::npos) << message("e1");
+  for (const char* name : {"e3", "e4", "e5", "e6"}) EXPECT_NE(message(name).find("too many results to unpack"), std::string::npos) << name;
+  EXPECT_EQ(Number(host, "n"), 7000) << "a range the stack holds is unpacked";
+}
+
+// A result past the memory cap is refused before it is built: nothing of it is allocated.
+TEST_F(ScriptLimits, ResultsPastTheMemoryCapAreRefusedBeforeTheyAreBuilt) {
+  ScriptHost::SetMemoryCap(8 << 20);
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("sep = string.rep('x', 2^20) t = {} for i = 1, 16 do t[i] = 'y' end "
+                             "ok, e = pcall(table.concat, t, sep) "
+                             "ok2, e2 = pcall(string.rep, sep, 16)"));
+  lua_State* L = host.GetState();
+  for (const char* name : {"e", "e2"}) {
+    lua_getglobal(L, name);
+    EXPECT_NE(std::string(lua_isstring(L, -1) ? lua_tostring(L, -1) : "").find("would not fit the script memory cap"),
+              std::string::npos)
+        << name;
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(Logged("ran out of memory"), 0);
+  EXPECT_TRUE(host.RunString("assert(table.concat(t, ',', 1, 3) == 'y,y,y')"));
+}
+
+// setfenv(0) swapped the globals the host reads: the events a chunk had defined went unbound, and
+// in a coroutine the host's "this" was lost.
+TEST_F(ScriptLimits, TheThreadsGlobalsCannotBeSwapped) {
+  ScriptHost host;
+  EXPECT_FALSE(host.RunString("function Door_OnEnter() opened = 1 end setfenv(0, {})"));
+  EXPECT_FALSE(host.RunString("local g = getfenv(0)"));
+  EXPECT_EQ(Logged("level 0 (the thread's globals) is not open to level scripts"), 2);
+  const int32_t door = host.GetFunctionRef("Door_OnEnter");
+  ASSERT_GE(door, 0) << "the event is still bound";
+  host.StartCoroutine(door);
+  EXPECT_EQ(Number(host, "opened"), 1);
+
+  host.RegisterFunction("HasThis", [](lua_State* L) {
+    lua_pushboolean(L, ScriptHost::ReadGlobalPointer(L, "this") != nullptr);
+    return 1;
+  });
+  int self = 0;
+  host.SetGlobalPointer("this", &self);
+  ASSERT_TRUE(host.RunString("function Gate_OnEnter() pcall(setfenv, 0, {}) seen = HasThis() end"));
+  host.StartCoroutine(host.GetFunctionRef("Gate_OnEnter"));
+  lua_getglobal(host.GetState(), "seen");
+  EXPECT_TRUE(lua_toboolean(host.GetState(), -1));
+  lua_pop(host.GetState(), 1);
+
+  // A function's own environment is the script's to set.
+  ASSERT_TRUE(host.RunString("local env, get, check = {}, getfenv, assert setfenv(1, env) x = 1 check(get(1) == env)"));
+  EXPECT_EQ(Number(host, "x"), 0);
+}
+
+// A script that resumed another's slot from its own ran it under the host's feet; the host then
+// resumed a dead coroutine.
+TEST_F(ScriptLimits, TheGamesCoroutinesAreResumedByTheGameOnly) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("function Held_OnEnter() held = coroutine.running() coroutine.yield(80) done = 1 end "
+                             "function Other_OnEnter() ok, e = coroutine.resume(held) end"));
+  host.StartCoroutine(host.GetFunctionRef("Held_OnEnter"));
+  host.StartCoroutine(host.GetFunctionRef("Other_OnEnter"));
+  lua_State* L = host.GetState();
+  lua_getglobal(L, "ok");
+  EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+  lua_pop(L, 1);
+  EXPECT_EQ(Number(host, "done"), 0);
+  EXPECT_EQ(ActiveSlots(host), 1);
+  host.Update(40);
+  host.Update(40);
+  EXPECT_EQ(Number(host, "done"), 1);
+  EXPECT_EQ(ActiveSlots(host), 0);
+  EXPECT_TRUE(host.RunString("local co = coroutine.create(function(a) coroutine.yield(a + 1) end) "
+                             "local ok, v = coroutine.resume(co, 1) assert(ok and v == 2)"));
+}
+
 // A nested call (a script function that starts another coroutine) has a budget of its own; the
 // caller's count and state come back when it ends, also after the nested one was stopped.
 TEST_F(ScriptLimits, ANestedCallThatIsStoppedLeavesItsCallerRunning) {
@@ -510,6 +683,23 @@ TEST_F(ScriptLimits, ANestedCallThatIsStoppedLeavesItsCallerRunning) {
   EXPECT_EQ(Logged("script \"Spin\" event \"OnEnter\" ran past its budget"), 1);
   EXPECT_EQ(Logged("chunk"), 0) << "the caller was not stopped";
   EXPECT_EQ(Number(host, "after"), 1);
+}
+
+// What goes to the log from print: one line per call of it, cut when long, and no more than the
+// cap of lines per call.
+TEST_F(ScriptLimits, PrintWritesCutLinesToTheLogUpToACapPerCall) {
+  ScriptHost host;
+  ASSERT_TRUE(host.RunString("print('a', 1, nil, true)"));
+  EXPECT_EQ(Logged("a\t1\tnil\ttrue"), 1);
+  ASSERT_TRUE(host.RunString("print(string.rep('z', 5000))"));
+  ASSERT_FALSE(Lines().empty());
+  EXPECT_EQ(Lines().back(), std::string(1024, 'z') + "...");
+  Lines().clear();
+  ASSERT_TRUE(host.RunString("for i = 1, 150 do print('line', i) end"));
+  EXPECT_EQ(Logged("line\t"), ScriptHost::kPrintLinesPerCall);
+  EXPECT_EQ(Logged("the rest of them are dropped"), 1);
+  ASSERT_TRUE(host.RunString("print('next call')"));
+  EXPECT_EQ(Logged("next call"), 1);
 }
 
 }  // namespace
