@@ -45,12 +45,20 @@ void InitState(MatchState* ms, lua_State* L, const char* source, size_t length) 
   ms->steps = 0;
 }
 
-void Step(MatchState* ms) {
-  if (++ms->steps >= kStepsPerCharge) {
+void Step(MatchState* ms, ptrdiff_t n = 1) {
+  if (n >= kStepsPerCharge) {
+    ScriptHost::Charge(ms->L, n);
+    return;
+  }
+  ms->steps += static_cast<int>(n);
+  if (ms->steps >= kStepsPerCharge) {
+    ScriptHost::Charge(ms->L, ms->steps);
     ms->steps = 0;
-    ScriptHost::Charge(ms->L, kStepsPerCharge);
   }
 }
+
+// A class of the pattern ("[...]") is read whole at each use: long ones cost in proportion.
+ptrdiff_t ClassSteps(const char* p, const char* ep) { return (ep - p) >> 3; }
 
 void ChargeRest(MatchState* ms) {
   ScriptHost::Charge(ms->L, ms->steps);
@@ -140,7 +148,7 @@ bool MatchBracketClass(int c, const char* p, const char* end) {
 }
 
 bool SingleMatch(MatchState* ms, int c, const char* p, const char* ep) {
-  Step(ms);
+  Step(ms, 1 + ClassSteps(p, ep));
   switch (*p) {
     case '.': return true;
     case kEscape: return MatchClass(c, Byte(p + 1));
@@ -241,6 +249,7 @@ const char* DoMatch(MatchState* ms, const char* s, const char* p) {
           p += 2;
           if (*p != '[') luaL_error(ms->L, "missing '[' after '%%f' in pattern");
           const char* ep = ClassEnd(ms, p);
+          Step(ms, 2 * ClassSteps(p, ep));
           // Lua's texts end in a zero byte: the frontier at the end sees it.
           const int previous = s == ms->sourceInit ? '\0' : Byte(s - 1);
           if (MatchBracketClass(previous, p, ep - 1) || !MatchBracketClass(Byte(s), p, ep - 1)) return nullptr;
@@ -261,6 +270,7 @@ const char* DoMatch(MatchState* ms, const char* s, const char* p) {
         break;
     }
     const char* ep = ClassEnd(ms, p);
+    Step(ms, ClassSteps(p, ep));
     const bool m = s < ms->sourceEnd && SingleMatch(ms, Byte(s), p, ep);
     switch (*ep) {
       case '?': {

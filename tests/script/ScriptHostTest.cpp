@@ -512,8 +512,9 @@ TEST_F(ScriptLimits, LibraryWorkInCIsChargedToTheBudget) {
     const char* body;   // the event, with a budget of a million
   };
   const std::vector<Probe> probes = {
-      // Backtracking: 200^12 steps of the pattern matcher; one of 2^34.
+      // Backtracking: 200^12 steps of the pattern matcher; 2^34 of them; a class read whole 2^16 times.
       {"Backtrack", "", "string.find(string.rep('a', 200), string.rep('a*', 12) .. 'b')"},
+      {"Class", "s = string.rep('b', 2^16) p = '[' .. string.rep('a', 2^16) .. ']'", "string.find(s, p)"},
       {"Gsub", "s = string.rep('a', 2^17)", "string.gsub(s, 'a-b', '')"},
       {"Gmatch", "s = string.rep('a', 2^17)", "for w in string.gmatch(s, 'a-b') do end"},
       // A plain find compared the needle at every position of the text.
