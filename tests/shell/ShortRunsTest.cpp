@@ -54,6 +54,11 @@ TEST(ShortRunsTest, AFileSizeLimitFailsWritesInsteadOfEndingTheGame) {
   EXPECT_NE(output.find("stormspear: headless run of 20 frames"), std::string::npos) << output;
   std::ifstream log(temp.Path() + "/docs/stormspear.log", std::ios::ate);
   EXPECT_EQ(static_cast<long>(log.tellg()), 512L) << "the log stops at the limit";
+  // The log cannot say it was cut: the terminal does, once.
+  const std::string cut =
+      "stormspear: the log " + temp.Path() + "/docs/stormspear.log could not be written on (File too large)";
+  EXPECT_NE(output.find(cut), std::string::npos) << output;
+  EXPECT_EQ(output.find(cut), output.rfind(cut)) << output;
   EXPECT_TRUE(std::ifstream(temp.Path() + "/docs/savesettings").good());
   EXPECT_FALSE(std::ifstream(temp.Path() + "/docs/savesettings.tmp").good());
 }
