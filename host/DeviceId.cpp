@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -61,14 +62,14 @@ std::string InstallId() {
   if (!s_id.empty()) return s_id;
   std::string path = DocumentsDir() + "/" + kFileName;
   s_id = ReadStored(path);
+  if (!s_id.empty()) return s_id;
   struct stat info {};
-  if (s_id.empty() && lstat(path.c_str(), &info) == 0) KeepDamagedFile(path, "holds no device identifier");
-  if (s_id.empty()) {
-    s_id = MakeNew();
-    if (!s_id.empty() && !WriteFileAtomic(path, s_id.data(), s_id.size())) {
-      Log("cannot store the device identifier in %s", path.c_str());
-    }
-  }
+  // A damaged file that cannot be kept stays as it is: this run uses an identifier of its own.
+  const bool replaceable = lstat(path.c_str(), &info) != 0 || KeepDamagedFile(path, "holds no device identifier");
+  s_id = MakeNew();
+  if (s_id.empty() || !replaceable) return s_id;
+  const bool written = WriteFileAtomic(path, s_id.data(), s_id.size());
+  NoteSaveWrite(kFileName, written, std::strerror(errno));
   return s_id;
 }
 

@@ -1,6 +1,7 @@
 // Folder resolution and atomic writes.
 #include "host/Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,7 +163,40 @@ bool HoldsAlready(const std::string& path, const void* data, size_t size, int mo
 }
 }  // namespace
 
+namespace {
+std::atomic<SyncFunction> s_sync{nullptr};
+
+int Sync(int fd) {
+  const SyncFunction hook = s_sync.load();
+  return hook ? hook(fd) : fsync(fd);
+}
+
+// Files whose damage could not be kept this run: left as they are, never replaced or removed.
+std::mutex s_heldLock;
+std::set<std::string> s_held;
+
+// The saves whose last write failed, and the held ones, in the order they were first met.
+std::mutex s_unsavedLock;
+std::vector<std::string> s_unsaved;
+
+void AddUnsaved(const std::string& name) {
+  std::lock_guard<std::mutex> guard(s_unsavedLock);
+  if (std::find(s_unsaved.begin(), s_unsaved.end(), name) == s_unsaved.end()) s_unsaved.push_back(name);
+}
+}  // namespace
+
+void SetSyncFunctionForTests(SyncFunction sync) { s_sync.store(sync); }
+
+bool IsHeldFile(const std::string& path) {
+  std::lock_guard<std::mutex> guard(s_heldLock);
+  return s_held.count(path) != 0;
+}
+
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode) {
+  if (IsHeldFile(path)) {
+    errno = EPERM;
+    return false;
+  }
   // Saves are written at every level start and checkpoint, mostly unchanged: rewriting the same
   // bytes would only wait on the disk twice.
   if (HoldsAlready(path, data, size, mode)) return true;
@@ -186,7 +222,7 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int
     p += n;
     left -= static_cast<size_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
+  ok = ok && Sync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -198,47 +234,109 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
-    fsync(dirFd);
+    Sync(dirFd);
     close(dirFd);
   }
   return true;
 }
 
-bool KeepDamagedFile(const std::string& path, const char* what) {
-  const std::string kept = path + ".damaged";
-  struct stat info {};
-  bool ok = false;
-  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-      char buffer[65536];
-      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-      ok = !std::ferror(file);
-      std::fclose(file);
-    }
-    ok = ok && WriteFileAtomic(kept, bytes.data(), bytes.size());
-  } else {
-    // A folder (or anything else) in a save's place would make every later save fail.
-    struct stat old {};
-    if (lstat(kept.c_str(), &old) == 0) {
-      if (S_ISDIR(old.st_mode))
-        rmdir(kept.c_str());
-      else
-        unlink(kept.c_str());
-    }
-    ok = std::rename(path.c_str(), kept.c_str()) == 0;
+namespace {
+// A file's name as the closing line lists it: inside Documents its name there, else the path.
+std::string SaveName(const std::string& path) {
+  const std::string& documents = DocumentsDirPath();
+  if (path.size() > documents.size() + 1 && path.compare(0, documents.size(), documents) == 0 &&
+      path[documents.size()] == '/')
+    return path.substr(documents.size() + 1);
+  return path;
+}
+
+// A regular file's bytes, read without following a link; false (errno set) when unreadable.
+bool ReadRegularFile(const std::string& path, std::string* bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes->append(buffer, static_cast<size_t>(n));
   }
-  if (ok)
-    Log("saves: %s %s; kept as %s", path.c_str(), what, kept.c_str());
-  else
-    Log("saves: %s %s; it could not be kept as %s (%s)", path.c_str(), what, kept.c_str(), std::strerror(errno));
+  const int error = errno;
+  close(fd);
+  errno = error;
   return ok;
 }
 
-namespace {
-std::mutex s_unsavedLock;
-std::vector<std::string> s_unsaved;
+// The first of PATH.damaged, PATH.damaged.1, PATH.damaged.2, ... that nothing uses; empty when
+// none of the first thousand is free.
+std::string FreeDamagedName(const std::string& path) {
+  for (int n = 0; n < 1000; ++n) {
+    std::string name = path + ".damaged";
+    if (n > 0) name += "." + std::to_string(n);
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0 && errno == ENOENT) return name;
+  }
+  errno = EEXIST;
+  return "";
+}
 }  // namespace
+
+bool KeepDamagedFile(const std::string& path, const char* what) {
+  // Said once: a held file stays as it is, whoever finds it damaged again.
+  if (IsHeldFile(path)) return false;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) return true;  // nothing there to lose
+  const std::string kept = FreeDamagedName(path);
+  bool ok = false;
+  if (!kept.empty() && S_ISREG(info.st_mode)) {
+    // Copied, not moved: the file stays in place until a whole one replaces it. The copy is as
+    // private as the file.
+    std::string bytes;
+    ok = ReadRegularFile(path, &bytes) &&
+         WriteFileAtomic(kept, bytes.data(), bytes.size(), static_cast<int>(info.st_mode & 0666));
+  } else if (!kept.empty()) {
+    // A folder, a link (the link itself, never what it points to) or anything else in a save's
+    // place would make every later save of it fail: moved aside.
+    ok = std::rename(path.c_str(), kept.c_str()) == 0;
+  }
+  if (ok) {
+    Log("saves: %s %s; kept as %s", path.c_str(), what, kept.c_str());
+    return true;
+  }
+  const int error = errno;
+  {
+    std::lock_guard<std::mutex> guard(s_heldLock);
+    s_held.insert(path);
+  }
+  AddUnsaved(SaveName(path));
+  Log("saves: %s %s; it could not be kept as %s (%s), so it is left as it is and not saved again this run",
+      path.c_str(), what, kept.empty() ? (path + ".damaged").c_str() : kept.c_str(), std::strerror(error));
+  return false;
+}
+
+int RemoveStaleTemps(const std::string& dir) {
+  DIR* folder = opendir(dir.c_str());
+  if (!folder) return 0;
+  int removed = 0;
+  const std::string suffix = ".tmp";
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    const std::string path = dir + "/" + name;
+    struct stat info {};
+    // Only files: a folder of that name is not one of ours.
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // Nothing to act on for the person at the terminal: the log only.
+    if (unlink(path.c_str()) == 0) {
+      ++removed;
+      std::fprintf(stderr, "saves: %s was left by an interrupted write; removed\n", path.c_str());
+    }
+  }
+  closedir(folder);
+  return removed;
+}
 
 void NoteSaveWrite(const std::string& name, bool written, const char* why) {
   std::lock_guard<std::mutex> guard(s_unsavedLock);

@@ -25,19 +25,32 @@ bool CheckBundleDir(const std::string& dir, std::string* why);
 bool CheckWritableDir(const std::string& dir, std::string* why);
 // Creates a folder and its parents. False on failure.
 bool MakeDirs(const std::string& dir);
-// Writes data to path atomically: a temporary file beside it, flushed to disk, renamed over.
-// The file gets the given mode (0600 for secrets).
+// Writes data to path atomically: a temporary file PATH.tmp beside it, flushed to disk, renamed
+// over, and the folder flushed so the rename lasts. The file gets the given mode (0600 for
+// secrets). False (errno set) on failure, and for a held file (EPERM, see KeepDamagedFile).
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode = 0644);
-// A saved file found damaged (cut short, of another version, empty, unreadable, a folder in its
-// place) is kept as PATH.damaged before the game replaces it: a file's bytes are copied there,
-// anything else is moved there. Says so once, on the terminal and in the log, with what is
-// wrong (`what`: "is cut short", ...). False when nothing could be kept.
+// A saved file found damaged (cut short, of another version, empty, unreadable, a folder or a
+// link in its place) is kept before the game replaces it, under the first free name of
+// PATH.damaged, PATH.damaged.1, PATH.damaged.2, ..., so no copy kept earlier is lost: a file's
+// bytes are copied there; anything else (a link itself, never what it points to) is moved there.
+// Says so once, on the terminal and in the log, with what is wrong (`what`: "is cut short", ...).
+// When nothing can be kept the file is held for the rest of the run: left as it is (WriteFileAtomic
+// refuses it, and the save code neither renames nor deletes it), said once, and listed by
+// UnsavedFiles. False then. True when nothing is there.
 bool KeepDamagedFile(const std::string& path, const char* what);
+// Whether KeepDamagedFile could not keep this file this run.
+bool IsHeldFile(const std::string& path);
+// Deletes the temporary files (NAME.tmp) that writes cut short by a kill left in the folder (not
+// its subfolders), said in the log; call at start, before anything is written. The count.
+int RemoveStaleTemps(const std::string& dir);
+// Tests count the flushes of a write: fsync is replaced by this (null: fsync again).
+using SyncFunction = int (*)(int fd);
+void SetSyncFunctionForTests(SyncFunction sync);
 // Every save write reports here (name: the file's name in Documents). A failed one is said on
 // the terminal, once per file until that file is written again (why: the reason, e.g.
 // strerror), and stays in UnsavedFiles until then.
 void NoteSaveWrite(const std::string& name, bool written, const char* why);
-// The saves whose last write failed, in the order they first failed ("savegame, statistics0");
-// empty when every save is written.
+// The saves whose last write failed and the held ones, in the order they were first met
+// ("savegame, statistics0"); empty when every save is written.
 std::string UnsavedFiles();
 }  // namespace host

@@ -28,19 +28,33 @@ bool s_verbose = false;
 pid_t s_tee = -1;
 std::string s_path;
 
-void WriteAll(int fd, const char* data, size_t size) {
+bool s_cutSaid = false;  // the log file's failed write is said once
+
+bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
     data += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
 }
 
-[[noreturn]] void RunTee(int in, int file, int terminal) {
+// A full disk or a file-size limit cuts the log short: the person at the terminal hears of it
+// once, as the log itself cannot say it.
+void SayLogCut(int terminal, const std::string& path, int error) {
+  if (s_cutSaid || terminal < 0) return;
+  s_cutSaid = true;
+  const std::string line = "stormspear: the log " + (path.empty() ? std::string("file") : path) +
+                           " could not be written on (" + (error ? std::strerror(error) : "a write failed") +
+                           "); it is cut short, and what the run said after that is not in it\n";
+  WriteAll(terminal, line.data(), line.size());
+}
+
+[[noreturn]] void RunTee(int in, int file, int terminal, const std::string& path) {
   // Ctrl-C reaches the whole group: the game quits on it and its last lines still come here.
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
@@ -52,7 +66,7 @@ void WriteAll(int fd, const char* data, size_t size) {
       if (errno == EINTR) continue;
       break;
     }
-    WriteAll(file, buffer, static_cast<size_t>(n));
+    if (!WriteAll(file, buffer, static_cast<size_t>(n))) SayLogCut(terminal, path, errno);
     WriteAll(terminal, buffer, static_cast<size_t>(n));
   }
   _exit(0);
@@ -62,12 +76,22 @@ void ReportSanitizersTo(int fd) {
   if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
 }
 
+// Whether a write into the log has failed (the streams' error flags stay set once one has); the
+// line is said on the terminal then. Called under s_mutex.
+void CheckLogWrites(int error) {
+  if (s_termErr < 0 || s_verbose || (!std::ferror(stdout) && !std::ferror(stderr))) return;
+  SayLogCut(s_termErr, s_path, error);
+}
+
 void Emit(FILE* stream, int terminal, const std::string& line) {
   std::lock_guard<std::mutex> lock(s_mutex);
   std::fflush(stdout);
+  errno = 0;
   std::fputs(line.c_str(), stream);
   std::fflush(stream);
+  const int error = errno;
   if (s_termOut >= 0 && !s_verbose) WriteAll(terminal == 1 ? s_termOut : s_termErr, line.data(), line.size());
+  CheckLogWrites(error);
 }
 }  // namespace
 
@@ -92,7 +116,7 @@ bool StartRunLog(const std::string& dir, bool verbose, std::string* why) {
     const pid_t child = fork();
     if (child == 0) {
       close(pipeEnds[1]);
-      RunTee(pipeEnds[0], file, s_termOut);
+      RunTee(pipeEnds[0], file, s_termOut, path);
     }
     close(pipeEnds[0]);
     if (child > 0) {
@@ -120,8 +144,10 @@ bool StartRunLog(const std::string& dir, bool verbose, std::string* why) {
 void EndRunLog() {
   std::lock_guard<std::mutex> lock(s_mutex);
   if (s_termOut < 0) return;
+  errno = 0;
   std::fflush(stdout);
   std::fflush(stderr);
+  CheckLogWrites(errno);
   dup2(s_termOut, 1);
   dup2(s_termErr, 2);
   close(s_termOut);

@@ -24,8 +24,6 @@ constexpr int32_t kTrophyTable[kTrophyCount] = {10, 11, 12, 13, 14, 15, 16, 17, 
 constexpr uint8_t kMultiLevelTable[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0};
 
 bool HasLevelBit(int32_t level) { return level >= 1 && level <= 32; }
-// The bits of the levels the game has (1 to 16): the only ones a level's end sets.
-constexpr uint32_t kExistingLevelBits = 0xFFFFu;
 uint32_t LevelBit(int32_t level) { return 1u << (level - 1); }  // callers check HasLevelBit
 
 // The multi-level rule: every required level of the range finished on the definition's own
@@ -174,12 +172,10 @@ const char* ReadAchievementProgress(SaveStream& in) {
   const uint8_t* data = in.Data() + in.Tell();
   uint32_t masks[4] = {};
   int32_t wholeMasks = 0;
-  for (; wholeMasks < 4 && (wholeMasks + 1) * 4 <= size; ++wholeMasks) {
+  // Every mask value is one a save can hold (each bit a level, levels set on any difficulty or
+  // by an unlock): only the pairs tell random bytes apart.
+  for (; wholeMasks < 4 && (wholeMasks + 1) * 4 <= size; ++wholeMasks)
     std::memcpy(&masks[wholeMasks], data + wholeMasks * 4, 4);
-    const uint32_t mask = masks[wholeMasks];
-    if (mask != 0xFFFFFFFFu && (mask & ~kExistingLevelBits) != 0) return kWrong;
-    if (wholeMasks > 0 && (mask & ~masks[0]) != 0) return kWrong;
-  }
   for (int32_t at = 16; at + 5 <= size; at += 5) {
     int32_t progress = 0;
     std::memcpy(&progress, data + at + 1, 4);

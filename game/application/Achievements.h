@@ -81,10 +81,8 @@ bool WriteAchievementProgress(SaveStream& out);
 // Reads the masks and then one pair per registered definition until the data ends; a mask or a
 // definition without its whole value in the file keeps its value. Null when read whole; else
 // what is wrong: "is cut short" (the data ended before the last definition; what it holds whole
-// is applied), or "holds values no save has" (nothing is applied): a mask with bits of levels
-// that do not exist (only the all-ones mask of an unlock has them), a difficulty's mask with a
-// level the any-difficulty mask lacks, a pending byte other than 0 or 1, a negative progress,
-// anywhere in the file.
+// is applied), or "holds values no save has" (nothing is applied): a pending byte other than 0
+// or 1 or a negative progress anywhere in the file. Every mask value is taken as it stands.
 const char* ReadAchievementProgress(SaveStream& in);
 
 // ---- Event checks ----

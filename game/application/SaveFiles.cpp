@@ -428,8 +428,12 @@ void LoadProfile(bool full) {
       return;
     }
     if (stored != word) {
+      // Unless it can be kept, nothing is reset: the profile stays for a later run to keep.
+      if (!SaveStream::KeepDamaged(name, "is of another version")) {
+        LoadAchievements();
+        return;
+      }
       Log("profile \"%s\": version words differ; progress reset", name);
-      SaveStream::KeepDamaged(name, "is of another version");
       // The reset deletes the checkpoint and rewrites the achievements: their whole values are
       // kept beside them, as the profile is.
       for (const char* other : {kCheckpointFile, kCheckpointBackupFile, kAchievementsFile}) {

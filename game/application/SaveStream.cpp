@@ -165,8 +165,8 @@ bool SaveStream::LoadFromFile(const char* name) {
   return true;
 }
 
-void SaveStream::KeepDamaged(const char* name, const char* what) {
-  if (name) host::KeepDamagedFile(host::DocumentsDir() + "/" + name, what);
+bool SaveStream::KeepDamaged(const char* name, const char* what) {
+  return name && host::KeepDamagedFile(host::DocumentsDir() + "/" + name, what);
 }
 
 bool SaveStream::FileExists(const char* name) {
@@ -177,12 +177,15 @@ bool SaveStream::FileExists(const char* name) {
 
 bool SaveStream::DeleteFile(const char* name) {
   if (!FileExists(name)) return false;
+  // A damaged file that could not be kept stays until a later run can keep it.
+  if (host::IsHeldFile(host::DocumentsDir() + "/" + name)) return false;
   return FileStream::DeleteFile(InternedString(name)) == 1;
 }
 
 bool SaveStream::RenameFile(const char* name, const char* newName) {
   if (!name || !newName) return false;
   const std::string folder = host::DocumentsDir() + "/";
+  if (host::IsHeldFile(folder + name) || host::IsHeldFile(folder + newName)) return false;
   if (std::rename((folder + name).c_str(), (folder + newName).c_str()) != 0) {
     Log("save: cannot rename \"%s\" to \"%s\": %s", name, newName, std::strerror(errno));
     return false;

@@ -54,11 +54,14 @@ class SaveStream {
   bool WasMissing() const { return m_missing; }
   // Whether the last LoadFromFile read its file whole.
   bool Loaded() const { return m_loaded; }
-  // A damaged save file is kept as "<name>.damaged" before anything replaces it, and said once
-  // (`what`: "is cut short", ...).
-  static void KeepDamaged(const char* name, const char* what);
+  // A damaged save file is kept as "<name>.damaged" (or the next free "<name>.damaged.N")
+  // before anything replaces it, and said once (`what`: "is cut short", ...). False when it
+  // could not be kept: the file is then held, and this run neither writes, renames nor deletes
+  // it (SaveToFile reports it unsaved).
+  static bool KeepDamaged(const char* name, const char* what);
   static bool FileExists(const char* name);
-  // Deletes the Documents file when it exists; false when it did not or cannot be removed.
+  // Deletes the Documents file when it exists; false when it did not, is held or cannot be
+  // removed.
   static bool DeleteFile(const char* name);
   // Renames a Documents file, replacing any file of the new name; false (logged) on failure.
   static bool RenameFile(const char* name, const char* newName);

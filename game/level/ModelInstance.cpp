@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -70,7 +71,14 @@ bool ModelInstance::LoadModel(int32_t modelId) {
   if (m_model) return true;
   StaticModel* model = ModelCache::LoadByIndex(modelId, true);
   if (!model) {
-    Log("model instance: model %d is not in the model pack", modelId);
+    // A damaged pack is said once per entry, not once per instance that asks for it.
+    static std::set<int32_t> saidMissing;
+    static const PackArchive* saidOf = nullptr;
+    if (saidOf != ModelCache::GetPack()) {
+      saidMissing.clear();
+      saidOf = ModelCache::GetPack();
+    }
+    if (saidMissing.insert(modelId).second) Log("model instance: model %d is not in the model pack", modelId);
     return false;
   }
   // The cache makes animated requests with the animated model's maker only.

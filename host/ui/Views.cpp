@@ -1,8 +1,12 @@
 // The view tree's plain objects, the event queue and the pump.
 #include "host/ui/Views.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <deque>
+#include <mutex>
+#include <set>
 
 #include "host/Log.h"
 #include "host/RunLoop.h"
@@ -30,7 +34,17 @@ bool s_pumping = false;
 
 ImageRef LoadImageFile(const std::string& path) {
   auto image = std::make_shared<Image>();
-  if (!ReadPng(path, &image->width, &image->height, &image->rgba)) return nullptr;
+  if (!ReadPng(path, &image->width, &image->height, &image->rgba)) {
+    // A missing picture is the caller's to replace; one that is there and does not read is
+    // damage the player should hear of, once however often the screen opens.
+    static std::mutex lock;
+    static std::set<std::string> said;
+    struct stat info {};
+    std::lock_guard<std::mutex> guard(lock);
+    if (stat(path.c_str(), &info) == 0 && said.insert(path).second)
+      Log("picture %s is damaged (not a PNG that can be read); not used", LogText(path).c_str());
+    return nullptr;
+  }
   image->source = path;
   return image;
 }

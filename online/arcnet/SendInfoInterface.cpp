@@ -10,6 +10,7 @@
 #include <sys/utsname.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -145,12 +146,27 @@ std::string ArcnetInstallDate() {
   stored = stored.substr(0, stored.find_first_of("\r\n"));
   if (read && IsInstallDate(stored)) return stored;
   struct stat info {};
-  if (lstat(path, &info) == 0) host::KeepDamagedFile(path, "holds no install date");
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char date[32] = "";
-  if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d_%H:%M:%S", &local);
-  if (!host::WriteFileAtomic(path, date, std::strlen(date))) RX_DEBUG_OUT("cannot write %s\n", kDateFile);
+  // A damaged file that cannot be kept stays as it is; the run sends a date of its own.
+  const bool replaceable = lstat(path, &info) != 0 || host::KeepDamagedFile(path, "holds no install date");
+  // Not stored (yet): every report of this run sends the same date, the one a later write keeps.
+  static std::mutex unstoredLock;
+  static std::string unstored;
+  std::lock_guard<std::mutex> guard(unstoredLock);
+  if (unstored.empty()) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char date[32] = "";
+    if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d_%H:%M:%S", &local);
+    unstored = date;
+  }
+  const std::string date = unstored;
+  if (!replaceable) return date;
+  const bool written = host::WriteFileAtomic(path, date.data(), date.size());
+  host::NoteSaveWrite(kDateFile, written, std::strerror(errno));
+  if (written)
+    unstored.clear();
+  else
+    RX_DEBUG_OUT("cannot write %s\n", kDateFile);
   return date;
 }
 

@@ -1,6 +1,9 @@
 // The social client's state: its network passes, trophy record, remembered login and save files.
 #include "online/kinnet/KinnetManager.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -63,10 +66,12 @@ void CopyField(const char* field, int fieldSize, char* out, int size) {
   out[length] = '\0';
 }
 
+// exists: anything is at path, even what cannot be read (which reads as no bytes).
 std::string ReadSmall(const std::string& path, size_t limit, bool* exists) {
   std::string out;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  *exists = file != nullptr;
+  struct stat info {};
+  *exists = lstat(path.c_str(), &info) == 0;
+  FILE* file = *exists ? std::fopen(path.c_str(), "rb") : nullptr;
   if (!file) return out;
   char buffer[4096];
   size_t n;
@@ -304,16 +309,14 @@ void KinnetManager::ReloadPage() {
 std::string KinnetManager::DocumentPath(const char* name) { return kinnet::KNTSaveFolder() + (name ? name : ""); }
 
 bool KinnetManager::WriteDocument(const char* name, const void* data, size_t size) {
-  return host::WriteFileAtomic(DocumentPath(name), data, size);
+  const bool written = host::WriteFileAtomic(DocumentPath(name), data, size);
+  host::NoteSaveWrite(name ? name : "", written, std::strerror(errno));
+  return written;
 }
 
-void KinnetManager::KeepAside(const std::string& path, const char* name) {
-  std::string aside = path + kDamagedSuffix;
-  if (std::rename(path.c_str(), aside.c_str()) == 0) {
-    kinnet::RX_DEBUG_OUT("[KinnetState] %s is damaged: kept as %s%s, replaced by defaults\n", name, name, kDamagedSuffix);
-  } else {
-    kinnet::RX_DEBUG_OUT("[KinnetState] %s is damaged and could not be kept aside\n", name);
-  }
+bool KinnetManager::KeepAside(const std::string& path, const char* what) {
+  // Said on the terminal; a file that cannot be kept is held, and no write replaces it.
+  return host::KeepDamagedFile(path, what);
 }
 
 void KinnetManager::ToLower(const char* from, char* to) {
@@ -390,7 +393,7 @@ KinnetManager::FileRead KinnetManager::ReadTrophyRecord(uint8_t* buffer, bool ke
   if (!exists) return kFileMissing;
   if (!ParseTrophyRecord(bytes, nullptr, nullptr)) {
     kinnet::RX_DEBUG_OUT("[KinnetState] trophy record damaged (%d bytes)\n", static_cast<int>(bytes.size()));
-    if (keepAside) KeepAside(path, kTrophyFile);
+    if (keepAside) KeepAside(path, bytes.empty() ? "is empty or unreadable" : "is not a whole trophy record");
     return kFileDamaged;
   }
   std::memcpy(buffer, bytes.data(), kTrophyFileSize);
@@ -495,7 +498,7 @@ int KinnetManager::ReadUserInfo(char* name, int nameSize, char* password, int pa
     return 0;
   }
   if (!ParseProfile(bytes, nullptr, nullptr, nullptr)) {
-    KeepAside(path, kProfileFile);
+    KeepAside(path, bytes.empty() ? "is empty or unreadable" : "is not a whole login record");
     // The defaults: no name, not remembered. The keychain item is left alone.
     uint8_t defaults[kProfileFileSize] = {};
     std::memcpy(defaults, kProfileHeader, kProfileHeaderSize);

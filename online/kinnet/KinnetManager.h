@@ -126,7 +126,8 @@ class KinnetManager : public kinnet::ArcnetObserver {
   // Reads "trophy.sav" into buffer (1024 zeroed bytes first). A damaged record is kept aside
   // when keepAside is set.
   FileRead ReadTrophyRecord(uint8_t* buffer, bool keepAside);
-  static void KeepAside(const std::string& path, const char* name);
+  // Keeps a damaged file (host::KeepDamagedFile); false when it could not, and it is then held.
+  static bool KeepAside(const std::string& path, const char* what);
   static bool WriteDocument(const char* name, const void* data, size_t size);
   static std::string DocumentPath(const char* name);
   void OnTrophyList(char* data, int length);

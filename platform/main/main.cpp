@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stormspear: no log file (%s); the log stays on the terminal\n", why.c_str());
   host::Say("bundle: %s; saves and the log (stormspear.log) in %s", host::BundleDir().c_str(),
             host::DocumentsDirPath().c_str());
+  // Writes a kill cut short leave their temporary files; nothing is being written yet.
+  host::RemoveStaleTemps(host::DocumentsDirPath());
+  host::RemoveStaleTemps(host::DocumentsDirPath() + "/keychain");
   CatchStopSignals();
   // Native screens (the social client) open as GTK windows beside the game's, their module
   // loaded when the first one opens; headless runs and machines without a display keep the

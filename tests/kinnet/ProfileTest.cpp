@@ -102,16 +102,20 @@ TEST_F(ProfileTest, DamagedProfilesLeaveTheOutputsAndAreKeptAside) {
   std::string oneOff = Profile(1, "bob");
   oneOff[5] = 'k';
   const std::string cases[] = {oneOff, Profile(1, "bob").substr(0, 31), "garbage"};
-  for (const std::string& bytes : cases) {
+  // Each damaged profile is kept beside the ones before it.
+  const char* const kept[] = {"profile.sav.damaged", "profile.sav.damaged.1", "profile.sav.damaged.2"};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& bytes = cases[i];
     KinnetManager& state = NewManager();
     WriteDocument("profile.sav", bytes);
     char name[32] = "keep", password[32] = "me";
     EXPECT_EQ(state.ReadUserInfo(name, sizeof name, password, sizeof password), 0);
     EXPECT_STREQ(name, "keep");
     EXPECT_STREQ(password, "me");
-    EXPECT_EQ(ReadDocument("profile.sav.damaged"), bytes);
+    EXPECT_EQ(ReadDocument(kept[i]), bytes);
     EXPECT_EQ(ReadDocument("profile.sav"), Profile(0, ""));
   }
+  EXPECT_EQ(ReadDocument("profile.sav.damaged"), cases[0]);
   KinnetManager& state = NewManager();
   char name[32], password[32];
   std::remove((m_documents + "/profile.sav").c_str());

@@ -15,6 +15,7 @@
 #include "core/Stream.h"
 #include "scene/AnimatedModel.h"
 #include "scene/SceneNode.h"
+#include "support/LogCapture.h"
 #include "tests/objects/ModelFixture.h"
 
 namespace {
@@ -262,4 +263,17 @@ TEST_F(ModelInstanceTest, CheckpointRoundTripSkipsAnUnknownAnimation) {
   MemoryStream shortIn;
   shortIn.Open(MemoryStream::kModeRead, 10, bytes.data());
   EXPECT_FALSE(cut.LoadState(shortIn));
+}
+
+// A damaged pack misses entries that many instances ask for: each missing entry is said once.
+TEST_F(ModelInstanceTest, AModelMissingFromThePackIsSaidOncePerEntry) {
+  ss_test::LogCapture log;
+  for (int i = 0; i < 3; ++i) {
+    for (int32_t missing : {900, 901}) {
+      ModelInstance instance;
+      EXPECT_FALSE(instance.LoadModel(missing));
+    }
+  }
+  EXPECT_EQ(ss_test::LogCapture::Count("model 900 is not in the model pack"), 1) << ss_test::LogCapture::All();
+  EXPECT_EQ(ss_test::LogCapture::Count("model 901 is not in the model pack"), 1) << ss_test::LogCapture::All();
 }

@@ -65,7 +65,9 @@ TEST_F(TextureLibraryTest, MissingAndBrokenFilesRegisterNothing) {
   int live = CountingTexture::Live();
   EXPECT_EQ(TextureLibrary::Get("absent.pvr"), nullptr);
   EXPECT_EQ(TextureLibrary::Get("absent.pvr"), nullptr);
-  EXPECT_EQ(LogCapture::Count("'absent.pvr': not in the texture pack"), 2) << LogCapture::All();
+  EXPECT_EQ(TextureLibrary::Get("ABSENT.PVR"), nullptr);
+  // Once per missing entry, however many materials ask for it.
+  EXPECT_EQ(LogCapture::Count("not in the texture pack"), 1) << LogCapture::All();
   EXPECT_EQ(TextureLibrary::Get("broken.pvr"), nullptr);
   EXPECT_EQ(LogCapture::Count("tag is not"), 1) << LogCapture::All();
   EXPECT_EQ(CountingTexture::Live(), live) << "the texture whose load failed was deleted";

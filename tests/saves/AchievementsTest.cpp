@@ -336,6 +336,42 @@ TEST_F(AchievementsTest, ProgressFileRoundTripsAndShortFilesFillTheLeadingDefini
   EXPECT_EQ(b->pending, 1);
 }
 
+// Each completion mask may hold any bits: a bit for each of 32 levels, a difficulty's level the
+// any-difficulty mask lacks. Such a file is a save, read whole and kept as it is; only pairs no
+// save has (a pending byte above 1, a negative progress) mark random bytes.
+TEST_F(AchievementsTest, EveryMaskValueIsReadAndOnlyImpossiblePairsAreRefused) {
+  AchievementDef* a = Make(5, 1, 10);
+  struct Row {
+    uint32_t masks[4];
+    uint8_t pending;
+    int32_t progress;
+    bool refused;
+  };
+  const Row rows[] = {
+      {{0x80000000u, 0x00010000u, 0u, 0u}, 1, 3, false},        // levels 32 and 17
+      {{0u, 0x4u, 0x10u, 0xFFFF0000u}, 0, 0, false},            // levels the any mask lacks
+      {{0u, 0u, 0u, 0u}, 0, 0, false},                          // a file of zeros
+      {{0xDEADBEEFu, 0x12345678u, 0x0u, 0x7u}, 2, 0, true},     // a pending byte no save has
+      {{0x1u, 0x1u, 0x0u, 0x0u}, 1, -5, true},                  // a negative progress
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.masks[0]);
+    std::remove(Path("saveachievements.damaged").c_str());
+    for (int i = 0; i < 4; ++i) SetCompletionMask(i, 0x100u);
+    a->pending = 1;
+    a->progress = 7;
+    bake::ByteWriter file;
+    for (uint32_t mask : row.masks) file.U32(mask);
+    file.U8(row.pending).S32(row.progress);
+    WriteFile("saveachievements", file.AsString());
+    ASSERT_TRUE(LoadAchievements());
+    EXPECT_EQ(Exists("saveachievements.damaged"), row.refused);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(GetCompletionMask(i), row.refused ? 0x100u : row.masks[i]) << i;
+    EXPECT_EQ(a->pending, row.refused ? 1 : row.pending);
+    EXPECT_EQ(a->progress, row.refused ? 7 : row.progress);
+  }
+}
+
 TEST_F(AchievementsTest, MasksAndPendingQueries) {
   EXPECT_EQ(IsAchievementPending(51), 1);  // no definition carries it
   Make(5, 51, 1)->pending = 0;

@@ -181,13 +181,16 @@ TEST_F(CheckpointTest, ACheckpointCutShortOrCorruptIsRolledBack) {
   size_t spawnerAt = 33 + static_cast<size_t>(chunk);
   manySpawners.replace(spawnerAt, 4, std::string("\x15\x00\x00\x00", 4));
   bad.push_back(manySpawners);
-  for (const std::string& bytes : bad) {
+  for (size_t i = 0; i < bad.size(); ++i) {
+    const std::string& bytes = bad[i];
     SCOPED_TRACE(bytes.size());
     WriteFile("savegame", bytes);
     SetStateB();
     RestoreCheckpoint();
     ExpectStateB();
-    EXPECT_EQ(ReadFile("savegame.damaged"), bytes) << "kept before the next checkpoint replaces it";
+    // Each kept under the next number, beside the ones before it.
+    const std::string kept = i == 0 ? "savegame.damaged" : "savegame.damaged." + std::to_string(i);
+    EXPECT_EQ(ReadFile(kept), bytes) << "kept before the next checkpoint replaces it";
   }
 }
 

@@ -6,11 +6,15 @@
 // again.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,6 +23,7 @@
 #include "host/DeviceId.h"
 #include "online/arcnet/SendInfoInterface.h"
 #include "saves/SavesFixture.h"
+#include "support/ChildRun.h"
 
 namespace {
 using saves_test::SavesTest;
@@ -59,6 +64,8 @@ class DamagedSavesTest : public SavesTest {
   // device identifier and an install date.
   void PlayAndSave() {
     MainCharacter& hero = MakeHero();
+    // Achievements whose pending bytes and progress tell a save from random bytes.
+    for (int i = 0; i < 3; ++i) new AchievementDef();
     ASSERT_EQ(LoadSettings(2), 0);
     g_settings.autoRotate = 0;
     g_settings.language = 5;
@@ -92,6 +99,17 @@ class DamagedSavesTest : public SavesTest {
     SaveSettings();
     SaveProfile();
     return continued;
+  }
+
+  // Every file as it was whole, folders and kept copies of earlier rows gone.
+  void RestoreFiles(const std::map<std::string, std::string>& whole) const {
+    for (const auto& [name, bytes] : whole) {
+      std::filesystem::remove_all(Path(name));
+      for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+        if (entry.path().filename().string().rfind(name + ".damaged", 0) == 0) std::filesystem::remove_all(entry.path());
+      }
+      WriteFile(name, bytes);
+    }
   }
 
   std::map<std::string, std::string> Files() const {
@@ -220,6 +238,144 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsSaidKeptAndReplacedWithoutLosingTheOth
       EXPECT_EQ(SoundMgr::GetInstance()->GetGroupVolume(1), 0.25f);
     }
   }
+}
+
+
+// Damage found again, in later runs, never replaces a copy kept earlier: each is kept under the
+// next free number, past any name something else already holds.
+TEST_F(DamagedSavesTest, EveryDamagedCopyIsKept) {
+  struct Row {
+    const char* file;
+    std::function<std::string(const std::string&, int)> damaged;  // the damage of each run
+  };
+  const Row rows[] = {
+      {"statistics0", [](const std::string& b, int run) { return b.substr(0, b.size() - 1 - run); }},
+      {"savesettings", [](const std::string& b, int run) { return b.substr(0, b.size() - 1 - run); }},
+      {"saveachievements", [](const std::string& b, int run) { return b.substr(0, 6 - run); }},
+      {"deviceId", [](const std::string&, int run) { return std::string(static_cast<size_t>(run), 'x'); }},
+      {"dateI", [](const std::string&, int run) { return "not a date " + std::to_string(run); }},
+      {"savegame", [](const std::string& b, int run) { return RandomBytes(b.size() - static_cast<size_t>(run)); }},
+  };
+  PlayAndSave();
+  const std::map<std::string, std::string> whole = Files();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    RestoreFiles(whole);
+    const std::string file = row.file;
+    // The third run's first free name is past a folder that holds ".damaged.2".
+    ASSERT_EQ(mkdir(Path(file + ".damaged.2").c_str(), 0755), 0);
+    const char* kept[] = {".damaged", ".damaged.1", ".damaged.3"};
+    for (int run = 0; run < 3; ++run) {
+      WriteFile(file, row.damaged(whole.at(file), run));
+      testing::internal::CaptureStderr();
+      StartTheGame();
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(Occurrences(said, "kept as " + Path(file + kept[run]) + "\n"), 1) << said;
+    }
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(ReadFile(file + kept[run]), row.damaged(whole.at(file), run)) << run;
+  }
+}
+
+// A save that is a link (to a file outside the saves, or one inside) is set aside as the link
+// itself: what it points to is neither copied into the saves nor changed, and it is said once.
+TEST_F(DamagedSavesTest, ALinkedSaveIsMovedAsideItselfAndSaidOnce) {
+  PlayAndSave();
+  const std::map<std::string, std::string> whole = Files();
+  const std::string outside = ss_test::TempDir("outside") + "/passwd";
+  const std::string secret = "root:x:0:0:root:/root:/bin/bash\n";
+  ASSERT_TRUE(ss_test::WriteFile(outside, secret));
+  for (const char* file : {"statistics0", "savesettings", "saveachievements", "deviceId", "dateI"}) {
+    SCOPED_TRACE(file);
+    RestoreFiles(whole);
+    ASSERT_EQ(std::remove(Path(file).c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), Path(file).c_str()), 0);
+    testing::internal::CaptureStderr();
+    StartTheGame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(said, Path(file) + " "), 1) << said;
+    EXPECT_EQ(Occurrences(said, "kept as " + Path(std::string(file) + ".damaged") + "\n"), 1) << said;
+    struct stat info {};
+    ASSERT_EQ(lstat(Path(std::string(file) + ".damaged").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link itself is kept, not a copy of what it points to";
+    ASSERT_EQ(lstat(Path(file).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "a whole save of its own replaces the link";
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(Path(std::string(file) + ".damaged"), error).string(), outside);
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), secret);
+  }
+}
+
+// A save this user cannot read cannot be kept: it is left exactly as it is for the whole run
+// (never replaced, moved or deleted), said once on the terminal, and listed as not saved.
+TEST_F(DamagedSavesTest, AnUnreadableSaveIsLeftAsItIsSaidOnceAndListedUnsaved) {
+  PlayAndSave();
+  const std::map<std::string, std::string> whole = Files();
+  for (const char* file : {"statistics0", "saveachievements", "savesettings", "deviceId", "dateI", "savegame"}) {
+    SCOPED_TRACE(file);
+    RestoreFiles(whole);
+    ASSERT_EQ(chmod(Path(file).c_str(), 0), 0);
+    ss_test::ChildResult child;
+    std::string why;
+    if (!ss_test::RunAsReaderOfNothing(
+            m_dir,
+            [&] {
+              StartTheGame();
+              // The saves of a level's end and of a checkpoint come later in the same run.
+              g_currentLevel = 2;
+              CommitCheckpoint();
+              ResetProgress(true);
+              SaveSettings();
+              std::fprintf(stderr, "unsaved: %s\n", host::UnsavedFiles().c_str());
+              return 0;
+            },
+            &child, &why)) {
+      GTEST_SKIP() << why;
+    }
+    ASSERT_EQ(child.code, 0) << child.said;
+    ASSERT_EQ(chmod(Path(file).c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(file), whole.at(file)) << "left as it was";
+    EXPECT_FALSE(std::filesystem::exists(Path(std::string(file) + ".damaged")));
+    EXPECT_EQ(Occurrences(child.said, "could not be kept as " + Path(std::string(file) + ".damaged")), 1)
+        << child.said;
+    EXPECT_EQ(Occurrences(child.said, "not saved again this run"), 1) << child.said;
+    EXPECT_EQ(Occurrences(child.said, "\"" + std::string(file) + "\" could not be written"), 0) << child.said;
+    const size_t unsaved = child.said.find("unsaved: ");
+    ASSERT_NE(unsaved, std::string::npos) << child.said;
+    const std::string list = child.said.substr(unsaved, child.said.find('\n', unsaved) - unsaved);
+    EXPECT_NE(list.find(file), std::string::npos) << list;
+  }
+}
+
+// The device identifier and the install date that cannot be written (a full disk; here a
+// file-size limit) are said on the terminal once each and listed as not saved.
+TEST_F(DamagedSavesTest, AnIdentifierOrDateThatCannotBeWrittenIsSaidAndListed) {
+  const ss_test::ChildResult child = ss_test::RunInChild([] {
+    rlimit limit{16, 16};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    host::ResetInstallIdCache();
+    const std::string id = host::InstallId();
+    const std::string date = ArcnetInstallDate();
+    host::ResetInstallIdCache();
+    host::InstallId();
+    // Every report of the run sends the same date, though none was stored.
+    if (ArcnetInstallDate() != date || id.size() != 32 || date.size() != 19) return 4;
+    std::fprintf(stderr, "unsaved: %s\n", host::UnsavedFiles().c_str());
+    return 0;
+  });
+  ASSERT_EQ(child.code, 0) << child.said;
+  EXPECT_EQ(Occurrences(child.said, "saves: \"deviceId\" could not be written in " + m_dir + " (File too large)"), 1)
+      << child.said;
+  EXPECT_EQ(Occurrences(child.said, "saves: \"dateI\" could not be written in " + m_dir + " (File too large)"), 1)
+      << child.said;
+  const size_t unsaved = child.said.find("unsaved: ");
+  ASSERT_NE(unsaved, std::string::npos) << child.said;
+  const std::string list = child.said.substr(unsaved, child.said.find('\n', unsaved) - unsaved);
+  EXPECT_NE(list.find("deviceId"), std::string::npos) << list;
+  EXPECT_NE(list.find("dateI"), std::string::npos) << list;
+  EXPECT_FALSE(Exists("deviceId"));
+  EXPECT_FALSE(Exists("dateI"));
 }
 
 }  // namespace

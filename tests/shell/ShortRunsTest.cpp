@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -54,8 +55,38 @@ TEST(ShortRunsTest, AFileSizeLimitFailsWritesInsteadOfEndingTheGame) {
   EXPECT_NE(output.find("stormspear: headless run of 20 frames"), std::string::npos) << output;
   std::ifstream log(temp.Path() + "/docs/stormspear.log", std::ios::ate);
   EXPECT_EQ(static_cast<long>(log.tellg()), 512L) << "the log stops at the limit";
+  // The log cannot say it was cut: the terminal does, once.
+  const std::string cut =
+      "stormspear: the log " + temp.Path() + "/docs/stormspear.log could not be written on (File too large)";
+  EXPECT_NE(output.find(cut), std::string::npos) << output;
+  EXPECT_EQ(output.find(cut), output.rfind(cut)) << output;
   EXPECT_TRUE(std::ifstream(temp.Path() + "/docs/savesettings").good());
   EXPECT_FALSE(std::ifstream(temp.Path() + "/docs/savesettings.tmp").good());
+}
+
+// Writes a kill cut short leave NAME.tmp beside the saves (and the keychain's files): the next
+// start removes them, and nothing else.
+TEST(ShortRunsTest, TemporaryFilesOfInterruptedWritesAreRemovedAtStart) {
+  ASSERT_FALSE(ss_test::DemoBundle().empty());
+  const ss_test::ScopedTempDir temp("staletemps");
+  const std::string docs = temp.Path() + "/docs";
+  std::filesystem::create_directories(docs + "/keychain");
+  std::filesystem::create_directories(docs + "/folder.tmp");
+  for (const char* name : {"statistics0.tmp", "savegame.tmp", "trophy.sav.tmp", "statistics0.damaged.tmp",
+                           "keychain/kinnet.password.tmp", "notes.txt"}) {
+    std::ofstream(docs + "/" + name) << "cut short";
+  }
+  std::string output;
+  const int status = RunThroughPipe(kProgram + " --headless --frames 2 --bundle " + ss_test::DemoBundle() +
+                                        " --documents " + docs,
+                                    &output);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  for (const char* name : {"statistics0.tmp", "savegame.tmp", "trophy.sav.tmp", "statistics0.damaged.tmp",
+                           "keychain/kinnet.password.tmp"}) {
+    EXPECT_FALSE(std::filesystem::exists(docs + "/" + name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(docs + "/folder.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(docs + "/notes.txt"));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ struct LibraryState {
   PackArchive* pack = nullptr;
   bool noLoad = false;
   InternedMap<Texture*> entries;
+  // Names already said to be missing from the pack: a damaged pack is said once per entry, not
+  // once per material that asks for it.
+  InternedMap<bool> saidMissing;
   uint32_t nextGeneration = 1;
 };
 
@@ -29,7 +32,10 @@ Texture* CreateTexture() {
   return driver ? driver->NewTexture() : nullptr;
 }
 
-void TextureLibrary::SetPack(PackArchive* pack) { State().pack = pack; }
+void TextureLibrary::SetPack(PackArchive* pack) {
+  State().pack = pack;
+  State().saidMissing.clear();
+}
 PackArchive* TextureLibrary::GetPack() { return State().pack; }
 void TextureLibrary::SetNoLoad(bool noLoad) { State().noLoad = noLoad; }
 
@@ -44,7 +50,7 @@ Texture* TextureLibrary::Get(const InternedString& name) {
   }
   MemoryStream stream;
   if (s.pack->OpenEntry(name, stream) == 0) {
-    Log("texture '%s': not in the texture pack", name.c_str());
+    if (s.saidMissing.emplace(name, true).second) Log("texture '%s': not in the texture pack", name.c_str());
     return nullptr;
   }
   Texture* texture = CreateTexture();
