@@ -82,6 +82,8 @@ void AchievementPopup::Draw(int32_t x, int32_t y) {
   int32_t bx = 0, by = 0, bw = 0, bh = 0;
   gui->GetRowBox(layout, kBoxRow, &bx, &by, &bw, &bh);
   const int32_t slide = GetSlideOffset(x, bx + bw);
+  gui->DrawRowSprite(layout, kPlateRow, slide, y);
+  gui->DrawRowText(layout, kCaptionRow, slide, y);
   if (Sprite* bank = GetImageBank()) {
     int32_t fx = 0, fy = 0, fw = 0, fh = 0;
     bank->GetFrameRect(0, 0, &fx, &fy, &fw, &fh);

@@ -43,6 +43,10 @@ class AchievementPopup {
   static constexpr int32_t kSound = 200;
   static constexpr int32_t kBoxRow = 22;
   static constexpr int32_t kTitleRow = 23;
+  // The plate under the popup and its caption ("Trophy unlocked"), drawn first when the HUD
+  // layout has them.
+  static constexpr int32_t kPlateRow = 29;
+  static constexpr int32_t kCaptionRow = 30;
   static constexpr int32_t kFirstTitleText = 138;
 
  private:

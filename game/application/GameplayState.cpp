@@ -354,7 +354,18 @@ void GameplayState::UpdateLevelEnd(int32_t dtMs) {
     return;
   }
   GamePlayUI* hud = GamePlayUI::PeekInstance();
-  if (hud && hud->GetAchievementPopup().IsBusy()) return;
+  if (hud && hud->GetAchievementPopup().IsBusy()) {
+    // A trophy the level's end earned shows over the level: the black lifts while it plays...
+    if (!m_popupLift) hud->StartFade(GamePlayUI::kFadeOut, kPopupLiftMs, 1.0f);
+    m_popupLift = 1;
+    return;
+  }
+  if (hud && m_popupLift) {
+    // ...and falls again before the level is left.
+    if (m_popupLift == 1) hud->StartFade(GamePlayUI::kFadeIn, kPopupLiftMs, 1.0f);
+    m_popupLift = 2;
+    if (hud->GetFadeAlpha() < 255) return;
+  }
   bool continueFlag = false;
   if (m_levelEndNext == -1 && g_checkpointLevel != -1) {
     g_checkpointLevel = -1;

@@ -308,6 +308,9 @@ class GameplayState : public GameState {
   int32_t m_levelEndNext = 0;
   int32_t m_levelEndTime = 0;
   uint8_t m_reportPending = 0;
+  // 1 while the level end's black is lifted for a trophy popup, 2 while it falls again.
+  uint8_t m_popupLift = 0;
+  static constexpr int32_t kPopupLiftMs = 400;
   // Loading image fading out after the tap, and the tap wait of stage 14.
   int32_t m_loadingImage = -1;
   int32_t m_loadingImageTime = 0;

@@ -97,6 +97,7 @@ void GameplayState::BeginLevelEnd(int32_t nextLevel, int32_t flag) {
   m_levelEndNext = nextLevel;
   m_levelEndTime = 0;
   m_reportPending = (flag != 0 || nextLevel < 0) ? 1 : 0;
+  m_popupLift = 0;
   g_startWeaponSetFlag = m_reportPending;
   for (int32_t bit = 0; bit < g_currentLevel && bit < 32; ++bit) g_unlockedLevels |= 1u << bit;
 }

@@ -55,6 +55,36 @@ TEST(TextFitTest, TheDemoCreditsSkipTheSameLinesInEveryLanguage) {
   }
 }
 
+// Japanese and Chinese wrap only at the baker's invisible breaks; a break before the last
+// character of a text would leave it alone on the last line with its closing signs ("す。").
+TEST(TextFitTest, NoJapaneseOrChineseTextEndsWithABreakBeforeItsLastCharacter) {
+  ASSERT_FALSE(ss_test::DemoBundle().empty());
+  for (const char* language : {"ja", "zh"}) {
+    ss_test::BakeResult dump = ss_test::RunBake("dump texts '" + ss_test::DemoBundle() + "/texts' " + language);
+    ASSERT_EQ(dump.exitCode, 0) << dump.out;
+    std::istringstream lines(dump.out);
+    std::string line;
+    int sentences = 0;
+    for (const std::string closing : {"。", "？", "！"}) {
+      lines.clear();
+      lines.seekg(0);
+      while (std::getline(lines, line)) {
+        if (line.size() < closing.size() || line.compare(line.size() - closing.size(), closing.size(), closing)) continue;
+        ++sentences;
+        std::string body = line.substr(0, line.size() - closing.size());
+        while (body.size() >= closing.size() && !body.compare(body.size() - closing.size(), closing.size(), closing))
+          body.resize(body.size() - closing.size());
+        // The last character is one UTF-8 sequence; the byte before it must not be a break.
+        size_t last = body.size();
+        while (last > 0 && (static_cast<unsigned char>(body[last - 1]) & 0xC0) == 0x80) --last;
+        if (last > 0) --last;
+        EXPECT_FALSE(last > 0 && body[last - 1] == '|') << language << ": " << line;
+      }
+    }
+    EXPECT_GT(sentences, 10) << language;
+  }
+}
+
 TEST(TextFitTest, ATextWiderOrTallerThanItsRowIsRefusedByName) {
   ASSERT_FALSE(ss_test::DemoBundle().empty());
   const ss_test::ScopedTempDir dir("textfit");

@@ -104,21 +104,21 @@ bool GoldFrameAt(const std::string& path) {
 }
 const Shot kDialogShots[] = {{"retry", 990}, {"finish", 1100}, {"boss-finish", 1930}};
 
-// Level 1's end fades to black and the trophy it earned ("Chapter One") slides in at the bottom
-// left, its icon and name the only light in the picture.
+// Level 1's end earns a trophy ("Chapter One"): its popup shows over the level at the bottom left,
+// a plate with a gold rim (8, 254) 232 x 48 holding its medal, caption and name.
 bool TrophyPopupAt(const std::string& path) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
   if (!host::ReadPng(path, &w, &h, &rgba) || w < 480 || h < 320) return false;
-  int lit = 0, litElsewhere = 0;
-  for (int y = 0; y < 320; ++y) {
-    for (int x = 0; x < 480; ++x) {
+  int rim = 0;
+  for (int y = 254; y < 302; ++y) {
+    for (int x = 8; x < 240; ++x) {
+      if (y != 254 && y != 301 && x != 8 && x != 239) continue;
       const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-      if (std::max({p[0], p[1], p[2]}) <= 120) continue;
-      (x < 240 && y >= 260 ? lit : litElsewhere)++;
+      rim += p[0] > 200 && p[1] > 140 && p[2] < 130 ? 1 : 0;
     }
   }
-  return lit >= 20 && litElsewhere < lit;
+  return rim > 400;
 }
 const Shot kTrophyShot = {"trophy-popup", 1220};
 // "Chapter One" (achievement 38) and "Chapter Two" (39), finishing levels 1 and 2, are trophies

@@ -91,6 +91,31 @@ TEST_F(GameplayTest, LevelEndHandsOverThroughTheLoadingStateToTheNextLevel) {
   EXPECT_EQ(LevelObjectList.size(), 2u);
 }
 
+// A trophy the level's end earns (its report comes when the screen is black) shows over the
+// level: the black lifts while the popup plays and falls again before the next level loads.
+TEST_F(GameplayTest, ATrophyOfTheLevelEndShowsOverTheLevelThenTheBlackReturns) {
+  WriteLevels({{2, PropLevel(1)}, {3, PropLevel(2)}});
+  GameplayState* state = LoadAndPlay(3);
+  AchievementDef* finished = new AchievementDef();  // the achievement list owns it
+  finished->type = 4;
+  finished->index = 38;
+  finished->startLevelIndex = -1;
+  finished->counter = 1;
+  state->BeginLevelEnd(2, 1);
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  for (int i = 0; i < 50; ++i) Step();
+  EXPECT_EQ(finished->pending, 0);
+  EXPECT_EQ(hud->GetFadeAlpha(), 255) << "the report comes on black";
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_EQ(hud->GetAchievementPopup().GetState(), AchievementPopup::kHolding);
+  EXPECT_EQ(hud->GetFadeAlpha(), 0) << "the level shows under the popup";
+  EXPECT_EQ(StateManager::GetPendingState(), nullptr);
+  for (int i = 0; i < 200 && !StateManager::GetPendingState(); ++i) Step();
+  ASSERT_NE(StateManager::GetPendingState(), nullptr);
+  EXPECT_FALSE(hud->GetAchievementPopup().IsBusy());
+  EXPECT_EQ(hud->GetFadeAlpha(), 255) << "black again before the level is left";
+}
+
 TEST_F(GameplayTest, LoadingStateChoosesTheLevelOrTheMenu) {
   struct Case {
     int32_t level;

@@ -4,6 +4,7 @@
 // overlay state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/interface/menus/MainMenuScreen.h"
 #include "game/interface/menus/NewGameScreen.h"
 #include "game/interface/menus/ShellOverlayState.h"
+#include "game/interface/sprites/GuiLayout.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/level/LevelProp.h"
@@ -78,6 +80,30 @@ TEST_F(MenuScreensTest, TheButtonSetFollowsTheCheckpointAndTheFirstLevel) {
     Steps(14);
     EXPECT_EQ(menu->GetSaveExists(), c.checkpoint);
     EXPECT_EQ(menu->GetButtonSetLayout(), c.layout) << c.checkpoint << c.firstLevelDone;
+  }
+}
+
+// The new-game screen draws only Start's label and the chosen difficulty's at full alpha: every
+// other labelled button of either set is a difficulty, so nothing else looks disabled.
+TEST_F(MenuScreensTest, TheNewGameScreenDimsNoLabelButTheOtherDifficulties) {
+  GuiManager* gui = GuiManager::GetInstance();
+  constexpr int32_t kButtonTextColumn = 14;
+  struct Set {
+    int32_t layout, start;
+    std::vector<int32_t> difficulties;
+  };
+  for (const Set& set : {Set{12, 14, {5, 6, 7}}, Set{13, 4, {0, 1, 2}}}) {
+    GuiLayout* layout = gui->GetLayout(set.layout);
+    ASSERT_NE(layout, nullptr);
+    int32_t labelled = 0;
+    for (int32_t row = 0; row < layout->GetRowCount(); ++row) {
+      if (layout->GetValue(row, GuiLayout::kColType) != GuiLayout::kButton || row == set.start) continue;
+      if (layout->GetValue(row, kButtonTextColumn) < 0) continue;
+      ++labelled;
+      EXPECT_NE(std::find(set.difficulties.begin(), set.difficulties.end(), row), set.difficulties.end())
+          << "layout " << set.layout << " row " << row << " has a label the screen always dims";
+    }
+    EXPECT_EQ(labelled, 3) << "layout " << set.layout;
   }
 }
 
@@ -188,7 +214,7 @@ TEST_F(CarouselTest, DifficultyButtonsCycleThroughTheAvailableDifficulties) {
 TEST_F(CarouselTest, AFingerInTheBandDragsTheRailAndTheRailSnapsAfterRelease) {
   CarouselScreen* carousel = OpenCarousel();
   ASSERT_EQ(carousel->GetLastEntry(), 4) << "five demo levels on the rail";
-  EXPECT_FLOAT_EQ(carousel->GetBasePosition(1) - carousel->GetBasePosition(0), -3.0f);
+  EXPECT_FLOAT_EQ(carousel->GetBasePosition(1) - carousel->GetBasePosition(0), -6.0f);
   EXPECT_TRUE(carousel->GetSelectedModel(0)->GetModelInstance().IsVisible());
   EXPECT_FALSE(carousel->GetUnselectedModel(0)->GetModelInstance().IsVisible());
   EXPECT_TRUE(carousel->GetUnselectedModel(1)->GetModelInstance().IsVisible());
@@ -207,7 +233,7 @@ TEST_F(CarouselTest, AFingerInTheBandDragsTheRailAndTheRailSnapsAfterRelease) {
   m_app->OnTouchBegan(3, 400, 150);
   Step();
   int x = 400;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 8; ++i) {
     x -= 10;
     const float previous = carousel->GetScroll();
     m_app->OnTouchMoved(3, x, 150);
@@ -216,15 +242,15 @@ TEST_F(CarouselTest, AFingerInTheBandDragsTheRailAndTheRailSnapsAfterRelease) {
     EXPECT_TRUE(carousel->IsDragging());
     EXPECT_FALSE(carousel->IsTapCandidate());
   }
-  EXPECT_EQ(carousel->GetSelected(), 1) << "60 / 15 = 4 units brings the second entry nearest";
+  EXPECT_EQ(carousel->GetSelected(), 1) << "80 / 15 = 5.3 units: a sweep of a finger moves one level, not two";
   m_app->OnTouchEnded(3, x, 150);
   Step();
   EXPECT_FALSE(carousel->IsDragging());
   EXPECT_FLOAT_EQ(carousel->GetVelocity(), 5.0f) << "halved after release";
   Steps(2);
-  EXPECT_NEAR(carousel->GetScroll(), 45.0f + 1.25f, 1e-3f) << "snapped to the selected entry (3 units x 15) as the glide dies";
+  EXPECT_NEAR(carousel->GetScroll(), 90.0f + 1.25f, 1e-3f) << "snapped to the selected entry (6 units x 15) as the glide dies";
   Steps(40);
-  EXPECT_NEAR(carousel->GetScroll(), 45.0f, 1e-3f);
+  EXPECT_NEAR(carousel->GetScroll(), 90.0f, 1e-3f);
   EXPECT_TRUE(carousel->GetSelectedModel(1)->GetModelInstance().IsVisible());
   EXPECT_FALSE(carousel->GetSelectedModel(0)->GetModelInstance().IsVisible());
   EXPECT_NEAR(carousel->GetSelectedModel(1)->GetModelInstance().GetPosition().y, carousel->GetBasePosition(0), 0.05f)

@@ -5,6 +5,7 @@
 // script's presentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "game/interface/menus/CreditsScreen.h"
 #include "game/interface/menus/HelpScreens.h"
 #include "game/interface/menus/WeaponScreen.h"
+#include "game/interface/sprites/GuiLayout.h"
 #include "game/interface/sprites/ResourcePack.h"
 #include "game/interface/sprites/Sprite.h"
 #include "game/level/CollectableDef.h"
@@ -332,6 +334,45 @@ TEST_F(ScreensTest, TheHelpPagesSlideAndWrapWithTheirButtonsHiddenMeanwhile) {
   EXPECT_EQ(pages->GetPage(), 70);
   Press(kNextHelpPage);
   EXPECT_EQ(pages->GetPageMove(), HelpPagesScreen::kNoMove);
+}
+
+// Each help page is more than a line in a panel: beside its wrapped text it shows the control or
+// the piece of the HUD the text explains, below the text and inside the panel (layout 65 row 1).
+TEST_F(ScreensTest, EveryHelpPageShowsAPictureBelowItsText) {
+  ASSERT_TRUE(LoadBankData({60}, m_banks, &m_sprites));  // the HUD's pieces
+  GuiManager* gui = GuiManager::GetInstance();
+  Sprite* const* banks = m_banks;
+  int32_t px = 0, py = 0, pbank = 0, pframe = 0;
+  ASSERT_TRUE(gui->GetRowSpriteFrame(65, 1, &pbank, &px, &py, &pframe));
+  SpriteBounds panel;
+  ASSERT_TRUE(banks[pbank] && banks[pbank]->GetFrameBounds(pframe, &panel));
+  for (int32_t page = 68; page <= 81; ++page) {
+    GuiLayout* layout = gui->GetLayout(page);
+    ASSERT_NE(layout, nullptr) << page;
+    int32_t textBottom = -1, pictures = 0;
+    for (int32_t row = 0; row < layout->GetRowCount(); ++row) {
+      if (layout->GetValue(row, GuiLayout::kColType) == GuiLayout::kText)
+        textBottom = std::max(textBottom, layout->GetValue(row, GuiLayout::kColY) + layout->GetValue(row, GuiLayout::kColHeight));
+    }
+    for (int32_t row = 0; row < layout->GetRowCount(); ++row) {
+      int32_t bank = 0, x = 0, y = 0, frame = -1;
+      if (layout->GetValue(row, GuiLayout::kColType) != GuiLayout::kSprite || !gui->GetRowSpriteFrame(page, row, &bank, &x, &y, &frame))
+        continue;
+      if (frame < 0) {  // drawn by the screen itself: page 73's picture of the weapon set in use
+        ++pictures;
+        continue;
+      }
+      SpriteBounds b;
+      ASSERT_TRUE(bank >= 0 && bank < GameApp::kSpriteBankCount && banks[bank] && banks[bank]->GetFrameBounds(frame, &b))
+          << "page " << page << " row " << row << ": bank " << bank << " frame " << frame;
+      ++pictures;
+      EXPECT_GE(b.top + y, textBottom) << "page " << page << " row " << row << " lies on the text";
+      EXPECT_TRUE(b.left + x >= panel.left + px && b.right + x <= panel.right + px && b.bottom + y <= panel.bottom + py)
+          << "page " << page << " row " << row << " leaves the panel";
+    }
+    EXPECT_GT(textBottom, 0) << page;
+    EXPECT_GT(pictures, 0) << "page " << page << " is a text alone";
+  }
 }
 
 TEST_F(ScreensTest, OverALevelTheHelpMenuAnswersThroughItsOwnRows) {

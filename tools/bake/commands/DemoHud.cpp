@@ -16,7 +16,7 @@
 //   40, 41 health gauge background and fill (from 0, 0; rectangles 0..2 the fill per upgrade)
 //   44, 45 magic gauge background and fill, 43 target gauge fill, 54 target gauge background
 //   55 the finishing-move sign's ring, 56 the skip button (rectangle 0 its zone)
-//   57 the sliding panel (from 0, 0)
+//   57 the sliding panel (from 0, 0), 58 the trophy popup's plate (from 0, 0)
 //   120..126 weapon-set icons (animation 5 shows set n at its n-th frame)
 //   130 weapon-set panel (from 0, 0; rectangle 0 the zone, marker 0 the icon, 1..5 the dots)
 //   131 the sign button's zone, 132 the panel's arrows, 133, 134 page dots, 135 the sign
@@ -275,6 +275,8 @@ bool HudBank(std::vector<std::string>* entries, std::string* error) {
   Centred(s, 56, BoxModule(p, c, 80, 26, Rgba{60, 60, 60, 220}, Rgba{30, 30, 30, 220}, kWhite));
   // The sliding panel.
   Place(s, 57, BoxModule(p, c, 240, 30, Rgba{30, 50, 110, 230}, Rgba{10, 20, 60, 230}, kGold), 0, 0);
+  // The trophy popup's plate: dark bronze with a gold rim, room for two lines and the medal.
+  Place(s, 58, BoxModule(p, c, 232, 48, Rgba{70, 50, 20, 235}, Rgba{25, 15, 5, 235}, kGold), 0, 0);
   // Weapon-set icons: a coloured tile with the set's number.
   static const Rgba kSetColours[7] = {{200, 200, 210, 255}, {230, 80, 40, 255}, {80, 160, 255, 255}, {240, 210, 60, 255},
                                       {150, 90, 230, 255},  {60, 200, 110, 255}, {240, 120, 190, 255}};

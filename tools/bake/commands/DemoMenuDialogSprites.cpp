@@ -83,7 +83,7 @@ bool MenuDialogSprites(std::vector<std::string>* entries, std::string* error) {
   c.Gradient(0, 270, 200, 36, 0xFF3C5AA0u, 0xFF141E46u);
   c.Frame(0, 270, 200, 36, 2, kGold);
   AddPiece(&s, 0, 270, 200, 36);
-  c.Gradient(0, 310, 200, 36, 0xFFFFDC78u, 0xFFC8821Eu);
+  c.Gradient(0, 310, 200, 36, 0xFFB46E14u, 0xFF6E3705u);
   c.Frame(0, 310, 200, 36, 2, kWhite);
   AddPiece(&s, 0, 310, 200, 36);
   // The slider: a bar (drawn additively) and a knob centred on its value.
@@ -99,14 +99,14 @@ bool MenuDialogSprites(std::vector<std::string>* entries, std::string* error) {
   c.Gradient(0, 380, 70, 30, 0xFF3C5AA0u, 0xFF141E46u);
   c.Frame(0, 380, 70, 30, 2, kGold);
   AddPiece(&s, 0, 380, 70, 30);
-  c.Gradient(100, 380, 70, 30, 0xFFFFDC78u, 0xFFC8821Eu);
+  c.Gradient(100, 380, 70, 30, 0xFFB46E14u, 0xFF6E3705u);
   c.Frame(100, 380, 70, 30, 2, kWhite);
   AddPiece(&s, 100, 380, 70, 30);
   // The medium button, normal and pressed.
   c.Gradient(200, 380, 100, 30, 0xFF3C5AA0u, 0xFF141E46u);
   c.Frame(200, 380, 100, 30, 2, kGold);
   AddPiece(&s, 200, 380, 100, 30);
-  c.Gradient(310, 380, 100, 30, 0xFFFFDC78u, 0xFFC8821Eu);
+  c.Gradient(310, 380, 100, 30, 0xFFB46E14u, 0xFF6E3705u);
   c.Frame(310, 380, 100, 30, 2, kWhite);
   AddPiece(&s, 310, 380, 100, 30);
   // The text panel (frame 9).

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/Stream.h"
 #include "game/interface/menus/GuiManager.h"
@@ -85,7 +87,8 @@ uint32_t FirstMissingGlyph(int language, const std::string& text) {
 
 // Japanese and Chinese write no spaces, and the game wraps only at a space or at the invisible
 // break '|': a break goes between two characters of those scripts, never before a closing sign
-// or a small kana and never after an opening one.
+// or a small kana and never after an opening one; nor before the last character of a line of
+// the text, so that a wrap never leaves it alone with its closing signs ("す。", "か？").
 bool IsWideScript(uint32_t cp) { return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFF60); }
 bool NoBreakBefore(uint32_t cp) {
   static const char32_t kClosing[] = U"、。」』）！？：；，・ーぁぃぅぇぉっゃゅょァィゥェォッャュョ〕】》”";
@@ -96,22 +99,34 @@ bool NoBreakBefore(uint32_t cp) {
 bool NoBreakAfter(uint32_t cp) { return cp == 0x300C || cp == 0x300E || cp == 0xFF08 || cp == 0x300A || cp == 0x201C; }
 
 std::string WithLineBreaks(const std::string& text) {
-  std::string out;
-  uint32_t previous = 0;
-  const char* p = text.c_str();
-  while (*p) {
-    if (*p == '#' && p[1]) {  // markup, kept as it is
-      out.append(p, 2);
+  // The text in pieces: a markup pair (kept as it is) or one character.
+  struct Piece {
+    std::string bytes;
+    uint32_t cp = 0;  // 0 for markup
+  };
+  std::vector<Piece> pieces;
+  for (const char* p = text.c_str(); *p;) {
+    if (*p == '#' && p[1]) {
+      pieces.push_back(Piece{std::string(p, 2), 0});
       p += 2;
-      previous = 0;
       continue;
     }
     const char* start = p;
     const uint32_t cp = DecodeUtf8(p);
-    if (previous && IsWideScript(previous) && IsWideScript(cp) && !NoBreakBefore(cp) && !NoBreakAfter(previous))
+    pieces.push_back(Piece{std::string(start, p), cp});
+  }
+  std::string out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const uint32_t previous = i > 0 ? pieces[i - 1].cp : 0, cp = pieces[i].cp;
+    bool lastOfLine = true;
+    for (size_t j = i + 1; j < pieces.size() && lastOfLine; ++j) {
+      if (pieces[j].cp == '\n') break;
+      lastOfLine = NoBreakBefore(pieces[j].cp);
+    }
+    if (previous && IsWideScript(previous) && IsWideScript(cp) && !NoBreakBefore(cp) && !NoBreakAfter(previous) &&
+        !lastOfLine)
       out.push_back('|');
-    out.append(start, p);
-    previous = cp;
+    out += pieces[i].bytes;
   }
   return out;
 }

@@ -28,6 +28,7 @@
 #include "tools/bake/commands/DemoHud.h"
 #include "tools/bake/commands/SpriteCanvas.h"
 #include "tools/bake/writers/FontWriter.h"
+#include "tools/bake/writers/MovieWriter.h"
 #include "tools/bake/writers/PackWriter.h"
 #include "tools/bake/writers/PvrWriter.h"
 #include "tools/bake/writers/SpriteWriter.h"
@@ -102,6 +103,7 @@ bool MenuTitle(std::vector<std::string>* e, std::string* error) {
 // Frame 13 is the carousel's "can be played" badge, 14 its "not completed yet" badge, 15 the title
 // plate of the menu screens (240 x 40).
 bool MenuFrame(std::vector<std::string>* e, std::string* error) {
+  const Rgba kPressedTop{180, 110, 20, 255}, kPressedBottom{110, 55, 5, 255};
   struct Kind {
     int x, y, w, h;
     const char* mark;
@@ -122,7 +124,8 @@ bool MenuFrame(std::vector<std::string>* e, std::string* error) {
   for (const Kind& k : kKinds) {
     for (int pressed = 0; pressed < 2; ++pressed) {
       const int x = k.x + pressed * (k.w > 40 ? 128 : 40), y = k.y;
-      if (pressed) c.Gradient(x, y, k.w, k.h, Rgba{255, 220, 120, 255}, Rgba{200, 130, 30, 255});
+      // Pressed: deep amber, dark enough under a white label.
+      if (pressed) c.Gradient(x, y, k.w, k.h, kPressedTop, kPressedBottom);
       else c.Gradient(x, y, k.w, k.h, Rgba{60, 90, 160, 255}, Rgba{20, 30, 70, 255});
       c.Frame(x, y, k.w, k.h, 2, pressed ? kWhite : kGold);
       if (*k.mark) c.TextCentred(x + k.w / 2, y + 4, k.mark, 3, pressed ? kNight : kWhite);
@@ -228,7 +231,7 @@ bool LanguageButtons(std::vector<std::string>* e, std::string* error) {
 
 // Bank 50: the splash title revealed by a wipe (frames 0..9, then the whole title, frame 10)
 // played by animation 19 at (240, 80); the button glow (frame 20); the loading bar's
-// background (138) and fill (139) placed where the loading screen draws them at (0, 0).
+// background (138) and fill (139), drawn by the loading screen at the top-left corner.
 bool Splash(std::vector<std::string>* e, std::string* error) {
   const int tw = 320, th = 48;
   Canvas c(512, 128);
@@ -237,7 +240,13 @@ bool Splash(std::vector<std::string>* e, std::string* error) {
   c.Fill(0, 64, 204, 14, Rgba{10, 10, 20, 230});
   c.Frame(0, 64, 204, 14, 1, kGold);
   c.Gradient(0, 80, 200, 10, Rgba{255, 210, 90, 255}, Rgba{220, 90, 20, 255});
-  c.Disc(344, 24, 23, Rgba{255, 240, 170, 255}, true);
+  // The button glow: a soft halo whose middle stays clear, so the label of a glowing button (a
+  // radio button of the settings) still reads.
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const float d = std::hypot(x - 23.5f, y - 23.5f), v = 1.0f - std::fabs(d - 20.0f) / 4.0f;
+      if (v > 0.0f) c.Set(320 + x, y, Rgba{255, 240, 170, static_cast<uint8_t>(255 * v)});
+    }
   // The finishing-move icon: a red diamond in a gold ring.
   c.Disc(396, 20, 19, Rgba{40, 0, 0, 200}, false);
   c.Ring(396, 20, 19, 3, kGold);
@@ -264,8 +273,12 @@ bool Splash(std::vector<std::string>* e, std::string* error) {
   for (int k = 0; k < 10; ++k) s.frames[static_cast<size_t>(k)] = ModuleFrame(static_cast<uint16_t>(k), -tw / 2, -th / 2, s.modules[k]);
   s.frames[10] = ModuleFrame(9, -tw / 2, -th / 2, s.modules[9]);
   s.frames[20] = ModuleFrame(12, -24, -24, s.modules[12]);
-  s.frames[138] = ModuleFrame(10, 138, 290, s.modules[10]);
-  s.frames[139] = ModuleFrame(11, 140, 292, s.modules[11]);
+  // The loading bar lies where the loading screen puts it, at (0, 0): its fill rectangle's corner
+  // goes there and the fill is cut to that rectangle, so the rectangle starts 6 above and left of
+  // the fill's picture and holds it, and the bar sits 4 inside the screen's top-left corner.
+  s.frames[139] = ModuleFrame(11, 0, 0, s.modules[11]);
+  s.frames[139].rects[0] = SpriteRectDesc{-6, -6, 206, 16};
+  s.frames[138] = ModuleFrame(10, -2, -2, s.modules[10]);
   s.frames[51] = ModuleFrame(13, -20, -20, s.modules[13]);
   s.frames[137] = ModuleFrame(14, -24, -24, s.modules[14]);
   for (int k = 0; k < 3; ++k) s.frames[static_cast<size_t>(140 + k)] = ModuleFrame(static_cast<uint16_t>(15 + k), -16, -16, s.modules[static_cast<size_t>(15 + k)]);
@@ -346,6 +359,10 @@ bool TapPrompt(std::vector<std::string>* e, std::string* error) {
   return PutBank(e, 52, s, c, 18, error);
 }
 
+// The menu level's title in Korean and the typeface of the Korean fonts (assets/demo/fonts).
+constexpr const char* kKoreanTitle = "스톰스피어 2";
+constexpr const char* kKoreanTypeface = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
 // A loading image: a night sky in the level's hue, a mountain line, the title. scale 2 for
 // the high-resolution banks.
 bool LoadingImage(std::vector<std::string>* e, size_t bank, int level, bool korean, int scale, std::string* error) {
@@ -367,7 +384,18 @@ bool LoadingImage(std::vector<std::string>* e, size_t bank, int level, bool kore
   }
   const std::string title = level == 100 ? "STORMSPEAR 2" : "LEVEL " + std::to_string(level);
   c.TextCentred(w / 2, 70 * scale, title, 6 * scale, kGold);
-  if (korean) c.TextCentred(w / 2, 130 * scale, "HANGUGEO", 2 * scale, kWhite);
+  if (korean) {
+    // The Korean bank letters the title in Hangul under it, from the Korean fonts' typeface.
+    std::vector<uint8_t> mask;
+    int mw = 0, mh = 0;
+    if (!LetteredLine(kKoreanTitle, kKoreanTypeface, 22 * scale, &mask, &mw, &mh)) {
+      *error = "the Korean title cannot be lettered from " + std::string(kKoreanTypeface);
+      return false;
+    }
+    const int left = (w - mw) / 2, top = 124 * scale;
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) c.Blend(left + x, top + y, kWhite, mask[static_cast<size_t>(y) * mw + x]);
+  }
   SpriteWriter s;
   s.SetWholeImage(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
   return PutBank(e, bank, s, c, 19, error);

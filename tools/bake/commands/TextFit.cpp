@@ -26,6 +26,7 @@ const char* const kLanguageCodes[8] = {"en", "fr", "de", "it", "es", "ja", "ko",
 enum RowType : int32_t { kSpriteRow = 0, kTextRow = 1, kButtonRow = 7, kButtonRow2 = 11 };
 // Button row columns (the GUI manager's).
 constexpr int32_t kColButtonBank = 6, kColAnimation = 7, kColButtonFont = 13, kColButtonText = 14;
+constexpr int32_t kButtonLabelMargin = 8;
 
 void Quiet(const char*, bool) {}
 
@@ -111,6 +112,8 @@ class Checker {
       if (!sprite || !sprite->GetFrameRect(sprite->GetAnimFrameIndex(layout.GetValue(r, kColAnimation), 0), 0, &x, &y,
                                            &box->width, &box->height))
         return false;
+      // A label that runs into the button's rim reads as cut off: it keeps a margin each side.
+      box->width -= 2 * kButtonLabelMargin;
       box->font = layout.GetValue(r, kColButtonFont);
       *own = layout.GetValue(r, kColButtonText);
       return true;

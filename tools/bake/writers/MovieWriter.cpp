@@ -149,6 +149,42 @@ bool Drain(Muxer& m, AVCodecContext* codec, AVStream* stream, std::string* error
 
 }  // namespace
 
+bool LetteredLine(const std::string& text, const std::string& typeface, int pixels, std::vector<uint8_t>* mask,
+                  int* width, int* height) {
+  FreeTypeFace ft;
+  if (pixels < 1 || FT_Init_FreeType(&ft.library) || FT_New_Face(ft.library, typeface.c_str(), 0, &ft.face) ||
+      FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(pixels)))
+    return false;
+  int advance = 0;
+  for (size_t i = 0; i < text.size();) {
+    const uint32_t cp = NextCodePoint(text, &i);
+    if (!FT_Get_Char_Index(ft.face, cp) || FT_Load_Char(ft.face, cp, FT_LOAD_DEFAULT)) return false;
+    advance += static_cast<int>(ft.face->glyph->advance.x >> 6);
+  }
+  const int ascent = static_cast<int>(ft.face->size->metrics.ascender >> 6);
+  const int descent = static_cast<int>(-ft.face->size->metrics.descender >> 6);
+  *width = advance;
+  *height = ascent + descent;
+  mask->assign(static_cast<size_t>(*width) * static_cast<size_t>(*height), 0);
+  int penX = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (FT_Load_Char(ft.face, NextCodePoint(text, &i), FT_LOAD_RENDER)) return false;
+    const FT_GlyphSlot g = ft.face->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    for (unsigned r = 0; r < bm.rows; ++r)
+      for (unsigned c = 0; c < bm.width; ++c) {
+        const int x = penX + g->bitmap_left + static_cast<int>(c), y = ascent - g->bitmap_top + static_cast<int>(r);
+        if (x < 0 || y < 0 || x >= *width || y >= *height) continue;
+        const int v = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((bm.buffer[r * bm.pitch + (c >> 3)] >> (7 - (c & 7))) & 1) * 255
+                                                          : bm.buffer[r * bm.pitch + c];
+        uint8_t& m = (*mask)[static_cast<size_t>(y) * static_cast<size_t>(*width) + static_cast<size_t>(x)];
+        m = static_cast<uint8_t>(std::max<int>(m, v));
+      }
+    penX += static_cast<int>(g->advance.x >> 6);
+  }
+  return true;
+}
+
 std::string LetteredButton(int texW, int texH, int w, int h, const std::string& text, uint32_t fill,
                            const std::string& typeface, int pixels) {
   if (w < 4 || h < 4 || w > texW || h > texH) return std::string();

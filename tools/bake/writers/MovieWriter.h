@@ -50,4 +50,10 @@ constexpr int kTrailerShapeRadius = 22;
 std::string LetteredButton(int texW, int texH, int w, int h, const std::string& text, uint32_t fill,
                            const std::string& typeface, int pixels);
 
+// One line of text lettered by the typeface at the pixel size, as a coverage mask of *width x
+// *height bytes (the face's line height, the baseline at its ascent); false when the typeface
+// does not load or has no glyph for a character of the text.
+bool LetteredLine(const std::string& text, const std::string& typeface, int pixels, std::vector<uint8_t>* mask,
+                  int* width, int* height);
+
 }  // namespace bake
