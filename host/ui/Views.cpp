@@ -564,7 +564,7 @@ Alert* Alert::Show(const std::string& title, const std::string& message, std::ve
   }
   Alert* alert = new Alert(title, message, std::move(buttons), std::move(onAnswer));
   Alerts().push_back(alert);
-  Log("alert: %s%s%s", title.c_str(), title.empty() ? "" : ": ", message.c_str());
+  Log("alert: %s%s%s", LogText(title).c_str(), title.empty() ? "" : ": ", LogText(message).c_str());
   CurrentBackend().AlertShown(alert);
   return alert;
 }

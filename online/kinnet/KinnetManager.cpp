@@ -341,7 +341,7 @@ int KinnetManager::LoadFileFromLocal(const char* name, std::string* data) {
   std::string path = DocumentPath(lower);
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    kinnet::RX_DEBUG_OUT("LoadFile(), Error creating file %s \n", path.c_str());
+    kinnet::RX_DEBUG_OUT("LoadFile(), Error creating file %s \n", host::LogText(path, 400).c_str());
     return 0;
   }
   data->clear();
@@ -357,7 +357,7 @@ int KinnetManager::LoadFileFromLocal(const char* name, std::string* data) {
   }
   std::fclose(file);
   if (tooLarge) {
-    kinnet::RX_DEBUG_OUT("LoadFile(), %s is too large to upload\n", lower);
+    kinnet::RX_DEBUG_OUT("LoadFile(), %s is too large to upload\n", host::LogText(lower).c_str());
     data->clear();
     return 0;
   }
@@ -376,7 +376,7 @@ int KinnetManager::SaveFileToLocal(const char* name, const char* data, int lengt
   char lower[256];
   ToLower(name, lower);
   if (!WriteDocument(lower, data, static_cast<size_t>(length))) {
-    kinnet::RX_DEBUG_OUT("[KinnetState]SaveFile(), Error creating file %s \n", lower);
+    kinnet::RX_DEBUG_OUT("[KinnetState]SaveFile(), Error creating file %s \n", host::LogText(lower).c_str());
     return 0;
   }
   return 1;
