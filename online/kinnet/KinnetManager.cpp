@@ -467,6 +467,13 @@ bool KinnetManager::LoadTrophyData(int account, std::vector<uint8_t>* flags) {
 // The remembered login
 
 int KinnetManager::SaveUserInfo(bool remember, const char* name, const char* password) {
+  // The user is remembered only when the password was kept somewhere.
+  if (remember && !host::KeychainStore(kPasswordItem, password ? password : "")) {
+    kinnet::RX_DEBUG_OUT("SaveProfile(), the password could not be kept: the user is not remembered\n");
+    remember = false;
+  } else if (!remember) {
+    host::KeychainDelete(kPasswordItem);
+  }
   uint8_t buffer[kProfileFileSize] = {};
   std::memcpy(buffer, kProfileHeader, kProfileHeaderSize);
   buffer[kRememberOffset] = remember ? 1 : 0;
@@ -474,13 +481,6 @@ int KinnetManager::SaveUserInfo(bool remember, const char* name, const char* pas
   if (!WriteDocument(kProfileFile, buffer, sizeof buffer)) {
     kinnet::RX_DEBUG_OUT("SaveProfile(), Error   file %s \n", kProfileFile);
     return 0;
-  }
-  if (remember) {
-    if (!host::KeychainStore(kPasswordItem, password ? password : "")) {
-      kinnet::RX_DEBUG_OUT("SaveProfile(), the password could not be kept\n");
-    }
-  } else {
-    host::KeychainDelete(kPasswordItem);
   }
   return 1;
 }
