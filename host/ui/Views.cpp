@@ -452,7 +452,9 @@ void WebViewDelegate::DidFailLoad(WebView*, const std::string&) {}
 
 WebEngine::~WebEngine() = default;
 
-WebView::WebView(const Rect& frame) : View(frame) { m_engine = CurrentBackend().MakeWebEngine(this); }
+WebView::WebView(const Rect& frame, WebData data) : View(frame), m_data(data) {
+  m_engine = CurrentBackend().MakeWebEngine(this);
+}
 
 WebView::~WebView() {
   m_delegate = nullptr;

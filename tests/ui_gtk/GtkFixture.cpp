@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "host/Keychain.h"
@@ -12,6 +13,7 @@
 #include "host/Surface.h"
 #include "host/View.h"
 #include "host/ui/gtk/GtkBackend.h"
+#include "support/TempDir.h"
 
 // JavaScriptCore releases its shared pointers through the program's copy of the standard
 // library's release code, the first one linked. This file (built without the vptr check, whose
@@ -51,6 +53,25 @@ bool RunUntil(const std::function<bool()>& done, LoopbackServer* server, int bou
     g_usleep(1000);
   }
   return true;
+}
+
+std::string BundleWithSocialConfig(const std::string& demo, const std::string& oconf) {
+  namespace fs = std::filesystem;
+  const std::string dir = TempDir("social-bundle");
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(demo, error)) {
+    const fs::path to = fs::path(dir) / entry.path().filename();
+    if (entry.path().filename() != "KINNET_RES") {
+      fs::create_symlink(entry.path(), to, error);
+      if (error) return std::string();
+      continue;
+    }
+    fs::create_directory(to, error);
+    for (const auto& inner : fs::directory_iterator(entry.path(), error))
+      if (inner.path().filename() != "oconf.bar") fs::create_symlink(inner.path(), to / inner.path().filename(), error);
+  }
+  if (error || !WriteFile(dir + "/KINNET_RES/oconf.bar", oconf)) return std::string();
+  return dir;
 }
 
 ScriptedReply Page(const std::string& html) {

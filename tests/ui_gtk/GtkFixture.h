@@ -15,6 +15,10 @@ namespace ss_test {
 // within the bound (a page that never comes). The bound is generous: on a loaded machine WebKit's
 // processes under the sanitizers have taken over 20 s to bring up a page.
 bool RunUntil(const std::function<bool()>& done, LoopbackServer* server = nullptr, int boundMs = 60000);
+// A bundle of its own for a test that points the social client at its servers: every entry of the
+// demo bundle linked into a fresh folder, but KINNET_RES a folder of its own whose "oconf.bar"
+// holds the given text. The shared demo bundle is left as it is. Empty when it cannot be made.
+std::string BundleWithSocialConfig(const std::string& demo, const std::string& oconf);
 // A served HTML page.
 ScriptedReply Page(const std::string& html);
 // Where screenshots go (SS_SHOTS_DIR, else the build's "shots" folder); made when missing.

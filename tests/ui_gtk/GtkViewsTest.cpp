@@ -16,12 +16,16 @@ struct PageLog : WebViewDelegate {
   std::vector<std::string> asked;
   int finished = 0;
   int failed = 0;
+  std::string error;
   bool ShouldStartLoad(WebView*, const WebRequest& r) override {
     asked.push_back(std::string(r.type == NavigationType::kLinkClicked ? "link " : "other ") + r.url);
     return r.url.find("/signal") == std::string::npos;
   }
   void DidFinishLoad(WebView*) override { ++finished; }
-  void DidFailLoad(WebView*, const std::string&) override { ++failed; }
+  void DidFailLoad(WebView*, const std::string& why) override {
+    ++failed;
+    error = why;
+  }
 };
 
 TEST(GtkViews, WindowWithAServedPageValuesPolicyAndClicks) {
@@ -89,6 +93,30 @@ TEST(GtkViews, WindowWithAServedPageValuesPolicyAndClicks) {
   EXPECT_EQ(ss_test::PixelAt(shot, 5, 5), 0xff0000);
   EXPECT_EQ(ss_test::PixelAt(shot, 5, 470), 0x0000ff);
   EXPECT_EQ(ss_test::PixelAt(shot, 300, 300), 0x00ff00) << "the page's own colour";
+  window.Close();
+}
+
+// A page that declares a gigabyte is refused when its headers come, not read on and on.
+TEST(GtkViews, APageDeclaringFarMoreThanAnyPageIsRefused) {
+  LoopbackServer server("127.0.0.1", 0);
+  ASSERT_TRUE(server.IsListening());
+  ss_test::ScriptedReply huge;
+  huge.pieces.push_back("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1073741824\r\n\r\n<html><body>" +
+                        std::string(4096, 'x'));
+  huge.closeAfter = false;
+  server.Route("/huge", huge);
+  Window window;
+  WebView web(Rect{0, 0, 320, 480});
+  PageLog log;
+  web.SetDelegate(&log);
+  window.AddSubview(&web);
+  window.Show();
+  web.LoadUrl("http://127.0.0.1:" + std::to_string(server.Port()) + "/huge");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return log.failed > 0; }, &server));
+  EXPECT_NE(log.error.find("refused: the page declares 1073741824 bytes"), std::string::npos) << log.error;
+  for (int i = 0; i < 20; ++i) ss_test::RunUntil([] { return true; }, &server);
+  EXPECT_EQ(log.failed, 1);
+  EXPECT_EQ(log.finished, 0);
   window.Close();
 }
 

@@ -37,14 +37,13 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
   LoopbackServer server("127.0.0.1", 0);
   ASSERT_TRUE(server.IsListening());
   const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
-  host::SetBundleDir(demo);
+  const std::string bundle = ss_test::BundleWithSocialConfig(
+      demo, "QID: 5\nArcPlayURL: http://127.0.0.1/kinnet/arcplay.php\nRXPHPVerNo: 1\nGameVer: 1.0.0\nKinnetURL: " + base +
+                "\nSocialLoginURL: " + base + "/social\n");
+  ASSERT_FALSE(bundle.empty());
+  host::SetBundleDir(bundle);
   const std::string documents = ss_test::TempDir("kinnet-screens-gtk");
   host::SetDocumentsDir(documents);
-  {
-    std::ofstream oconf(demo + "/KINNET_RES/oconf.bar");
-    oconf << "QID: 5\nArcPlayURL: http://127.0.0.1/kinnet/arcplay.php\nRXPHPVerNo: 1\nGameVer: 1.0.0\nKinnetURL: " << base
-          << "\nSocialLoginURL: " << base << "/social\n";
-  }
   server.Route("/kinnet/", ss_test::Page(Html("Friends", "var sButton='send-message';",
                                               "<h3 style='margin:8px'>Your friends</h3>")));
   server.Route("/kinnet/account/facebook-login/id/1001/name/Ann_Lee",
