@@ -5,6 +5,7 @@
 
 #include "GtkFixture.h"
 #include "host/ui/Backend.h"
+#include "host/ui/gtk/GtkBackend.h"
 #include "host/ui/Views.h"
 
 using namespace host::ui;
@@ -118,6 +119,29 @@ TEST(GtkViews, APageDeclaringFarMoreThanAnyPageIsRefused) {
   EXPECT_EQ(log.failed, 1);
   EXPECT_EQ(log.finished, 0);
   window.Close();
+}
+
+// Work GTK never runs out of (a web view whose drawing waits on its page; here a source that
+// takes 2 ms of the clock each time it runs): a pump still hands the main thread back within a
+// few milliseconds, to the game's window and the timers.
+TEST(GtkViews, APumpGivesGtkOnlyAFewMilliseconds) {
+  struct Busy {
+    int64_t now = 0;
+    int runs = 0;
+  } busy;
+  host::ui::SetGtkUpdateClock([&] { return busy.now; });
+  const guint source = g_idle_add(+[](gpointer data) -> gboolean {
+    auto* b = static_cast<Busy*>(data);
+    ++b->runs;
+    b->now += 2000;
+    return G_SOURCE_CONTINUE;
+  }, &busy);
+  Pump();
+  g_source_remove(source);
+  host::ui::SetGtkUpdateClock(nullptr);
+  // Two updates a pump, each ending once 8 ms have gone.
+  EXPECT_GT(busy.runs, 0);
+  EXPECT_LE(busy.runs, 10);
 }
 
 TEST(GtkViews, AlertsOpenAsDialogsAndAnswer) {

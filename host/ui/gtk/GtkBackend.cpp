@@ -16,6 +16,10 @@ namespace gtkui {
 
 namespace {
 
+constexpr gint64 kUpdateBudgetUs = 8000;
+std::function<int64_t()> s_updateClock;
+int64_t UpdateClock() { return s_updateClock ? s_updateClock() : g_get_monotonic_time(); }
+
 // Straight RGBA to the premultiplied native-endian ARGB cairo draws.
 cairo_surface_t* MakeSurface(const Image& image) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
@@ -545,7 +549,10 @@ void GtkBackendImpl::WindowClosed(Window* window) {
 }
 
 void GtkBackendImpl::Update() {
-  for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  // A short share of the main thread: its run loop (the game's window, the timers) comes back
+  // within a few milliseconds whatever GTK has queued.
+  const int64_t until = UpdateClock() + kUpdateBudgetUs;
+  while (g_main_context_iteration(nullptr, FALSE) && UpdateClock() < until) {
   }
   for (Window* w : ShownWindows()) SyncWindow(w);
 }
@@ -658,6 +665,8 @@ int GtkBackendImpl::LineHeight(const Font& font) {
 }
 
 }  // namespace gtkui
+
+void SetGtkUpdateClock(std::function<int64_t()> clock) { gtkui::s_updateClock = std::move(clock); }
 
 GtkWidget* NativeWidget(const View* view) {
   auto* p = view ? dynamic_cast<gtkui::GtkPeer*>(view->Peer()) : nullptr;
