@@ -128,6 +128,14 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
       << "typed: \"" << mail->textFieldForEdit()->Text() << "\"";
   ss_test::TypeKeys(c->window(), "\n");
   ASSERT_TRUE(ss_test::RunUntil([&] { return mail->recipients().chips.size() == 1; }, &server));
+  // A second tap below the chip opens the typing field again, and a second address reaches it.
+  ss_test::Click(mail->view()->Find("recipients"), 150, 55);
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->textFieldForEdit()->IsFocused(); }, &server));
+  ss_test::TypeKeys(c->window(), "bo@example.org");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->textFieldForEdit()->Text() == "bo@example.org"; }, &server))
+      << "typed: \"" << mail->textFieldForEdit()->Text() << "\"";
+  ss_test::TypeKeys(c->window(), "\n");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->recipients().chips.size() == 2; }, &server));
   ss_test::Click(mail->recipients().addButton);
   ASSERT_TRUE(ss_test::RunUntil([&] { return mail->mailController() != nullptr; }, &server));
   kinnet::KinnetTable* picker = mail->mailController()->table();
@@ -137,7 +145,7 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("contact_picker.png")));
   mail->doneSelectMail();
   ss_test::RunUntil([] { return false; }, &server, 200);
-  EXPECT_EQ(mail->recipients().chips.size(), 3u);
+  EXPECT_EQ(mail->recipients().chips.size(), 4u);
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("mail_composer.png")));
   mail->cancelSendMail();
 

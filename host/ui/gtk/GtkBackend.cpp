@@ -445,6 +445,9 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
         const int x = Px(cf.x - shiftX + std::max(0.0f, sub->SlideX())), y = Px(cf.y - shift + std::max(0.0f, sub->SlideY()));
         gtk_fixed_put(GTK_FIXED(p->widget), cw, x, y);
         if (cp) cp->x = x, cp->y = y;
+        // A field put back lost GTK's focus on the way out: one that has the focus takes it again.
+        if (cp && sub->Kind() == ViewKind::kTextField && static_cast<const TextField*>(sub)->IsFocused())
+          cp->wantFocus = true;
       }
       // Held while listed: a subview's widget may be destroyed before this list is next read.
       for (GtkWidget* w : order) g_object_ref(w);
