@@ -28,6 +28,9 @@ void Click(host::ui::View* view, float x = -1, float y = -1);
 // Keys as the user presses them, sent to the window (they reach whatever has its focus); "\n" is
 // the return key. Printable ASCII and line breaks.
 void TypeKeys(host::ui::Window* window, const std::string& text);
+// Clicks the button with that label on the alert dialog showing the message, as the user does
+// (press and release on the button); false when no such dialog or button is on screen.
+bool PressDialogButton(const std::string& message, const std::string& label);
 // The colour of a window pixel (points) in a screenshot file, as 0xRRGGBB; -1 when unreadable.
 long PixelAt(const std::string& png, int x, int y);
 

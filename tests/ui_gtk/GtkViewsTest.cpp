@@ -150,8 +150,9 @@ TEST(GtkViews, AlertsOpenAsDialogsAndAnswer) {
   int answer = -2;
   Alert::Show("", "Message", {"OK", "Cancel"}, [&](int i) { answer = i; });
   ASSERT_EQ(OpenAlerts().size(), 1u);
-  ss_test::RunUntil([] { return true; });
-  OpenAlerts()[0]->Answer(1);
+  // The dialog's own "Cancel" button, clicked.
+  ASSERT_TRUE(ss_test::RunUntil([] { return ss_test::PressDialogButton("Message", "Cancel"); }));
+  ASSERT_TRUE(ss_test::RunUntil([&] { return answer != -2; }));
   EXPECT_EQ(answer, 1);
   EXPECT_TRUE(OpenAlerts().empty());
 }
