@@ -24,6 +24,8 @@
 #include "host/Paths.h"
 #include "host/RunLoop.h"
 #include "host/View.h"
+#include "host/ui/Backend.h"
+#include "host/ui/gtk/GtkBackend.h"
 #include "online/kinnet/KinnetManager.h"
 #include "online/kinnet/KinnetViewController.h"
 #include "promotion/FreemiumXPRViewController.h"
@@ -96,9 +98,38 @@ std::string SocialPage(const std::string& title, const std::string& script, cons
          "</body></html>";
 }
 
+// The GTK back end with WebKit's page cache left as it is: the social client's request to empty
+// it goes nowhere, so what keeps its pages off the disk is its views' own context alone.
+class CacheKeepingBackend : public host::ui::Backend {
+ public:
+  explicit CacheKeepingBackend(std::unique_ptr<host::ui::Backend> gtk) : m_gtk(std::move(gtk)) {}
+  const char* Name() const override { return m_gtk->Name(); }
+  std::unique_ptr<host::ui::WebEngine> MakeWebEngine(host::ui::WebView* view) override {
+    return m_gtk->MakeWebEngine(view);
+  }
+  void WindowShown(host::ui::Window* window) override { m_gtk->WindowShown(window); }
+  void WindowClosed(host::ui::Window* window) override { m_gtk->WindowClosed(window); }
+  void AlertShown(host::ui::Alert* alert) override { m_gtk->AlertShown(alert); }
+  void Update() override { m_gtk->Update(); }
+  bool Snapshot(host::ui::Window* window, const std::string& path) override { return m_gtk->Snapshot(window, path); }
+  host::ui::ImageRef LoadImage(const std::string& path) override { return m_gtk->LoadImage(path); }
+  void MeasureText(const std::string& text, const host::ui::Font& font, float maxWidth, float* width,
+                   float* height) override {
+    m_gtk->MeasureText(text, font, maxWidth, width, height);
+  }
+  int LineHeight(const host::ui::Font& font) override { return m_gtk->LineHeight(font); }
+
+ private:
+  std::unique_ptr<host::ui::Backend> m_gtk;
+};
+
 // The child's part: the social client and the promotion, used as a player does.
 TEST(WebDataGtkChild, UseTheSocialClientAndThePromotion) {
   if (!std::getenv(kChildVariable)) GTEST_SKIP() << "run by WebDataGtk.NothingOfTheSocialClientIsLeftOnDisk";
+  std::string why;
+  auto gtk = host::ui::MakeGtkBackend(&why);
+  ASSERT_TRUE(gtk) << why;
+  host::ui::SetBackend(std::make_unique<CacheKeepingBackend>(std::move(gtk)));
   const std::string demo = ss_test::DemoBundle();
   ASSERT_FALSE(demo.empty()) << "the demo bundle did not bake";
   LoopbackServer server("127.0.0.1", 0);
