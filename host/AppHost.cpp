@@ -32,6 +32,7 @@ std::atomic<int> s_exitCode{0};
 std::atomic<int> s_inputOrientation{3};
 std::atomic<int> s_framesTicked{0};
 std::unique_ptr<SdlWindow> s_window;  // main thread
+void ShowHandedFrames();
 ManualClock s_headlessClock;
 TouchScript s_script;
 // Ctrl-Z (SIGTSTP) and the shell's fg (SIGCONT): the main loop turns them into the resign and the
@@ -289,6 +290,8 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
     ui::Pump();
     ServeSuspendSignals(delegate);
   }
+  // The game's last frames (a screenshot among them) reach the window before it goes.
+  if (s_window) ShowHandedFrames();
   loop.Stop();
   s_window.reset();
   if (s_options.headless) {
