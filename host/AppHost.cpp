@@ -17,6 +17,7 @@
 #include "host/RunLoop.h"
 #include "host/RunLog.h"
 #include "host/audio/AudioOutput.h"
+#include "host/FrameHandOff.h"
 #include "host/audio/HeadlessAudio.h"
 #include "host/headless/TouchScript.h"
 #include "host/ui/Views.h"
@@ -31,6 +32,7 @@ std::atomic<int> s_exitCode{0};
 std::atomic<int> s_inputOrientation{3};
 std::atomic<int> s_framesTicked{0};
 std::unique_ptr<SdlWindow> s_window;  // main thread
+void ShowHandedFrames();
 ManualClock s_headlessClock;
 TouchScript s_script;
 // Ctrl-Z (SIGTSTP) and the shell's fg (SIGCONT): the main loop turns them into the resign and the
@@ -288,6 +290,8 @@ int RunApplication(AppDelegate* delegate, const RunOptions& options) {
     ui::Pump();
     ServeSuspendSignals(delegate);
   }
+  // The game's last frames (a screenshot among them) reach the window before it goes.
+  if (s_window) ShowHandedFrames();
   loop.Stop();
   s_window.reset();
   if (s_options.headless) {
@@ -306,24 +310,36 @@ std::unique_ptr<Surface> CreateGameSurface(const SurfaceOptions& options, std::s
   return surface;
 }
 
+namespace {
+FrameHandOff s_frames;
+
+// Main thread: the game's newest frame on the window, and the screenshots kept for it.
+void ShowHandedFrames() {
+  for (const FrameHandOff::Frame& frame : s_frames.Take()) {
+    if (!s_window) return;
+    s_window->Show(frame.pixels, frame.width, frame.height, frame.shot);
+    std::vector<uint8_t> shown;
+    int sw = 0, sh = 0;
+    if (frame.shot && s_window->LastCapture(&shown, &sw, &sh) && WritePng(ScreenshotPath(frame.number), sw, sh, shown))
+      ++s_shotsWritten;
+  }
+}
+
+}  // namespace
+
 void OnFramePresenting(Surface& surface) {
   ++s_framesPresented;
   const bool shot = s_options.screenshotEvery > 0 && s_framesPresented % s_options.screenshotEvery == 0;
   if (s_window) {
-    auto pixels = std::make_shared<std::vector<uint8_t>>(surface.ReadLandscape());
-    const int w = surface.Height(), h = surface.Width(), frame = s_framesPresented;
-    // Waits for the main thread to show it: the window's present paces the game like the
-    // device's display did.
-    PerformOnMainThread(
-        [pixels, w, h, shot, frame] {
-          if (!s_window) return;
-          s_window->Show(*pixels, w, h, shot);
-          std::vector<uint8_t> shown;
-          int sw = 0, sh = 0;
-          if (shot && s_window->LastCapture(&shown, &sw, &sh) && WritePng(ScreenshotPath(frame), sw, sh, shown))
-            ++s_shotsWritten;
-        },
-        true);
+    // Handed over, never waited for: the main thread may be busy with a native screen (a web
+    // page drawing), and the game keeps its own pace meanwhile.
+    FrameHandOff::Frame frame;
+    frame.pixels = surface.ReadLandscape();
+    frame.width = surface.Height();
+    frame.height = surface.Width();
+    frame.shot = shot;
+    frame.number = s_framesPresented;
+    if (s_frames.Put(std::move(frame))) PerformOnMainThread(ShowHandedFrames, false);
     // No vertical sync on some displays (Xvfb): keep to about 60 frames a second.
     auto now = std::chrono::steady_clock::now();
     auto next = s_lastWindowFrame + std::chrono::milliseconds(16);
@@ -355,7 +371,8 @@ void BeforeGameTurn() {
   std::vector<Touch> touches;
   touches.reserve(due.size());
   for (const ScriptedTouch& t : due) touches.push_back(TouchFromLandscape(t.id, t.phase, t.x, t.y, InputOrientation()));
-  PerformOnMainThread([touches] { DeliverTouches(touches); }, true);
+  // A headless turn takes its touches before it runs; a windowed one never waits on the main thread.
+  PerformOnMainThread([touches] { DeliverTouches(touches); }, s_options.headless);
 }
 
 bool AfterGameTick() {

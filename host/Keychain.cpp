@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "host/Log.h"
@@ -96,41 +97,147 @@ bool FileDelete(const std::string& item) {
   return unlink((Folder() + "/" + item).c_str()) == 0 || errno == ENOENT;
 }
 
-bool ServiceStore(const std::string& item, const std::string& secret) {
-  SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
-  const std::string label = "Stormspear: " + item;
+// A prompt to unlock the keyring needs a display to show on; without one the keyring would start
+// a prompter that cannot appear.
+bool PromptCanShow() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// The service (a reference the caller drops), or null with a line in the log.
+SecretService* Service() {
   GError* error = nullptr;
-  const gboolean ok = secret_password_store_binary_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                                        nullptr, &error, kKeychainItemAttribute, item.c_str(), nullptr);
-  secret_value_unref(value);
-  if (!ok) Log("keychain: the Secret Service did not store an item (%s)", Reason(error).c_str());
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (!service) Log("keychain: the Secret Service did not answer (%s)", Reason(error).c_str());
+  else if (error) g_error_free(error);
+  return service;
+}
+
+// Unlocks a locked collection or item through the keyring's own prompt, where one can show.
+bool Unlocked(SecretService* service, gpointer object, bool locked, const char* what) {
+  if (!locked) return true;
+  if (!PromptCanShow()) {
+    Log("keychain: the keyring is locked and no display can ask for its password; %s", what);
+    return false;
+  }
+  GList* objects = g_list_append(nullptr, object);
+  GError* error = nullptr;
+  const gint count = secret_service_unlock_sync(service, objects, nullptr, nullptr, &error);
+  g_list_free(objects);
+  if (count > 0) {
+    if (error) g_error_free(error);
+    return true;
+  }
+  Log("keychain: the keyring stays locked (%s); %s", Reason(error).c_str(), what);
+  return false;
+}
+
+bool ServiceStore(const std::string& item, const std::string& secret) {
+  SecretService* service = Service();
+  if (!service) return false;
+  GError* error = nullptr;
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  bool ok = false;
+  if (!collection) {
+    Log("keychain: the keyring has no default collection (%s); an item cannot be stored there",
+        error ? Reason(error).c_str() : "none is set");
+    error = nullptr;
+  } else if (Unlocked(service, collection, secret_collection_get_locked(collection), "an item cannot be stored there")) {
+    SecretValue* value =
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
+    GHashTable* attributes = secret_attributes_build(Schema(), kKeychainItemAttribute, item.c_str(), nullptr);
+    const std::string label = "Stormspear: " + item;
+    SecretItem* made = secret_item_create_sync(collection, Schema(), attributes, label.c_str(), value,
+                                               SECRET_ITEM_CREATE_REPLACE, nullptr, &error);
+    g_hash_table_unref(attributes);
+    secret_value_unref(value);
+    ok = made != nullptr;
+    if (made) g_object_unref(made);
+    else Log("keychain: the Secret Service did not store an item (%s)", Reason(error).c_str());
+    if (ok && error) g_error_free(error);
+    error = nullptr;
+  }
+  if (error) g_error_free(error);
+  if (collection) g_object_unref(collection);
+  g_object_unref(service);
   return ok;
 }
 
-// 1 found, 0 not there, -1 the service failed.
-int ServiceLoad(const std::string& item, std::string* secret) {
+// The keyring's items of a name, locked ones included (never unlocked on the way). Null when
+// the search failed.
+GList* ServiceItems(SecretService* service, const std::string& item, bool* failed) {
+  GHashTable* attributes = secret_attributes_build(Schema(), kKeychainItemAttribute, item.c_str(), nullptr);
   GError* error = nullptr;
-  SecretValue* value =
-      secret_password_lookup_binary_sync(Schema(), nullptr, &error, kKeychainItemAttribute, item.c_str(), nullptr);
-  if (!value) {
-    if (!error) return 0;
-    Log("keychain: the Secret Service did not answer for an item (%s)", Reason(error).c_str());
-    return -1;
+  GList* items = secret_service_search_sync(service, Schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+  g_hash_table_unref(attributes);
+  *failed = error != nullptr;
+  if (error) Log("keychain: the Secret Service did not answer for an item (%s)", Reason(error).c_str());
+  return items;
+}
+
+// 1 found, 0 not there, -1 the service failed or keeps it locked.
+int ServiceLoad(const std::string& item, std::string* secret) {
+  SecretService* service = Service();
+  if (!service) return -1;
+  bool failed = false;
+  GList* items = ServiceItems(service, item, &failed);
+  int found = failed ? -1 : 0;
+  if (items) {
+    auto* first = static_cast<SecretItem*>(items->data);
+    found = -1;
+    GError* error = nullptr;
+    if (Unlocked(service, first, secret_item_get_locked(first), "an item in it cannot be read") &&
+        secret_item_load_secret_sync(first, nullptr, &error)) {
+      if (SecretValue* value = secret_item_get_secret(first)) {
+        gsize length = 0;
+        const gchar* data = secret_value_get(value, &length);
+        if (length <= kMaxSecret) {
+          secret->assign(data ? data : "", data ? length : 0);
+          found = 1;
+        }
+        secret_value_unref(value);
+      }
+    } else if (error) {
+      Log("keychain: the Secret Service did not give an item (%s)", Reason(error).c_str());
+    }
   }
-  gsize length = 0;
-  const gchar* data = secret_value_get(value, &length);
-  const bool fits = length <= kMaxSecret;
-  if (fits) secret->assign(data ? data : "", data ? length : 0);
-  secret_value_unref(value);
-  return fits ? 1 : -1;
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(service);
+  return found;
 }
 
 bool ServiceDelete(const std::string& item) {
-  GError* error = nullptr;
-  secret_password_clear_sync(Schema(), nullptr, &error, kKeychainItemAttribute, item.c_str(), nullptr);
-  if (!error) return true;
-  Log("keychain: the Secret Service did not delete an item (%s)", Reason(error).c_str());
-  return false;
+  SecretService* service = Service();
+  if (!service) return false;
+  bool failed = false;
+  GList* items = ServiceItems(service, item, &failed);
+  bool gone = !failed;
+  for (GList* at = items; at; at = at->next) {
+    auto* one = static_cast<SecretItem*>(at->data);
+    GError* error = nullptr;
+    if (!Unlocked(service, one, secret_item_get_locked(one), "an item in it cannot be deleted")) {
+      gone = false;
+    } else if (!secret_item_delete_sync(one, nullptr, &error)) {
+      Log("keychain: the Secret Service did not delete an item (%s)", Reason(error).c_str());
+      gone = false;
+    }
+  }
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(service);
+  return gone;
+}
+
+// Said once a run: the keyring answers but does not keep what is given to it.
+void SayFileFallback() {
+  static std::once_flag said;
+  std::call_once(said, [] {
+    Log("keychain: the Secret Service cannot keep secrets now; they are kept in files of mode 0600 under %s",
+        Folder().c_str());
+  });
 }
 }  // namespace
 
@@ -144,8 +251,11 @@ void KeychainUseFiles() {
 bool KeychainStore(const std::string& item, const std::string& secret) {
   if (!ValidItem(item) || secret.size() > kMaxSecret) return false;
   if (CurrentStore() == Store::kFiles) return FileStore(item, secret);
-  if (!ServiceStore(item, secret)) return false;
-  // A copy left from a run without the keyring goes.
+  if (!ServiceStore(item, secret)) {
+    SayFileFallback();
+    return FileStore(item, secret);
+  }
+  // A copy left from a run without the keyring, or while it was locked, goes.
   FileDelete(item);
   return true;
 }
@@ -153,12 +263,13 @@ bool KeychainStore(const std::string& item, const std::string& secret) {
 bool KeychainLoad(const std::string& item, std::string* secret) {
   if (!secret || !ValidItem(item)) return false;
   if (CurrentStore() == Store::kFiles) return FileLoad(item, secret);
-  const int found = ServiceLoad(item, secret);
-  if (found != 0) return found > 0;
-  // A secret stored while no keyring answered moves into it.
-  if (!FileLoad(item, secret)) return false;
-  if (ServiceStore(item, *secret)) FileDelete(item);
-  return true;
+  // A file is newer than the keyring's item: it is written only when the keyring could not keep
+  // the secret (no keyring then, or a locked one), and goes once the keyring has it.
+  if (FileLoad(item, secret)) {
+    if (ServiceStore(item, *secret)) FileDelete(item);
+    return true;
+  }
+  return ServiceLoad(item, secret) > 0;
 }
 
 bool KeychainDelete(const std::string& item) {

@@ -17,6 +17,7 @@
 #include "core/Platform.h"
 #include "host/DeviceInfo.h"
 #include "host/JoinedThreads.h"
+#include "host/Log.h"
 #include "host/Locale.h"
 #include "host/Paths.h"
 #include "host/audio/AudioOutput.h"
@@ -252,7 +253,7 @@ void ConnectionDidFinish(const std::string& body) {
 
 void ConnectionDidFail(const std::string& error, const std::string& pathForLog) {
   // The failing address carries the device identifier: only its path is logged.
-  Log("links: the redirect request failed (%s) for %s", error.c_str(), pathForLog.c_str());
+  Log("links: the redirect request failed (%s) for %s", host::LogText(error).c_str(), host::LogText(pathForLog).c_str());
   HideRedirectActivity();
   s_redirectRunning = false;
   std::string message, button;
@@ -391,12 +392,12 @@ void DidRegisterForRemoteNotifications(const uint8_t* token, size_t length) {
 }
 
 void DidFailToRegisterForRemoteNotifications(const std::string& error) {
-  Log("notifications: registration failed: %s", error.c_str());
+  Log("notifications: registration failed: %s", host::LogText(error).c_str());
 }
 
 void DidReceiveRemoteNotification(const PushPayload& payload) {
   const std::string type = Value(payload, "type");
-  Log("notifications: a \"%s\" notification", type.c_str());
+  Log("notifications: a \"%s\" notification", host::LogText(type, 40).c_str());
   const std::string message = Value(payload, "aps.alert.body");
   if (type == "play") {
     {

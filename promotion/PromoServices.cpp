@@ -10,6 +10,7 @@
 
 #include "host/DeviceId.h"
 #include "host/DeviceInfo.h"
+#include "host/Log.h"
 #include "host/Paths.h"
 #include "online/arcnet/ArcnetSettings.h"
 #include "online/arcnet/SendInfoInterface.h"
@@ -200,7 +201,7 @@ void ShowPromoAlert(const std::string& message, const std::string& button) {
     std::lock_guard<std::mutex> lock(s_mutex);
     presenter = s_alerts;
   }
-  PromoLog("alert: %s [%s]", message.c_str(), button.c_str());
+  PromoLog("alert: %s [%s]", host::LogText(message).c_str(), host::LogText(button).c_str());
   if (presenter) presenter(message, button);
 }
 

@@ -123,7 +123,7 @@ void xprhtmlViewController::getDefaultDocumentsPath() {
     SetDownloadedGameList("");
     b_running_first_time = true;
   }
-  if (ReadText(defaultDocumentsPath + "version.txt", &text)) {
+  if (ReadText(defaultDocumentsPath + "version.txt", &text) && IsVersionText(text)) {
     versionHTML = text;
     b_dversion_must_be_read_from_bundle = false;
     getUpdateLinkAddress();

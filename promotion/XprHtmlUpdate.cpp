@@ -2,6 +2,7 @@
 // and the hand-over of a new page design with the screen.
 #include "promotion/XprHtmlViewController.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,17 +64,33 @@ std::string xprhtmlViewController::BundleValue() const {
   return value;
 }
 
+bool xprhtmlViewController::IsVersionText(const std::string& text) {
+  if (text.empty() || text.size() > 255) return false;
+  for (const char c : text)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
 bool xprhtmlViewController::downloadResFromURL(const std::string& address, const std::string& path) {
   host::HttpRequest request;
   request.url = address;
   request.cancel = &m_cancel;
+  const size_t room = kMaxPackageBytes - std::min(m_packageBytes, kMaxPackageBytes);
+  request.maxBytes = std::min(kMaxFileBytes, room);
   const host::HttpResult result = host::HttpFetch(request);
   if (!result.Ok()) {
     // The first failure of a package or a design is the one reported.
-    if (m_downloadError.empty())
-      m_downloadError = !result.error.empty() ? result.error : "status " + std::to_string(result.status);
+    if (m_downloadError.empty()) {
+      if (result.tooLarge)
+        m_downloadError = room < kMaxFileBytes ? "refused: the files together pass " + std::to_string(kMaxPackageBytes) +
+                                                     " bytes"
+                                               : "refused: larger than " + std::to_string(kMaxFileBytes) + " bytes";
+      else
+        m_downloadError = !result.error.empty() ? result.error : "status " + std::to_string(result.status);
+    }
     return false;
   }
+  m_packageBytes += result.body.size();
   if (host::WriteFileAtomic(path, result.body.data(), result.body.size())) return true;
   if (m_downloadError.empty()) m_downloadError = "cannot write it";
   return false;
@@ -94,6 +111,7 @@ bool xprhtmlViewController::downloadGamePaid(const std::string& code) {
   const std::string folder = defaultDocumentsPath + "core/RES/" + code + "/" + lang;
   makeDir(defaultDocumentsPath + "core/RES", code);
   makeDir(defaultDocumentsPath + "core/RES/" + code, lang);
+  m_packageBytes = 0;
   bool all = true;
   for (const char* file : kPaidFiles) all = downloadFileWithName(code, file, folder, false) && all;
   return all;
@@ -103,6 +121,7 @@ bool xprhtmlViewController::downloadGameFree(const std::string& code) {
   const std::string lang = LanguageCode(_gamelanguage);
   const std::string folder = defaultDocumentsPath + "core/RES/FREE";
   makeDirWithPath(folder);
+  m_packageBytes = 0;
   bool all = downloadFileWithName(code, code + "_gamedescription_" + lang + ".txt", folder, true);
   all = downloadFileWithName(code, code + "_icon.jpg", folder, true) && all;
   return all;
@@ -156,9 +175,16 @@ void xprhtmlViewController::parseResponse(const std::string& responsePath) {
     newVersion = r.substr(0, std::min<size_t>(lineEnd == std::string::npos ? r.size() : lineEnd, 255));
     if (!newVersion.empty() && newVersion.back() == '\r') newVersion.pop_back();
     PromoLog("UPDATE --********>  new version is %s", host::LogText(newVersion).c_str());
+    if (!IsVersionText(newVersion)) {
+      // Kept out of version.txt and the update address: the update asks again next time.
+      PromoLog("promotion: the version text is refused (not plain visible text); the cached version %s is kept",
+               host::LogText(versionHTML).c_str());
+      newVersion.clear();
+    }
     const size_t caret = lineEnd == std::string::npos ? std::string::npos : r.find('^', lineEnd);
     if (caret != std::string::npos) readHeader(caret, '^', kDesignList);
     makeDirWithPath(temp);
+    m_packageBytes = 0;
     // Every new-design file must arrive whole, or the update changes nothing.
     for (size_t i = 0; i < Used(filenameHTML_NEW_DESIGN); ++i) {
       const std::string& name = filenameHTML_NEW_DESIGN[i];

@@ -30,6 +30,12 @@ class xprhtmlViewController : public host::ui::WebViewDelegate {
   static constexpr size_t kMaxListEntries = 1024;
   static constexpr size_t kMaxNameBytes = 255;
   static constexpr size_t kMaxCodeBytes = 7;
+  // What an update may store: one file (a page design file or a package picture), and one game's
+  // package or one page design together. Real ones are a tenth of it.
+  static constexpr size_t kMaxFileBytes = 1u << 20;
+  static constexpr size_t kMaxPackageBytes = 2u << 20;
+  // A page version as the server may send it: at most 255 visible ASCII characters or blanks.
+  static bool IsVersionText(const std::string& text);
   // Hand-over states of the update (b_update_done).
   enum UpdateState { kUpdateIdle = 0, kUpdateWantsOverlay = 1, kOverlayShown = 2, kDesignCopied = 3, kOverlayHidden = 4 };
 
@@ -204,6 +210,8 @@ class xprhtmlViewController : public host::ui::WebViewDelegate {
   std::thread m_copyThread;
   std::thread m_updateThread;
   bool m_lastUpdateApplied = false;
-  // Why the last download failed (update thread only).
+  // Why the last download failed, and what the package being fetched holds so far (update
+  // thread only).
   std::string m_downloadError;
+  size_t m_packageBytes = 0;
 };

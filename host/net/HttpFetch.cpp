@@ -104,6 +104,7 @@ HttpResult HttpFetch(const HttpRequest& request) {
   if (!request.followRedirects && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
     result.location = location;
   curl_easy_cleanup(curl);
+  result.tooLarge = sink.tooLarge;
   if (sink.tooLarge) result.error = "the reply is too large";
   else if (code == CURLE_ABORTED_BY_CALLBACK) result.error = "cancelled";
   else if (code != CURLE_OK) result.error = curl_easy_strerror(code);

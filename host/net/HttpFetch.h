@@ -24,6 +24,7 @@ struct HttpRequest {
 struct HttpResult {
   long status = 0;      // 0 when no reply came
   bool complete = false;  // the whole body arrived (no cut, no time-out, within maxBytes)
+  bool tooLarge = false;  // the body went past maxBytes (and was cut there)
   std::string body;
   std::string error;    // empty on success; never holds the request's address
   std::string location = {};  // where a redirect that was not followed points (absolute)

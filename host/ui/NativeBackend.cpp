@@ -30,6 +30,10 @@ class OnDemandBackend : public Backend {
     Real().MeasureText(text, font, maxWidth, width, height);
   }
   int LineHeight(const Font& font) override { return Real().LineHeight(font); }
+  void EmptyPageCache() override {
+    Backend::EmptyPageCache();
+    Real().EmptyPageCache();
+  }
 
  private:
   Backend& Real() const {

@@ -22,7 +22,7 @@ void RecordingBackend::AlertShown(Alert* alert) {
   PostEvent([alert] {
     if (!IsAlertOpen(alert)) return;
     Log("alert: nobody can answer it in this run; answered with \"%s\"",
-        alert->Buttons().empty() ? "" : alert->Buttons()[0].c_str());
+        alert->Buttons().empty() ? "" : LogText(alert->Buttons()[0]).c_str());
     alert->Answer(alert->Buttons().empty() ? -1 : 0);
   });
 }

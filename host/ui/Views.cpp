@@ -466,7 +466,9 @@ void WebViewDelegate::DidFailLoad(WebView*, const std::string&) {}
 
 WebEngine::~WebEngine() = default;
 
-WebView::WebView(const Rect& frame) : View(frame) { m_engine = CurrentBackend().MakeWebEngine(this); }
+WebView::WebView(const Rect& frame, WebData data) : View(frame), m_data(data) {
+  m_engine = CurrentBackend().MakeWebEngine(this);
+}
 
 WebView::~WebView() {
   m_delegate = nullptr;
@@ -578,7 +580,7 @@ Alert* Alert::Show(const std::string& title, const std::string& message, std::ve
   }
   Alert* alert = new Alert(title, message, std::move(buttons), std::move(onAnswer));
   Alerts().push_back(alert);
-  Log("alert: %s%s%s", title.c_str(), title.empty() ? "" : ": ", message.c_str());
+  Log("alert: %s%s%s", LogText(title).c_str(), title.empty() ? "" : ": ", LogText(message).c_str());
   CurrentBackend().AlertShown(alert);
   return alert;
 }

@@ -334,6 +334,14 @@ struct WebRequest {
   std::string body;  // application/x-www-form-urlencoded, for POST
 };
 
+// What a web view's pages may leave behind: cookies, local storage and the HTTP cache kept in
+// the saves folder, or nothing at all, on disk or past the process (pages that carry a login).
+enum class WebData { kKept, kNone };
+
+// A page whose declared size is past this is refused before its body comes: no real page of
+// the social service or the promotion comes near it.
+constexpr unsigned long long kMaxPageBytes = 32ull << 20;
+
 class WebView;
 class WebViewDelegate {
  public:
@@ -363,9 +371,10 @@ class WebEngine {
 
 class WebView : public View {
  public:
-  explicit WebView(const Rect& frame = Rect());
+  explicit WebView(const Rect& frame = Rect(), WebData data = WebData::kKept);
   ~WebView() override;
   ViewKind Kind() const override { return ViewKind::kWebView; }
+  WebData Data() const { return m_data; }
 
   WebViewDelegate* Delegate() const { return m_delegate; }
   void SetDelegate(WebViewDelegate* delegate) { m_delegate = delegate; }
@@ -393,6 +402,7 @@ class WebView : public View {
 
  private:
   WebViewDelegate* m_delegate = nullptr;
+  WebData m_data = WebData::kKept;
   std::unique_ptr<WebEngine> m_engine;
   std::string m_loadedUrl;
 };

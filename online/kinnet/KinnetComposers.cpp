@@ -230,7 +230,7 @@ void SendMailViewController::Build() {
   line = Keep(&m_parts, std::make_unique<View>(Rect{0, 137, 320, 1}));
   line->SetBackgroundColor(Color::Rgb(0.5f, 0.5f, 0.5f));
   m_view.AddSubview(line);
-  m_preview = std::make_unique<WebView>(Rect{0, 138, 320, 340});
+  m_preview = std::make_unique<WebView>(Rect{0, 138, 320, 340}, WebData::kNone);
   m_preview->SetName("preview");
   m_preview->SetDelegate(this);
   m_view.AddSubview(m_preview.get());
@@ -571,7 +571,7 @@ void SendSmsViewController::removeRecipient(int index) {
 void SendSmsViewController::openFriendList() {
   kinnetViewController* c = kinnetViewController::sharedSingleton();
   if (!m_list) {
-    m_list = std::make_unique<WebView>(Rect{0, 0, 320, 480});
+    m_list = std::make_unique<WebView>(Rect{0, 0, 320, 480}, WebData::kNone);
     m_list->SetName("friend-list");
     m_list->SetBackgroundColor(Color::Rgb(0.43f, 0.58f, 0.65f));
     m_list->SetDelegate(this);

@@ -344,7 +344,7 @@ int KinnetManager::LoadFileFromLocal(const char* name, std::string* data) {
   std::string path = DocumentPath(lower);
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    kinnet::RX_DEBUG_OUT("LoadFile(), Error creating file %s \n", path.c_str());
+    kinnet::RX_DEBUG_OUT("LoadFile(), Error creating file %s \n", host::LogText(path, 400).c_str());
     return 0;
   }
   data->clear();
@@ -360,7 +360,7 @@ int KinnetManager::LoadFileFromLocal(const char* name, std::string* data) {
   }
   std::fclose(file);
   if (tooLarge) {
-    kinnet::RX_DEBUG_OUT("LoadFile(), %s is too large to upload\n", lower);
+    kinnet::RX_DEBUG_OUT("LoadFile(), %s is too large to upload\n", host::LogText(lower).c_str());
     data->clear();
     return 0;
   }
@@ -379,7 +379,7 @@ int KinnetManager::SaveFileToLocal(const char* name, const char* data, int lengt
   char lower[256];
   ToLower(name, lower);
   if (!WriteDocument(lower, data, static_cast<size_t>(length))) {
-    kinnet::RX_DEBUG_OUT("[KinnetState]SaveFile(), Error creating file %s \n", lower);
+    kinnet::RX_DEBUG_OUT("[KinnetState]SaveFile(), Error creating file %s \n", host::LogText(lower).c_str());
     return 0;
   }
   return 1;
@@ -470,6 +470,13 @@ bool KinnetManager::LoadTrophyData(int account, std::vector<uint8_t>* flags) {
 // The remembered login
 
 int KinnetManager::SaveUserInfo(bool remember, const char* name, const char* password) {
+  // The user is remembered only when the password was kept somewhere.
+  if (remember && !host::KeychainStore(kPasswordItem, password ? password : "")) {
+    kinnet::RX_DEBUG_OUT("SaveProfile(), the password could not be kept: the user is not remembered\n");
+    remember = false;
+  } else if (!remember) {
+    host::KeychainDelete(kPasswordItem);
+  }
   uint8_t buffer[kProfileFileSize] = {};
   std::memcpy(buffer, kProfileHeader, kProfileHeaderSize);
   buffer[kRememberOffset] = remember ? 1 : 0;
@@ -477,13 +484,6 @@ int KinnetManager::SaveUserInfo(bool remember, const char* name, const char* pas
   if (!WriteDocument(kProfileFile, buffer, sizeof buffer)) {
     kinnet::RX_DEBUG_OUT("SaveProfile(), Error   file %s \n", kProfileFile);
     return 0;
-  }
-  if (remember) {
-    if (!host::KeychainStore(kPasswordItem, password ? password : "")) {
-      kinnet::RX_DEBUG_OUT("SaveProfile(), the password could not be kept\n");
-    }
-  } else {
-    host::KeychainDelete(kPasswordItem);
   }
   return 1;
 }

@@ -29,7 +29,7 @@ int LeadingInt(const std::string& text) { return std::atoi(text.c_str()); }
 std::unique_ptr<WebView> kinnetViewController::MakePage(const Rect& frame, const std::string& openerOrigin) {
   // Pages are never cached: the cache is off before a new page's first request goes out.
   CurrentBackend().EmptyPageCache();
-  auto page = std::make_unique<WebView>(frame);
+  auto page = std::make_unique<WebView>(frame, WebData::kNone);
   page->SetBackgroundColor(kBackground);
   page->SetName("page");
   m_openerOrigin[page.get()] = openerOrigin;

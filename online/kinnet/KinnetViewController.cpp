@@ -103,7 +103,7 @@ void kinnetViewController::StartKINNET(int language, host::Window*, host::AppObj
   deviceToken = token;
   m_application = application;
   if (!m_fakeWebView) {
-    m_fakeWebView = std::make_unique<WebView>(Rect{0, 0, 1, 1});
+    m_fakeWebView = std::make_unique<WebView>(Rect{0, 0, 1, 1}, WebData::kNone);
     m_fakeWebView->LoadHtml("<html><body>Fake</body></html>");
   }
   connection_was_ok = false;

@@ -139,6 +139,59 @@ TEST_F(KeychainSecretService, BinarySecretsAndFilesLeftFromBefore) {
   EXPECT_EQ(InKeyring("social.session"), "(none)");
 }
 
+// The keyring's default collection, locked; or the default alias taken away.
+void LockDefaultCollection() {
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+  ASSERT_NE(service, nullptr);
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+  ASSERT_NE(collection, nullptr);
+  GList* objects = g_list_append(nullptr, collection);
+  EXPECT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr), 1);
+  g_list_free(objects);
+  g_object_unref(collection);
+  g_object_unref(service);
+}
+
+void DropDefaultAlias() {
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(secret_service_set_alias_sync(service, SECRET_COLLECTION_DEFAULT, nullptr, nullptr, nullptr));
+  g_object_unref(service);
+}
+
+// A keyring that answers but cannot store: the password goes to the 0600 file and the log says
+// why, in one line and without the password; the login is remembered only with its password.
+class KeychainLockedService : public KeychainSecretService {};
+
+TEST_F(KeychainLockedService, ALockedKeyringOrNoDefaultCollectionFallsBackToTheFile) {
+  ASSERT_STREQ(host::KeychainStoreName(), "Secret Service");
+  const std::string file = m_documents.Path() + "/keychain/" + KinnetManager::kPasswordItem;
+  KinnetManager state;
+  ASSERT_EQ(state.SaveUserInfo(true, "kim", "old-password"), 1);
+  LockDefaultCollection();
+  for (const char* phase : {"locked", "no default collection"}) {
+    if (std::string(phase) != "locked") DropDefaultAlias();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(state.SaveUserInfo(true, "kim", kPassword), 1) << phase;
+    char name[32] = {}, password[32] = {};
+    ASSERT_EQ(state.ReadUserInfo(name, sizeof name, password, sizeof password), 1) << phase;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(password, kPassword) << phase;
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0) << phase;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << phase;
+    EXPECT_EQ(ReadAll(file), kPassword) << phase;
+    EXPECT_NE(err.find(std::string(phase) == "locked" ? "the keyring is locked" : "no default collection"),
+              std::string::npos)
+        << phase << ": " << err;
+    EXPECT_EQ(err.find(kPassword), std::string::npos) << err;
+    // Forgetting takes the file away.
+    ASSERT_EQ(state.SaveUserInfo(false, "kim", kPassword), 1) << phase;
+    EXPECT_NE(stat(file.c_str(), &info), 0) << phase;
+  }
+}
+
 TEST(KeychainFiles, WithoutASessionBusSecretsGoToFilesOfMode0600AndThatIsSaidOnce) {
   ss_test::ScopedTempDir bundle("keyring-bundle"), documents("keyring-documents");
   host::SetBundleDir(bundle.Path());

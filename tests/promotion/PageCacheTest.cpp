@@ -229,6 +229,44 @@ TEST_F(PageCacheTest, UpdateInstallsDesignPackagesAndPagesThenTheVersion) {
   EXPECT_EQ(requests[2].path, "/pkg/XPRPackages/RES/XY1/EN/gamedescription.txt");
 }
 
+TEST_F(PageCacheTest, AnUpdateStoresOnlyBoundedFilesAndAPlainVersion) {
+  fs::create_directories(m_docs + "/html");
+  ss_test::WriteFile(m_docs + "/html/version.txt", "7.1");
+  m_server.Route("/redir/iphone150.php",
+                 PromoReply{200, "8.0\x1b[2J\x07\n;;one.htm;;\n##XY1##BIG##SUM##\n??FR2??\nx<SEPARATOR>plain<SEPARATOR>"});
+  RoutePackages(m_server, "XY1", "FR2");
+  // One picture past the bound a file may take, and a package whose files pass it together.
+  const std::string big(xprhtmlViewController::kMaxFileBytes + 500000, 'B');
+  const std::string part(xprhtmlViewController::kMaxFileBytes / 2, 'S');
+  for (const char* f : {"gamedescription.txt", "icon.jpg", "scr0.jpg", "scr1.jpg", "scr2.jpg", "splash.jpg"}) {
+    m_server.Route(std::string("/pkg/XPRPackages/RES/BIG/EN/") + f, PromoReply{200, std::string(f) == "scr1.jpg" ? big : "b"});
+    m_server.Route(std::string("/pkg/XPRPackages/RES/SUM/EN/") + f, PromoReply{200, part});
+  }
+  auto c = Started();
+  testing::internal::CaptureStdout();
+  c->StartUpdateThread();
+  ASSERT_TRUE(Await([&] { return c->UpdateDone() == xprhtmlViewController::kUpdateWantsOverlay; }));
+  c->SetUpdateDone(xprhtmlViewController::kOverlayShown);
+  c->JoinWorkers();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Cache("version.txt"), "7.1");
+  EXPECT_EQ(Cache("core/one.htm"), "plain") << log;
+  EXPECT_EQ(Cache("downloaded_EN.txt"), "XY1,FR2");
+  EXPECT_FALSE(fs::exists(m_docs + "/html/core/RES/BIG/EN/scr1.jpg"));
+  size_t kept = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(m_docs + "/html/core/RES/SUM")) kept += entry.is_regular_file() ? fs::file_size(entry.path()) : 0;
+  EXPECT_LE(kept, xprhtmlViewController::kMaxPackageBytes);
+  EXPECT_NE(log.find("the version text is refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("BIG did not download (refused: larger than"), std::string::npos) << log;
+  EXPECT_NE(log.find("SUM did not download (refused: the files together pass"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+
+  // A version file a hostile update wrote before is not believed.
+  ss_test::WriteFile(m_docs + "/html/version.txt", "9\x1b[2J");
+  auto again = Started();
+  EXPECT_EQ(again->VersionHTML().find('\x1b'), std::string::npos);
+}
+
 TEST_F(PageCacheTest, ReplyWithoutVersionSavesPagesAndPackagesOnly) {
   fs::create_directories(m_docs + "/html");
   ss_test::WriteFile(m_docs + "/html/version.txt", "7.1");

@@ -167,8 +167,9 @@ TEST(PromotionGtk, TheTimeOutAlertOutlivesTheFreemiumWindow) {
   // Still there a while later: nothing takes it down but an answer.
   ss_test::RunUntil([] { return false; }, &server, 300);
   EXPECT_TRUE(dialogOnScreen());
-  host::ui::OpenAlerts()[0]->Answer(0);
+  EXPECT_TRUE(ss_test::PressDialogButton(message, FreemiumXPRViewController::AlertButton(0)));
   EXPECT_TRUE(step([&] { return !dialogOnScreen(); }));
+  EXPECT_TRUE(host::ui::OpenAlerts().empty());
   ResetPromoSettings();
 }
 

@@ -372,6 +372,21 @@ TEST_F(NotificationsTest, TheDeviceTokenIsKeptAsHexAndNeverLogged) {
   EXPECT_STREQ(text, "ab01ff10");
 }
 
+TEST_F(NotificationsTest, OutsideTextReachesTheLogEscaped) {
+  // A type and a message that would clear the terminal and forge a line of their own.
+  testing::internal::CaptureStderr();
+  DidReceiveRemoteNotification({{"type", "news\x1b[2J\nforged: type"}, {"aps.alert.body", "Hi\x1b]0;x\x07\nforged: body"},
+                                {"button_ok", "OK\x1b[31m"}});
+  DidFailToRegisterForRemoteNotifications("denied\x1b[2J\nforged: error");
+  std::string out = testing::internal::GetCapturedStderr();
+  for (const std::string& line : Lines()) out += line;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nforged"), std::string::npos) << out;
+  EXPECT_NE(out.find("forged: body"), std::string::npos) << out;
+  host::ui::CloseOpenAlerts();
+}
+
 TEST(DeviceLanguageTest, ThePreferredLanguageIsComparedExactly) {
   const struct {
     const char* preferred;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "host/Keychain.h"
@@ -12,6 +13,7 @@
 #include "host/Surface.h"
 #include "host/View.h"
 #include "host/ui/gtk/GtkBackend.h"
+#include "support/TempDir.h"
 
 // JavaScriptCore releases its shared pointers through the program's copy of the standard
 // library's release code, the first one linked. This file (built without the vptr check, whose
@@ -51,6 +53,25 @@ bool RunUntil(const std::function<bool()>& done, LoopbackServer* server, int bou
     g_usleep(1000);
   }
   return true;
+}
+
+std::string BundleWithSocialConfig(const std::string& demo, const std::string& oconf) {
+  namespace fs = std::filesystem;
+  const std::string dir = TempDir("social-bundle");
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(demo, error)) {
+    const fs::path to = fs::path(dir) / entry.path().filename();
+    if (entry.path().filename() != "KINNET_RES") {
+      fs::create_symlink(entry.path(), to, error);
+      if (error) return std::string();
+      continue;
+    }
+    fs::create_directory(to, error);
+    for (const auto& inner : fs::directory_iterator(entry.path(), error))
+      if (inner.path().filename() != "oconf.bar") fs::create_symlink(inner.path(), to / inner.path().filename(), error);
+  }
+  if (error || !WriteFile(dir + "/KINNET_RES/oconf.bar", oconf)) return std::string();
+  return dir;
 }
 
 ScriptedReply Page(const std::string& html) {
@@ -152,6 +173,46 @@ void TypeKeys(host::ui::Window* window, const std::string& text) {
   }
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+}
+
+bool PressDialogButton(const std::string& message, const std::string& label) {
+  GtkWidget* button = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l && !button; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_mapped(w)) continue;
+    gchar* text = nullptr;
+    g_object_get(w, "text", &text, nullptr);
+    const bool match = text && message == text;
+    g_free(text);
+    if (!match) continue;
+    for (int i = 0; GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(w), i); ++i) {
+      const gchar* shown = GTK_IS_BUTTON(b) ? gtk_button_get_label(GTK_BUTTON(b)) : nullptr;
+      if (shown && label == shown) button = b;
+    }
+  }
+  g_list_free(all);
+  if (!button) return false;
+  for (int i = 0; i < 2000 && !gtk_widget_get_mapped(button); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  GdkWindow* gdk = gtk_button_get_event_window(GTK_BUTTON(button));
+  if (!gdk) return false;
+  GtkAllocation a;
+  gtk_widget_get_allocation(button, &a);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gdk));
+    event->button.x = a.width / 2.0;
+    event->button.y = a.height / 2.0;
+    event->button.button = 1;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  return true;
 }
 
 long PixelAt(const std::string& png, int x, int y) {

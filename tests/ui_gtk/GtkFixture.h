@@ -15,6 +15,10 @@ namespace ss_test {
 // within the bound (a page that never comes). The bound is generous: on a loaded machine WebKit's
 // processes under the sanitizers have taken over 20 s to bring up a page.
 bool RunUntil(const std::function<bool()>& done, LoopbackServer* server = nullptr, int boundMs = 60000);
+// A bundle of its own for a test that points the social client at its servers: every entry of the
+// demo bundle linked into a fresh folder, but KINNET_RES a folder of its own whose "oconf.bar"
+// holds the given text. The shared demo bundle is left as it is. Empty when it cannot be made.
+std::string BundleWithSocialConfig(const std::string& demo, const std::string& oconf);
 // A served HTML page.
 ScriptedReply Page(const std::string& html);
 // Where screenshots go (SS_SHOTS_DIR, else the build's "shots" folder); made when missing.
@@ -24,6 +28,9 @@ void Click(host::ui::View* view, float x = -1, float y = -1);
 // Keys as the user presses them, sent to the window (they reach whatever has its focus); "\n" is
 // the return key. Printable ASCII and line breaks.
 void TypeKeys(host::ui::Window* window, const std::string& text);
+// Clicks the button with that label on the alert dialog showing the message, as the user does
+// (press and release on the button); false when no such dialog or button is on screen.
+bool PressDialogButton(const std::string& message, const std::string& label);
 // The colour of a window pixel (points) in a screenshot file, as 0xRRGGBB; -1 when unreadable.
 long PixelAt(const std::string& png, int x, int y);
 

@@ -5,6 +5,7 @@
 
 #include "GtkFixture.h"
 #include "host/ui/Backend.h"
+#include "host/ui/gtk/GtkBackend.h"
 #include "host/ui/Views.h"
 
 using namespace host::ui;
@@ -16,12 +17,16 @@ struct PageLog : WebViewDelegate {
   std::vector<std::string> asked;
   int finished = 0;
   int failed = 0;
+  std::string error;
   bool ShouldStartLoad(WebView*, const WebRequest& r) override {
     asked.push_back(std::string(r.type == NavigationType::kLinkClicked ? "link " : "other ") + r.url);
     return r.url.find("/signal") == std::string::npos;
   }
   void DidFinishLoad(WebView*) override { ++finished; }
-  void DidFailLoad(WebView*, const std::string&) override { ++failed; }
+  void DidFailLoad(WebView*, const std::string& why) override {
+    ++failed;
+    error = why;
+  }
 };
 
 TEST(GtkViews, WindowWithAServedPageValuesPolicyAndClicks) {
@@ -92,14 +97,62 @@ TEST(GtkViews, WindowWithAServedPageValuesPolicyAndClicks) {
   window.Close();
 }
 
+// A page that declares a gigabyte is refused when its headers come, not read on and on.
+TEST(GtkViews, APageDeclaringFarMoreThanAnyPageIsRefused) {
+  LoopbackServer server("127.0.0.1", 0);
+  ASSERT_TRUE(server.IsListening());
+  ss_test::ScriptedReply huge;
+  huge.pieces.push_back("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1073741824\r\n\r\n<html><body>" +
+                        std::string(4096, 'x'));
+  huge.closeAfter = false;
+  server.Route("/huge", huge);
+  Window window;
+  WebView web(Rect{0, 0, 320, 480});
+  PageLog log;
+  web.SetDelegate(&log);
+  window.AddSubview(&web);
+  window.Show();
+  web.LoadUrl("http://127.0.0.1:" + std::to_string(server.Port()) + "/huge");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return log.failed > 0; }, &server));
+  EXPECT_NE(log.error.find("refused: the page declares 1073741824 bytes"), std::string::npos) << log.error;
+  for (int i = 0; i < 20; ++i) ss_test::RunUntil([] { return true; }, &server);
+  EXPECT_EQ(log.failed, 1);
+  EXPECT_EQ(log.finished, 0);
+  window.Close();
+}
+
+// Work GTK never runs out of (a web view whose drawing waits on its page; here a source that
+// takes 2 ms of the clock each time it runs): a pump still hands the main thread back within a
+// few milliseconds, to the game's window and the timers.
+TEST(GtkViews, APumpGivesGtkOnlyAFewMilliseconds) {
+  struct Busy {
+    int64_t now = 0;
+    int runs = 0;
+  } busy;
+  host::ui::SetGtkUpdateClock([&] { return busy.now; });
+  const guint source = g_idle_add(+[](gpointer data) -> gboolean {
+    auto* b = static_cast<Busy*>(data);
+    ++b->runs;
+    b->now += 2000;
+    return G_SOURCE_CONTINUE;
+  }, &busy);
+  Pump();
+  g_source_remove(source);
+  host::ui::SetGtkUpdateClock(nullptr);
+  // Two updates a pump, each ending once 8 ms have gone.
+  EXPECT_GT(busy.runs, 0);
+  EXPECT_LE(busy.runs, 10);
+}
+
 TEST(GtkViews, AlertsOpenAsDialogsAndAnswer) {
   Window window;
   window.Show();
   int answer = -2;
   Alert::Show("", "Message", {"OK", "Cancel"}, [&](int i) { answer = i; });
   ASSERT_EQ(OpenAlerts().size(), 1u);
-  ss_test::RunUntil([] { return true; });
-  OpenAlerts()[0]->Answer(1);
+  // The dialog's own "Cancel" button, clicked.
+  ASSERT_TRUE(ss_test::RunUntil([] { return ss_test::PressDialogButton("Message", "Cancel"); }));
+  ASSERT_TRUE(ss_test::RunUntil([&] { return answer != -2; }));
   EXPECT_EQ(answer, 1);
   EXPECT_TRUE(OpenAlerts().empty());
 }

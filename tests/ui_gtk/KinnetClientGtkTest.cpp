@@ -47,15 +47,11 @@ TEST(KinnetClientGtk, RealPagesStackBadgesAndTheLoginLink) {
   ASSERT_TRUE(server.IsListening() && other.IsListening());
   const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
   const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.Port());
-  host::SetBundleDir(demo);
+  const std::string bundle = ss_test::BundleWithSocialConfig(
+      demo, "QID: 5\nArcPlayURL: http://127.0.0.1/kinnet/arcplay.php\nRXPHPVerNo: 1\nGameVer: 1.0.0\nKinnetURL: " + base + "\n");
+  ASSERT_FALSE(bundle.empty());
+  host::SetBundleDir(bundle);
   host::SetDocumentsDir(ss_test::TempDir("kinnet-gtk-documents"));
-  {
-    FILE* f = std::fopen((demo + "/KINNET_RES/oconf.bar").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "QID: 5\nArcPlayURL: http://127.0.0.1/kinnet/arcplay.php\nRXPHPVerNo: 1\nGameVer: 1.0.0\nKinnetURL: %s\n",
-                 base.c_str());
-    std::fclose(f);
-  }
   std::string loginQuery;
   server.Route("/kinnet/", LoopbackServer::Handler([&](const RecordedRequest& r) {
     const size_t at = r.query.find("data="), end = r.query.find("&enc=2");

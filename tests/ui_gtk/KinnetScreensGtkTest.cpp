@@ -37,14 +37,13 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
   LoopbackServer server("127.0.0.1", 0);
   ASSERT_TRUE(server.IsListening());
   const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
-  host::SetBundleDir(demo);
+  const std::string bundle = ss_test::BundleWithSocialConfig(
+      demo, "QID: 5\nArcPlayURL: http://127.0.0.1/kinnet/arcplay.php\nRXPHPVerNo: 1\nGameVer: 1.0.0\nKinnetURL: " + base +
+                "\nSocialLoginURL: " + base + "/social\n");
+  ASSERT_FALSE(bundle.empty());
+  host::SetBundleDir(bundle);
   const std::string documents = ss_test::TempDir("kinnet-screens-gtk");
   host::SetDocumentsDir(documents);
-  {
-    std::ofstream oconf(demo + "/KINNET_RES/oconf.bar");
-    oconf << "QID: 5\nArcPlayURL: http://127.0.0.1/kinnet/arcplay.php\nRXPHPVerNo: 1\nGameVer: 1.0.0\nKinnetURL: " << base
-          << "\nSocialLoginURL: " << base << "/social\n";
-  }
   server.Route("/kinnet/", ss_test::Page(Html("Friends", "var sButton='send-message';",
                                               "<h3 style='margin:8px'>Your friends</h3>")));
   server.Route("/kinnet/account/facebook-login/id/1001/name/Ann_Lee",
@@ -129,6 +128,14 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
       << "typed: \"" << mail->textFieldForEdit()->Text() << "\"";
   ss_test::TypeKeys(c->window(), "\n");
   ASSERT_TRUE(ss_test::RunUntil([&] { return mail->recipients().chips.size() == 1; }, &server));
+  // A second tap below the chip opens the typing field again, and a second address reaches it.
+  ss_test::Click(mail->view()->Find("recipients"), 150, 55);
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->textFieldForEdit()->IsFocused(); }, &server));
+  ss_test::TypeKeys(c->window(), "bo@example.org");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->textFieldForEdit()->Text() == "bo@example.org"; }, &server))
+      << "typed: \"" << mail->textFieldForEdit()->Text() << "\"";
+  ss_test::TypeKeys(c->window(), "\n");
+  ASSERT_TRUE(ss_test::RunUntil([&] { return mail->recipients().chips.size() == 2; }, &server));
   ss_test::Click(mail->recipients().addButton);
   ASSERT_TRUE(ss_test::RunUntil([&] { return mail->mailController() != nullptr; }, &server));
   kinnet::KinnetTable* picker = mail->mailController()->table();
@@ -138,7 +145,7 @@ TEST(KinnetScreensGtk, LoginFriendsComposersAndPicker) {
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("contact_picker.png")));
   mail->doneSelectMail();
   ss_test::RunUntil([] { return false; }, &server, 200);
-  EXPECT_EQ(mail->recipients().chips.size(), 3u);
+  EXPECT_EQ(mail->recipients().chips.size(), 4u);
   EXPECT_TRUE(CurrentBackend().Snapshot(c->window(), ss_test::ShotPath("mail_composer.png")));
   mail->cancelSendMail();
 

@@ -16,6 +16,10 @@ namespace gtkui {
 
 namespace {
 
+constexpr gint64 kUpdateBudgetUs = 8000;
+std::function<int64_t()> s_updateClock;
+int64_t UpdateClock() { return s_updateClock ? s_updateClock() : g_get_monotonic_time(); }
+
 // Straight RGBA to the premultiplied native-endian ARGB cairo draws.
 cairo_surface_t* MakeSurface(const Image& image) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
@@ -441,6 +445,9 @@ GtkPeer* GtkBackendImpl::SyncNode(View* view, float maxWidth, float maxHeight) {
         const int x = Px(cf.x - shiftX + std::max(0.0f, sub->SlideX())), y = Px(cf.y - shift + std::max(0.0f, sub->SlideY()));
         gtk_fixed_put(GTK_FIXED(p->widget), cw, x, y);
         if (cp) cp->x = x, cp->y = y;
+        // A field put back lost GTK's focus on the way out: one that has the focus takes it again.
+        if (cp && sub->Kind() == ViewKind::kTextField && static_cast<const TextField*>(sub)->IsFocused())
+          cp->wantFocus = true;
       }
       // Held while listed: a subview's widget may be destroyed before this list is next read.
       for (GtkWidget* w : order) g_object_ref(w);
@@ -545,7 +552,10 @@ void GtkBackendImpl::WindowClosed(Window* window) {
 }
 
 void GtkBackendImpl::Update() {
-  for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  // A short share of the main thread: its run loop (the game's window, the timers) comes back
+  // within a few milliseconds whatever GTK has queued.
+  const int64_t until = UpdateClock() + kUpdateBudgetUs;
+  while (g_main_context_iteration(nullptr, FALSE) && UpdateClock() < until) {
   }
   for (Window* w : ShownWindows()) SyncWindow(w);
 }
@@ -658,6 +668,8 @@ int GtkBackendImpl::LineHeight(const Font& font) {
 }
 
 }  // namespace gtkui
+
+void SetGtkUpdateClock(std::function<int64_t()> clock) { gtkui::s_updateClock = std::move(clock); }
 
 GtkWidget* NativeWidget(const View* view) {
   auto* p = view ? dynamic_cast<gtkui::GtkPeer*>(view->Peer()) : nullptr;

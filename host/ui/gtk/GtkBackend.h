@@ -6,6 +6,8 @@
 // view's delegate at the next pump. Programs get it from its module (MakeNativeBackend); tests
 // that drive the widgets link it in.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,9 @@ namespace ui {
 std::unique_ptr<Backend> MakeGtkBackend(std::string* error);
 // The GTK widget that shows a view (null before the view is first shown).
 GtkWidget* NativeWidget(const View* view);
+// The microsecond clock that bounds GTK's share of the main thread in each update (a few
+// milliseconds); tests replace it. Null: the monotonic clock.
+void SetGtkUpdateClock(std::function<int64_t()> clock);
 
 }  // namespace ui
 }  // namespace host

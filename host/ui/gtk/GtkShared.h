@@ -70,10 +70,14 @@ class GtkAlertPeer : public NativePeer {
   GtkWidget* dialog = nullptr;
 };
 
-// The one web context of the process. Its website data (local storage, HSTS, media keys, the
-// HTTP cache) lives in the saves folder, Documents/webkit/data and Documents/webkit/cache.
+// The web context of the views that keep their data. Its website data (local storage, HSTS,
+// media keys, the HTTP cache) lives in the saves folder, Documents/webkit/data and
+// Documents/webkit/cache.
 WebKitWebContext* GameWebContext();
-// Empties the context's page cache (memory and disk) and turns it off for the process.
+// The context of the views that keep nothing: an ephemeral one, whose cookies, storage and cache
+// live in memory only and end with the process.
+WebKitWebContext* EphemeralWebContext();
+// Empties the ephemeral context's page cache and keeps it to the smallest one from now on.
 void EmptyWebPageCache();
 
 class GtkWebEngine : public WebEngine {
@@ -93,11 +97,14 @@ class GtkWebEngine : public WebEngine {
   static gboolean OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+  // A page that declares more than a page may hold is refused before its body comes.
+  bool RefuseLargePage(WebKitPolicyDecision* decision);
 
   WebKitWebView* m_web = nullptr;
   std::weak_ptr<ViewHandle> m_handle;
   std::string m_pageUrl;
   bool m_failed = false;
+  bool m_refusedLarge = false;  // the failure that follows the refusal was already told
 };
 
 }  // namespace gtkui

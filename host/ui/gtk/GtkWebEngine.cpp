@@ -87,8 +87,13 @@ WebKitWebContext* GameWebContext() {
   return context;
 }
 
+WebKitWebContext* EphemeralWebContext() {
+  static WebKitWebContext* const context = webkit_web_context_new_ephemeral();
+  return context;
+}
+
 void EmptyWebPageCache() {
-  WebKitWebContext* context = GameWebContext();
+  WebKitWebContext* context = EphemeralWebContext();
   // The document-viewer model keeps no page, in memory or on disk.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context),
@@ -102,7 +107,9 @@ GtkWebEngine::GtkWebEngine(WebView* view) : m_handle(view->Handle()) {
   // Xvfb and remote displays have no GL worth asking for.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   m_web = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", GameWebContext(), "settings", settings, nullptr));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                   view->Data() == WebData::kNone ? EphemeralWebContext() : GameWebContext(), "settings", settings,
+                   nullptr));
   g_object_unref(settings);
   g_object_ref_sink(m_web);
   webkit_web_view_set_zoom_level(m_web, Scale());
@@ -178,11 +185,31 @@ bool GtkWebEngine::Evaluate(const std::string& expression, std::string* text) {
   return true;
 }
 
+bool GtkWebEngine::RefuseLargePage(WebKitPolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+  const guint64 declared = response ? webkit_uri_response_get_content_length(response) : 0;
+  if (declared <= kMaxPageBytes) return false;
+  webkit_policy_decision_ignore(decision);
+  // A frame inside the page goes without a word; the page itself fails.
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+    return true;
+  m_failed = true;
+  m_refusedLarge = true;
+  const std::string message = "refused: the page declares " + std::to_string(declared) + " bytes, more than the " +
+                              std::to_string(kMaxPageBytes) + " a page may have";
+  auto handle = m_handle;
+  PostEvent([handle, message] {
+    if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyFailed(message);
+  });
+  return true;
+}
+
 gboolean GtkWebEngine::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                 gpointer self) {
+  auto* engine = static_cast<GtkWebEngine*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return engine->RefuseLargePage(decision);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
-  auto* engine = static_cast<GtkWebEngine*>(self);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
@@ -216,6 +243,7 @@ void GtkWebEngine::OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpoi
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       engine->m_failed = false;
+      engine->m_refusedLarge = false;
       PostEvent([handle] {
         if (View* v = Alive(handle)) static_cast<WebView*>(v)->NotifyStarted();
       });
@@ -239,6 +267,10 @@ void GtkWebEngine::OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpoi
 gboolean GtkWebEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
   auto* engine = static_cast<GtkWebEngine*>(self);
   engine->m_failed = true;
+  if (engine->m_refusedLarge) {
+    engine->m_refusedLarge = false;
+    return TRUE;
+  }
   auto handle = engine->m_handle;
   std::string message = error && error->message ? error->message : "failed";
   PostEvent([handle, message] {
