@@ -86,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state->GetScriptHost()->ReadGlobals(s, static_cast<int32_t>(body.size()));
     return 0;
   }
+  // Each damaged input is kept under a new number: the copies of earlier inputs go, so every
+  // input meets the same folder.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(world.dir, ec)) {
+    if (entry.path().filename().string().find(".damaged") != std::string::npos)
+      std::filesystem::remove_all(entry.path(), ec);
+  }
   FILE* f = std::fopen((world.dir + "/" + kNames[which]).c_str(), "wb");
   if (!f) return 0;
   std::fwrite(body.data(), 1, body.size(), f);

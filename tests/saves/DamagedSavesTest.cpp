@@ -106,7 +106,8 @@ class DamagedSavesTest : public SavesTest {
     for (const auto& [name, bytes] : whole) {
       std::filesystem::remove_all(Path(name));
       for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
-        if (entry.path().filename().string().rfind(name + ".damaged", 0) == 0) std::filesystem::remove_all(entry.path());
+        if (entry.path().filename().string().rfind(name + ".damaged", 0) == 0)
+          std::filesystem::remove_all(entry.path());
       }
       WriteFile(name, bytes);
     }
