@@ -69,7 +69,8 @@ TEST(TextFitTest, NoJapaneseOrChineseTextEndsWithABreakBeforeItsLastCharacter) {
       lines.clear();
       lines.seekg(0);
       while (std::getline(lines, line)) {
-        if (line.size() < closing.size() || line.compare(line.size() - closing.size(), closing.size(), closing)) continue;
+        if (line.size() < closing.size() || line.compare(line.size() - closing.size(), closing.size(), closing))
+          continue;
         ++sentences;
         std::string body = line.substr(0, line.size() - closing.size());
         while (body.size() >= closing.size() && !body.compare(body.size() - closing.size(), closing.size(), closing))

@@ -29,12 +29,13 @@ class DemoButtonLooksTest : public DemoLevelTest {
     if (!module || !pack.Open("sprites")) return {};
     MemoryStream* image = pack.OpenEntryStream(bank + 1);
     std::vector<uint8_t> bytes(image ? static_cast<size_t>(image->GetLength()) : 0);
-    if (!image || image->Read(bytes.data(), static_cast<int32_t>(bytes.size())) != image->GetLength() || bytes.size() < 52)
+    if (!image || bytes.size() < 52 || image->Read(bytes.data(), static_cast<int32_t>(bytes.size())) != image->GetLength())
       return {};
     uint32_t height = 0, width = 0;
     std::memcpy(&height, &bytes[4], 4);
     std::memcpy(&width, &bytes[8], 4);
-    const size_t x = static_cast<size_t>(module->x + module->width / 2), y = static_cast<size_t>(module->y + module->height / 2);
+    const size_t x = static_cast<size_t>(module->x + module->width / 2);
+    const size_t y = static_cast<size_t>(module->y + module->height / 2);
     const size_t at = 52 + (y * width + x) * 4;
     if (x >= width || y >= height || at + 4 > bytes.size()) return {};
     return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};

@@ -352,11 +352,13 @@ TEST_F(ScreensTest, EveryHelpPageShowsAPictureBelowItsText) {
     int32_t textBottom = -1, pictures = 0;
     for (int32_t row = 0; row < layout->GetRowCount(); ++row) {
       if (layout->GetValue(row, GuiLayout::kColType) == GuiLayout::kText)
-        textBottom = std::max(textBottom, layout->GetValue(row, GuiLayout::kColY) + layout->GetValue(row, GuiLayout::kColHeight));
+        textBottom = std::max(textBottom, layout->GetValue(row, GuiLayout::kColY) +
+                                              layout->GetValue(row, GuiLayout::kColHeight));
     }
     for (int32_t row = 0; row < layout->GetRowCount(); ++row) {
       int32_t bank = 0, x = 0, y = 0, frame = -1;
-      if (layout->GetValue(row, GuiLayout::kColType) != GuiLayout::kSprite || !gui->GetRowSpriteFrame(page, row, &bank, &x, &y, &frame))
+      if (layout->GetValue(row, GuiLayout::kColType) != GuiLayout::kSprite ||
+          !gui->GetRowSpriteFrame(page, row, &bank, &x, &y, &frame))
         continue;
       if (frame < 0) {  // drawn by the screen itself: page 73's picture of the weapon set in use
         ++pictures;

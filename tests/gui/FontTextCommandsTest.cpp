@@ -70,10 +70,10 @@ TEST(TextCommandsTest, EveryLanguageHasEveryTextAndEveryGlyph) {
   ss_test::BakeResult fr = ss_test::RunBake("dump texts '" + dir + "/texts' 1");
   EXPECT_NE(fr.out.find("0.1 (1) Jouer"), std::string::npos) << fr.out;
   EXPECT_NE(fr.out.find("1.5 (1029) Un\\ndeux"), std::string::npos) << fr.out;
-  // Japanese gets invisible breaks between its characters (none before a small kana), so the game
-  // can wrap it.
+  // Japanese gets invisible breaks between its characters (none before a small kana, nor before
+  // the last character, which a wrap would leave alone), so the game can wrap it.
   ss_test::BakeResult ja = ss_test::RunBake("dump texts '" + dir + "/texts' 5");
-  EXPECT_NE(ja.out.find("0.2 (2) オ|プ|ショ|ン"), std::string::npos) << ja.out;
+  EXPECT_NE(ja.out.find("0.2 (2) オ|プ|ション"), std::string::npos) << ja.out;
   ss_test::BakeResult ko = ss_test::RunBake("dump texts '" + dir + "/texts' 6");
   EXPECT_NE(ko.out.find("0.1 (1) 플레이"), std::string::npos) << ko.out;
 

@@ -28,9 +28,9 @@ TEST(LevelSource, DemoLevelReadsBack) {
   EXPECT_EQ(file.GetClassCount(), 36);  // structs are not in the class table
   // The field, the road's fire pit, its flames, the finish and its post (651-654), the world
   // around it (objects 800-863), the weapon screen's signs, orbs and displayed weapons (950-966),
-  // the hint, the signs and the lookout (700-703), the arena gate's two posts and the demo's 21
+  // the hint, the signs and the lookout (700-703), the arena gate's two posts and the demo's 52
   // achievements.
-  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 41 + 16 + 4 + 2 + 21);
+  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 41 + 16 + 4 + 2 + 52);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");

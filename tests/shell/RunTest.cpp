@@ -41,7 +41,8 @@ const std::string& DemoBundle() { return ss_test::DemoBundle(); }
 constexpr int kButtonX = 190;
 constexpr int kButtonY = 125;
 bool IsNormalButton(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 100 && (rgb & 0xFF) > 80; }
-bool IsPressedButton(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 180; }
+// Pressed: gold or amber, red well above blue.
+bool IsPressedButton(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 100 && ((rgb >> 16) & 0xFF) > (rgb & 0xFF) + 60; }
 // Gone: neither look of the button (the splash or the loading screen shows there).
 bool IsGone(uint32_t rgb) { return !IsNormalButton(rgb) && !IsPressedButton(rgb); }
 // No usable system language: the first run asks on the language screen.
