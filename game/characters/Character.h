@@ -174,6 +174,7 @@ class Character : public ModelObject, private ModelHooks {
   static constexpr int32_t kHitBits = 128;
   // Owner-flag bits of the active machine.
   static constexpr uint32_t kFlagNothingNew = 1;
+  static constexpr uint32_t kFlagStateChanged = 0x2;
   static constexpr uint32_t kFlagAttackStarted = 0x4;
   static constexpr uint32_t kFlagJump = 0x8;
   static constexpr uint32_t kFlagFall = 0x10;

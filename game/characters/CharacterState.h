@@ -58,6 +58,9 @@ class CharacterState : public StateVariant {
  public:
   // The dummy group of "DummyE_" nodes in a model instance.
   static constexpr int kEffectDummyGroup = 13;
+  // State flag bits the running machine reads.
+  static constexpr uint32_t kStateFlagAttack = 0x4;
+  static constexpr uint32_t kStateFlagInvulnerable = 0x100;
 
   CharacterState(StateRecord* record, ModelInstance* model, int32_t index);
   ~CharacterState() override = default;

@@ -186,7 +186,7 @@ void CharacterStateMachine::ChangeState(int32_t index, bool forced, bool notifyL
     m_owner->OnStateLeft(anchor);
   }
   m_playbackDuration = -1;
-  m_flags |= 0x2;
+  m_flags |= Character::kFlagStateChanged;
   CharacterState* state = GetState(index);
   if (!state) return;
   const int32_t animation = state->PickVariant(0);
@@ -213,26 +213,30 @@ void CharacterStateMachine::ChangeState(int32_t index, bool forced, bool notifyL
   // The owner's notifications of the change.
   const uint32_t stateFlags = state->GetFlags();
   const int32_t type = state->GetStateType();
-  if (stateFlags & 0x4) {
-    m_flags |= 0x4;
+  const bool attack = (stateFlags & CharacterState::kStateFlagAttack) != 0;
+  if (attack) {
+    m_flags |= Character::kFlagAttackStarted;
   } else {
     switch (type) {
-      case 4: m_flags |= 0x8; break;
-      case 3: m_flags |= 0x10; break;
-      case 13: m_flags |= 0x80; break;
-      case 15: m_flags |= 0x100; break;
-      case 16: m_flags |= 0x200; break;
-      case 20: m_flags |= 0x400; break;
+      case 4: m_flags |= Character::kFlagJump; break;
+      case 3: m_flags |= Character::kFlagFall; break;
+      case 13: m_flags |= Character::kFlagGrabEdge; break;
+      case 15: m_flags |= Character::kFlagGroundMode; break;
+      case 16: m_flags |= Character::kFlagStateType16; break;
+      case 20: m_flags |= Character::kFlagFatality; break;
       default: break;
     }
   }
-  if (type == 19) m_flags |= state->GetSubLabel() == 20 ? 0x810 : 0x800;
+  if (type == 19) {
+    m_flags |= Character::kFlagRide;
+    if (state->GetSubLabel() == 20) m_flags |= Character::kFlagFall;
+  }
   if (old) {
-    if ((old->GetFlags() & 0x4) && !(stateFlags & 0x4)) m_flags |= 0x40;
-    if (old->GetStateType() == 8 && type != 8) m_flags |= 0x1000;
+    if ((old->GetFlags() & CharacterState::kStateFlagAttack) && !attack) m_flags |= Character::kFlagAttackEnded;
+    if (old->GetStateType() == 8 && type != 8) m_flags |= Character::kFlagHurtEnded;
     const bool oldRide19 = old->GetStateType() == 19 && old->GetSubLabel() == 19;
     const bool newRide19 = type == 19 && state->GetSubLabel() == 19;
-    if (oldRide19 && !newRide19) m_flags |= 0x1000;
+    if (oldRide19 && !newRide19) m_flags |= Character::kFlagHurtEnded;
   }
 
   if (model) {
@@ -341,7 +345,8 @@ void CharacterStateMachine::Update(int32_t dtMs) {
         m_currentState->GetStateType() != 19) {
       ComboBuffer::Get()->Push(-1, -1);
     }
-    if (m_currentState && (m_currentState->GetFlags() & 0x100) && !picked) m_flags |= 0x20;
+    if (m_currentState && (m_currentState->GetFlags() & CharacterState::kStateFlagInvulnerable) && !picked)
+      m_flags |= Character::kFlagRemove;
   }
 }
 
@@ -516,7 +521,7 @@ bool CharacterStateMachine::HasState(int32_t label, int32_t table, int32_t actor
 
 bool CharacterStateMachine::IsInvulnerable(const CharacterState* state, int32_t from, int32_t to, bool block) {
   if (!state) return false;
-  if ((state->GetFlags() & 0x100) || state->GetStateType() == 20) return true;
+  if ((state->GetFlags() & CharacterState::kStateFlagInvulnerable) || state->GetStateType() == 20) return true;
   const EventTrack* hurt = state->GetHurtTrack();
   const int32_t i = hurt ? hurt->FindEvent(from, to) : -1;
   if (i < 0) return false;

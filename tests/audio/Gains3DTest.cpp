@@ -59,6 +59,9 @@ TEST_F(Gains3D, DistanceModels) {
       {1, 1, 1e30f, 1, 0, 16384}, {1, 2, 1e30f, 0.5f, 4, 10922}, {5, 0, 1e30f, 1, 4, 16384},
       {6, 1, 1e30f, 0, 4, 16384}, {5, 1, 1e30f, 1, 4, 4096}, {6, 2, 1e30f, 2, 1, 16384},
       {0, 1, 1e30f, 1, 50, 16384}, {9, 1, 1e30f, 1, 50, 16384},
+      // Past the maximum distance: the clamped models hear the source as at the maximum.
+      {1, 1, 4, 1, 16, 1024},     {2, 1, 4, 1, 16, 4096},    {2, 1, 4, 1, 4, 4096},
+      {5, 1, 4, 2, 16, 64},       {6, 1, 4, 2, 16, 1024},    {6, 1, 4, 2, 4, 1024},
   };
   for (auto& c : cases) {
     DriverCallbackSourceInterface::s_distanceModel = c.model;

@@ -175,6 +175,20 @@ TEST_F(CameraControllerTest, SmoothingFollowsByTheCameraSpeedAndSwitchingToTheCu
   ExpectNear(Placed(), 0, -10, 4);
 }
 
+TEST_F(CameraControllerTest, ResumingFromTheCameraBlendsBackOverTwoSeconds) {
+  CutToFollow();
+  m_controller.Update(40, true);  // the blend-start eye is the followed eye (0, -10, 4)
+  m_camera.SetPosition(Vector3(0, -20, 4));  // where a finishing move left the camera
+  m_controller.ResumeFromCamera();
+  ExpectNear(m_controller.m_desiredEye, 0, -20, 4);
+  Object<CameraTarget>(1)->SetPointPosition(Vector3(0, -12, 4));
+  m_controller.Update(1000, true);
+  EXPECT_TRUE(m_controller.IsBlending());
+  ExpectNear(Placed(), 0, -11, 4);  // halfway from the blend-start eye to the source
+  m_controller.Update(1000, true);
+  EXPECT_FALSE(m_controller.IsBlending());
+}
+
 TEST_F(CameraControllerTest, ForceZoomOnlyBringsTheCameraCloser) {
   CutToFollow();
   const float distance = std::sqrt(116.0f);

@@ -1,9 +1,10 @@
-// OpenGL ES 1.1 textures (refused PVR files, sampling parameters recorded once per change,
-// mipmap filters, empty render textures) and the batching vertex pool (ranges, handles that
-// die with a reset, the one-eighth and 32000-vertex resets).
+// OpenGL ES 1.1 textures (refused PVR files, sampling parameters recorded once per change and
+// reaching OpenGL for every code, mipmap filters, empty render textures) and the batching vertex
+// pool (ranges, handles that die with a reset, the one-eighth and 32000-vertex resets).
 #include "gles11/GLES11Fixture.h"
 #include "render/gles11/GLES11Texture.h"
 #include "render/gles11/VertexPool.h"
+#include "support/SamplingCodes.h"
 
 namespace gles11_test {
 namespace {
@@ -56,6 +57,36 @@ TEST_F(TextureTest, SamplingParametersAreRecordedOncePerChange) {
   EXPECT_EQ(rt->useMipmaps, 0);
   EXPECT_FLOAT_EQ(rt->invWidth, 1.0f / 64.0f);
   EXPECT_FLOAT_EQ(rt->invHeight, 1.0f / 32.0f);
+}
+
+TEST_F(TextureTest, EverySamplingCodeReachesTheTextureAtTheNextApply) {
+  auto param = [](GLenum p) {
+    GLint v = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+    return static_cast<uint32_t>(v);
+  };
+  // 2 x 2 with one mip level below, so mipmap filters are allowed.
+  bake::ByteWriter w;
+  w.U32(52).U32(2).U32(2).U32(1).U32(18).U32(20).U32(32).U32(0).U32(0).U32(0).U32(0).Bytes("PVR!", 4).U32(1);
+  for (int i = 0; i < 5; ++i) w.U32(0xFFFFFFFFu);
+  const std::string pvr = w.AsString();
+  GLES11StateCache& cache = GLES11StateCache::Get();
+  for (const auto& c : ss_test::kWrapCodeCases) {
+    std::unique_ptr<Texture> t(LoadTexture(driver, pvr));
+    t->SetSampling(c.code, c.code, 1, false);
+    t->Bind(0);
+    cache.Apply();
+    EXPECT_EQ(param(GL_TEXTURE_WRAP_S), c.mode) << "wrap code " << c.code;
+    EXPECT_EQ(param(GL_TEXTURE_WRAP_T), c.mode) << "wrap code " << c.code;
+  }
+  for (const auto& c : ss_test::kFilterCodeCases) {
+    std::unique_ptr<Texture> t(LoadTexture(driver, pvr));
+    t->SetSampling(1, 1, c.filter, c.mipmaps);
+    t->Bind(0);
+    cache.Apply();
+    EXPECT_EQ(param(GL_TEXTURE_MIN_FILTER), c.minFilter) << "filter " << c.filter << " mipmaps " << c.mipmaps;
+    EXPECT_EQ(param(GL_TEXTURE_MAG_FILTER), c.magFilter) << "filter " << c.filter;
+  }
 }
 
 TEST(VertexPoolTest, HandlesRangesAndResets) {

@@ -71,6 +71,8 @@ TEST_F(OrbTest, ADefinitionsModelShowsOnItsOrbsAndTheStateRoundTrips) {
   EXPECT_EQ(def->m_value, 25);
   EXPECT_EQ(def->m_statUpgrade, 0);  // upgrade and sign keys belong to other types
   EXPECT_EQ(def->m_sign, -1);
+  // Without "Emitter" no particle emitter follows the orb: object 0 is a real id.
+  EXPECT_EQ(def->m_emitter, -1);
 
   Orb orb;
   const float at[3] = {1, 2, 3};

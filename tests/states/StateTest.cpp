@@ -328,5 +328,59 @@ state b
   EXPECT_EQ(machine.m_flags, 1u);
 }
 
+TEST(CharacterStateMachine, AChangeRaisesTheFlagsOfTheStatesTypes) {
+  SourceGraph g(R"(
+machine m 1
+state plain
+  attr StateType 0
+state jump
+  attr StateType 4
+state fall
+  attr StateType 3
+state grab
+  attr StateType 13
+state ground
+  attr StateType 15
+state sixteen
+  attr StateType 16
+state fatality
+  attr StateType 20
+state mount
+  attr StateType 19
+  attr RideLabel 20
+state riding
+  attr StateType 19
+  attr RideLabel 19
+state attack
+  attr StateType 2
+state hurt
+  attr StateType 8
+)");
+  enum { kPlain, kJump, kFall, kGrab, kGround, kSixteen, kFatality, kMount, kRiding, kAttack, kHurt };
+  struct Case {
+    int32_t from;
+    int32_t to;
+    uint32_t flags;
+  };
+  // 0x2 on every change; the entry flags of the new state's type, or 0x4 for an attack state
+  // (types 2 and 19 carry state flag 0x4); 0x40 and 0x1000 for what was left.
+  const Case cases[] = {
+      {kPlain, kPlain, 0x2},      {kPlain, kJump, 0xA},      {kPlain, kFall, 0x12},
+      {kPlain, kGrab, 0x82},      {kPlain, kGround, 0x102},  {kPlain, kSixteen, 0x202},
+      {kPlain, kFatality, 0x402}, {kPlain, kMount, 0x816},   {kPlain, kRiding, 0x806},
+      {kPlain, kAttack, 0x6},     {kPlain, kHurt, 0x2},      {kAttack, kPlain, 0x42},
+      {kHurt, kPlain, 0x1002},    {kHurt, kHurt, 0x2},       {kRiding, kPlain, 0x1042},
+      {kRiding, kMount, 0x1816},  {kRiding, kRiding, 0x806}, {kMount, kPlain, 0x42},
+  };
+  CharacterStateMachine machine;
+  machine.InitWithGraph(nullptr, nullptr, g.graph.get());
+  for (const Case& c : cases) {
+    machine.ChangeState(c.from, true, false);
+    machine.m_flags = 0;
+    machine.ChangeState(c.to, true, false);
+    EXPECT_EQ(machine.m_flags, c.flags) << "from " << c.from << " to " << c.to;
+  }
+}
+
 }  // namespace
 }  // namespace states_test

@@ -32,20 +32,9 @@ GLES11Driver* g_liveDriver = nullptr;
 uint32_t g_liveSerial = 0;
 uint32_t g_nextSerial = 0;
 
-void ColumnMultiply(const float* left, const float* right, float* out) {
-  float r[16];
-  for (int c = 0; c < 4; ++c)
-    for (int row = 0; row < 4; ++row) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += left[k * 4 + row] * right[c * 4 + k];
-      r[c * 4 + row] = sum;
-    }
-  std::memcpy(out, r, sizeof r);
-}
-
 }  // namespace
 
-GLES11Driver::GLES11Driver() {
+GLES11Driver::GLES11Driver() : GLDriverCommon("GLES1.1") {
   m_serial = ++g_nextSerial;
   g_liveDriver = this;
   g_liveSerial = m_serial;
@@ -66,12 +55,6 @@ GLES11Driver::~GLES11Driver() {
 
 GLES11Driver* GLES11Driver::Live(uint32_t serial) {
   return (serial != 0 && serial == g_liveSerial) ? g_liveDriver : nullptr;
-}
-
-Technique* GLES11Driver::MakeBuiltinTechnique(const char* text) {
-  Technique* technique = new Technique(InternedString(""));
-  if (!ParseTechniqueText(technique, text)) Log("GLES1.1 driver: a built-in technique did not parse");
-  return technique;
 }
 
 void GLES11Driver::Init() {
@@ -145,8 +128,7 @@ void GLES11Driver::ResetRenderLists() {
   std::vector<uint32_t>().swap(m_formatGroups);
 }
 
-bool GLES11Driver::BeginFrame() {
-  if (!RenderDriver::BeginFrame()) return false;
+void GLES11Driver::FrameBegun() {
   const uint32_t c = m_clearColor;
   glClearColor(static_cast<float>((c >> 16) & 0xFF) * 0.003921569f, static_cast<float>((c >> 8) & 0xFF) * 0.003921569f,
                static_cast<float>(c & 0xFF) * 0.003921569f, static_cast<float>((c >> 24) & 0xFF) * 0.003921569f);
@@ -162,56 +144,29 @@ bool GLES11Driver::BeginFrame() {
   m_opaque.clear();
   m_alphaTested.clear();
   m_blended.clear();
-  return true;
 }
 
-bool GLES11Driver::EndFrame() {
-  if (!IsInFrame()) return false;
-  Flush();
-  // The frame goes to OpenGL now: a surface whose present does not flush (an EGL pbuffer)
-  // would let the GL keep every frame's commands and the memory they hold.
-  glFlush();
-  return RenderDriver::EndFrame();
-}
+void GLES11Driver::FlushFrame() { glFlush(); }
 
-bool GLES11Driver::Begin2D() {
-  Flush();
-  if (m_in2D) return false;
-  m_in2D = 1;
+void GLES11Driver::ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) { glViewport(x, y, w, h); }
+
+void GLES11Driver::Entered2D() {
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(m_projection2D);
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glLoadIdentity();
   glPushMatrix();
-  return true;
 }
 
-bool GLES11Driver::End2D() {
-  Flush();
-  if (!m_in2D) return false;
-  m_in2D = 0;
+void GLES11Driver::Left2D() {
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(m_matrices[kMatrixProjection]);
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glLoadMatrixf(m_matrices[kMatrixView]);
   glPushMatrix();
-  return true;
 }
-
-void GLES11Driver::SetMaterial(Material* material) {
-  m_usingOwnMaterial = 1;
-  if (material) m_ownMaterial.Assign(*material);
-  UseMaterial(&m_ownMaterial);
-}
-
-void GLES11Driver::UseMaterial(Material* material) {
-  m_usingOwnMaterial = material ? 0 : 1;
-  m_currentMaterial = material ? material : &m_ownMaterial;
-}
-
-void GLES11Driver::SetProjection(int kind, float* m) { OrientProjection(kind, m, m_orientation, m_viewport); }
 
 void GLES11Driver::SetMatrix(int slot, const float* matrix) {
   if (slot < 0 || slot >= kMatrixSlotCount) return;
@@ -250,60 +205,6 @@ void GLES11Driver::SetMatrix(int slot, const float* matrix) {
 const float* GLES11Driver::GetMatrix(int slot) {
   if (slot < 0 || slot >= kMatrixSlotCount) return m_matrices[kMatrixWorld];
   return m_matrices[slot];
-}
-
-void GLES11Driver::SetViewport(const ScreenRect& rect) {
-  m_viewport = rect;
-  float w = static_cast<float>(rect.right - rect.left);
-  float h = static_cast<float>(rect.bottom - rect.top);
-  float W = w, H = h;
-  if (m_orientation == 1 || m_orientation == 3) {
-    W = h;
-    H = w;
-  }
-  if (W >= 1.0f && H >= 1.0f) {
-    // The drawable holds the logical screen times the screen scale, as on the 2.0 back end.
-    float scale = GetRenderScreenScale();
-    glViewport(rect.left, rect.top, static_cast<GLsizei>(W * scale), static_cast<GLsizei>(H * scale));
-  }
-  float* p = m_projection2D;
-  std::memset(p, 0, sizeof m_projection2D);
-  p[0] = 2.0f / W;
-  p[5] = 2.0f / H;
-  p[10] = -1.0f;
-  p[11] = -1.0f;
-  p[14] = -0.0f;
-  p[15] = 1.0f;
-  const float c = -4.371139e-08f;
-  const float R[16] = {c, -1, -0.0f, 0, 1, c, 0, 0, -0.0f, 0, 1, 0, 0, 0, 0, 1};
-  switch (m_orientation) {
-    case 0:
-      p[4] = p[6] = -0.0f;
-      p[5] = -2.0f / H;
-      p[12] = -1.0f;
-      p[13] = 1.0f;
-      p[14] = 0.0f;
-      break;
-    case 1:
-      p[4] = p[6] = -0.0f;
-      p[5] = -2.0f / H;
-      p[12] = -1.0f;
-      p[13] = -1.0f;
-      p[14] = 0.0f;
-      ColumnMultiply(p, R, p);
-      break;
-    case 3:
-      p[0] = -2.0f / W;
-      p[1] = p[2] = -0.0f;
-      p[12] = 1.0f;
-      p[13] = 1.0f;
-      p[14] = 0.0f;
-      ColumnMultiply(p, R, p);
-      break;
-    default:
-      break;
-  }
-  if (m_defaultRenderTarget) m_defaultRenderTarget->SetSize(static_cast<int32_t>(W), static_cast<int32_t>(H));
 }
 
 void GLES11Driver::SetFog(uint32_t argb, bool linear, float start, float end, float density, bool nicest) {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/GLDriverCommon.h"
 #include "render/Material.h"
 #include "render/ParamValue.h"
-#include "render/RenderDriver.h"
 #include "render/gles11/VertexPool.h"
 
 class GLES11RenderItem;
@@ -30,7 +30,7 @@ enum GLES11AutoValue : int {
   kAutoValueCount = 27,
 };
 
-class GLES11Driver : public RenderDriver {
+class GLES11Driver : public GLDriverCommon {
  public:
   struct QueueEntry {
     RenderItem* item = nullptr;
@@ -51,25 +51,8 @@ class GLES11Driver : public RenderDriver {
   void ResetRenderLists() override;
   InternedString GetName() override { return InternedString(kGLES11DriverName); }
   bool SupportsShaders() override { return false; }
-  bool BeginFrame() override;
-  bool EndFrame() override;
-  bool Begin2D() override;
-  bool End2D() override;
-  void SetClearColor(uint32_t argb) override { m_clearColor = argb; }
-  uint32_t GetClearColor() override { return m_clearColor; }
-  void SetClearDepth(bool clear) override { m_clearDepth = clear ? 1 : 0; }
-  void SetClearColorBuffer(bool clear) override { m_clearColorBuffer = clear ? 1 : 0; }
-  void SetMaterial(Material* material) override;
-  void UseMaterial(Material* material) override;
-  void SetProjection(int kind, float* matrix) override;
-  int GetOrientation() override { return m_orientation; }
-  void SetOrientation(int code) override { m_orientation = code; }
   void SetMatrix(int slot, const float* matrix) override;
   const float* GetMatrix(int slot) override;
-  void SetViewport(const ScreenRect& rect) override;
-  ScreenRect GetViewport() override { return m_viewport; }
-  void SetFogEnabled(bool enabled) override { m_fogEnabled = enabled ? 1 : 0; }
-  bool IsFogEnabled() override { return m_fogEnabled != 0; }
   void SetFog(uint32_t argb, bool linear, float start, float end, float density, bool nicest) override;
   bool AddLight(const LightParams* light) override;
   void ClearLights() override;
@@ -94,8 +77,6 @@ class GLES11Driver : public RenderDriver {
   int32_t RegisterRenderItem(GLES11RenderItem* item);
   VertexPool& Pool() { return m_pool; }
   const std::vector<ParamValue>& AutoValues() const { return m_autoValues; }
-  const float* Projection2D() const { return m_projection2D; }
-  bool In2D() const { return m_in2D != 0; }
   // glDrawElements / glDrawArrays calls made so far (tests and the profiler read it).
   uint32_t DrawCallCount() const { return m_drawCalls; }
   size_t FormatGroupCount() const { return m_formatGroups.size(); }
@@ -108,6 +89,11 @@ class GLES11Driver : public RenderDriver {
   static bool CompareFarFirst(const QueueEntry& a, const QueueEntry& b);
 
  private:
+  void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) override;
+  void FrameBegun() override;
+  void FlushFrame() override;
+  void Entered2D() override;
+  void Left2D() override;
   void InitAutoValues();
   void UpdateAutoValues(RenderItem* item, int pass);
   FixedFunctionShader* ShaderOf(RenderItem* item, int pass) const;
@@ -122,26 +108,14 @@ class GLES11Driver : public RenderDriver {
   void ResetClientState();
   void PrimitiveState(uint32_t argb, const float* vertices, int size);
   void DrawPrimitive(GLenum mode, int count);
-  Technique* MakeBuiltinTechnique(const char* text);
 
   uint32_t m_serial = 0;
   int m_maxTextureUnits = 1;
-  ScreenRect m_viewport;
-  int m_orientation = 0;
-  uint8_t m_fogEnabled = 0;
   uint8_t m_fogApplied = 0;
   uint8_t m_lightsApplied = 0;
-  uint32_t m_clearColor = 0;
-  uint8_t m_clearColorBuffer = 1;
-  uint8_t m_clearDepth = 1;
-  uint8_t m_in2D = 0;
-  float m_projection2D[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   uint8_t m_matrixIsIdentity[kMatrixSlotCount] = {};
   float m_matrices[kMatrixSlotCount][16] = {};
   int m_lightCount = 0;
-  uint8_t m_usingOwnMaterial = 0;
-  Material m_ownMaterial;
-  Material* m_currentMaterial = nullptr;
   // Vertex format of each format group (the group number is the position).
   std::vector<uint32_t> m_formatGroups;
   std::vector<ParamValue> m_autoValues;

@@ -1,26 +1,33 @@
-// Loading, creating and binding OpenGL ES 1.1 textures. A PVR file is checked whole before any
-// OpenGL call; a failed load leaves no OpenGL texture behind.
+// Creating and binding OpenGL ES 1.1 textures, the warm-up draw, and the entry points the shared
+// PVR upload calls.
 #include "render/gles11/GLES11Texture.h"
 
 #include <cstring>
-#include <string>
 
-#include "core/Memory.h"
-#include "core/Platform.h"
-#include "core/Stream.h"
-#include "render/PvrFile.h"
 #include "render/gles11/GLES11StateCache.h"
 
 namespace {
 
-void ClearGLErrors() {
-  for (int i = 0; i < 100 && glGetError() != GL_NO_ERROR; ++i) {
-  }
+const GLTextureCalls& Calls() {
+  static const GLTextureCalls calls = [] {
+    GLTextureCalls c;
+    c.genTextures = &glGenTextures;
+    c.deleteTextures = &glDeleteTextures;
+    c.bindTexture = &glBindTexture;
+    c.texImage2D = &glTexImage2D;
+    c.compressedTexImage2D = &glCompressedTexImage2D;
+    c.pixelStorei = &glPixelStorei;
+    c.getIntegerv = &glGetIntegerv;
+    c.getError = &glGetError;
+    c.hasPvrtc = &GLES11Texture::HasPvrtc;
+    return c;
+  }();
+  return calls;
 }
 
-GLenum WrapMode(int32_t code) { return (code >= 1 && code <= 4) ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
-
 }  // namespace
+
+GLES11Texture::GLES11Texture() : GLTexture(Calls()) {}
 
 bool GLES11Texture::HasPvrtc() {
   static int state = -1;
@@ -32,28 +39,24 @@ bool GLES11Texture::HasPvrtc() {
 }
 
 GLES11Texture::~GLES11Texture() {
-  if (glName != 0) {
-    GLES11StateCache& cache = GLES11StateCache::Get();
-    // OpenGL unbinds a deleted texture; the cache must not believe it is still bound.
-    for (int u = 0; u < cache.UnitCount(); ++u) {
-      if (GLES11TextureUnitState* a = cache.AppliedUnit(u)) {
-        if (a->texture == glName) a->texture = 0;
-      }
+  if (glName == 0) return;
+  // OpenGL unbinds a deleted texture; the cache must not believe it is still bound.
+  GLES11StateCache& cache = GLES11StateCache::Get();
+  for (int u = 0; u < cache.UnitCount(); ++u) {
+    if (GLES11TextureUnitState* a = cache.AppliedUnit(u)) {
+      if (a->texture == glName) a->texture = 0;
     }
-    glDeleteTextures(1, &glName);
   }
-  glName = 0;
-  MemoryTracker::RemoveTextureBytes(byteSize);
 }
 
-void GLES11Texture::FailLoad() {
-  width = 0;
-  height = 0;
-  if (glName != 0) glDeleteTextures(1, &glName);
+void GLES11Texture::BoundForUpload() {
+  GLES11StateCache& cache = GLES11StateCache::Get();
+  if (GLES11TextureUnitState* a = cache.AppliedUnit(cache.applied.activeUnit)) a->texture = glName;
+}
+
+void GLES11Texture::UnboundAfterFailure() {
   GLES11StateCache& cache = GLES11StateCache::Get();
   if (GLES11TextureUnitState* a = cache.AppliedUnit(cache.wanted.activeUnit)) a->texture = 0;
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glName = 0;
 }
 
 void GLES11Texture::WarmUp() {
@@ -100,94 +103,6 @@ void GLES11Texture::WarmUp() {
   appliedFilter = -1;
 }
 
-uint32_t GLES11Texture::Load(MemoryStream& stream, const InternedString& newName) {
-  if (!newName.IsNull() && newName.length() > 0) name = newName;
-  loaded = 1;
-  const char* label = name.IsNull() ? "" : name.c_str();
-  ClearGLErrors();
-
-  PvrFile file;
-  std::string reason;
-  if (!file.Parse(stream.Data(), static_cast<size_t>(stream.GetLength() > 0 ? stream.GetLength() : 0), &reason)) {
-    Log("texture '%s': PVR refused: %s", label, reason.c_str());
-    return 0;
-  }
-  if (file.format.compressed && !HasPvrtc()) {
-    static bool logged = false;
-    if (!logged) {
-      Log("texture '%s': PVRTC textures need GL_IMG_texture_compression_pvrtc, which this OpenGL lacks", label);
-      logged = true;
-    }
-    return 0;
-  }
-  const PvrUpload upload = PvrUploadFor(file);
-  hasMipmaps = file.hasMipmaps ? 1 : 0;
-  isCubeMap = file.isCubeMap ? 1 : 0;
-  hasAlpha = file.hasAlpha ? 1 : 0;
-
-  if (glName != 0) {
-    // Loading again replaces the earlier texture.
-    glDeleteTextures(1, &glName);
-    glName = 0;
-    MemoryTracker::RemoveTextureBytes(byteSize);
-    byteSize = 0;
-  }
-  glGenTextures(1, &glName);
-  if (glName == 0) {
-    Log("texture '%s': OpenGL gave no texture name", label);
-    return 0;
-  }
-  GLES11StateCache& cache = GLES11StateCache::Get();
-  if (GLES11TextureUnitState* a = cache.AppliedUnit(cache.applied.activeUnit)) a->texture = glName;
-  glBindTexture(GL_TEXTURE_2D, glName);
-  if (GLenum error = glGetError(); error != GL_NO_ERROR) {
-    Log("texture '%s': binding failed with OpenGL error 0x%04X", label, error);
-    FailLoad();
-    return 0;
-  }
-  GLint alignment = 4;
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-  if (alignment != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  width = static_cast<int32_t>(file.header.width);
-  height = static_cast<int32_t>(file.header.height);
-  invWidth = file.header.width >= 1 ? 1.0f / static_cast<float>(file.header.width) : 0.0f;
-  invHeight = file.header.height >= 1 ? 1.0f / static_cast<float>(file.header.height) : 0.0f;
-
-  bool failed = false;
-  uint64_t uploaded = 0;
-  for (const PvrLevel& level : file.levels) {
-    const uint8_t* data = stream.Data() + level.offset;
-    GLsizei w = static_cast<GLsizei>(level.width);
-    GLsizei h = static_cast<GLsizei>(level.height);
-    uploaded += level.size;
-    if (upload.compressed) {
-      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level.level), upload.compressed, w, h, 0,
-                             static_cast<GLsizei>(level.size), data);
-    } else {
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level.level), static_cast<GLint>(upload.format), w, h, 0,
-                   upload.format, upload.type, data);
-    }
-    if (GLenum error = glGetError(); error != GL_NO_ERROR) {
-      if (upload.compressed && level.width != level.height)
-        Log("glCompressedTexImage2D failed possibly because the texture is not square");
-      Log("texture '%s': upload of surface %u level %u (%u x %u) failed with OpenGL error 0x%04X", label,
-          level.surface, level.level, level.width, level.height, error);
-      failed = true;
-      break;
-    }
-  }
-  if (alignment != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-  byteSize = uploaded > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(uploaded);
-  if (failed) FailLoad();
-  else WarmUp();
-  MemoryTracker::AddTextureBytes(byteSize);
-  appliedWrapS = -1;
-  appliedWrapT = -1;
-  appliedFilter = -1;
-  appliedUseMipmaps = useMipmaps ? 0 : 1;
-  return glName;
-}
-
 void GLES11Texture::BindNowForUpload() {
   if (glName == 0) glGenTextures(1, &glName);
   useMipmaps = 0;
@@ -205,35 +120,19 @@ void GLES11Texture::BindNowForUpload() {
 
 uint32_t GLES11Texture::Create(const InternedString& newName, const InternedString& formatName, int32_t w, int32_t h) {
   (void)formatName;  // every render texture of this back end is RGBA 5551
-  appliedWrapS = -1;
-  appliedWrapT = -1;
-  appliedFilter = -1;
-  appliedUseMipmaps = useMipmaps ? 0 : 1;
-  name = newName;
-  width = w;
-  height = h;
-  invWidth = w >= 1 ? 1.0f / static_cast<float>(w) : 0.0f;
-  invHeight = h >= 1 ? 1.0f / static_cast<float>(h) : 0.0f;
-  rgbaStorage = 0;
+  BeginCreate(newName, w, h);
   BindNowForUpload();
   if (w > 0 && h > 0) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, nullptr);
   return glName;
 }
 
 bool GLES11Texture::UploadRgba(int32_t w, int32_t h, const uint8_t* pixels) {
-  if (w < 1 || h < 1 || w > 4096 || h > 4096 || !pixels) return false;
-  int32_t pw = 1, ph = 1;
-  while (pw < w) pw <<= 1;
-  while (ph < h) ph <<= 1;
+  int32_t pw = 0, ph = 0;
+  if (!RgbaStorageSize(w, h, pixels, &pw, &ph)) return false;
   BindNowForUpload();
   if (!rgbaStorage || pw != width || ph != height) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    rgbaStorage = 1;
-    width = pw;
-    height = ph;
-    invWidth = 1.0f / static_cast<float>(pw);
-    invHeight = 1.0f / static_cast<float>(ph);
-    byteSize = static_cast<uint32_t>(pw * ph * 4);
+    SetRgbaStorage(pw, ph);
   }
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   return glGetError() == GL_NO_ERROR;
@@ -248,32 +147,18 @@ void GLES11Texture::Bind(int unit) {
   if (!u || !p) return;
   u->enabled = 1;
   u->texture = glName;
-  bool changed = false;
-  if (appliedUseMipmaps != useMipmaps) {
-    appliedUseMipmaps = useMipmaps;
-    changed = true;
-  }
-  if (appliedFilter != filter) {
-    appliedFilter = filter;
-    changed = true;
-  }
-  if (appliedWrapS != wrapS) {
-    appliedWrapS = wrapS;
-    p->value[kParamWrapS] = static_cast<int>(WrapMode(wrapS));
+  const SamplingChanges changes = TakeSamplingChanges();
+  if (changes.wrapS) {
+    p->value[kParamWrapS] = static_cast<int>(changes.wrapSMode);
     p->changed[kParamWrapS] = 1;
   }
-  if (appliedWrapT != wrapT) {
-    appliedWrapT = wrapT;
-    p->value[kParamWrapT] = static_cast<int>(WrapMode(wrapT));
+  if (changes.wrapT) {
+    p->value[kParamWrapT] = static_cast<int>(changes.wrapTMode);
     p->changed[kParamWrapT] = 1;
   }
-  if (changed) {
-    GLenum mag = filter == 0 ? GL_NEAREST : GL_LINEAR;
-    GLenum min = mag;
-    if (hasMipmaps && useMipmaps)
-      min = filter == 2 ? GL_LINEAR_MIPMAP_LINEAR : (filter == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-    p->value[kParamMinFilter] = static_cast<int>(min);
-    p->value[kParamMagFilter] = static_cast<int>(mag);
+  if (changes.filters) {
+    p->value[kParamMinFilter] = static_cast<int>(changes.minFilter);
+    p->value[kParamMagFilter] = static_cast<int>(changes.magFilter);
     p->changed[kParamMinFilter] = 1;
     p->changed[kParamMagFilter] = 1;
   }

@@ -33,20 +33,9 @@ constexpr float kByteToUnit = 0.003922f;
 // Generic attribute location of the colour stream (attribute locations are stream numbers).
 constexpr GLuint kColorAttribute = 2;
 
-void ColumnMultiply(const float* left, const float* right, float* out) {
-  float r[16];
-  for (int c = 0; c < 4; ++c)
-    for (int row = 0; row < 4; ++row) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += left[k * 4 + row] * right[c * 4 + k];
-      r[c * 4 + row] = sum;
-    }
-  std::memcpy(out, r, sizeof r);
-}
-
 }  // namespace
 
-GLES2Driver::GLES2Driver() = default;
+GLES2Driver::GLES2Driver() : GLDriverCommon("GLES2") {}
 
 GLES2Driver::~GLES2Driver() {
   m_opaque.clear();
@@ -79,12 +68,6 @@ RenderTarget* GLES2Driver::MakeTarget(const char* targetName, bool makeCurrent) 
   AddRenderTarget(target);
   if (makeCurrent) SetRenderTarget(target);
   return target;
-}
-
-Technique* GLES2Driver::MakeBuiltinTechnique(const char* text) {
-  Technique* technique = new Technique(InternedString(""));
-  if (!ParseTechniqueText(technique, text)) Log("GLES2 driver: a built-in technique did not parse");
-  return technique;
 }
 
 void GLES2Driver::PrepareEmbedded2DMaterial(Material* material, Technique* technique) {
@@ -202,53 +185,14 @@ void GLES2Driver::ReloadTechniques() {
   }
 }
 
-bool GLES2Driver::BeginFrame() {
-  if (!RenderDriver::BeginFrame()) return false;
+void GLES2Driver::FrameBegun() {
   GLStateCache::Get().Reset();
   if (RenderTarget* target = GetRenderTarget()) target->Begin(true);
-  return true;
 }
 
-bool GLES2Driver::EndFrame() {
-  if (!IsInFrame()) return false;
-  Flush();
-  // The frame goes to OpenGL now: a surface whose present does not flush (an EGL pbuffer)
-  // would let the GL keep every frame's commands and the memory they hold.
-  glFlush();
-  return RenderDriver::EndFrame();
-}
+void GLES2Driver::FlushFrame() { glFlush(); }
 
-bool GLES2Driver::Begin2D() {
-  Flush();
-  if (m_in2D) return false;
-  m_in2D = 1;
-  return true;
-}
-
-bool GLES2Driver::End2D() {
-  Flush();
-  if (!m_in2D) return false;
-  m_in2D = 0;
-  return true;
-}
-
-void GLES2Driver::SetMaterial(Material* material) {
-  m_ownMaterialSelected = 1;
-  if (material) m_ownMaterial.Assign(*material);
-  UseMaterial(&m_ownMaterial);
-}
-
-void GLES2Driver::UseMaterial(Material* material) {
-  if (material) {
-    m_ownMaterialSelected = 0;
-    m_currentMaterial = material;
-  } else {
-    m_ownMaterialSelected = 1;
-    m_currentMaterial = &m_ownMaterial;
-  }
-}
-
-void GLES2Driver::SetProjection(int kind, float* m) { OrientProjection(kind, m, m_orientation, m_viewport); }
+void GLES2Driver::ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) { glViewport(x, y, w, h); }
 
 void GLES2Driver::SetMatrix(int slot, const float* matrix) {
   if (slot < 0 || slot >= kMatrixSlotCount) return;
@@ -265,52 +209,6 @@ void GLES2Driver::SetMatrix(int slot, const float* matrix) {
 const float* GLES2Driver::GetMatrix(int slot) {
   if (slot < 0 || slot >= kMatrixSlotCount) return m_matrices[0].m;
   return m_matrices[slot + 2].m;
-}
-
-void GLES2Driver::SetViewport(const ScreenRect& rect) {
-  m_viewport = rect;
-  float w = static_cast<float>(rect.right - rect.left);
-  float h = static_cast<float>(rect.bottom - rect.top);
-  float W = w, H = h;
-  if (m_orientation == 1 || m_orientation == 3) {
-    W = h;
-    H = w;
-  }
-  if (H >= 1.0f && W > 0.0f) {
-    float scale = GetRenderScreenScale();
-    glViewport(rect.left, rect.top, static_cast<GLsizei>(W * scale), static_cast<GLsizei>(H * scale));
-  }
-  float* p = m_projection2D;
-  std::memset(p, 0, sizeof m_projection2D);
-  p[0] = 2.0f / W;
-  p[5] = 2.0f / H;
-  p[10] = -1.0f;
-  p[11] = -1.0f;
-  p[15] = 1.0f;
-  const float c = -4.371139e-08f;
-  const float R[16] = {c, -1, 0, 0, 1, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  switch (m_orientation) {
-    case 0:
-      p[5] = -2.0f / H;
-      p[12] = -1.0f;
-      p[13] = 1.0f;
-      break;
-    case 1:
-      p[5] = -2.0f / H;
-      p[12] = -1.0f;
-      p[13] = -1.0f;
-      ColumnMultiply(p, R, p);
-      break;
-    case 3:
-      p[0] = -2.0f / W;
-      p[12] = 1.0f;
-      p[13] = 1.0f;
-      ColumnMultiply(p, R, p);
-      break;
-    default:
-      break;
-  }
-  if (m_defaultRenderTarget) m_defaultRenderTarget->SetSize(static_cast<int32_t>(W), static_cast<int32_t>(H));
 }
 
 void GLES2Driver::SetFog(uint32_t argb, bool linear, float start, float end, float density, bool nicest) {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/GLDriverCommon.h"
 #include "render/Material.h"
 #include "render/ParamValue.h"
-#include "render/RenderDriver.h"
 
 class GLES2VertexData;
 class ShaderProgram;
@@ -82,7 +82,7 @@ constexpr int kMaxDriverTextureUnits = 8;
 // case. False for a name that is not a semantic.
 bool LookupSemantic(const char* name, uint32_t* id, uint16_t* type);
 
-class GLES2Driver : public RenderDriver {
+class GLES2Driver : public GLDriverCommon {
  public:
   struct MatrixRecord {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -103,27 +103,10 @@ class GLES2Driver : public RenderDriver {
   void ReloadTechniques() override;
   InternedString GetName() override { return InternedString(kGLES2DriverName); }
   bool SupportsShaders() override { return true; }
-  bool BeginFrame() override;
-  bool EndFrame() override;
-  bool Begin2D() override;
-  bool End2D() override;
   void BeginPostEffects(void* effectChainHead, const ScreenRect& rect) override;
   void RenderPostEffects() override;
-  void SetClearColor(uint32_t argb) override { m_clearColor = argb; }
-  uint32_t GetClearColor() override { return m_clearColor; }
-  void SetClearDepth(bool clear) override { m_clearDepth = clear ? 1 : 0; }
-  void SetClearColorBuffer(bool clear) override { m_clearColorBuffer = clear ? 1 : 0; }
-  void SetMaterial(Material* material) override;
-  void UseMaterial(Material* material) override;
-  void SetProjection(int kind, float* matrix) override;
-  int GetOrientation() override { return m_orientation; }
-  void SetOrientation(int code) override { m_orientation = code; }
   void SetMatrix(int slot, const float* matrix) override;
   const float* GetMatrix(int slot) override;
-  void SetViewport(const ScreenRect& rect) override;
-  ScreenRect GetViewport() override { return m_viewport; }
-  void SetFogEnabled(bool enabled) override { m_fogEnabled = enabled ? 1 : 0; }
-  bool IsFogEnabled() override { return m_fogEnabled != 0; }
   void SetFog(uint32_t argb, bool linear, float start, float end, float density, bool nicest) override;
   bool AddLight(const LightParams* light) override;
   void ClearLights() override;
@@ -160,7 +143,6 @@ class GLES2Driver : public RenderDriver {
   void PrepareLightArrays();
   void UploadAutoUniforms(RenderItem* item, int pass, ShaderProgram* program);
   const std::vector<ParamValue>& AutoValues() const { return m_autoValues; }
-  const float* Projection2D() const { return m_projection2D; }
   int DirectionalLightCount() const { return m_dirCount; }
   int PointLightCount() const { return m_pointCount; }
   float FogRange() const { return m_fogRange; }
@@ -179,14 +161,15 @@ class GLES2Driver : public RenderDriver {
   size_t QueuedCount() const { return m_opaque.size() + m_alphaTested.size() + m_blended.size(); }
 
  private:
+  void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h) override;
+  void FrameBegun() override;
+  void FlushFrame() override;
   void DrawLine(const float* from, const float* to, uint32_t argb, bool twoD);
   RenderTarget* MakeTarget(const char* targetName, bool makeCurrent);
-  Technique* MakeBuiltinTechnique(const char* text);
   void PrepareEmbedded2DMaterial(Material* material, Technique* technique);
   void SortAndDraw(std::vector<QueueEntry>* queue, int kind);
 
   std::vector<ParamValue> m_autoValues;
-  uint8_t m_fogEnabled = 0;
   uint32_t m_fogColor = 0xFFFFFFFFu;
   float m_fogStart = 1.0f;
   float m_fogEnd = 1000.0f;
@@ -211,17 +194,7 @@ class GLES2Driver : public RenderDriver {
   float m_linePositions[6] = {};
   // The world slot as it stood when a 3D line was asked for: the line is drawn in it.
   float m_lineWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  ScreenRect m_viewport;
-  int m_orientation = 0;
-  uint32_t m_clearColor = 0;
-  uint8_t m_clearColorBuffer = 1;
-  uint8_t m_clearDepth = 1;
-  uint8_t m_in2D = 0;
-  float m_projection2D[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   MatrixRecord m_matrices[kMatrixRecordCount];
-  Material m_ownMaterial;
-  uint8_t m_ownMaterialSelected = 0;
-  Material* m_currentMaterial = nullptr;
   // Light list as added this frame.
   int m_lightCount = 0;
   int32_t m_lightKinds[kMaxDriverLights] = {};
