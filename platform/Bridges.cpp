@@ -393,9 +393,10 @@ void ShowXPR() {
   const bool returns = s_xprReturnsToGame;
   if (returns) ReturnFromOverlay();
   else PauseGame();
-  // Closing the window gives the game back: resumed unless it was never paused.
-  Freemium().SetClosedHandler([returns] {
-    if (!returns) ResumeGame();
+  // Closing the window gives the game back the same way, by the open mode at that moment.
+  Freemium().SetClosedHandler([] {
+    if (s_xprReturnsToGame) ReturnFromOverlay();
+    else ResumeGame();
   });
   if (AppController::GameOrientation() == 3) Freemium().XprLandscapeLeft();
   else Freemium().XprLandscapeRight();
