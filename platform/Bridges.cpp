@@ -50,6 +50,7 @@ struct Button {
   float turn = 0;
   float tx = 0, ty = 0;  // translation after the turn
   int timer = 0;
+  bool highlighted = false;  // a touch that began on it is on it
 };
 
 std::mutex s_viewMutex;  // the views' state: game thread, plus tests and the main thread's reads
@@ -374,6 +375,7 @@ ButtonView GetVButtonView() {
   std::lock_guard<std::mutex> lock(s_viewMutex);
   ButtonView v;
   v.shown = s_button.loaded && !s_button.hidden;
+  v.highlighted = v.shown && s_button.highlighted;
   // The frame (260, 420, 55, 55) turned about its centre, then moved by the translation in
   // the turned frame.
   const float c = std::cos(s_button.turn), s = std::sin(s_button.turn);
@@ -381,6 +383,11 @@ ButtonView GetVButtonView() {
   v.centreY = 420 + 27.5f + s * s_button.tx + c * s_button.ty;
   v.turn = s_button.turn;
   return v;
+}
+
+void SetVButtonHighlighted(bool highlighted) {
+  std::lock_guard<std::mutex> lock(s_viewMutex);
+  s_button.highlighted = highlighted;
 }
 
 bool VButtonContains(float viewX, float viewY) {
@@ -393,9 +400,10 @@ void ShowXPR() {
   const bool returns = s_xprReturnsToGame;
   if (returns) ReturnFromOverlay();
   else PauseGame();
-  // Closing the window gives the game back: resumed unless it was never paused.
-  Freemium().SetClosedHandler([returns] {
-    if (!returns) ResumeGame();
+  // Closing the window gives the game back the same way, by the open mode at that moment.
+  Freemium().SetClosedHandler([] {
+    if (s_xprReturnsToGame) ReturnFromOverlay();
+    else ResumeGame();
   });
   if (AppController::GameOrientation() == 3) Freemium().XprLandscapeLeft();
   else Freemium().XprLandscapeRight();

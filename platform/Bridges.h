@@ -52,6 +52,8 @@ void GetVButtonTranslation(float* x, float* y);
 void ShowXPR();
 // True when the touch (portrait view points) lands on the shown entry button.
 bool VButtonContains(float viewX, float viewY);
+// The button shows its highlighted picture while a touch that began on it lies on it.
+void SetVButtonHighlighted(bool highlighted);
 // Whether a point of the game view (portrait points) lies on the banner while a banner picture
 // is drawn there; a tap on it goes to the ad mediator (BannerTapped, on the views' loop).
 bool BannerContains(float viewX, float viewY);
@@ -127,6 +129,7 @@ BannerView GetBannerView();
 const host::AdPicture* BannerPicture(int* serial);
 struct ButtonView {
   bool shown = false;
+  bool highlighted = false;
   float centreX = 0, centreY = 0, turn = 0;
 };
 ButtonView GetVButtonView();

@@ -48,6 +48,7 @@ bool EAGLView::RouteToViews(const std::vector<host::Touch>& touches) {
   if (t.phase == host::TouchPhase::kBegan && VButtonContains(t.viewX, t.viewY)) {
     s_buttonTracking = true;
     s_buttonTouch = t.id;
+    SetVButtonHighlighted(true);
     return true;
   }
   if (t.phase == host::TouchPhase::kBegan && BannerContains(t.viewX, t.viewY)) {
@@ -65,7 +66,10 @@ bool EAGLView::RouteToViews(const std::vector<host::Touch>& touches) {
   if (!s_buttonTracking || t.id != s_buttonTouch) return false;
   if (t.phase == host::TouchPhase::kEnded || t.phase == host::TouchPhase::kCancelled) {
     s_buttonTracking = false;
+    SetVButtonHighlighted(false);
     if (t.phase == host::TouchPhase::kEnded && VButtonContains(t.viewX, t.viewY)) ShowXPR();
+  } else {
+    SetVButtonHighlighted(VButtonContains(t.viewX, t.viewY));
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "core/Stream.h"
 #include "game/interface/sprites/FontSet.h"
 #include "host/Paths.h"
+#include "host/Surface.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
 #include "platform/MoviePlayer.h"
@@ -32,6 +33,7 @@ const MoviePlayer* s_moviePictureOwner = nullptr;
 int64_t s_movieSerial = -1;
 std::unique_ptr<PictureSprite> s_skipPicture;
 std::unique_ptr<PictureSprite> s_buttonPicture;
+std::unique_ptr<PictureSprite> s_buttonHighlightPicture;
 bool s_triedSkip = false;
 bool s_triedButton = false;
 }  // namespace
@@ -74,6 +76,20 @@ std::unique_ptr<PictureSprite> LoadBundlePicture(const std::string& file, int32_
   if (bytes.empty() || bytes.size() > (1u << 24)) return fail("is empty or too large");
   Texture* texture = CreateTexture();
   if (!texture) return fail("has no texture to go to (no render driver)");
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0) {
+    int pw = 0, ph = 0;
+    std::vector<uint8_t> rgba;
+    if (!host::ReadPngBytes(std::string(bytes.begin(), bytes.end()), &pw, &ph, &rgba) ||
+        !texture->UploadRgba(pw, ph, rgba.data())) {
+      delete texture;
+      return fail("does not load");
+    }
+    // The upload's storage is the picture's size rounded up to powers of two.
+    int32_t texW = 1, texH = 1;
+    while (texW < pw) texW *= 2;
+    while (texH < ph) texH *= 2;
+    return std::make_unique<PictureSprite>(texture, texW, texH, pw, ph);
+  }
   MemoryStream stream;
   stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bytes.size()), bytes.data());
   if (!texture->Load(stream, InternedString(file.c_str()))) {
@@ -267,15 +283,18 @@ void DrawShellViews() {
   const bool began = driver->Begin2D();
   DrawBanner(orientation);
   if (button.shown) {
-    if (!s_buttonPicture && !s_triedButton) {
+    if (!s_triedButton) {
       s_triedButton = true;
-      s_buttonPicture = LoadBundlePicture("FREEMIUMXPR_RES/VN_button_00.pvr", 55, 55);
+      s_buttonPicture = LoadBundlePicture("FREEMIUMXPR_RES/VN_button_00.png", 0, 0);
+      s_buttonHighlightPicture = LoadBundlePicture("FREEMIUMXPR_RES/VN_button_01.png", 0, 0);
     }
-    if (s_buttonPicture) {
+    PictureSprite* picture = button.highlighted && s_buttonHighlightPicture ? s_buttonHighlightPicture.get()
+                                                                           : s_buttonPicture.get();
+    if (picture) {
       float turn = 0;
       const host::Rect box =
           ViewBox(button.centreX, button.centreY, kVButtonSize, kVButtonSize, button.turn, orientation, &turn);
-      s_buttonPicture->DrawPicture(box.x, box.y, box.width, box.height, turn, 1.0f);
+      picture->DrawPicture(box.x, box.y, box.width, box.height, turn, 1.0f);
     }
   }
   DrawActivity(orientation);
@@ -288,6 +307,7 @@ void ReleaseShellViewPictures() {
   s_movieSerial = -1;
   s_skipPicture.reset();
   s_buttonPicture.reset();
+  s_buttonHighlightPicture.reset();
   s_bannerPicture.reset();
   s_bannerSerial = -1;
   s_whitePicture.reset();

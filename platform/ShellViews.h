@@ -30,7 +30,8 @@ class PictureSprite : public Sprite {
   int32_t m_h = 0;
 };
 
-// Loads a PVR picture of the bundle as a sprite; null (logged once per name) when it cannot.
+// Loads a PVR picture of the bundle as a sprite (w x h of its storage), or a PNG one (its own
+// size; w and h unused); null (logged once per name) when it cannot.
 std::unique_ptr<PictureSprite> LoadBundlePicture(const std::string& file, int32_t w, int32_t h);
 
 // The box a portrait frame turned by `turn` about its centre covers on the landscape picture

@@ -199,6 +199,8 @@ class GameplayState : public GameState {
                     int32_t control2, int32_t gesture2, int32_t hintKind);
   void HideTutorial();
   bool IsTutorialInputDone(int32_t dtMs);
+  // The tutorial's hint and clock run: the HUD is not sliding, or the mini-game prompt is up.
+  bool TutorialHintRuns() const;
   // The combo practice of the menu level (sub-state 10) and its hint's phases.
   void EnterPractice();
   void LeavePractice();

@@ -13,6 +13,7 @@
 #include "game/characters/CharacterStateMachine.h"
 #include "game/characters/ComboBuffer.h"
 #include "game/characters/MainCharacter.h"
+#include "game/characters/MiniGame.h"
 #include "game/collision/movement/MotionState.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/interface/input/TouchButton.h"
@@ -268,8 +269,7 @@ bool GameplayState::IsTutorialInputDone(int32_t dtMs) {
 
 void GameplayState::UpdateTutorial(int32_t dtMs) {
   GamePlayUI* hud = GamePlayUI::GetInstance();
-  // The HUD's slides out and in are instant, so the hint never waits for one to end.
-  if (m_loadingImage < 0) {
+  if (m_loadingImage < 0 && TutorialHintRuns()) {
     if (m_hint) m_hint->Update(dtMs);
     m_tutorial.elapsed = std::min(m_tutorial.elapsed + dtMs, m_tutorial.duration);
   }
@@ -455,9 +455,16 @@ void GameplayState::RenderDeathScreen() {
   DrawGuiPass();
 }
 
+bool GameplayState::TutorialHintRuns() const {
+  // While the HUD slides, the hint and the tutorial's clock wait, unless the mini-game's
+  // prompt is up.
+  const GamePlayUI* hud = GamePlayUI::PeekInstance();
+  return !hud || hud->GetSlideFraction() == 0.0f || MiniGame::IsPromptShown();
+}
+
 void GameplayState::RenderTutorial() {
   RenderDeath();
-  if (m_loadingImage >= 0 || !m_hint) return;
+  if (m_loadingImage >= 0 || !m_hint || !TutorialHintRuns()) return;
   RenderDriver* driver = GetRenderDriver();
   const bool entered = driver && driver->Begin2D();
   m_hint->Draw();

@@ -11,10 +11,6 @@
 #include "game/level/PathCurve.h"
 #include "game/level/PlacementBlock.h"
 
-namespace {
-constexpr float kSamePointSquared = 1e-8f;
-}  // namespace
-
 Path::Path() = default;
 Path::~Path() = default;
 
@@ -75,13 +71,6 @@ void Path::Start() {
         m_curve->AddPoint(MatrixTransformPoint(world.m, Vector3(p[0], p[1], p[2])));
         break;
       }
-    }
-    // A closed path runs back to its first point: the closing side is ridden like the others
-    // (rows that already end where they began close it themselves).
-    const int32_t points = m_curve->GetPointCount();
-    if (m_closed && points >= 2) {
-      const Vector3 first = m_curve->GetPoint(0).position;
-      if ((m_curve->GetPoint(points - 1).position - first).LengthSquared() > kSamePointSquared) m_curve->AddPoint(first);
     }
     m_curve->m_sampleSpacing = m_pathSpeed;
     m_curve->m_closed = m_closed;

@@ -24,8 +24,7 @@ class Path final : public LevelObject, public PropertyAnimationTarget {
   // Waypoint data, the placement from "GlobalPosition", "PathSpeed" and "Closed"; creates the
   // curve when there is at least one waypoint row.
   void Load(LevelNode* record) override;
-  // Builds the curve once (a closed path gets its first point again at the end, so that the
-  // closing side is part of the polygon); every call leaves the path out of the level update.
+  // Builds the curve once; every call leaves the path out of the level update.
   void Start() override;
   void Update(int32_t dtMs) override { (void)dtMs; }
   // The waypoint data is never played: every track is refused.

@@ -109,14 +109,9 @@ void PathCurve::Build() {
     const Entry& e2 = e[static_cast<size_t>(j + 1)];
     const double dx = e2.x - e1.x, dy = e2.y - e1.y, dz = e2.z - e1.z;
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    // The handles bend the curve in x and y only, so they scale with the span there: a vertical
-    // run stays straight instead of swaying out to the side and back.
-    const double w = 0.25 * std::sqrt(dx * dx + dy * dy);
+    const double w = 0.25 * d;
     int32_t k = static_cast<int32_t>(d / static_cast<double>(spacing));
-    // A control segment keeps both its ends even when it is shorter than two spacings, so that it
-    // owns a stretch of samples to travel along; the tail beyond the last point may be a lone one.
-    const int32_t fewest = j < n ? 2 : 1;
-    if (k < fewest) k = fewest;
+    if (k <= 1) k = 1;
     // Bezier in x and y, linear in z.
     const double b0x = e1.x, b0y = e1.y;
     const double b1x = e1.x + std::cos(e1.angle) * w, b1y = e1.y + std::sin(e1.angle) * w;

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr float kChangeThreshold = 5e-5f;
-// A unit path tangent whose horizontal part is shorter than this points straight up or down.
-constexpr float kVerticalTangent = 1e-4f;
 
 bool Moved(const Vector3& a, const Vector3& b) {
   return std::fabs(a.x - b.x) > kChangeThreshold || std::fabs(a.y - b.y) > kChangeThreshold ||
@@ -193,7 +191,7 @@ void PlacementBlock::Start() {
   PlaceOnPath(1);
   m_position = m_previousPosition = PathFramePoint(m_pathPoint, m_pathOffset);
   m_rollAngle = m_pitchAngle = 0.0f;
-  FaceAlongPath(m_rotation);
+  DirectionToRotation(m_rotation, nullptr, nullptr, m_pathTangent, Vector3(0.0f, 0.0f, 1.0f));
   m_pathRotation = m_rotation;
 }
 
@@ -204,19 +202,6 @@ void PlacementBlock::PlaceOnPath(int32_t sign) {
   tangent.Normalize();
   // A degenerate step keeps the last good heading.
   if (tangent.LengthSquared() > 0.0f) m_pathTangent = tangent;
-}
-
-void PlacementBlock::FaceAlongPath(Quaternion& rotation) const {
-  // Straight up or down, "up" gives no side to turn by: the rotation keeps its heading, so a lift's
-  // deck stays level and does not flip over where it turns back.
-  const Vector3& t = m_pathTangent;
-  if (t.x * t.x + t.y * t.y <= kVerticalTangent * kVerticalTangent) return;
-  DirectionToRotation(rotation, nullptr, nullptr, t, Vector3(0.0f, 0.0f, 1.0f));
-}
-
-bool PlacementBlock::AnchorAt(const Vector3& point) const {
-  const Vector3 d = m_pathAnchor - point;
-  return std::fabs(d.x) <= kChangeThreshold && std::fabs(d.y) <= kChangeThreshold && std::fabs(d.z) <= kChangeThreshold;
 }
 
 Vector3 PlacementBlock::PathFramePoint(const Vector3& point, const Vector3& offset) const {
@@ -243,9 +228,7 @@ bool PlacementBlock::UpdatePosition(int32_t dtMs) {
       }
       const int32_t samples = curve.GetSampleCount();
       const int32_t points = curve.GetPointCount();
-      // The ends are where the anchor stops on the polygon, not where the sample cursor lies: a
-      // coarsely sampled last segment would otherwise end the run as soon as it is entered.
-      if (speed > 0.0f && m_controlIndex >= points - 2 && AnchorAt(curve.GetPoint(points - 1).position)) {
+      if (speed > 0.0f && m_sampleCursor >= samples - 2) {
         if (m_loops) {
           m_sampleCursor = 0;
           m_controlIndex = 0;
@@ -253,7 +236,7 @@ bool PlacementBlock::UpdatePosition(int32_t dtMs) {
         } else {
           m_pathState = 1;
         }
-      } else if (speed < 0.0f && m_controlIndex <= 0 && AnchorAt(curve.GetPoint(0).position)) {
+      } else if (speed < 0.0f && m_sampleCursor < 1) {
         if (m_loops) {
           // Wrapping backwards starts over from the far end of the last segment.
           m_controlIndex = points - 2;
@@ -376,8 +359,8 @@ bool PlacementBlock::UpdateRotation() {
   }
   if (m_attachType != kOnPath || m_pathState != 0) return false;
   const Quaternion before = m_rotation;
-  Quaternion rotation = m_pathRotation;
-  FaceAlongPath(rotation);
+  Quaternion rotation;
+  DirectionToRotation(rotation, nullptr, nullptr, m_pathTangent, Vector3(0.0f, 0.0f, 1.0f));
   m_pathRotation = rotation;
   if (m_rollAngle != 0.0f) {
     const float s = std::sin(m_rollAngle);

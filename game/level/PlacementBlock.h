@@ -111,10 +111,6 @@ class PlacementBlock final : public DefinitionBlock {
  private:
   // The path point at the anchor and the tangent there.
   void PlaceOnPath(int32_t sign);
-  // The rotation that looks along the path tangent, left as it is where the tangent is vertical.
-  void FaceAlongPath(Quaternion& rotation) const;
-  // The path anchor lies on the point (within the change threshold).
-  bool AnchorAt(const Vector3& point) const;
   // Finds the bound node for attach type 2; false (node index -1) when it cannot be found.
   bool ResolveBoundNode();
   bool FollowObject();

@@ -48,13 +48,14 @@ TEST(CollisionOctree, SplitsOnlyAboveThreeItemsAndTheRadiusThreshold) {
     bool big;
     bool splits;
   };
-  const Row rows[] = {{3, false, false}, {4, false, true}, {4, true, false}, {8, false, true}};
+  // However many items a node holds, it splits only above the size limit.
+  const Row rows[] = {{3, false, false}, {4, false, true}, {4, true, false}, {8, false, true}, {200, true, false}};
   const Vector3 spots[8] = {Vector3(-1, -1, -1), Vector3(1, 1, 1),   Vector3(-1, 1, -1), Vector3(1, -1, 1),
                             Vector3(1, 1, -1),   Vector3(-1, -1, 1), Vector3(1, -1, -1), Vector3(-1, 1, 1)};
   for (const Row& r : rows) {
     Items items;
     std::vector<CollisionTriangle*> list;
-    for (int i = 0; i < r.items; ++i) list.push_back(items.Small(spots[i]));
+    for (int i = 0; i < r.items; ++i) list.push_back(items.Small(spots[i % 8]));
     TriangleOctree root;
     root.SetBounds(kMin, kMax);
     EXPECT_EQ(root.Build(list, r.big), r.items) << r.items << " " << r.big;
@@ -151,8 +152,8 @@ TEST(CollisionOctree, RemoveTakesTheFirstOccurrenceAndRemoveAllEvery) {
 
 // An octree built the plain way, node by node: every octant scans all of its parent's items
 // in order, takes those inside or overlapping it, and hides those wholly inside it from the
-// octants after it; a node splits past three items that do not cover it while it is above the
-// size limit, or past 64 down to a quarter of that limit.
+// octants after it; a node splits past three items that do not cover it while its radius is
+// above the size limit (2, or 4 for a big tree), however many items it holds.
 template <typename Item>
 struct PlainNode {
   Vector3 min, max, centre;
@@ -194,8 +195,7 @@ struct PlainBuild {
     }
     const int32_t count = static_cast<int32_t>(local.size());
     const float threshold = big ? 16.0f : 4.0f, r2 = n.radius * n.radius;
-    if (count - covering > 3 && (r2 > threshold || (count - covering > 64 && r2 * 16.0f > threshold)) &&
-        std::isfinite(n.radius) && depth < TriangleOctree::kMaxDepth) {
+    if (count - covering > 3 && r2 > threshold && std::isfinite(n.radius) && depth < TriangleOctree::kMaxDepth) {
       const float xs[2] = {n.min.x, n.max.x}, ys[2] = {n.min.y, n.max.y}, zs[2] = {n.min.z, n.max.z};
       int32_t sum = 0;
       for (int k = 0; k < 8; ++k) {
@@ -234,7 +234,7 @@ void ExpectSameTree(const CollisionOctree<Item>& got, const PlainNode<Item>& wan
 }
 
 // Random soups of triangles and segments, small and large, many of them lying in the planes
-// that split the octants, in a dense heap that splits by count and over a big root: the
+// that split the octants, in a dense heap and over a big root: the
 // triangle and edge trees are the plain build's, and the given list loses the same items.
 TEST(CollisionOctree, TheBuildIsThePlainNodeByNodeBuild) {
   for (int round = 0; round < 12; ++round) {

@@ -27,6 +27,11 @@ TEST_F(DemoContentTest, TheLookoutShowsItsPresentationOnceAndTheHintWaitsForItsS
   ASSERT_TRUE(SkipTheOpening());
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(g_hero, nullptr);
+  // The sign on the block is put away: taking it would start its own cinematic, which the
+  // hint's tutorial waits for, and then its showcase.
+  LevelObject* sign = GetLevelObjectById(701);
+  ASSERT_NE(sign, nullptr);
+  sign->SetEnabled(false);
 
   // On top of the block (2.2 high): the presentation, 5 s of game time, then play again.
   ASSERT_TRUE(StepInto(state, Vector3(12.0f, -12.0f, 2.3f), GameplayState::kSubPresentation));

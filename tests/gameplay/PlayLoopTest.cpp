@@ -333,6 +333,21 @@ TEST_F(PlayLoop, TutorialSlowsTheLevelToAStopAndEndsWithTheHerosGesture) {
   EXPECT_FALSE(Character::IsTutorialInvulnerable());
 }
 
+TEST_F(PlayLoop, TheTutorialsClockWaitsWhileTheHudSlides) {
+  GameplayState* state = Play();
+  state->ShowTutorial(90, 0, true, GamePlayUI::kButton, 5, -1, 0, 0);
+  ASSERT_EQ(state->GetSubState(), GameplayState::kSubTutorial);
+  GamePlayUI* hud = GamePlayUI::GetInstance();
+  hud->SlideIn();
+  ASSERT_GT(hud->GetSlideFraction(), 0.0f);
+  Step();
+  EXPECT_EQ(state->GetTutorialElapsed(), 0) << "the hint waits for the slide";
+  ASSERT_TRUE(StepUntil([&] { return hud->GetSlideFraction() == 0.0f; }, 40));
+  EXPECT_EQ(state->GetTutorialElapsed(), 0);
+  Step();
+  EXPECT_EQ(state->GetTutorialElapsed(), 40);
+}
+
 TEST_F(PlayLoop, HidingTheTutorialEndsItsDimmingAtOnce) {
   GameplayState* state = Play();
   state->ShowTutorial(90, 0, true, GamePlayUI::kButton, 5, -1, 0, 0);

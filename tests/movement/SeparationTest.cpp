@@ -4,11 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <memory>
-#include <random>
-#include <tuple>
 #include <vector>
 
 #include "game/application/ObjectTable.h"
@@ -104,8 +100,8 @@ TEST_F(Separation, OverlappingWalkersDriftApartAndBumpTheirTarget) {
   EXPECT_FALSE(b->Logged("event", 23));
 }
 
-// A crowd long enough to be binned, some of it moved a little after the list was collected:
-// every pair within reach pushes as a walk over every later character would.
+// A crowd, some of it moved after the list was collected (a little, or across the level as a
+// script or a spawner may): every pair within reach where they stand pushes by the rule.
 TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
   Box(Vector3(0, 0, -0.5f), Vector3(60, 60, 1));
   Build();
@@ -124,6 +120,14 @@ TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
     RigCharacter* c = static_cast<RigCharacter*>(m_characters[static_cast<size_t>(i)].get());
     c->Place(c->Position() + Vector3(1.5f * std::cos(i * 0.9f), 1.5f * std::sin(i * 0.9f), 0));
   }
+  // Later characters moved far onto earlier ones: one from its far group into the crowd, one
+  // from the crowd to a far group.
+  auto moveNextTo = [&](size_t mover, size_t host) {
+    auto* c = static_cast<RigCharacter*>(m_characters[mover].get());
+    c->Place(static_cast<RigCharacter*>(m_characters[host].get())->Position() + Vector3(0.4f, 0.3f, 0));
+  };
+  moveNextTo(44, 9);
+  moveNextTo(40, 11);
   for (int i = 2; i < kCrowd; i += 7)
     m_characters[static_cast<size_t>(i)]->GetMovementController().SetBodySize(Vector3(0.5f, 0.5f, 2.0f), false);
   struct Body {
@@ -174,215 +178,6 @@ TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
     EXPECT_NEAR(got.y, expect[i].push.y, 1e-4f) << "character " << i;
     EXPECT_NEAR(got.z, expect[i].push.z, 1e-4f) << "character " << i;
   }
-}
-
-// Random crowds walked for some steps with the separation binned and with every later
-// character walked: the same positions and pushes to the bit. The crowds are dense clumps,
-// loose fields across the origin, far-flung groups (larger cells) and mixed body sizes; the
-// characters update in a shuffled order, not the list's, and a few are moved after the list
-// was collected, as a step's other movers may.
-TEST_F(Separation, BinnedCrowdsMoveAsTheWholeWalk) {
-  Box(Vector3(0, 0, -0.5f), Vector3(400, 400, 1));
-  Build();
-  struct Case {
-    const char* name;
-    int count;
-    float spread;     // half-width of the field they start in
-    float groupsApart;  // >0: four groups this far apart
-    bool mixedSizes;
-  };
-  const Case cases[] = {
-      {"dense clump", 90, 3.0f, 0.0f, false},
-      {"loose field across the origin", 70, 12.0f, 0.0f, true},
-      {"far-flung groups", 64, 2.5f, 150.0f, false},
-      {"mixed sizes in a clump", 48, 4.0f, 0.0f, true},
-  };
-  constexpr int kSteps = 12;
-  struct Frame {
-    std::vector<Vector3> at, push;
-  };
-  auto walk = [&](const Case& k, bool binned) {
-    MovementController::SetSeparationBinned(binned);
-    m_characters.clear();
-    std::mt19937 rng(1234u + static_cast<unsigned>(k.count));
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    const float weights[5] = {10, 50, 85, 85, 100};
-    for (int i = 0; i < k.count; ++i) {
-      Vector3 at(unit(rng) * k.spread, unit(rng) * k.spread, 0.0f);
-      if (k.groupsApart > 0.0f) at = at + Vector3((i % 2) * k.groupsApart, ((i / 2) % 2) * -k.groupsApart, 0.0f);
-      const float side = k.mixedSizes ? 0.5f + 1.5f * (unit(rng) * 0.5f + 0.5f) : 0.8f;
-      RigCharacter* c = Spawn(at, Character::kKindPlain, false, Vector3(side, side, 2.0f));
-      c->m_weight = weights[i % 5];
-      const float yaw = unit(rng) * 3.14159265f;
-      c->SetRotation(Quaternion(0, 0, std::sin(yaw * 0.5f), std::cos(yaw * 0.5f)));
-      c->GetMotionState().m_forwardSpeed = (i % 3) * 2.5f;
-    }
-    std::vector<size_t> order(m_characters.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::vector<Frame> frames;
-    for (int step = 0; step < kSteps; ++step) {
-      Collect();
-      for (size_t i = static_cast<size_t>(step) % 7; i < m_characters.size(); i += 7) {
-        RigCharacter* c = m_characters[i].get();
-        c->Place(c->Position() + Vector3(0.9f * std::cos(static_cast<float>(i)), 0.9f * std::sin(static_cast<float>(i)), 0));
-      }
-      std::shuffle(order.begin(), order.end(), rng);
-      for (size_t i : order) Run(m_characters[i].get(), 1);
-      Frame f;
-      for (auto& c : m_characters) {
-        f.at.push_back(c->Position());
-        f.push.push_back(c->GetMotionState().m_push);
-      }
-      frames.push_back(f);
-    }
-    MovementController::SetSeparationBinned(true);
-    return frames;
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    const std::vector<Frame> binned = walk(k, true);
-    const std::vector<Frame> whole = walk(k, false);
-    // The crowd did push: some characters moved from where the step alone would take them.
-    float pushed = 0.0f;
-    for (const Vector3& p : whole.back().push) pushed += std::fabs(p.x) + std::fabs(p.y);
-    EXPECT_GT(pushed, 0.1f);
-    for (size_t step = 0; step < binned.size(); ++step) {
-      for (size_t i = 0; i < binned[step].at.size(); ++i) {
-        const Vector3 &a = binned[step].at[i], &b = whole[step].at[i];
-        const Vector3 &pa = binned[step].push[i], &pb = whole[step].push[i];
-        ASSERT_EQ(std::make_tuple(a.x, a.y, a.z), std::make_tuple(b.x, b.y, b.z)) << "step " << step << " character " << i;
-        ASSERT_EQ(std::make_tuple(pa.x, pa.y, pa.z), std::make_tuple(pb.x, pb.y, pb.z))
-            << "step " << step << " character " << i;
-      }
-    }
-  }
-}
-
-// A character that logs its bumps in a log the crowd shares and may then, as a state's
-// reaction can, change the crowd at once.
-class Bumper : public RigCharacter {
- public:
-  void OnBumpedTarget() override {
-    m_bumps->emplace_back(m_activeIndex, m_currentTarget ? m_currentTarget->m_activeIndex : -1);
-    if (m_reaction) m_reaction();
-  }
-  std::vector<std::pair<int32_t, int32_t>>* m_bumps = nullptr;
-  std::function<void()> m_reaction;
-};
-
-// Random crowds changed between the list's collection and their separation, and during it by
-// the bumps' reactions: moved (within a step's travel), disabled, separation switched off,
-// bodies shrunk or grown (some beyond every body the cells were sized for). The binned
-// separation gives the whole walk's pushes to the bit and its bumps in the same order.
-TEST_F(Separation, BinnedSeparationMatchesTheWholeWalkThroughChanges) {
-  Box(Vector3(0, 0, -0.5f), Vector3(400, 400, 1));
-  Build();
-  struct Outcome {
-    std::vector<uint32_t> push;
-    std::vector<std::pair<int32_t, int32_t>> bumps;
-  };
-  auto run = [&](unsigned seed, bool binned) {
-    MovementController::SetSeparationBinned(binned);
-    m_characters.clear();
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    Outcome out;
-    const size_t count = 40 + pick(80);
-    const float spread = 1.5f + 3.0f * (unit(rng) + 1.0f);
-    // Some crowds have a body grow past the largest binned one, before the separation or in a
-    // bump's reaction; the others stay within it.
-    const bool growsBefore = seed % 3 == 1, growsOnBump = seed % 3 == 2;
-    const float weights[5] = {10, 50, 85, 85, 100};
-    auto side = [&] { return 0.5f + 0.6f * (unit(rng) + 1.0f); };
-    for (size_t i = 0; i < count; ++i) {
-      Vector3 at(unit(rng) * spread, unit(rng) * spread, 0.0f);
-      if (i % 9 == 0) at.x += 60.0f;  // a group of its own, cells away
-      const float s = side();
-      auto c = std::make_unique<Bumper>();
-      EXPECT_TRUE(c->GetModelInstance().LoadModel(1));
-      c->SetGravityDirection(nullptr);
-      c->SetGravityStrength(1.0f);
-      c->SetProbeHeight(1.0f);
-      c->m_collisionSize = Vector3(s, s, 2.0f);
-      c->Place(at);
-      c->Start();
-      c->GetMovementController().SetMode(0);
-      c->m_weight = weights[pick(5)];
-      c->m_pushStrength = 1.0f + 0.5f * unit(rng);
-      c->m_bumps = &out.bumps;
-      m_characters.push_back(std::move(c));
-    }
-    auto any = [&] { return m_characters[pick(m_characters.size())].get(); };
-    auto nudge = [&](RigCharacter* c) { c->Place(c->Position() + Vector3(unit(rng) * 1.4f, unit(rng) * 1.4f, 0.0f)); };
-    auto resize = [&](RigCharacter* c, bool past) {
-      const float s = past ? 8.0f : side();
-      c->GetMovementController().SetBodySize(Vector3(s, s, 2.0f), false);
-    };
-    // The nearest character after this one in the list: likely a partner still to be pushed.
-    auto nearAfter = [&](RigCharacter* c) {
-      RigCharacter* best = any();
-      float bestD2 = 1e30f;
-      for (size_t i = static_cast<size_t>(c->m_activeIndex) + 1; i < m_characters.size(); ++i) {
-        const float d2 = (m_characters[i]->Position() - c->Position()).LengthSquared();
-        if (d2 < bestD2) best = m_characters[i].get(), bestD2 = d2;
-      }
-      return best;
-    };
-    auto someone = [&](RigCharacter* c) { return pick(2) ? nearAfter(c) : any(); };
-    for (size_t i = 0; i < m_characters.size(); ++i) m_characters[i]->m_activeIndex = static_cast<int32_t>(i);
-    for (auto& c : m_characters) {
-      if (pick(3) != 0) c->m_currentTarget = someone(c.get());
-      if (pick(2) != 0) continue;
-      // What a bump sets off: another character moved, disabled or no longer separated, or
-      // this one's body resized.
-      Bumper* b = static_cast<Bumper*>(c.get());
-      switch (pick(4)) {
-        case 0: b->m_reaction = [&, b] { nudge(someone(b)); }; break;
-        case 1: b->m_reaction = [&, b] { someone(b)->SetEnabled(false); }; break;
-        case 2: b->m_reaction = [&, b] { someone(b)->GetMovementController().SetSeparationEnabled(false); }; break;
-        default: b->m_reaction = [&, b, growsOnBump] { resize(b, growsOnBump); }; break;
-      }
-    }
-    Collect();
-    for (auto& c : m_characters) {
-      switch (pick(12)) {
-        case 0: nudge(c.get()); break;
-        case 1: c->SetEnabled(false); break;
-        case 2: c->GetMovementController().SetSeparationEnabled(false); break;
-        case 3: resize(c.get(), false); break;
-        default: break;
-      }
-    }
-    if (growsBefore) resize(any(), true);
-    std::vector<size_t> order(m_characters.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), rng);
-    for (size_t i : order) m_characters[i]->GetMovementController().SeparateCharacters();
-    for (auto& c : m_characters) {
-      const Vector3& p = c->GetMotionState().m_push;
-      for (float v : {p.x, p.y, p.z}) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof(bits));
-        out.push.push_back(bits);
-      }
-    }
-    MovementController::SetSeparationBinned(true);
-    return out;
-  };
-  size_t bumps = 0, pushed = 0;
-  for (unsigned seed = 1; seed <= 24; ++seed) {
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    const Outcome binned = run(seed, true);
-    const Outcome whole = run(seed, false);
-    ASSERT_EQ(binned.bumps, whole.bumps);
-    ASSERT_EQ(binned.push, whole.push);
-    bumps += whole.bumps.size();
-    for (uint32_t bits : whole.push) pushed += bits != 0 ? 1 : 0;
-  }
-  // The crowds did push and bump.
-  EXPECT_GT(bumps, 50u);
-  EXPECT_GT(pushed, 500u);
 }
 
 class Hazard : public Separation {

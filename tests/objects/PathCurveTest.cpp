@@ -69,48 +69,42 @@ TEST(PathCurve, BuildHandlesTinyPolygonsAndBadSpacing) {
   EXPECT_EQ(zeroSpacing.GetSampleCount(), 4);  // as with spacing 1: the tail sample replaces the dropped end
 }
 
-TEST(PathCurve, EverySegmentOwnsItsEndsHoweverCoarseTheSpacing) {
+TEST(PathCurve, PointsCloserThanTwoSpacingsShareTheirFirstSample) {
+  // Such a segment gets one sample, which the next segment writes over.
   struct Case {
     const char* name;
     std::vector<Vector3> points;
-    float spacing;
+    std::vector<int32_t> firstSamples;
+    int32_t samples;
   };
   const Case cases[] = {
-      {"two points closer than two spacings", {{0, 0, 0}, {4, 0, 0}}, 3.5f},
-      {"a corner of two spacings' sides", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, 3.5f},
-      {"a short rise between long runs", {{0, 0, 0}, {10, 0, 0}, {10, 0, 1.5f}, {20, 0, 1.5f}}, 1.0f},
+      {"two points 1.5 apart", {{0, 0, 0}, {1.5f, 0, 0}}, {0, 0}, 1},
+      {"a 1.5 rise between 10-unit runs", {{0, 0, 0}, {10, 0, 0}, {10, 0, 1.5f}, {20, 0, 1.5f}}, {0, 9, 9, 18}, 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PathCurve curve;
     for (const Vector3& p : c.points) curve.AddPoint(p);
-    curve.m_sampleSpacing = c.spacing;
     curve.Build();
-    curve.BuildLengths();
-    const int32_t n = curve.GetPointCount();
-    for (int32_t i = 0; i < n; ++i) {
-      const ControlPoint& point = curve.GetPoint(i);
-      ExpectNear(curve.GetSample(point.firstSample), point.position.x, point.position.y, point.position.z);
-      if (i + 1 < n) {
-        EXPECT_LT(point.firstSample, curve.GetPoint(i + 1).firstSample) << i;
-        EXPECT_GE(point.arcLength, point.chordLength - 1e-3f) << i;
-      }
-    }
+    EXPECT_EQ(curve.GetSampleCount(), c.samples);
+    for (size_t i = 0; i < c.firstSamples.size(); ++i)
+      EXPECT_EQ(curve.GetPoint(static_cast<int32_t>(i)).firstSample, c.firstSamples[i]) << i;
   }
 }
 
-TEST(PathCurve, AVerticalRunStaysStraight) {
-  // A lift's shaft, up and back down: the curve's sideways handles have no span to bend over.
+TEST(PathCurve, TheHandlesOfAVerticalSegmentBendItSideways) {
+  // Neighbours straight above and below give heading 0; the handles are a quarter of the
+  // segment's 3D length, so x = 3 w t (1 - t) (1 - 2 t) with w = 1 while z rises linearly.
   PathCurve curve;
-  curve.AddPoint({-4.5f, -6, 0.3f});
-  curve.AddPoint({-4.5f, -6, 3.3f});
-  curve.AddPoint({-4.5f, -6, 0.3f});
+  curve.AddPoint({0, 0, 0});
+  curve.AddPoint({0, 0, 4});
   curve.m_sampleSpacing = 0.25f;
   curve.Build();
-  ASSERT_GT(curve.GetSampleCount(), 20);
-  for (int32_t i = 0; i < curve.GetSampleCount(); ++i) {
-    EXPECT_NEAR(curve.GetSample(i).x, -4.5f, 1e-4f) << i;
-    EXPECT_NEAR(curve.GetSample(i).y, -6.0f, 1e-4f) << i;
+  ASSERT_EQ(curve.GetSampleCount(), 17);  // 16 up, the last dropped; two for the half-unit tail
+  for (int32_t i : {0, 3, 5, 12, 15}) {
+    const double t = i / 15.0;
+    ExpectNear(curve.GetSample(i), static_cast<float>(3.0 * t * (1 - t) * (1 - 2 * t)), 0.0f, static_cast<float>(4 * t),
+               1e-4f);
   }
 }
 

@@ -1,11 +1,10 @@
 // Path objects: waypoint rows become control points in the world frame of "GlobalPosition",
-// once; rows without a "Position" add none; a path without rows has no curve; a closed path's
-// riders ride its closing side.
+// once; rows without a "Position" add none; a path without rows has no curve; "Closed" adds no
+// control point.
 #include "game/level/Path.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "game/level/LevelDataFile.h"
@@ -153,33 +152,23 @@ TEST_F(PathTest, PathWithoutRowsHasNoCurve) {
   EXPECT_TRUE(path->IsStarted());
 }
 
-TEST_F(PathTest, RidersOfAClosedPathRideItsClosingSide) {
+TEST_F(PathTest, AClosedPathKeepsOneControlPointPerRow) {
+  // "Closed" adds no side: the square's polygon ends on its fourth row, 30 units round, and its
+  // runner ends there too; rows that come back to the first point are kept as they are.
   std::unique_ptr<Path> path = Make(3);
   path->Start();
   ASSERT_NE(path->GetCurve(), nullptr);
   PathCurve& curve = *path->GetCurve();
-  curve.BuildLengths();
-  const Vector3 closingMiddle(0, 5, 0);
-  // The runner (a camera target's or a script's run) goes round all four sides, back to the start.
-  curve.StartRun(4000);
+  EXPECT_TRUE(curve.m_closed);
+  ASSERT_EQ(curve.GetPointCount(), 4);
+  EXPECT_EQ(curve.GetPoint(3).position, Vector3(0, 10, 0));
+  EXPECT_FLOAT_EQ(curve.GetTotalLength(), 30.0f);
+  curve.StartRun(3000);
   Vector3 at;
-  float nearest = 99.0f;
   bool ended = false;
-  for (int32_t ms = 0; ms <= 4400 && !ended; ms += 40) {
-    ended = curve.AdvanceRun(at, ms);
-    nearest = std::min(nearest, (at - closingMiddle).Length());
-  }
+  for (int32_t ms = 0; ms <= 3400 && !ended; ms += 40) ended = curve.AdvanceRun(at, ms);
   EXPECT_TRUE(ended);
-  EXPECT_LT(nearest, 0.5f);
-  EXPECT_LT(at.Length(), 1e-4f);
-  // A placement on the path advances 35 of its 40 units to the closing side's middle, and its
-  // point on the sampled curve (which rounds the corners) lies by it.
-  int32_t index = 0;
-  const Vector3 anchor = curve.Advance(curve.GetPoint(0).position, index, 35.0f);
-  EXPECT_LT((anchor - closingMiddle).Length(), 1e-4f);
-  int32_t cursor = 0;
-  EXPECT_LT((curve.GetPointOnSegment(anchor, index, cursor, 1) - closingMiddle).Length(), 1.0f);
-  // Rows that come back to their first point close the path themselves: nothing is added.
+  EXPECT_LT((at - Vector3(0, 10, 0)).Length(), 1e-4f);
   std::unique_ptr<Path> shuttle = Make(4);
   shuttle->Start();
   EXPECT_EQ(shuttle->GetCurve()->GetPointCount(), 3);

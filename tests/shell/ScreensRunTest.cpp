@@ -77,13 +77,15 @@ TEST_P(ScreensRunTest, TheWeaponScreenTurnsTheSetsModelInItsOwnCamera) {
   ASSERT_TRUE(axeLater.Load(dir + "/shots", 530));
   EXPECT_TRUE(first.IsGold(183, 150)) << "the ring's rim: the weapon screen is up";
   EXPECT_TRUE(axe.IsGold(183, 150));
-  // The model stands right of the screen's middle (the camera sees it 4.2 units ahead, 1.75 to
-  // the right); nothing else is drawn there, the level is not drawn under the screen.
-  const int x0 = 340, y0 = 120, x1 = 400, y1 = 200;
+  // The model stands at its point, right of the screen's middle level with the eye (the camera
+  // sees it 4.2 units ahead, 1.75 to the right: about x 400); nothing else is drawn there, the
+  // level is not drawn under the screen.
+  const int x0 = 365, y0 = 120, x1 = 435, y1 = 200;
   EXPECT_GT(axe.Lit(x0, y0, x1, y1), 1500) << "the second set's model";
   EXPECT_GT(Changed(axe, axeLater, x0, y0, x1, y1), 100) << "it turns";
   EXPECT_GT(Changed(first, axe, x0, y0, x1, y1), 500) << "each set shows its own model";
-  EXPECT_GT(Changed(first, later, 340, 120, 470, 200), 50) << "the first set's model turns too";
+  EXPECT_GT(Changed(first, later, x0, y0, x1, y1), 50) << "the first set's model turns too";
+  EXPECT_LT(axe.Lit(290, 130, 355, 180), 50) << "nothing of it left of its point's neighbourhood";
   // Back on the pause menu the level is drawn again behind the panel.
   Picture pause;
   ASSERT_TRUE(pause.Load(dir + "/shots", 580));

@@ -201,7 +201,12 @@ TEST_F(ViewPlacementTest, TheEntryButtonTakesItsTapAndPausesOrReturns) {
   view.RouteToViews(up);
   EXPECT_FALSE(IsGamePaused()) << "menu mode: it returns from the overlay";
   ASSERT_TRUE(FreemiumView()->IsShown());
+  // Paused meanwhile (the game left the foreground), closing it returns from the overlay again.
+  PauseGame();
+  ASSERT_TRUE(IsGamePaused());
   FreemiumView()->QuitXPRTD();
+  Pass(0);
+  EXPECT_FALSE(IsGamePaused()) << "closing it in menu mode returned from the overlay";
   // Elsewhere, and with the button hidden, touches are the game's.
   EXPECT_FALSE(view.RouteToViews({{8, host::TouchPhase::kBegan, 100, 100}}));
   HideVButton();

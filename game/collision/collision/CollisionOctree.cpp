@@ -14,11 +14,6 @@
 
 namespace {
 
-// A node holding more than kDenseLeaf items (covering ones aside) splits on below the size
-// limit, down to a quarter of its radius, so that a dense mesh keeps its leaves short.
-constexpr int32_t kDenseLeaf = 64;
-constexpr float kDenseRadiusSquaredScale = 16.0f;
-
 template <typename Item>
 struct OctreeItem;
 
@@ -349,9 +344,7 @@ int32_t CollisionOctree<Item>::BuildNode(std::vector<BuildEntry>& items, int32_t
   const int32_t count = static_cast<int32_t>(items.size());
   const float threshold = big ? kSplitRadiusSquaredBig : kSplitRadiusSquared;
   const float radiusSquared = m_radius * m_radius;
-  const bool bySize = radiusSquared > threshold;
-  const bool byCount = count - covering > kDenseLeaf && radiusSquared * kDenseRadiusSquaredScale > threshold;
-  if (!(count - covering > 3 && (bySize || byCount) && std::isfinite(m_radius) && depth < kMaxDepth)) {
+  if (!(count - covering > 3 && radiusSquared > threshold && std::isfinite(m_radius) && depth < kMaxDepth)) {
     m_items = std::make_unique<std::vector<Item*>>(items.size());
     for (size_t i = 0; i < items.size(); ++i) (*m_items)[i] = items[i].item;
     return count;

@@ -400,13 +400,11 @@ void MovementController::CollectActiveCharacters() {
     character->m_activeIndex = static_cast<int32_t>(s_active.size());
     s_active.push_back(character);
   }
-  BinActiveCharacters();
 }
 
 const std::vector<Character*>& MovementController::GetActiveList() { return s_active; }
 
 void MovementController::ClearActiveList() {
   s_active.clear();
-  BinActiveCharacters();
   s_characters = nullptr;
 }

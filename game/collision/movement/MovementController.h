@@ -144,12 +144,6 @@ class MovementController {
   static void CollectActiveCharacters();
   static const std::vector<Character*>& GetActiveList();
   static void ClearActiveList();
-  // Bins a long active list by where its characters stand (CollectActiveCharacters does it), so
-  // that each character's separation looks only at those near it.
-  static void BinActiveCharacters();
-  // Off, each character's separation walks every later character in the active list: the walk
-  // the binned one must match (tests and benchmarks compare them). On by default.
-  static void SetSeparationBinned(bool binned);
 
   int32_t GetMode() const { return m_mode; }
   bool IsGrounded() const { return m_grounded != 0; }
@@ -220,8 +214,7 @@ class MovementController {
   // The character moved so that its probe point is at the point; true with the distance from the
   // grab point when a SpiderWalk surface lies there.
   bool SpiderHoldAt(const Vector3& point, const Vector3& grab, float& distance);
-  // Copies the body's radius after a resize; a radius beyond the separation bins' reach drops
-  // the bins for the rest of the step.
+  // Copies the body's radius after a resize.
   void NoteBodyRadius();
   // The boxes of bodies, props and destructibles (elastic boxes) whose spheres meet the sphere.
   void OverlapBodies(const Vector3& centre, float radius);

@@ -44,130 +44,15 @@ Vector3 Normalised(Vector3 v) {
 
 }  // namespace
 
+void MovementController::NoteBodyRadius() { m_bodyRadius = m_body ? m_body->m_radius : 0.0f; }
+
 namespace {
 
-// Separation bins: where each active character stood when the list was collected, counted into
-// a grid of square cells over the ground plan, each cell's characters in list order. A pair
-// pushes only within the largest body reach; a cell is at least that reach plus the most a
-// character moves in a step wide, so the characters a character can touch during the step stood
-// in its own cell or the eight round it. Short lists are walked whole.
-constexpr size_t kBinnedFrom = 32;
-constexpr float kStepTravel = 2.0f;
-// Rounding in the cell arithmetic never puts two points less than a cell apart two cells apart.
-constexpr float kCellMargin = 1.001f;
-// Far-flung crowds get larger cells rather than a grid much larger than the crowd.
-constexpr size_t kCellsPerCharacter = 4;
-constexpr size_t kMinCells = 256;
-
-struct BinEntry {
-  float x = 0.0f, y = 0.0f;  // where it stood
-  uint32_t index = 0;        // in the active list
-};
-
-// What a pair's push needs, from the pair's pure test.
+// What a pair's push needs, from the pair's test.
 struct PairContact {
   float ux = 0.0f, uy = 0.0f;  // the direction from B to A
   float k = 0.0f;              // how deep: 1 - d / (rA + rB)
 };
-
-struct SeparationBins {
-  const std::vector<Character*>* list = nullptr;
-  size_t size = 0;
-  bool binned = true;  // off: every character walks every later one (the reference walk)
-  float reach = 0.0f;
-  float travel = 0.0f;  // reach plus a step's travel: how far from where it stood a partner can be
-  float cell = 1.0f;
-  float originX = 0.0f, originY = 0.0f;
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> cellStart;  // width x height + 1 offsets into entries
-  std::vector<BinEntry> stood;      // by active index
-  std::vector<BinEntry> entries;    // by cell, then by active index
-  std::vector<uint32_t> cellOf;     // by active index
-  std::vector<uint32_t> next;       // the counting sort's next slot of each cell
-  std::vector<uint32_t> near;
-  std::vector<PairContact> contacts;
-  std::vector<uint8_t> touching;
-};
-
-SeparationBins& Bins() {
-  static SeparationBins bins;
-  return bins;
-}
-
-// The cell column (or row) of a coordinate, unclamped (far outside the grid stays outside).
-int32_t CellOf(float v, float origin, float cell) {
-  const double c = std::floor((static_cast<double>(v) - origin) / cell);
-  return static_cast<int32_t>(std::clamp(c, -2.0, 2.0e9));
-}
-
-}  // namespace
-
-void MovementController::SetSeparationBinned(bool binned) { Bins().binned = binned; }
-
-void MovementController::NoteBodyRadius() {
-  m_bodyRadius = m_body ? m_body->m_radius : 0.0f;
-  // The cells hold partners within the largest reach at binning: a larger one needs the walk.
-  SeparationBins& bins = Bins();
-  if (bins.list && !(m_bodyRadius + kSeparationReach <= bins.reach)) bins.list = nullptr;
-}
-
-void MovementController::BinActiveCharacters() {
-  SeparationBins& bins = Bins();
-  const std::vector<Character*>& active = GetActiveList();
-  bins.list = nullptr;
-  if (!bins.binned || active.size() < kBinnedFrom) return;
-  float reach = 0.0f;
-  for (Character* c : active) {
-    const MovementController& mc = c->GetMovementController();
-    if (mc.GetBodyCollider()) reach = std::max(reach, mc.GetBodyRadius() + kSeparationReach);
-  }
-  if (!std::isfinite(reach)) return;
-  const size_t n = active.size();
-  bins.stood.resize(n);
-  bins.entries.resize(n);
-  bins.cellOf.resize(n);
-  float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
-  for (size_t i = 0; i < n; ++i) {
-    Vector3 p;
-    active[i]->GetCharacterPosition(p);
-    // A character standing nowhere sensible cannot be binned: walk the whole list this step.
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    bins.stood[i] = BinEntry{p.x, p.y, static_cast<uint32_t>(i)};
-    if (i == 0 || p.x < minX) minX = p.x;
-    if (i == 0 || p.x > maxX) maxX = p.x;
-    if (i == 0 || p.y < minY) minY = p.y;
-    if (i == 0 || p.y > maxY) maxY = p.y;
-  }
-  bins.reach = reach;
-  bins.travel = reach + kStepTravel;
-  bins.originX = minX;
-  bins.originY = minY;
-  const double spanX = static_cast<double>(maxX) - minX, spanY = static_cast<double>(maxY) - minY;
-  const double limit = static_cast<double>(std::max(kMinCells, n * kCellsPerCharacter));
-  double cell = static_cast<double>(bins.travel) * kCellMargin;
-  while ((std::floor(spanX / cell) + 1.0) * (std::floor(spanY / cell) + 1.0) > limit) cell *= 2.0;
-  bins.cell = static_cast<float>(cell);
-  bins.width = CellOf(maxX, minX, bins.cell) + 1;
-  bins.height = CellOf(maxY, minY, bins.cell) + 1;
-  const size_t cells = static_cast<size_t>(bins.width) * static_cast<size_t>(bins.height);
-  // A counting sort by cell; within a cell the characters stay in list order.
-  bins.cellStart.assign(cells + 1, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const BinEntry& e = bins.stood[i];
-    const int32_t x = std::min(CellOf(e.x, minX, bins.cell), bins.width - 1);
-    const int32_t y = std::min(CellOf(e.y, minY, bins.cell), bins.height - 1);
-    bins.cellOf[i] = static_cast<uint32_t>(y) * static_cast<uint32_t>(bins.width) + static_cast<uint32_t>(x);
-    ++bins.cellStart[bins.cellOf[i] + 1];
-  }
-  for (size_t c = 1; c <= cells; ++c) bins.cellStart[c] += bins.cellStart[c - 1];
-  bins.near.resize(n);
-  bins.next.assign(bins.cellStart.begin(), bins.cellStart.end() - 1);
-  for (size_t i = 0; i < n; ++i) bins.entries[bins.next[bins.cellOf[i]]++] = bins.stood[i];
-  bins.list = &active;
-  bins.size = n;
-}
-
-namespace {
 
 // The pair's test: reads only, so candidates can be tested ahead of the pushes. ra is A's
 // reach.
@@ -230,76 +115,12 @@ void MovementController::SeparateCharacters() {
   Character* a = m_owner;
   Vector3 pa;
   a->GetCharacterPosition(pa);
-  const SeparationBins& bins = Bins();
-  const float ra = m_bodyRadius + kSeparationReach;
-  const bool binned = bins.list == &active && bins.size == active.size() && ra <= bins.reach && std::isfinite(pa.x) &&
-                      std::isfinite(pa.y);
-  // Every later character from the first, as the binned walk must match.
-  auto walk = [&](size_t first) {
-    for (size_t i = first; i < active.size(); ++i) {
-      PairContact c;
-      // A bump's reaction may have resized this body.
-      if (Touches(m_bodyRadius + kSeparationReach, pa, active[i], c) && Push(a, active[i], c)) a->OnBumpedTarget();
-    }
-  };
-  if (!binned) {
-    walk(static_cast<size_t>(index) + 1);
-    return;
-  }
-  // The later characters that stood near enough in the owner's cell and the eight round it,
-  // then pushed in list order, as the whole walk meets them.
-  SeparationBins& scratch = Bins();
-  // near has room for every character (the binning sized it), so the walk below writes each
-  // one and keeps it by count, without a branch on the distance.
-  uint32_t* near = scratch.near.data();
-  size_t count = 0;
-  const int32_t cx = CellOf(pa.x, bins.originX, bins.cell), cy = CellOf(pa.y, bins.originY, bins.cell);
-  const float within = bins.travel * bins.travel * 1.0001f;
-  const uint32_t self = static_cast<uint32_t>(index);
-  for (int32_t y = std::max(cy - 1, 0); y <= std::min(cy + 1, bins.height - 1); ++y) {
-    for (int32_t x = std::max(cx - 1, 0); x <= std::min(cx + 1, bins.width - 1); ++x) {
-      const size_t c = static_cast<size_t>(y) * static_cast<size_t>(bins.width) + static_cast<size_t>(x);
-      const BinEntry* first = bins.entries.data() + bins.cellStart[c];
-      // The cell's later characters are the end of its run.
-      for (const BinEntry* e = bins.entries.data() + bins.cellStart[c + 1]; e != first;) {
-        --e;
-        if (e->index <= self) break;
-        const float dx = e->x - pa.x, dy = e->y - pa.y;
-        near[count] = e->index;
-        count += dx * dx + dy * dy <= within ? 1 : 0;
-      }
-    }
-  }
-  // A handful each: an insertion sort.
-  for (size_t i = 1; i < count; ++i) {
-    const uint32_t v = near[i];
-    size_t j = i;
-    for (; j > 0 && near[j - 1] > v; --j) near[j] = near[j - 1];
-    near[j] = v;
-  }
-  // The candidates are tested together, their memory fetched side by side, and the few that
-  // touch pushed in order. Only a bumped target's reaction runs other code in between: the
-  // candidates after it are tested again.
-  std::vector<PairContact>& contacts = scratch.contacts;
-  std::vector<uint8_t>& touching = scratch.touching;
-  contacts.resize(count);
-  touching.resize(count);
-  size_t from = 0;
-  while (from < count) {
-    const float reach = m_bodyRadius + kSeparationReach;
-    for (size_t i = from; i < count; ++i) touching[i] = Touches(reach, pa, active[near[i]], contacts[i]) ? 1 : 0;
-    size_t i = from;
-    for (; i < count; ++i) {
-      if (!touching[i] || !Push(a, active[near[i]], contacts[i])) continue;
-      a->OnBumpedTarget();
-      break;
-    }
-    // The reaction grew a body beyond the cells' reach: the rest of the list is walked.
-    if (i < count && (bins.list != &active || m_bodyRadius + kSeparationReach > bins.reach)) {
-      walk(static_cast<size_t>(near[i]) + 1);
-      return;
-    }
-    from = i + 1;
+  // Every later character, wherever it stands now: scripts, spawners, mounts and hosts may have
+  // moved any of them any distance since the list was collected.
+  for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) {
+    PairContact c;
+    // A bump's reaction may have resized this body.
+    if (Touches(m_bodyRadius + kSeparationReach, pa, active[i], c) && Push(a, active[i], c)) a->OnBumpedTarget();
   }
 }
 

@@ -86,8 +86,7 @@ void WeaponScreen::CreateButtons() {
   GameApp* app = GameApp::GetInstance();
   m_camera->SetAxisScene(app ? app->GetScene() : nullptr);
   m_camera->SetExtraRotation(CameraAxisRotation());
-  // Between the two set arrows (the middle of the model's bounds is brought here, see DrawModel).
-  m_modelPosition = Vector3(1.15f, 100004.203125f, 1000.0f);
+  m_modelPosition = Vector3(1.75f, 100004.203125f, 1000.0f);
   m_damageLoopSound = m_magicLoopSound = -1;
 }
 
@@ -197,7 +196,6 @@ void WeaponScreen::SelectSet(int32_t set) {
   m_damageSpendFraction = m_magicSpendFraction = 0.0f;
   if (WeaponDisplayObject* old = GetShownModel()) old->SetVisible(false);
   m_currentSet = set;
-  m_modelShift = Vector3();
   if (WeaponDisplayObject* shown = GetShownModel()) shown->SetVisible(true);
   OrbMgr* orbs = OrbMgr::Peek();
   for (Entry& entry : m_entries) entry.available = entry.sign >= 0 && orbs && orbs->GetSignValue(entry.sign) != 0 ? 1 : 0;

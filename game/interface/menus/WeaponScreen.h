@@ -179,8 +179,6 @@ class WeaponScreen : public MenuScreen {
   int32_t m_selectionX = 0, m_selectionY = 0;
   std::unique_ptr<Camera> m_camera;
   Vector3 m_modelPosition;
-  // Moves the shown model so that the middle of its bounds lands on m_modelPosition.
-  Vector3 m_modelShift;
   TouchRect m_previousArrowZone;
   TouchRect m_nextArrowZone;
   float m_damageSpendFraction = 0.0f;

@@ -22,7 +22,6 @@
 #include "game/level/CollectableDef.h"
 #include "game/level/WeaponDisplayObject.h"
 #include "render/RenderDriver.h"
-#include "scene/AnimatedModel.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -32,8 +31,6 @@ constexpr uint32_t kCentred = 384;
 constexpr int32_t kSummaryBank = 52;
 constexpr int32_t kAdsX = 24;
 constexpr int32_t kAdsY = 240;
-// How far from its pivot the middle of a set model may lie (the demo's are about a unit long).
-constexpr float kMaxPivot = 5.0f;
 
 }  // namespace
 
@@ -59,18 +56,7 @@ void WeaponScreen::DrawModel() {
   Camera* savedDriverCamera = driver->GetCamera();
   scene->SetCamera(m_camera.get());
   driver->SetCamera(m_camera.get());
-  // The sets' models pivot anywhere (a sword at its grip, a crate at its middle): the middle of
-  // their bounds is brought to the model point, across the screen (x) and up it (z), so every set
-  // sits between the two arrows. The bounds are those of where the model was last drawn; a
-  // model never drawn yet has none worth reading (its shift stays).
-  if (const AnimatedModel* engine = model->GetModelInstance().GetModel()) {
-    const Vector3 pivot = (engine->GetBoxMin() + engine->GetBoxMax()) * 0.5f - model->GetModelInstance().GetPosition();
-    if (std::fabs(pivot.x) < kMaxPivot && std::fabs(pivot.z) < kMaxPivot) {
-      m_modelShift.x = -pivot.x;
-      m_modelShift.z = -pivot.z;
-    }
-  }
-  model->SetPosition(m_modelPosition + m_modelShift);
+  model->SetPosition(m_modelPosition);
   model->PrepareRender();
   scene->RenderDrawList();
   scene->SetCamera(saved);

@@ -79,7 +79,8 @@ bool WritePlate(const std::string& path, int w, int h, const std::string& text, 
   return !rgba.empty() && host::WritePng(path, w, h, std::vector<uint8_t>(rgba.begin(), rgba.end()));
 }
 
-// The freemium window's pictures: a header per language and the close button.
+// The freemium window's pictures: a header per language and the close button; and the entry
+// button that opens it, plain and highlighted (while pressed).
 bool DemoFreemiumPictures(const std::string& bundle) {
   static const char* const kCodes[] = {"en", "fr", "de", "it", "sp", "jp", "kr", "cn", "br", "ru"};
   std::error_code error;
@@ -91,7 +92,9 @@ bool DemoFreemiumPictures(const std::string& bundle) {
     ok = ok && WritePlate(bundle + "/FREEMIUMXPR_RES/window_" + code + ".png", 456, 300, title, 0xF0E08020u, 24);
   }
   ok = ok && WritePlate(bundle + "/FREEMIUMXPR_RES/close_but.png", 45, 34, "X", 0xF0402020u, 20) &&
-       WritePlate(bundle + "/FREEMIUMXPR_RES/close_but_low.png", 35, 39, "X", 0xF0402020u, 16);
+       WritePlate(bundle + "/FREEMIUMXPR_RES/close_but_low.png", 35, 39, "X", 0xF0402020u, 16) &&
+       WritePlate(bundle + "/FREEMIUMXPR_RES/VN_button_00.png", 55, 55, "VN", 0xE0C02020u, 22) &&
+       WritePlate(bundle + "/FREEMIUMXPR_RES/VN_button_01.png", 55, 55, "VN", 0xF0F07050u, 22);
   if (!ok) std::fprintf(stderr, "bake demo: the freemium window's pictures could not be written\n");
   return ok;
 }

@@ -3,6 +3,7 @@
 // "gameTextures" after the model textures and its models join "models" after the skinned
 // characters, so the entries before them keep their indices; assets/demo/models/world.txt lists
 // both with the indices the levels use. `bake dump model` and `bake dump pvr` show them.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -44,19 +45,44 @@ void AlongY(SubMeshRecord* sub) {
 }
 
 // The weapons lie along +y from the hand that holds them, as the demo's post does.
-// A sword: blade, cross guard and wooden grip; "DummyT_01" at the tip and "Dummy_Hand_R" at the
-// grip are the points its swing sweeps.
-ModelRecord MakeSword() {
+// A sword's blade (with its point and cross guard) and its wooden grip, from the grip along +y:
+// from y = -0.12 at the pommel to 1.15 at the point.
+std::vector<SubMeshRecord> SwordPieces() {
   const float full[4] = {0, 0, 1, 1};
   SubMeshRecord blade = MakeBox(0, 0.6f, 0, 0.045f, 0.5f, 0.012f, 1, "sword_blade", {"metal"});
   AppendSubMesh(&blade, MakeBox(0, 1.12f, 0, 0.028f, 0.03f, 0.01f, 1, "sword_blade", {"metal"}));
   AppendSubMesh(&blade, MakeBox(0, 0.08f, 0, 0.15f, 0.025f, 0.03f, 1, "sword_blade", {"metal"}));
   SubMeshRecord grip = MakePrism(0, 0, -0.12f, 0.06f, 0.028f, 0.028f, 1.0f, 6, full, "sword_grip", {"wood"});
   AlongY(&grip);
-  ModelRecord model = SingleMesh({blade, grip});
+  return {blade, grip};
+}
+
+// "DummyT_01" at the tip and "Dummy_Hand_R" at the grip are the points its swing sweeps.
+ModelRecord MakeSword() {
+  ModelRecord model = SingleMesh(SwordPieces());
   model.nodes.push_back(MakeNode("DummyT_01", 0, 0, 1.15f, 0, true));
   model.nodes.push_back(MakeNode("Dummy_Hand_R", 0, 0, 0, 0, true));
   return model;
+}
+
+// The same sword standing point up (+y turned to +z), leaning 25 degrees toward +x, with the
+// middle of its length at the origin, for the weapon screen: turning about the upright axis
+// through its pivot it stays in place while its point sweeps round.
+ModelRecord MakeSwordOnDisplay() {
+  const float middle = (1.15f - 0.12f) * 0.5f, lean = 0.4363323f;
+  const float c = std::cos(lean), s = std::sin(lean);
+  std::vector<SubMeshRecord> pieces = SwordPieces();
+  for (SubMeshRecord& sub : pieces) {
+    for (size_t i = 0; i + 2 < sub.positions.size(); i += 3) {
+      float* p = &sub.positions[i];
+      float* n = &sub.normals[i];
+      const float px = p[0], py = -p[2], pz = p[1] - middle;
+      const float nx = n[0], ny = -n[2], nz = n[1];
+      p[0] = px * c + pz * s, p[1] = py, p[2] = pz * c - px * s;
+      n[0] = nx * c + nz * s, n[1] = ny, n[2] = nz * c - nx * s;
+    }
+  }
+  return SingleMesh(pieces);
 }
 
 // A knotted club, thick at its head; its first grab point, a unit along it, is where the blow
@@ -139,6 +165,12 @@ bool DemoWorld(const std::string&, const std::string& bundle) {
 
 // After the skinned characters (33) and before anything that could add models of its own.
 Registrar worldStep(41, "world", DemoWorld);
+
+// The weapon screen's models join "models" after the claw's (45), keeping every earlier index.
+bool DemoWeaponDisplays(const std::string&, const std::string& bundle) {
+  return AddToModelPacks(bundle, {{"SwordOnDisplay", BuildModel(MakeSwordOnDisplay())}}, "the weapon screen's sword");
+}
+Registrar displaysStep(46, "weapon displays", DemoWeaponDisplays);
 
 }  // namespace
 }  // namespace bake

@@ -131,9 +131,6 @@ int FuzzSeeds(const Args& args) {
     seeds.Add("technique", name + ".xml", ReadWholeFile(bundle + "/" + name + ".xml", &ok));
   for (const std::string& name : ListSources(bundle, ".pvr"))
     seeds.Add("pvr", name + ".pvr", ReadWholeFile(bundle + "/" + name + ".pvr", &ok));
-  for (const std::string& name : ListSources(bundle + "/FREEMIUMXPR_RES", ".pvr"))
-    seeds.Add("pvr", "FREEMIUMXPR_RES_" + name + ".pvr",
-              ReadWholeFile(bundle + "/FREEMIUMXPR_RES/" + name + ".pvr", &ok));
 
   // Replies: the online settings and the social client's settings as reply bodies, and the
   // bundle's promotion responses, each as a whole and as a chunked HTTP reply (the first byte

@@ -4,7 +4,6 @@
 //                         pictures it shows and the subtitle lines with their times.
 // Demo step "trailer": the boot movie "StS_trailer.m4v" in the bundle, with the pictures of the
 // views over the game: the movie's skip button, the promotion's entry button.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,10 +91,8 @@ bool DemoTrailer(const std::string& assets, const std::string& bundle) {
     std::fprintf(stderr, "bake demo: the trailer: %s\n", error.c_str());
     return false;
   }
-  // The movie overlay's skip button and the promotion's entry button.
-  mkdir((bundle + "/FREEMIUMXPR_RES").c_str(), 0755);
-  return WriteButton(bundle + "/skip.pvr", 128, 64, 70, 40, "SKIP", 0xC0303030u, 18) &&
-         WriteButton(bundle + "/FREEMIUMXPR_RES/VN_button_00.pvr", 64, 64, 55, 55, "VN", 0xE0C02020u, 22);
+  // The movie overlay's skip button.
+  return WriteButton(bundle + "/skip.pvr", 128, 64, 70, 40, "SKIP", 0xC0303030u, 18);
 }
 
 Registrar trailerCommand("trailer", "OUT [SECONDS WIDTH HEIGHT]", "write the demo trailer movie (MP4: MPEG-4 picture, AAC tone, subtitles)",
