@@ -2,7 +2,7 @@
 // taken out, and our bounded forms of the functions that work long in C (table and stack
 // functions, string.rep, collectgarbage), of xpcall (whose handler Lua 5.1 runs with the count
 // hook off), of the environment functions (level 0 would swap the globals the host reads) and of
-// print (into the game's log, cut and capped per call).
+// print (cut and capped per call).
 //
 // Errors are raised with luaL_error, which unwinds past these frames: nothing here may own
 // anything with a destructor.
@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Platform.h"
@@ -54,9 +55,9 @@ int64_t Length(lua_State* L, int index) { return static_cast<int64_t>(lua_objlen
 
 // ---- base library ----
 
-// Lua 5.1's print, into the game's log: the values through the global tostring, tab-separated,
-// one line cut at kMaxPrintLine bytes; past kPrintLinesPerCall lines in one call the rest are
-// dropped, said once.
+// Lua 5.1's print to standard output (the run's log): the values through the global tostring,
+// tab-separated, one line cut at kMaxPrintLine bytes; past kPrintLinesPerCall lines in one call
+// the rest are dropped, said once.
 int Print(lua_State* L) {
   const int n = lua_gettop(L);
   const int32_t line = ScriptHost::CountPrintLine(L);
@@ -65,7 +66,7 @@ int Print(lua_State* L) {
       Log("script: more than %d lines printed in one call; the rest of them are dropped", ScriptHost::kPrintLinesPerCall);
     return 0;
   }
-  char text[kMaxPrintLine + 4];
+  char text[kMaxPrintLine + 5];
   size_t used = 0;
   bool cut = false;
   lua_getglobal(L, "tostring");
@@ -83,8 +84,7 @@ int Print(lua_State* L) {
         cut = true;
         break;
       }
-      // A zero byte would end the log's line early.
-      text[used++] = s[k] == '\0' ? ' ' : s[k];
+      text[used++] = s[k];
     }
     lua_pop(L, 1);
   }
@@ -92,8 +92,8 @@ int Print(lua_State* L) {
     std::memcpy(text + used, "...", 3);
     used += 3;
   }
-  text[used] = '\0';
-  Log("%s", text);
+  text[used++] = '\n';
+  std::fwrite(text, 1, used, stdout);
   return 0;
 }
 

@@ -686,21 +686,20 @@ TEST_F(ScriptLimits, ANestedCallThatIsStoppedLeavesItsCallerRunning) {
   EXPECT_EQ(Number(host, "after"), 1);
 }
 
-// What goes to the log from print: one line per call of it, cut when long, and no more than the
-// cap of lines per call.
-TEST_F(ScriptLimits, PrintWritesCutLinesToTheLogUpToACapPerCall) {
+// What print writes to standard output: one line per call of it, cut when long, and no more than
+// the cap of lines per call (the rest dropped, said once in the log).
+TEST_F(ScriptLimits, PrintWritesCutLinesUpToACapPerCall) {
   ScriptHost host;
-  ASSERT_TRUE(host.RunString("print('a', 1, nil, true)"));
-  EXPECT_EQ(Logged("a\t1\tnil\ttrue"), 1);
-  ASSERT_TRUE(host.RunString("print(string.rep('z', 5000))"));
-  ASSERT_FALSE(Lines().empty());
-  EXPECT_EQ(Lines().back(), std::string(1024, 'z') + "...");
-  Lines().clear();
-  ASSERT_TRUE(host.RunString("for i = 1, 150 do print('line', i) end"));
-  EXPECT_EQ(Logged("line\t"), ScriptHost::kPrintLinesPerCall);
-  EXPECT_EQ(Logged("the rest of them are dropped"), 1);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(host.RunString("print('a', 1, nil, true) print(string.rep('z', 5000))"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\t1\tnil\ttrue\n" + std::string(1024, 'z') + "...\n");
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(host.RunString("for i = 1, 150 do print(i) end"));
   ASSERT_TRUE(host.RunString("print('next call')"));
-  EXPECT_EQ(Logged("next call"), 1);
+  std::string expected;
+  for (int i = 1; i <= ScriptHost::kPrintLinesPerCall; ++i) expected += std::to_string(i) + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + "next call\n");
+  EXPECT_EQ(Logged("the rest of them are dropped"), 1);
 }
 
 }  // namespace
