@@ -71,7 +71,7 @@ bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<Level
   CharacterDef* first = nullptr;
   if (ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get()) {
     for (CharacterDef* def : table->Items()) {
-      if (def && def->IsNpcDef() && IsUsedBySpawner(def)) {
+      if (def && def->IsNpcDef() && IsUsedBySpawner(def) && !def->HasClaws()) {
         first = def;
         break;
       }

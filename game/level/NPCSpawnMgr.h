@@ -111,8 +111,8 @@ class NPCSpawnMgr {
 
   // Level set-up: the hero and the character list the pooled NPCs join; both pools free.
   void Init(MainCharacter* hero, std::vector<LevelObject*>* characters);
-  // Sets up to `count` pooled NPCs with the first definition a spawn area uses; true once the
-  // pool is complete (at once when no spawn area names a usable definition).
+  // Sets up to `count` pooled NPCs with the first definition a spawn area uses that is an NPC's
+  // and has no claws; true once the pool is complete (at once when there is none).
   bool PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
                       std::vector<LevelObject*>* actors, int32_t& cursor, int32_t& done, int32_t count);
   // Prepares every spawn area and starts a spawner for the enabled ones.

@@ -114,6 +114,8 @@ class 167 NPCDef
   text OnInit
   text OnHurt
   text WhileIs
+  int RightClaw
+  int LeftClaw
 end
 object 1 GameplayData "Data"
   DifficultyModifiers [
