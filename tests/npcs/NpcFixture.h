@@ -171,6 +171,7 @@ class NpcTest : public movement_test::MovementRig {
   void TearDown() override {
     m_npcs.clear();
     NPCSpawnMgr::Destroy();
+    NPCSpawnMgr::SetMeasuringPool(0);
     BlobSystem::Destroy();
     SpawnAreaDef::ClearLibrary();
     NPCSpawnMgr::ClearSpawnerMarks();
