@@ -169,8 +169,7 @@ inline std::string StartHorde(Layout layout, int npcs) {
 // The touches of a crowd run: taps at the screen's centre at the given seconds (the first into
 // the level once it has loaded), then from `walkFrom` seconds on the hero's round: a finger on
 // the stick runs him west, south, east and north in turn, each leg `leg` seconds, and between
-// two legs two taps on the swipe area swing at whoever stands in his way (one finger at a time:
-// the stick and the swipe area touched together stop the level).
+// two legs two taps on the swipe area swing at whoever stands in his way (one finger at a time).
 inline std::string TouchPath(const std::vector<int>& taps, int walkFrom, int leg, int until) {
   std::string script = "# taps into the level, then the hero's round\n";
   for (int at : taps)
