@@ -1,6 +1,6 @@
 // Benchmark helper: the real program on a copy of the baked bundle whose level 1 also holds a
-// horde of grunts (definition 88, the first the level's spawners name, so the pool is made of
-// them) around a hero with health enough to outlast the run. Runs are timed by the CPU time of
+// crowd of grunts (definition 88, the first the level's spawners name, so the pool is made of
+// them) and a hero with health enough to outlast the run, who may walk a round through them. Runs are timed by the CPU time of
 // the whole process (game thread, main thread, the software rasteriser's threads), and the
 // game's own log says how many NPCs were out of the pool at each step.
 #pragma once
@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,34 +75,166 @@ inline Run RunProgram(const std::vector<std::string>& argv, const std::string& l
   return run;
 }
 
-// Horde spawn areas over the field that the hero stands in from the start, each releasing
-// grunts one a step until its 50 are out, and again as they fall; the first sets the pool to
-// hold them all. Zero NPCs: the level with an empty pool (the same level, nobody spawned).
-inline std::string HordeAreas(int npcs) {
+// Where the crowd stands. kLevel: level 1's own walled field (32 x 32), tiled by nine spawn
+// areas of the demo arena's size (10 x 10), the crowd shared among them, so the field grows
+// denser with the count, as a level with more spawners would. kConstantDensity: the demo arena's
+// density (4 NPCs per 100 square units: its 10 x 10 area holds two batches of two) on a square
+// field whose side grows with the count (35, 71 and 112 units for 50, 200 and 500), tiled by up
+// to 16 areas, with a floor that size and the field's walls taken away.
+enum class Layout { kLevel, kConstantDensity };
+
+struct Field {
+  double side = 0;  // the field's side, in units
+  int tiles = 0;    // areas along a side
+};
+
+inline Field FieldOf(Layout layout, int npcs) {
+  if (layout == Layout::kLevel) return {32.0, 3};
+  const double side = std::sqrt(std::max(npcs, 1) * 25.0);
+  int tiles = 1;
+  while (tiles < 4 && npcs > 32 * tiles * tiles) ++tiles;
+  return {side, tiles};
+}
+
+// NPCs per 100 square units of the field.
+inline double Density(Layout layout, int npcs) {
+  const double side = FieldOf(layout, npcs).side;
+  return npcs * 100.0 / (side * side);
+}
+
+// A batch of each area queues the most a spawner can: the fallen are replaced from it.
+constexpr int kAreaQueue = 100;
+
+// The crowd's spawn areas (ids 899 on): grunts released one a step until each area's share is
+// out, and again as they fall (keep-alive mode, looping; the fallen hold their pool slots until
+// the batch ends, so the run's pool holds more than the crowd: see PoolFor). The level's script starts them all at
+// once (see HordeBundle), wherever the hero stands. Zero NPCs: one area that never starts.
+inline std::string HordeAreas(Layout layout, int npcs) {
+  const Field field = FieldOf(layout, npcs);
+  const int areas = npcs > 0 ? field.tiles * field.tiles : 1;
+  const double tile = field.side / field.tiles;
   std::string out;
-  const int areas = npcs > 0 ? (npcs + 49) / 50 : 1;
   for (int a = 0; a < areas; ++a) {
-    const int quantity = npcs > 0 ? std::min(50, npcs - a * 50) : 0;
-    out += "\nobject " + std::to_string(899 + a) + " SpawnAreaDef \"BenchHorde" + std::to_string(a) + "\"\n" +
-           "  Enabled " + (npcs > 0 ? "true" : "false") + "\n  OnTouch true\n  Position { id 0\n    Position 0 0 0\n  }\n"
-           "  CollisionData { id 0\n    Size 30 30 8\n    \"Collision Type\" 0\n  }\n"
-           "  SpawnList [\n    { id 1\n      NPC 88\n      BatchOrder 1\n      Quantity " +
-           std::to_string(std::max(quantity, 1)) +
+    const int share = npcs / areas + (a < npcs % areas ? 1 : 0);
+    const double x = -field.side / 2 + tile * (a % field.tiles + 0.5);
+    const double y = -field.side / 2 + tile * (a / field.tiles + 0.5);
+    const double size = layout == Layout::kLevel ? 10.0 : tile;
+    char place[160];
+    std::snprintf(place, sizeof place, "    Position %.3f %.3f 0\n  }\n  CollisionData { id 0\n    Size %.3f %.3f 8\n",
+                  layout == Layout::kLevel ? x * 11.0 / tile : x, layout == Layout::kLevel ? y * 11.0 / tile : y,
+                  size, size);
+    out += "\nobject " + std::to_string(899 + a) + " SpawnAreaDef \"BenchHorde" + std::to_string(a) +
+           "\"\n  Enabled false\n  OnTouch false\n  Position { id 0\n" + place +
+           "    \"Collision Type\" 0\n  }\n  SpawnList [\n    { id 1\n      NPC 88\n      BatchOrder 1\n      Quantity " +
+           std::to_string(kAreaQueue) +
            "\n      SpawnMethod 0\n    }\n  ]\n"
            "  RandomBatch false\n  DelayInstance 40\n  DelayBatch 0\n  LoopSpawn true\n  InitialLoopBatch 0\n"
-           "  MinNpcs " + std::to_string(std::max(quantity, 1)) + "\n  ArenaMode false\n";
-    if (a == 0) out += "  NpcPool " + std::to_string(std::max(npcs, 1)) + "\n";
-    out += "end\n";
+           "  MinNpcs " + std::to_string(std::max(share, 1)) + "\n  ArenaMode false\nend\n";
   }
   return out;
 }
 
-// The bundle copy with the horde level, made once per horde size.
+// An invisible wall (a collision box) centred at (x, y), w by d, 3 high.
+inline std::string Wall(int id, double x, double y, double w, double d) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "\nobject %d CollisionObject \"BenchWall%d\"\n  Position { id 0\n    Position %.2f %.2f 1.5\n  }\n"
+                "  \"Collision Type\" 0\n  CollisionData1 { id 0\n    Size %.2f %.2f 3\n  }\nend\n",
+                id, id, x, y, w, d);
+  return text;
+}
+
+// Walls that keep the hero's round on the field (the level's north side is open, and falling
+// off the floor would end the run): level 1's north side; round the whole of a larger field.
+inline std::string FieldWalls(Layout layout, int npcs) {
+  if (layout == Layout::kLevel) return Wall(990, 0, 17, 35, 1);
+  const double h = FieldOf(layout, npcs).side / 2 + 8, w = 2 * h + 2;
+  return Wall(990, 0, h, w, 1) + Wall(991, 0, -h, w, 1) + Wall(992, h, 0, 1, w) + Wall(993, -h, 0, 1, w);
+}
+
+// The pool a crowd's run asks for: room for the fallen beside the crowd (the pool fills one NPC
+// a loading step: a larger one makes the load longer).
+inline int PoolFor(int npcs) { return npcs > 0 ? std::min(npcs + std::max(20, npcs / 5), 1000) : 1; }
+
+// The lines of a script that starts the crowd's areas.
+inline std::string StartHorde(Layout layout, int npcs) {
+  if (npcs <= 0) return "";
+  const Field field = FieldOf(layout, npcs);
+  std::string out;
+  for (int a = 0; a < field.tiles * field.tiles; ++a)
+    out += "  EnableSpawnArea(" + std::to_string((899 + a) * 16 + 1) + ", true, true)\\n";
+  return out;
+}
+
+// The touches of a crowd run: taps at the screen's centre at the given seconds (the first into
+// the level once it has loaded), then from `walkFrom` seconds on the hero's round: a finger on
+// the stick runs him west, south, east and north in turn, each leg `leg` seconds, and between
+// two legs two taps on the swipe area swing at whoever stands in his way (one finger at a time).
+inline std::string TouchPath(const std::vector<int>& taps, int walkFrom, int leg, int until) {
+  std::string script = "# taps into the level, then the hero's round\n";
+  for (int at : taps)
+    script += std::to_string(at * 1000) + " 1 began 240 160\n" + std::to_string(at * 1000 + 100) + " 1 ended 240 160\n";
+  if (walkFrom <= 0) return script;
+  // The stick's centre and the knob pushed 35 pixels west, south, east and north.
+  const int cx = 100, cy = 210;
+  const int dx[4] = {-35, 0, 35, 0}, dy[4] = {0, 35, 0, -35};
+  auto line = [&script](int64_t t, int id, const char* phase, int x, int y) {
+    script += std::to_string(t) + " " + std::to_string(id) + " " + phase + " " + std::to_string(x) + " " +
+              std::to_string(y) + "\n";
+  };
+  for (int64_t t = walkFrom * 1000LL, n = 0; t < until * 1000LL; ++n) {
+    const int d = static_cast<int>(n % 4);
+    line(t, 2, "began", cx, cy);
+    line(t + 40, 2, "moved", cx + dx[d], cy + dy[d]);
+    t += leg * 1000LL;
+    line(t, 2, "ended", cx + dx[d], cy + dy[d]);
+    for (int swing = 0; swing < 2; ++swing) {
+      line(t + 200 + 400 * swing, 3, "began", 360, 140);
+      line(t + 300 + 400 * swing, 3, "ended", 360, 140);
+    }
+    t += 1000;
+  }
+  return script;
+}
+
+// Sorts a touch script's lines by time (the host wants them in order).
+inline std::string SortedTouches(const std::string& script) {
+  std::istringstream in(script);
+  std::vector<std::pair<long long, std::string>> lines;
+  std::string header;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') {
+      header += line + "\n";
+      continue;
+    }
+    lines.emplace_back(std::atoll(line.c_str()), line);
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& l : lines) header += l.second + "\n";
+  return header;
+}
+
+// Replaces the first `from` after `after` in `text`; false when either is missing.
+inline bool ReplaceAfter(std::string& text, const std::string& after, const std::string& from, const std::string& to) {
+  const size_t at = text.find(after);
+  const size_t found = at == std::string::npos ? at : text.find(from, at);
+  if (found == std::string::npos) return false;
+  text.replace(found, from.size(), to);
+  return true;
+}
+
+// A copy of the baked bundle whose level 1 holds the crowd, made once per crowd. The run gives
+// the program `--npc-pool` (PoolFor the crowd; 1 for none): the pool holds the whole crowd and
+// the log says how many NPCs were alive and acting.
 struct HordeBundle {
   std::string folder, bundle, touches, log, error;
+  int npcs = 0;
   // `taps`: the seconds at which the screen is tapped (the first one into the level, once it
-  // has loaded; a larger pool takes longer to fill).
-  HordeBundle(const std::string& name, int npcs, const std::vector<int>& taps = {9}) {
+  // has loaded; a larger pool takes longer to fill); `walkFrom`: when the hero starts his round
+  // (0: he stands); `leg`: the seconds of each leg of it.
+  HordeBundle(const std::string& name, int crowd, Layout layout = Layout::kLevel, const std::vector<int>& taps = {9},
+              int walkFrom = 0, int leg = 3)
+      : npcs(crowd) {
     const std::string baked = SS_BUNDLE_DIR;
     struct stat st {};
     if (stat((baked + "/tess").c_str(), &st) != 0) {
@@ -119,41 +254,65 @@ struct HordeBundle {
       return;
     }
     std::string level = ReadFile(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level1.txt");
+    // The checkpoint on the hero's way stops every spawner, which would empty the pool; the
+    // finish, the arena gate and the fire pit would end the run; a grunt's finishing move, the
+    // statue's tap meter (both of which the hero's swings may start), the tutorial hint, the
+    // lookout's presentation and the signs' showcase (which leads to the weapon screen) would
+    // hold the level. The demo's own
+    // arena area stays shut: the crowd is the whole of the level's NPCs. The hero outlasts the crowd's
+    // blows and, as heavy as can be, keeps to his round.
+    const std::string levelStart = "function LevelStart_OnEnter()\\n";
+    bool ok = ReplaceAfter(level, "object 225 Checkpoint \"Halfway\"", "Enabled true", "Enabled false") &&
+              ReplaceAfter(level, "object 652 PTrigger \"Finish\"", "Enabled true", "Enabled false") &&
+              ReplaceAfter(level, "object 650 PTrigger \"ArenaGate\"", "Enabled true", "Enabled false") &&
+              ReplaceAfter(level, "object 651 PTrigger \"FirePit\"", "Enabled true", "Enabled false") &&
+              ReplaceAfter(level, "object 88 NPCDef \"Grunt\"", "EnableFatality true", "EnableFatality false") &&
+              ReplaceAfter(level, "object 185 StatueObject \"Shrine\"", "Position -8 -6 0", "Position -300 -300 0") &&
+              ReplaceAfter(level, "object 50 SpawnAreaDef \"Arena\"", "Enabled true", "Enabled false") &&
+              ReplaceAfter(level, "object 700 PTrigger \"LedgeHint\"", "Enabled true", "Enabled false") &&
+              ReplaceAfter(level, "object 703 PTrigger \"Lookout\"", "Enabled true", "Enabled false") &&
+              ReplaceAfter(level, "object 701 Orb \"SignOnTheBlock\"", "Position 12 -12 3", "Position -300 -300 3") &&
+              ReplaceAfter(level, "object 702 Orb \"SignByTheWall\"", "Position 13 6 0.8", "Position -300 -300 0.8") &&
+              ReplaceAfter(level, "object 70 ScriptObject \"LevelStart\"", levelStart,
+                           levelStart + StartHorde(layout, crowd));
+    // The fallen drop collectables: a sign or an upgrade opens a showcase, the first sign then the
+    // weapon screen, and either holds the level; here every kind is a plain pickup.
+    for (const char* kind : {"  CollectableType 1\n", "  CollectableType 2\n"})
+      for (size_t at; (at = level.find(kind)) != std::string::npos;) level.replace(at, std::strlen(kind), "  CollectableType 0\n");
     const size_t hero = level.find("object 87 MCDef \"Hero\"");
     const size_t hp = hero == std::string::npos ? hero : level.find("\n  HP ", hero);
-    // The checkpoint on the hero's way stops every spawner, which would empty the pool.
-    const std::string halfway = "object 225 Checkpoint \"Halfway\"\n  Enabled true";
-    const size_t checkpoint = level.find(halfway);
-    // The pool size is a key of the spawn areas' class.
-    const std::string areaClass = "class 174 SpawnAreaDef\n";
-    const size_t classAt = level.find(areaClass);
-    const size_t classEnd = classAt == std::string::npos ? classAt : level.find("\nend\n", classAt);
-    if (hp == std::string::npos || checkpoint == std::string::npos || classEnd == std::string::npos) {
-      error = "level 1's source has no hero HP, no checkpoint \"Halfway\" or no spawn area class";
+    const size_t weight = hero == std::string::npos ? hero : level.find("\n  Weight ", hero);
+    if (!ok || hp == std::string::npos || weight == std::string::npos) {
+      error = "level 1's source lacks the checkpoint, a trigger, the start script or the hero's HP or weight";
       return;
     }
-    level.replace(checkpoint, halfway.size(), "object 225 Checkpoint \"Halfway\"\n  Enabled false");
-    level.insert(classEnd, "\n  int NpcPool");
-    // The hero outlasts the horde's blows and, as heavy as can be, is never pushed off the field
-    // by the crowd.
-    const size_t heroAgain = level.find("object 87 MCDef \"Hero\"");
-    const size_t weight = level.find("\n  Weight ", heroAgain);
-    const size_t hpAgain = level.find("\n  HP ", heroAgain);
-    if (weight == std::string::npos) {
-      error = "level 1's hero has no weight";
-      return;
-    }
-    level.replace(hpAgain, level.find('\n', hpAgain + 1) - hpAgain, "\n  HP 1000000");
-    const size_t weightAgain = level.find("\n  Weight ", heroAgain);
+    level.replace(hp, level.find('\n', hp + 1) - hp, "\n  HP 1000000");
+    const size_t weightAgain = level.find("\n  Weight ", hero);
     level.replace(weightAgain, level.find('\n', weightAgain + 1) - weightAgain, "\n  Weight 100");
-    level += HordeAreas(npcs);
+    if (layout == Layout::kConstantDensity) {
+      const Field field = FieldOf(layout, crowd);
+      for (const char* wall : {"object 820 CollisionObject \"WallSouthBox\"", "object 821 CollisionObject \"WallWestSideBox\"",
+                               "object 822 CollisionObject \"WallEastSideBox\""}) {
+        const size_t at = level.find(wall);
+        const size_t size = at == std::string::npos ? at : level.find("    Size ", at);
+        if (size == std::string::npos) {
+          error = std::string("level 1's source has no ") + wall;
+          return;
+        }
+        level.replace(size, level.find('\n', size) - size, "    Size 0.01 0.01 0.01");
+      }
+      char floor[64];
+      std::snprintf(floor, sizeof floor, "    Size %.1f %.1f 1", field.side + 20, field.side + 20);
+      if (!ReplaceAfter(level, "object 300 CollisionObject \"FloorBox\"", "    Size 40 40 1", floor)) {
+        error = "level 1's source has no floor box of 40 x 40";
+        return;
+      }
+    }
+    level += FieldWalls(layout, crowd) + HordeAreas(layout, crowd);
     log = folder + "/runs.log";
     const std::string source = folder + "/level1.txt", entry = folder + "/level1.btessa";
     std::ofstream(source) << level;
-    std::string script = "# tap to continue\n";
-    for (int at : taps)
-      script += std::to_string(at * 1000) + " 1 began 240 160\n" + std::to_string(at * 1000 + 100) + " 1 ended 240 160\n";
-    std::ofstream(touches = folder + "/touches.txt") << script;
+    std::ofstream(touches = folder + "/touches.txt") << SortedTouches(TouchPath(taps, walkFrom, leg, 400));
     const std::string bake = std::string(SS_BINARY_DIR) + "/bake";
     if (!RunProgram({bake, "level", source, entry}, log).ok ||
         !RunProgram({bake, "pack", bundle + "/tess", "level1.btessa=" + entry}, log).ok) {
@@ -182,7 +341,9 @@ struct HordeBundle {
                                      "--documents",
                                      documents,
                                      "--touches",
-                                     touches};
+                                     touches,
+                                     "--npc-pool",
+                                     std::to_string(PoolFor(npcs))};
     if (!drawing) argv.push_back("--no-drawing");
     Run run = RunProgram(argv, log);
     run.documents = documents;
@@ -232,6 +393,54 @@ inline LiveNpcs ReadLiveNpcs(const std::string& documents, int window) {
   out.mean = sum / (lastStep - first + 1);
   out.steps = lastStep;
   out.ok = true;
+  return out;
+}
+
+// The crowd's figures from the game's log (a line per 100 steps in a measuring run): NPCs alive
+// and NPCs acting (moved or in an attack) per step, over the last `blocks` blocks of the run,
+// and the process's CPU time over them (from the end of the block before).
+struct CrowdFigures {
+  bool ok = false;
+  int steps = 0;
+  double cpuSeconds = 0;
+  int aliveMin = 0, aliveMax = 0, actingMin = 0, actingMax = 0;
+  double aliveMean = 0, actingMean = 0;
+};
+
+inline CrowdFigures ReadCrowd(const std::string& documents, int blocks) {
+  struct Block {
+    int first, last, aMin, aMax, cMin, cMax;
+    long long aSum, cSum;
+    double cpu;
+  };
+  std::vector<Block> all;
+  std::istringstream log(ReadFile(documents + "/stormspear.log"));
+  for (std::string line; std::getline(log, line);) {
+    const size_t at = line.find("spawns: steps ");
+    Block b{};
+    if (at != std::string::npos &&
+        std::sscanf(line.c_str() + at,
+                    "spawns: steps %d to %d: alive %d %lld %d, acting %d %lld %d (min, sum, max), process CPU %lf s",
+                    &b.first, &b.last, &b.aMin, &b.aSum, &b.aMax, &b.cMin, &b.cSum, &b.cMax, &b.cpu) == 9)
+      all.push_back(b);
+  }
+  CrowdFigures out;
+  if (static_cast<int>(all.size()) < blocks + 1) return out;
+  long long aliveSum = 0, actingSum = 0;
+  for (size_t i = all.size() - static_cast<size_t>(blocks); i < all.size(); ++i) {
+    const Block& b = all[i];
+    out.aliveMin = out.ok ? std::min(out.aliveMin, b.aMin) : b.aMin;
+    out.actingMin = out.ok ? std::min(out.actingMin, b.cMin) : b.cMin;
+    out.aliveMax = std::max(out.aliveMax, b.aMax);
+    out.actingMax = std::max(out.actingMax, b.cMax);
+    aliveSum += b.aSum;
+    actingSum += b.cSum;
+    out.steps += b.last - b.first + 1;
+    out.ok = true;
+  }
+  out.cpuSeconds = all.back().cpu - all[all.size() - static_cast<size_t>(blocks) - 1].cpu;
+  out.aliveMean = static_cast<double>(aliveSum) / out.steps;
+  out.actingMean = static_cast<double>(actingSum) / out.steps;
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Benchmark helper: scratch folders under /tmp that are removed when the program ends, also
-// when it is interrupted (SIGINT, SIGTERM, SIGHUP), so that no run leaves files behind.
+// when it is interrupted (SIGINT, SIGTERM, SIGHUP), so that no run leaves files behind; with
+// SS_BENCH_KEEP=1 in the environment they stay (their paths on stderr), to read the game's logs.
 #pragma once
 #include <ftw.h>
 #include <signal.h>
@@ -18,6 +19,12 @@ inline std::vector<std::string>& ScratchDirs() {
 }
 
 inline void RemoveScratchDirs() {
+  const char* keep = getenv("SS_BENCH_KEEP");
+  if (keep && *keep && *keep != '0') {
+    for (const std::string& dir : ScratchDirs()) std::fprintf(stderr, "bench: kept %s\n", dir.c_str());
+    ScratchDirs().clear();
+    return;
+  }
   for (const std::string& dir : ScratchDirs())
     nftw(
         dir.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,

@@ -1,7 +1,8 @@
 // Our collision world against Bullet on one level-like triangle mesh (a bumpy 60 x 60 ground
 // of 3200 triangles and 40 blocks: steps, pillars and walls, 3680 triangles in all): nearest
 // ray casts (ground probes straight down and slanted wall rays) and body overlaps (a
-// character-sized box against the mesh, exact triangle tests on both sides; the world's sphere
+// character-sized box against the mesh, exact triangle tests on both sides, Bullet through its
+// overlap-only path; the world's sphere
 // query tests bounding spheres only, so the exact overlap uses the body box the movement code
 // uses). Counters: "ratio" is our thread CPU time over Bullet's (below 1: ours is faster), and the hit
 // counts of both, which should agree.
@@ -25,6 +26,8 @@
 
 #ifdef SS_HAVE_BULLET
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #endif
 
@@ -215,7 +218,7 @@ class Peer {
     m_level.setCollisionShape(m_shape.get());
     m_world.addCollisionObject(&m_level);
     m_world.updateAabbs();
-    m_bodyObject.setCollisionShape(&m_body);
+    m_body.setMargin(0);
   }
   ~Peer() { m_world.removeCollisionObject(&m_level); }
   int RayHits() {
@@ -233,23 +236,31 @@ class Peer {
     }
     return hits;
   }
+  // Bullet's overlap-only path: the triangles whose boxes meet the body's, from the mesh's BVH,
+  // each tested by GJK alone (no penetration depth, no contact points), stopping at the first
+  // hit. The body's margin is 0, so GJK sees the exact box.
   int OverlapHits() {
-    struct Any : btCollisionWorld::ContactResultCallback {
+    struct Any : btTriangleCallback {
+      const btConvexShape* body = nullptr;
+      btTransform at, identity;
       bool hit = false;
-      btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                               const btCollisionObjectWrapper*, int, int) override {
-        if (point.getDistance() <= 0) hit = true;
-        return 0;
+      void processTriangle(btVector3* corners, int, int) override {
+        if (hit) return;
+        btTriangleShape triangle(corners[0], corners[1], corners[2]);
+        btGjkEpaSolver2::sResults result;
+        if (!btGjkEpaSolver2::Distance(body, at, &triangle, identity, btVector3(0, 0, 1), result)) hit = true;
       }
     };
     int hits = 0;
     for (const Vector3& at : Bodies()) {
-      btTransform t;
-      t.setIdentity();
-      t.setOrigin(btVector3(at.x, at.y, at.z));
-      m_bodyObject.setWorldTransform(t);
       Any cb;
-      m_world.contactTest(&m_bodyObject, cb);
+      cb.body = &m_body;
+      cb.at.setIdentity();
+      cb.at.setOrigin(btVector3(at.x, at.y, at.z));
+      cb.identity.setIdentity();
+      btVector3 lo, hi;
+      m_body.getAabb(cb.at, lo, hi);
+      m_shape->processAllTriangles(&cb, lo, hi);
       hits += cb.hit ? 1 : 0;
     }
     return hits;
@@ -265,7 +276,6 @@ class Peer {
   std::unique_ptr<btBvhTriangleMeshShape> m_shape;
   btCollisionObject m_level;
   btBoxShape m_body;
-  btCollisionObject m_bodyObject;
 };
 #endif
 

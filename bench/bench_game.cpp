@@ -1,8 +1,9 @@
 // The whole game, headless, on demo level 1 with 50 NPCs alive: the real program (`stormspear
-// --headless --level 1`) on a copy of the baked bundle whose level 1 also holds a horde area
-// that fills the NPC pool (50) with grunts around the hero, who has health enough to outlast
-// the run and weighs enough not to be pushed away; the checkpoint on his way, which stops every spawner, is switched off, so the 50
-// stay out for the whole run. Each case runs the program twice, to frame 400 (loaded, the
+// --headless --level 1 --npc-pool 50`) on a copy of the baked bundle whose level 1 also holds
+// spawn areas over its field that keep 50 grunts out (see GameRun.h) around a hero who stands,
+// has health enough to outlast the run and weighs enough not to be pushed away; the checkpoint
+// on his way, which stops every spawner, is switched off, so the 50 stay out for the whole run.
+// bench_crowd has the hero walk through crowds of several sizes. Each case runs the program twice, to frame 400 (loaded, the
 // level tapped into at 9 s, the horde out) and to frame 900, and takes the difference of the
 // two runs' CPU time (the whole process: game thread, main thread, the software rasteriser's
 // threads), so loading is left out (without drawing the second run goes on to frame 5400).

@@ -1,6 +1,7 @@
 // Engine overhead of the OpenGL ES 2.0 driver: N textured quads per frame queued and flushed
 // through the driver ("default3d", one texture, a world matrix each) against a plain OpenGL ES
-// 2.0 loop that draws the same buffers with the same program text and states. Counter "ratio"
+// 2.0 loop that draws the same buffers with the same program text and states, binding them once
+// for the batch. Counter "ratio"
 // (driver time / plain time per frame) is the driver's overhead. Also the memory of thousands of
 // frames drawn through the driver.
 #include <GLES2/gl2.h>
@@ -173,18 +174,20 @@ struct PlainDraw {
     glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    // Every quad shares its buffers and attributes: bound once for the batch, as good plain GL
+    // code does; only the matrix changes per draw.
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(vbo));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(48));
+    glEnableVertexAttribArray(3);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(ibo));
     for (const std::vector<float>& world : scene.worlds) {
       glUniformMatrix4fv(wvp, 1, GL_FALSE, world.data());
-      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(vbo));
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(48));
-      glEnableVertexAttribArray(3);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(ibo));
       glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-      glDisableVertexAttribArray(0);
-      glDisableVertexAttribArray(3);
     }
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(3);
     glFinish();
   }
 };

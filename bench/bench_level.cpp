@@ -1,56 +1,95 @@
-// The demo level 1 of the baked demo bundle (`make bundle`) through the gameplay state, with its
-// real model, animation and state-machine packs. Loading: every stage up to the tap wait, against
-// reading the bytes that load reads from the bundle into memory: the level's entry of the level
-// pack, the model pack's entries of the models it made, and the animation and state-machine
-// files whole ("ratio" = load time over read time). Both are timed in this thread's CPU time
-// (wall medians are printed too), and the ratio is of the medians over 31 repetitions: a read
-// takes well under a millisecond, so single runs swing with the machine. Stepping: one 40 ms level step of the loaded level ("ratio" = the step's time over
-// the 40 ms it simulates).
+// What a player waits for: from the tap that starts a demo level to its first drawn frame, on an
+// OpenGL ES 2.0 context (headless, 320 x 480 as the device draws), after the boot's own loading
+// work (sprite banks, screens, engine packs, techniques); the level's textures read, decoded and
+// uploaded, and the loading screen drawn each step meanwhile, as the game does. Against it:
+// reading every byte that load reads, warm (the page cache and the heap as a repeated read finds
+// them): a first load, untimed, records each fread of the program (file, offset, size: the
+// level, its models, textures, animations, state machines, sounds, sprites...), and the read
+// reads those spans, joined, file by file. Each level of the baked demo bundle (`make bundle`);
+// every figure the median of seven loads and of seven reads,
+// in the process's CPU time (the software rasteriser's threads included; the load's wall time is
+// printed too). Counters: "ratio" = load time over read time; "bytes" what the read reads;
+// "read_by_load" what the load's own read calls brought in (/proc/self/io, beside it as a check
+// of the list). Stepping: one 40 ms level step of the loaded level 1 without drawing ("ratio" =
+// the step's time over the 40 ms it simulates).
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ScratchDir.h"
-#include "ThreadClock.h"
+#include "core/Kernel.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
 #include "core/Random.h"
+#include "game/application/BootState.h"
 #include "game/application/GameApp.h"
 #include "game/application/GameplayState.h"
 #include "game/application/KindRegistration.h"
+#include "game/application/MathHelpers.h"
 #include "game/application/StateManager.h"
 #include "game/collision/camera/CameraMgr.h"
 #include "game/interface/hud/GamePlayUI.h"
+#include "game/interface/input/InputState.h"
+#include "game/interface/menus/GuiManager.h"
 #include "game/interface/sprites/ResourcePack.h"
+#include "game/interface/sprites/Sprite.h"
 #include "host/Heap.h"
 #include "host/Paths.h"
+#include "host/Surface.h"
+#include "render/RenderDriver.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
 #include "scene/AnimationCache.h"
+#include "scene/Camera.h"
 #include "scene/MeshRegistry.h"
 #include "scene/ModelCache.h"
+#include "scene/Scene.h"
 
 namespace {
 
-constexpr int32_t kDemoLevel = 1;
+constexpr int kRepetitions = 7;
 
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
 
-// The baked bundle as the game reads it, a scratch Documents folder and the application object.
-struct DemoGame {
+// Bytes this process has brought in through read calls so far.
+long long ReadCallBytes() {
+  long long rchar = -1;
+  if (std::FILE* f = std::fopen("/proc/self/io", "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "rchar: %lld", &rchar) == 1) break;
+    std::fclose(f);
+  }
+  return rchar;
+}
+
+// The game as the shell starts it, on a headless GL context: the bundle's engine packs, the
+// sprite banks the loading screen and the HUD draw, the GUI layouts, the texts and fonts, the
+// scene and its camera.
+struct DrawnGame {
   std::string bundle = SS_BUNDLE_DIR, error;
+  std::unique_ptr<host::Surface> surface;
+  RenderDriver* driver = nullptr;
   GameApp* app = nullptr;
-  PackArchive models, anims;
-  DemoGame() {
+  int64_t time = 0;
+
+  DrawnGame() {
     if (!Exists(bundle + "/tess")) {
       error = "no demo bundle at " + bundle + ": run `make bundle` first";
       return;
@@ -62,114 +101,183 @@ struct DemoGame {
     }
     host::KeepFreedHeapForReuse();  // as the game sets its heap at start
     SetPrintSink([](const char*, bool) {});
-    Random::Seed(20261216);
     host::SetBundleDir(bundle);
     host::SetDocumentsDir(documents);
+    host::SurfaceOptions options;
+    surface = host::CreateHeadlessSurface(options);
+    if (!surface) {
+      error = "no OpenGL ES 2.0 context";
+      return;
+    }
+    g_platform = new Platform;
+    g_contextIsGLES2 = 1;
+    g_platform->CreateRenderDriver();
+    driver = g_platform->m_renderDriver;
+    if (!driver) {
+      error = "no render driver";
+      return;
+    }
+    // As the kernel starts the engine: animated models load through their maker.
+    AnimatedModel::RegisterMakers();
     app = new GameApp;
     StateManager::DestroyAll();
     StateManager::Reset();
-    // No GL context here: textures are not uploaded, as in the level tests.
-    TextureLibrary::SetNoLoad(true);
-    if (!models.Open(InternedString("models")) || !anims.Open(InternedString("anims"))) {
-      error = "the bundle's model or animation pack does not open";
+    if (!Sprite::InitBatch()) {
+      error = "the sprite batch does not start";
       return;
     }
-    ModelCache::Reset();
-    AnimatedModel::RegisterMakers();
-    ModelCache::SetPack(&models);
-    AnimationCache::SetPack(&anims);
+    app->Init();
+    StateManager::DestroyAll();
+    StateManager::Reset();
+    app->CreateTextResources();
+    app->SetLanguage(0);
+    GuiManager* gui = GuiManager::GetInstance();
+    gui->SetSpriteBanks(app->GetSpriteBanks(), GameApp::kSpriteBankCount);
+    if (gui->LoadLayouts() <= 0) {
+      error = "the bundle's GUI layouts do not load";
+      return;
+    }
+    // The boot's loading work, without its splash: sprite banks, screens, engine packs,
+    // techniques, the scene and its camera.
+    BootState boot;
+    for (int32_t step = 0; step < BootState::kHandOverStep; ++step) boot.RunLoadingStep(step);
   }
   bool Ok() const { return error.empty(); }
+
+  void Step() {
+    app->GetInputState()->Update(time, 40);
+    app->m_stepLength = 40;
+    app->UpdateStep();
+    app->GetInputState()->ClearStepTouches();
+    time += 40;
+  }
+  void Frame() {
+    driver->SetClearColor(0xFF000000u);
+    if (!driver->BeginFrame()) return;
+    StateManager::Render();
+    driver->EndFrame();
+  }
+
+  // The tap: the level's state is made and installed; then the game steps and draws until the
+  // level has loaded and its first frame is drawn. False when it does not load.
+  bool TapToFirstFrame(int32_t level) {
+    Random::Seed(1);
+    auto* state = new GameplayState(level, false, false);
+    StateManager::SetNextState(state);
+    for (int i = 0; i < 2000; ++i) {
+      Step();
+      Frame();
+      if (state->GetLoadingStage() >= GameplayState::kStageCount - 1) {
+        glFinish();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void TearDownLevel() {
+    StateManager::DestroyAll();
+    StateManager::Reset();
+    GamePlayUI::DestroyInstance();
+    CameraMgr::DestroyInstance();
+    AnimationCache::Clear();
+    ModelCache::Clear();
+    MeshRegistry::Clear();
+    UnregisterLevelKinds();
+    TextureLibrary::PurgeUnused();
+    GuiManager::GetInstance()->SetSpriteBanks(app->GetSpriteBanks(), GameApp::kSpriteBankCount);
+  }
 };
 
-DemoGame& Game() {
-  static DemoGame game;
+DrawnGame& Game() {
+  static DrawnGame game;
   return game;
+}
+
+// Seconds of CPU time the whole process has used: the game's thread and the software
+// rasteriser's threads that draw its frames and take its uploads.
+double ProcessSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// A gameplay state of the level, loaded up to its tap wait.
-GameplayState* LoadLevel(int32_t level) {
-  auto* state = new GameplayState(level, false, false);
-  state->Enter();
-  for (int i = 0; i < 1000 && state->GetLoadingStage() < GameplayState::kStageCount - 1; ++i) state->Update(40);
-  return state;
+// What a load read through the C library's fread, recorded by the fread below while set: the
+// file, where the read started and how many bytes it brought.
+struct ReadSpan {
+  std::string path;
+  long offset = 0;
+  size_t size = 0;
+};
+std::vector<ReadSpan>* g_recording = nullptr;
+
+}  // namespace
+
+// Every fread of the program (the game's file streams, the decoders') passes here: with a
+// recording set, it notes what it read.
+extern "C" size_t fread(void* buffer, size_t size, size_t count, FILE* file) {
+  using Fread = size_t (*)(void*, size_t, size_t, FILE*);
+  static const Fread real = reinterpret_cast<Fread>(dlsym(RTLD_NEXT, "fread"));
+  if (!g_recording) return real(buffer, size, count, file);
+  const long at = std::ftell(file);
+  const size_t got = real(buffer, size, count, file);
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(file));
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n > 0 && at >= 0 && got > 0) g_recording->push_back({std::string(path, static_cast<size_t>(n)), at, got * size});
+  return got;
 }
 
-void TearDownLevel(GameplayState* state) {
-  delete state;
-  GamePlayUI::DestroyInstance();
-  CameraMgr::DestroyInstance();
-  AnimationCache::Clear();
-  ModelCache::Clear();
-  MeshRegistry::Clear();
-  UnregisterLevelKinds();
-}
+namespace {
 
-// What a load of the level reads from the bundle: entries of packs, and files read whole.
+// The bytes to read: per file, the spans the load read, in file order, overlaps and neighbours
+// joined.
 struct ReadList {
-  std::vector<std::pair<std::string, std::vector<int32_t>>> entries;
-  std::vector<std::string> files;
+  std::map<std::string, std::vector<std::pair<long, size_t>>> spans;
   size_t bytes = 0;
 };
 
-size_t FileSize(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
-}
-
-// Taken while the level is loaded: its level entry and the models it made. The animation pack
-// and the state machines are read whole by the load (the latter more than once; counted once).
-ReadList WhatTheLoadReads(int32_t level) {
+ReadList Joined(const std::vector<ReadSpan>& reads) {
   ReadList list;
-  const std::string& b = Game().bundle;
-  ResourcePack tess;
-  char name[32];
-  std::snprintf(name, sizeof name, "level%d.btessa", level);
-  if (tess.Open("tess")) {
-    const int32_t entry = tess.FindEntry(name);
-    if (entry > 0) {
-      list.entries.push_back({"tess", {entry}});
-      list.bytes += static_cast<size_t>(tess.GetEntrySize(entry));
+  std::map<std::string, std::vector<std::pair<long, size_t>>> raw;
+  for (const ReadSpan& r : reads) raw[r.path].emplace_back(r.offset, r.size);
+  for (auto& [path, spans] : raw) {
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<long, size_t>>& out = list.spans[path];
+    for (const auto& [offset, size] : spans) {
+      const long end = offset + static_cast<long>(size);
+      if (!out.empty() && offset <= out.back().first + static_cast<long>(out.back().second)) {
+        const long last = out.back().first + static_cast<long>(out.back().second);
+        if (end > last) out.back().second = static_cast<size_t>(end - out.back().first);
+      } else {
+        out.emplace_back(offset, size);
+      }
     }
-  }
-  PackArchive& models = Game().models;
-  std::vector<int32_t> made;
-  for (int32_t i = 1; i < models.GetCount() - 1; ++i) {
-    const InternedString entry = models.GetEntryName(i);
-    if (!entry.IsNull() && ModelCache::FindPrototype(entry)) {
-      made.push_back(i);
-      list.bytes += static_cast<size_t>(models.GetEntrySize(i));
-    }
-  }
-  list.entries.push_back({"models", made});
-  for (const char* file : {"anims", "states_game"}) {
-    list.files.push_back(b + "/" + file);
-    list.bytes += FileSize(list.files.back());
+    for (const auto& span : out) list.bytes += span.second;
   }
   return list;
 }
 
-// Reads the list into memory the plain way: each entry through the pack reader into a block of
-// its own, each file with one read into a block of its size.
+// Reads the list the plain way: each file opened once, each span with one read into a block of
+// its own from malloc (not zero-filled: the program's operator new clears what it gives), a
+// seek only where a span does not follow the last.
 void ReadAll(const ReadList& list) {
-  for (const auto& [pack, entries] : list.entries) {
-    ResourcePack reader;
-    if (!reader.Open(pack.c_str())) continue;
-    for (int32_t entry : entries) {
-      std::unique_ptr<uint8_t[]> data(reader.ReadEntry(entry, true));
-      benchmark::DoNotOptimize(data.get());
-    }
-  }
-  for (const std::string& path : list.files) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+  for (const auto& [path, spans] : list.spans) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) continue;
-    const size_t size = FileSize(path);
-    std::unique_ptr<char[]> data(new char[size + 1]);
-    benchmark::DoNotOptimize(std::fread(data.get(), 1, size, f));
+    long at = 0;
+    for (const auto& [offset, size] : spans) {
+      if (offset != at) std::fseek(f, offset, SEEK_SET);
+      char* data = static_cast<char*>(std::malloc(size));
+      benchmark::DoNotOptimize(std::fread(data, 1, size, f));
+      benchmark::DoNotOptimize(data);
+      std::free(data);
+      at = offset + static_cast<long>(size);
+    }
     std::fclose(f);
   }
 }
@@ -181,57 +289,70 @@ double Median(std::vector<double> values) {
   return values[mid];
 }
 
-void BM_LoadDemoLevelVsReadingItsBytes(benchmark::State& state) {
+void BM_TapToFirstFrameVsReadingItsBytes(benchmark::State& state) {
+  const int32_t level = static_cast<int32_t>(state.range(0));
   if (!Game().Ok()) {
     state.SkipWithError(Game().error.c_str());
     return;
   }
-  // A first load outside the timing: it shows what the load reads.
-  GameplayState* first = LoadLevel(kDemoLevel);
-  const ReadList list = WhatTheLoadReads(kDemoLevel);
-  TearDownLevel(first);
-  // Each repetition reads and then loads, both right after the previous level's teardown, so
-  // that both start from the same state of the heap (a read into memory the teardown just gave
-  // back costs page faults that a repeated read into the same blocks does not). The reads
-  // repeated at once are reported as well: the floor of reading.
-  constexpr int kWarmReads = 4;
-  std::vector<double> loads, reads, warmReads, loadsWall, readsWall;
-  for (auto _ : state) {
-    double t0 = bench::ThreadSeconds();
-    auto w0 = std::chrono::steady_clock::now();
-    ReadAll(list);
-    reads.push_back(bench::ThreadSeconds() - t0);
-    readsWall.push_back(Seconds(w0));
-    for (int i = 0; i < kWarmReads; ++i) {
-      t0 = bench::ThreadSeconds();
-      ReadAll(list);
-      warmReads.push_back(bench::ThreadSeconds() - t0);
-    }
-    t0 = bench::ThreadSeconds();
-    w0 = std::chrono::steady_clock::now();
-    GameplayState* level = LoadLevel(kDemoLevel);
-    loads.push_back(bench::ThreadSeconds() - t0);
-    loadsWall.push_back(Seconds(w0));
-    TearDownLevel(level);
+  // A first load outside the timing: it shows what the load reads, and warms the files.
+  std::vector<ReadSpan> recorded;
+  g_recording = &recorded;
+  const long long read0 = ReadCallBytes();
+  const bool loaded = Game().TapToFirstFrame(level);
+  const double readByLoad = static_cast<double>(ReadCallBytes() - read0);
+  g_recording = nullptr;
+  Game().TearDownLevel();
+  if (!loaded) {
+    state.SkipWithError("the level does not load");
+    return;
   }
-  const double load = Median(loads), read = Median(reads), warm = Median(warmReads);
+  const ReadList list = Joined(recorded);
+  ReadAll(list);
+  std::vector<double> loads, reads, loadsWall;
+  for (auto _ : state) {
+    for (int i = 0; i < kRepetitions; ++i) {
+      const double t0 = ProcessSeconds();
+      ReadAll(list);
+      reads.push_back(ProcessSeconds() - t0);
+    }
+    for (int i = 0; i < kRepetitions; ++i) {
+      const double t0 = ProcessSeconds();
+      const auto w0 = std::chrono::steady_clock::now();
+      const bool ok = Game().TapToFirstFrame(level);
+      loads.push_back(ProcessSeconds() - t0);
+      loadsWall.push_back(Seconds(w0));
+      Game().TearDownLevel();
+      if (!ok) {
+        state.SkipWithError("the level does not load");
+        return;
+      }
+    }
+  }
+  const double load = Median(loads), read = Median(reads);
   state.counters["bytes"] = static_cast<double>(list.bytes);
+  state.counters["files"] = static_cast<double>(list.spans.size());
+  state.counters["read_by_load"] = readByLoad;
   state.counters["load_ms"] = load * 1e3;
-  state.counters["read_ms"] = read * 1e3;
   state.counters["load_wall_ms"] = Median(loadsWall) * 1e3;
-  state.counters["read_wall_ms"] = Median(readsWall) * 1e3;
-  state.counters["warm_read_ms"] = warm * 1e3;
+  state.counters["warm_read_ms"] = read * 1e3;
   state.counters["ratio"] = read > 0 ? load / read : 0;
-  state.counters["ratio_to_warm_read"] = warm > 0 ? load / warm : 0;
 }
-BENCHMARK(BM_LoadDemoLevelVsReadingItsBytes)->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_TapToFirstFrameVsReadingItsBytes)
+    ->ArgName("level")
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_LevelStep(benchmark::State& state) {
   if (!Game().Ok()) {
     state.SkipWithError(Game().error.c_str());
     return;
   }
-  GameplayState* level = LoadLevel(kDemoLevel);
+  Random::Seed(1);
+  auto* level = new GameplayState(1, false, false);
+  StateManager::SetNextState(level);
+  for (int i = 0; i < 2000 && level->GetLoadingStage() < GameplayState::kStageCount - 1; ++i) Game().Step();
   level->SetSubState(GameplayState::kSubPlaying);
   int64_t steps = 0;
   auto t0 = std::chrono::steady_clock::now();
@@ -240,7 +361,7 @@ void BM_LevelStep(benchmark::State& state) {
     ++steps;
   }
   const double seconds = Seconds(t0);
-  TearDownLevel(level);
+  Game().TearDownLevel();
   state.counters["ratio"] = steps > 0 ? seconds / (0.040 * static_cast<double>(steps)) : 0;
 }
 BENCHMARK(BM_LevelStep)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,12 @@
-// Reading every entry of a large pack through PackArchive against plain fread of the same
-// bytes. The "ratio" counter is PackArchive time over fread time (1.0 = no overhead).
+// Reading every entry of a large pack through PackArchive, each into a block of its own, against
+// plain fread of the same bytes into blocks of their own (one seek, no zero-filling). The "ratio" counter is PackArchive time over fread time (1.0 = no overhead).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,15 @@ double ReadWithArchive() {
 
 double ReadWithFread() {
   auto t0 = std::chrono::steady_clock::now();
+  // The entries lie back to back: one seek to the first, then each read into a block of its
+  // own, not zero-filled (malloc: the program's operator new clears what it gives).
   FILE* f = std::fopen(Pack().path.c_str(), "rb");
-  for (auto& [offset, size] : Pack().spans) {
-    std::vector<char> buf(size);
-    std::fseek(f, offset, SEEK_SET);
-    benchmark::DoNotOptimize(std::fread(buf.data(), 1, size, f));
+  std::fseek(f, Pack().spans.front().first, SEEK_SET);
+  for (auto& span : Pack().spans) {
+    char* buf = static_cast<char*>(std::malloc(span.second));
+    benchmark::DoNotOptimize(std::fread(buf, 1, span.second, f));
+    benchmark::DoNotOptimize(buf);
+    std::free(buf);
   }
   std::fclose(f);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

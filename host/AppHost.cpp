@@ -122,6 +122,8 @@ const char* RunOptionsUsage() {
          "  --trailer                headless: play the boot trailer (a window always does)\n"
          "  --verbose                show the whole log on the terminal, not only the program's own lines\n"
          "  --no-drawing             with --headless: step the game without drawing its frames\n"
+         "  --npc-pool N             with --headless, for measuring crowds: levels pool N NPCs (1 to 1000)\n"
+         "                           and log how many were alive and acted\n"
          "  --help                   this text\n";
 }
 
@@ -144,6 +146,9 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
       options->verbose = true;
     } else if (!std::strcmp(a, "--no-drawing")) {
       options->noDrawing = true;
+    } else if (!std::strcmp(a, "--npc-pool")) {
+      if (!value(1)) return false;
+      if (!ParseCount(argv[++i], 1, 1000, &options->npcPool)) return (*error = "--npc-pool takes 1 to 1000"), false;
     } else if (!std::strcmp(a, "--frames")) {
       if (!value(1)) return false;
       if (!ParseCount(argv[++i], 1, 100000000, &options->frames)) return (*error = "--frames takes a count from 1"), false;
@@ -177,6 +182,7 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, bool* help, std
   }
   // Frames that are not drawn cannot be shown in a window or written as screenshots.
   if (options->noDrawing && !options->headless) return (*error = "--no-drawing needs --headless"), false;
+  if (options->npcPool > 0 && !options->headless) return (*error = "--npc-pool needs --headless"), false;
   if (options->noDrawing && options->screenshotEvery > 0)
     return (*error = "--no-drawing draws no frames to take screenshots of"), false;
   return true;

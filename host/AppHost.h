@@ -29,6 +29,7 @@ struct RunOptions {
   bool trailer = false;  // headless: play the boot trailer (windowed runs always do)
   bool verbose = false;  // the whole log on the terminal too (host/RunLog.h)
   bool noDrawing = false;  // headless: the game steps without drawing its frames (measuring)
+  int npcPool = 0;         // measuring: the NPC pool of every level holds this many (0: the game's)
 };
 
 // Parses the command line. Returns false with a message in *error for a bad option; *help is

@@ -17,6 +17,7 @@
 #include "core/Platform.h"
 #include "game/application/GameApp.h"
 #include "game/application/StateManager.h"
+#include "game/level/NPCSpawnMgr.h"
 #include "scene/MeshRegistry.h"
 #include "platform/AppController.h"
 #include "platform/Bridges.h"
@@ -191,6 +192,7 @@ bool StartGame() {
   InstallShellHooks();
   GameApp* game = new GameApp;
   game->SetDrawing(!host::CurrentRunOptions().noDrawing);
+  NPCSpawnMgr::SetMeasuringPool(host::CurrentRunOptions().npcPool);
   s_gameInstance = game;
   Kernel::SetApplication(InternedString(""), game, InternedString(""));
   g_contextIsGLES2 = s_contextIsES2 ? 1 : 0;

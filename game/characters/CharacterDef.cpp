@@ -9,6 +9,7 @@
 #include "game/characters/CharacterStateGraph.h"
 #include "game/characters/ImpactDef.h"
 #include "game/characters/StateMachineLibrary.h"
+#include "game/characters/WeaponDef.h"
 #include "game/level/GameplayData.h"
 #include "game/level/ModelInstance.h"
 #include "game/sound/SoundDef.h"
@@ -104,6 +105,10 @@ int32_t CharacterDef::GetRightClaw() const {
 int32_t CharacterDef::GetLeftClaw() const {
   const GameplayData* data = GameplayData::Peek();
   return data ? data->m_leftClaw : 0;
+}
+
+bool CharacterDef::HasClaws() const {
+  return WeaponDef::Find(GetRightClaw()) != nullptr || WeaponDef::Find(GetLeftClaw()) != nullptr;
 }
 
 CharacterStateGraph* CharacterDef::GetSetGraph(int32_t set) const {

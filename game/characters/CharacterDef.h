@@ -52,6 +52,9 @@ class CharacterDef {
   // The gameplay data's claw values.
   virtual int32_t GetRightClaw() const;
   virtual int32_t GetLeftClaw() const;
+  // Whether either claw value names a weapon definition of the level (-1, or an id no weapon
+  // has, is no claw).
+  bool HasClaws() const;
   virtual float GetBalanceDistSq() const { return 1.0f; }
   virtual int32_t GetAttackFallTime() const { return kNoAttackFallTime; }
   virtual bool GetDieAfterMount() const { return false; }

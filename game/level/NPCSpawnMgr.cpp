@@ -2,6 +2,7 @@
 #include "game/level/NPCSpawnMgr.h"
 
 #include <algorithm>
+#include <ctime>
 #include <set>
 
 #include "core/Platform.h"
@@ -14,6 +15,7 @@
 
 namespace {
 NPCSpawnMgr* s_spawnMgr = nullptr;
+int32_t s_measuringPool = 0;
 
 std::set<const CharacterDef*>& SpawnerMarks() {
   static std::set<const CharacterDef*> marks;
@@ -39,6 +41,13 @@ NPCSpawnMgr::~NPCSpawnMgr() {
   if (m_initialised) Log("spawns: the level ends after %d steps with %d NPCs out of the pool", m_steps, m_liveNpcs);
 }
 
+void NPCSpawnMgr::SetMeasuringPool(int32_t npcs) {
+  if (npcs > kMaxNpcCount) Log("spawns: a pool of %d NPCs is more than %d; %d it is", npcs, kMaxNpcCount, kMaxNpcCount);
+  s_measuringPool = std::max(0, std::min(npcs, kMaxNpcCount));
+}
+
+int32_t NPCSpawnMgr::GetMeasuringPool() { return s_measuringPool; }
+
 void NPCSpawnMgr::MarkUsedBySpawner(const CharacterDef* def) {
   if (def) SpawnerMarks().insert(def);
 }
@@ -55,15 +64,11 @@ void NPCSpawnMgr::Init(MainCharacter* hero, std::vector<LevelObject*>* character
   m_initialised = true;
   m_liveNpcs = 0;
   m_steps = 0;
-  int32_t pool = 0;
-  for (const auto& def : SpawnAreaDef::Library()) {
-    def->MarkSpawnedNpcDefs();
-    pool = std::max(pool, def->m_npcPool);
-  }
-  if (pool > kMaxNpcCount) Log("spawns: a pool of %d NPCs is more than %d; %d it is", pool, kMaxNpcCount, kMaxNpcCount);
-  pool = pool > 0 ? std::min(pool, kMaxNpcCount) : kNpcCount;
+  m_crowdSteps = 0;
+  m_lastPositions.clear();
+  for (const auto& def : SpawnAreaDef::Library()) def->MarkSpawnedNpcDefs();
   // Init starts a level: nothing is out of the pool, so it may change size.
-  m_npcs.Resize(pool);
+  m_npcs.Resize(s_measuringPool > 0 ? s_measuringPool : kNpcCount);
 }
 
 bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
@@ -71,7 +76,7 @@ bool NPCSpawnMgr::PrepareNpcPool(StateMachineLibrary* library, std::vector<Level
   CharacterDef* first = nullptr;
   if (ObjectTable<CharacterDef>* table = ObjectTable<CharacterDef>::Get()) {
     for (CharacterDef* def : table->Items()) {
-      if (def && def->IsNpcDef() && IsUsedBySpawner(def)) {
+      if (def && def->IsNpcDef() && IsUsedBySpawner(def) && !def->HasClaws()) {
         first = def;
         break;
       }
@@ -231,6 +236,50 @@ void NPCSpawnMgr::Update(int32_t dtMs) {
   const int32_t live = m_npcs.GetUsedCount();
   if (live != m_liveNpcs) Log("spawns: %d NPCs out of the pool at step %d", live, m_steps);
   m_liveNpcs = live;
+  if (s_measuringPool > 0) CountCrowd();
+}
+
+// Alive: out of the pool, enabled and not dead (the dying waiting for release are not). Acting:
+// alive and moved since the last step or in an attack.
+void NPCSpawnMgr::CountCrowd() {
+  constexpr int32_t kBlock = 100;
+  const size_t capacity = static_cast<size_t>(m_npcs.GetCapacity());
+  if (m_lastPositions.size() != capacity) m_lastPositions.assign(capacity, Vector3(1e30f, 1e30f, 1e30f));
+  int32_t alive = 0, acting = 0;
+  for (int32_t i = 0; i < m_npcs.GetCapacity(); ++i) {
+    Npc* npc = m_npcs.Item(i);
+    Vector3& last = m_lastPositions[static_cast<size_t>(i)];
+    if (!m_npcs.IsUsed(i) || !npc->IsEnabled() || npc->m_dead) {
+      last = Vector3(1e30f, 1e30f, 1e30f);
+      continue;
+    }
+    const Vector3 at = npc->GetModelInstance().GetPosition();
+    const Vector3 d = at - last;
+    const bool moved = last.x < 1e29f && d.x * d.x + d.y * d.y + d.z * d.z > 1e-6f;
+    ++alive;
+    if (moved || npc->m_currentAttack) ++acting;
+    last = at;
+  }
+  if (m_crowdSteps == 0) {
+    m_aliveMin = m_aliveMax = alive;
+    m_actingMin = m_actingMax = acting;
+    m_aliveSum = m_actingSum = 0;
+  }
+  m_aliveMin = std::min(m_aliveMin, alive);
+  m_aliveMax = std::max(m_aliveMax, alive);
+  m_actingMin = std::min(m_actingMin, acting);
+  m_actingMax = std::max(m_actingMax, acting);
+  m_aliveSum += alive;
+  m_actingSum += acting;
+  if (++m_crowdSteps < kBlock) return;
+  // The process's CPU time (every thread: the game's, the rasteriser's) lets a measuring run time
+  // its own steps.
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  Log("spawns: steps %d to %d: alive %d %lld %d, acting %d %lld %d (min, sum, max), process CPU %.6f s",
+      m_steps - kBlock + 1, m_steps, m_aliveMin, static_cast<long long>(m_aliveSum), m_aliveMax, m_actingMin,
+      static_cast<long long>(m_actingSum), m_actingMax, static_cast<double>(cpu.tv_sec) + cpu.tv_nsec * 1e-9);
+  m_crowdSteps = 0;
 }
 
 std::vector<int32_t> NPCSpawnMgr::GetBoundDefinitions() const {

@@ -99,8 +99,15 @@ class NPCSpawnMgr {
  public:
   static constexpr int32_t kSpawnerCount = 20;
   static constexpr int32_t kNpcCount = 50;
-  // The most NPCs a level's "NpcPool" may ask for.
+  // The most NPCs a measuring run may ask the pool to hold.
   static constexpr int32_t kMaxNpcCount = 1000;
+
+  // For measuring crowds: every later level's NPC pool holds this many NPCs (0: the game's 50),
+  // and the spawn manager logs, per 100 steps, how many were alive and how many acted, and the
+  // process's CPU time.
+  // Never set by the game itself.
+  static void SetMeasuringPool(int32_t npcs);
+  static int32_t GetMeasuringPool();
 
   static NPCSpawnMgr* Get();
   static NPCSpawnMgr* Peek();
@@ -111,8 +118,8 @@ class NPCSpawnMgr {
 
   // Level set-up: the hero and the character list the pooled NPCs join; both pools free.
   void Init(MainCharacter* hero, std::vector<LevelObject*>* characters);
-  // Sets up to `count` pooled NPCs with the first definition a spawn area uses; true once the
-  // pool is complete (at once when no spawn area names a usable definition).
+  // Sets up to `count` pooled NPCs with the first definition a spawn area uses that is an NPC's
+  // and has no claws; true once the pool is complete (at once when there is none).
   bool PrepareNpcPool(StateMachineLibrary* library, std::vector<LevelObject*>* characters,
                       std::vector<LevelObject*>* actors, int32_t& cursor, int32_t& done, int32_t count);
   // Prepares every spawn area and starts a spawner for the enabled ones.
@@ -165,4 +172,11 @@ class NPCSpawnMgr {
   // the count changes).
   int32_t m_liveNpcs = 0;
   int32_t m_steps = 0;
+  // Measuring runs only: each pool NPC's position at the last step, and the alive and acting
+  // counts of the steps since the last figures went to the log.
+  void CountCrowd();
+  std::vector<Vector3> m_lastPositions;
+  int32_t m_crowdSteps = 0;
+  int32_t m_aliveMin = 0, m_aliveMax = 0, m_actingMin = 0, m_actingMax = 0;
+  int64_t m_aliveSum = 0, m_actingSum = 0;
 };

@@ -103,7 +103,6 @@ void SpawnAreaDef::Load(const LevelNode& record, ScriptHost* host) {
   record.GetPropertyInt(InternedString("InitialLoopBatch"), m_initialLoopBatch);
   record.GetPropertyInt(InternedString("MinNpcs"), m_minNpcs);
   record.GetPropertyBool(InternedString("ArenaMode"), m_arenaMode);
-  record.GetPropertyInt(InternedString("NpcPool"), m_npcPool);
   m_script.reset(new (std::nothrow) ScriptInstance(host, nullptr));
   if (m_script) {
     m_script->LoadScripts(record, kEventCount, kEvents);

@@ -65,8 +65,6 @@ class SpawnAreaDef {
   bool m_loopSpawn = false;
   int32_t m_initialLoopBatch = 0;
   bool m_arenaMode = false;
-  // "NpcPool": how many NPCs the level's pool holds (the largest any area asks for; 0: the default).
-  int32_t m_npcPool = 0;
   std::unique_ptr<ScriptInstance> m_script;
 };
 

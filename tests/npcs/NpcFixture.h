@@ -114,6 +114,8 @@ class 167 NPCDef
   text OnInit
   text OnHurt
   text WhileIs
+  int RightClaw
+  int LeftClaw
 end
 object 1 GameplayData "Data"
   DifficultyModifiers [
@@ -169,6 +171,7 @@ class NpcTest : public movement_test::MovementRig {
   void TearDown() override {
     m_npcs.clear();
     NPCSpawnMgr::Destroy();
+    NPCSpawnMgr::SetMeasuringPool(0);
     BlobSystem::Destroy();
     SpawnAreaDef::ClearLibrary();
     NPCSpawnMgr::ClearSpawnerMarks();

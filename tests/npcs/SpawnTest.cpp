@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/Random.h"
 #include "core/Stream.h"
 #include "game/application/ObjectTable.h"
+#include "game/characters/AttackDef.h"
 #include "game/interface/hud/GamePlayUI.h"
 #include "game/level/CollectableDef.h"
 #include "game/level/Orb.h"
@@ -64,8 +67,8 @@ std::string Area(int32_t id, const std::string& keys, std::initializer_list<std:
 
 class SpawnTest : public NpcTest {
  protected:
-  void Load(const std::string& areas, int32_t pool = NPCSpawnMgr::kNpcCount) {
-    LoadDefinitions(std::string(kAreaClasses) + NpcRecord(10, 1) + areas);
+  void Load(const std::string& areas, int32_t pool = NPCSpawnMgr::kNpcCount, const std::string& npcs = NpcRecord(10, 1)) {
+    LoadDefinitions(std::string(kAreaClasses) + npcs + areas);
     for (int32_t i = 0; i < m_level->File().GetObjectCount(); ++i) {
       LevelNode* node = m_level->File().GetObjectNode(i);
       if (node->m_classId != SpawnAreaDef::kRecordType) continue;
@@ -257,17 +260,75 @@ TEST_F(SpawnTest, KeepAliveModeHoldsMinNpcsAliveUntilTheQueueIsSpent) {
   EXPECT_EQ(s->GetState(), Spawner::kFinished);
 }
 
-TEST_F(SpawnTest, TheLargestPoolAnAreaAsksForHoldsEveryNpcOut) {
+TEST_F(SpawnTest, LevelDataCannotResizeTheNpcPool) {
+  // "NpcPool" is no key of the format: a level carrying it keeps the game's pool.
+  Load(Area(1, "  Enabled true\n  DelayInstance 10\n  MinNpcs 90\n  NpcPool 120\n", {{1, 90}}));
+  m_spawns->StartSpawnArea(0, true);
+  Step(120);
+  EXPECT_EQ(UsedNpcs(), NPCSpawnMgr::kNpcCount);
+}
+
+TEST_F(SpawnTest, AMeasuringPoolHoldsEveryNpcOut) {
   const std::string keep = "  Enabled true\n  DelayInstance 10\n  MinNpcs 90\n";
-  Load(Area(1, keep + "  NpcPool 120\n", {{1, 90}}) + Area(2, keep + "  NpcPool 180\n", {{1, 90}}), 180);
+  NPCSpawnMgr::SetMeasuringPool(180);
+  Load(Area(1, keep, {{1, 90}}) + Area(2, keep, {{1, 90}}), 180);
   m_spawns->StartSpawnArea(0, true);
   m_spawns->StartSpawnArea(1, true);
   Step(120);
   EXPECT_EQ(UsedNpcs(), 180);
-  EXPECT_EQ(m_spawns->GetNpcPool().GetUsedCount(), 180);
   EXPECT_EQ(m_spawns->GetNpcPool().Take(), -1);
 }
 
+std::vector<std::string>& CrowdLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(SpawnTest, AMeasuringRunLogsTheAliveAndActingNpcsOfEachHundredSteps) {
+  NPCSpawnMgr::SetMeasuringPool(4);
+  Load(Area(1, "  Enabled true\n  DelayInstance 10\n  MinNpcs 4\n", {{1, 4}}), 4);
+  m_spawns->StartSpawnArea(0, true);
+  Step(20);
+  ASSERT_EQ(UsedNpcs(), 4);
+  // One dies and stays out of the pool, dying; one is walked along each step; one strikes.
+  Npc* dying = m_spawns->GetNpcPool().Item(0);
+  Npc* walker = m_spawns->GetNpcPool().Item(1);
+  Npc* striker = m_spawns->GetNpcPool().Item(2);
+  dying->Die(1);
+  SetAIEnabled(false);
+  AttackDef attack;
+  striker->m_currentAttack = &attack;
+  CrowdLines().clear();
+  SetPrintSink([](const char* text, bool) {
+    if (std::strstr(text, "spawns: steps ")) CrowdLines().push_back(text);
+  });
+  for (int i = 0; i < 180; ++i) {
+    walker->GetModelInstance().SetPosition(Vector3(20.0f + 0.01f * static_cast<float>(i), 0, 0));
+    Step(1);
+  }
+  striker->m_currentAttack = nullptr;
+  SetPrintSink([](const char*, bool) {});
+  ASSERT_EQ(CrowdLines().size(), 2u);
+  EXPECT_NE(CrowdLines()[0].find("spawns: steps 1 to 100: alive "), std::string::npos) << CrowdLines()[0];
+  // Steps 101 to 200: three alive throughout, the walker and the striker acting; the others
+  // stand (their brains are off).
+  EXPECT_NE(CrowdLines()[1].find("spawns: steps 101 to 200: alive 3 300 3, acting 2 200 2"), std::string::npos)
+      << CrowdLines()[1];
+}
+
+TEST_F(SpawnTest, ThePoolIsMadeOfTheFirstSpawnedNpcWithoutClaws) {
+  // Weapon 40 exists: NPC 12 holds a claw. NPC 13's claws are -1 and an id no weapon has.
+  const std::string npcs = "object 40 WeaponDef \"Claw\"\nend\n" + NpcRecord(10, 1) +
+                           NpcRecord(12, 1, "  LeftClaw 40\n  RightClaw -1\n") +
+                           NpcRecord(13, 1, "  RightClaw -1\n  LeftClaw 77\n");
+  std::string area = Area(1, "  Enabled true\n", {{1, 1}, {1, 1}});
+  area.replace(area.find("NPC 10"), 6, "NPC 12");
+  area.replace(area.find("NPC 10"), 6, "NPC 13");
+  Load(area, NPCSpawnMgr::kNpcCount, npcs);
+  ASSERT_NE(m_spawns->GetNpcPool().Item(0)->GetDefinition(), nullptr);
+  EXPECT_EQ(m_spawns->GetNpcPool().Item(0)->GetDefinition(), Def(13));
+  EXPECT_EQ(m_spawns->GetNpcPool().Item(NPCSpawnMgr::kNpcCount - 1)->GetDefinition(), Def(13));
+}
 TEST_F(SpawnTest, AnOnTouchAreaWaitsForTheHeroInsideItsBox) {
   Load(Area(1, "  Enabled true\n  OnTouch true\n", {{1, 1}}));
   Spawner* s = SpawnerOf(0);

@@ -54,6 +54,10 @@ uint64_t FlavorSet::KeyOf(const std::vector<int>& choices) const {
 }
 
 ShaderProgram* FlavorSet::Find(const std::vector<int>& choices) const {
+  if (m_lastFound && choices == m_lastChoices) return m_lastFound;
   auto it = programs.find(choices);
-  return it == programs.end() ? nullptr : it->second;
+  if (it == programs.end()) return nullptr;
+  m_lastChoices = choices;
+  m_lastFound = it->second;
+  return it->second;
 }

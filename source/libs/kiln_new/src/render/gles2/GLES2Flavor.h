@@ -70,5 +70,11 @@ class FlavorSet {
   std::vector<std::vector<ParamValue>> optionValues;
   std::vector<std::vector<int>> precompiled;
   // Keyed by the whole choice list: flavor keys of sets with three or more variables collide.
+  // Programs are only ever added.
   std::map<std::vector<int>, ShaderProgram*> programs;
+
+ private:
+  // The last program Find found and its choices: draws in a row mostly ask for the same one.
+  mutable std::vector<int> m_lastChoices;
+  mutable ShaderProgram* m_lastFound = nullptr;
 };
