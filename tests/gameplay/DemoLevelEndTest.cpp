@@ -15,8 +15,8 @@ TEST_F(DemoLevelTest, LevelOnesFinishLeadsOnToLevelTwoWhereContinueResumes) {
   GameplayState* state = LoadAndPlay(1);
   ASSERT_TRUE(SkipTheOpening());
   ASSERT_EQ(ReadSavedGameLevel(), 1);
-  // Into the finish post in the south-east corner.
-  PutHero(Vector3(13.0f, -14.0f, 0.0f));
+  // Into the finish along the south wall of the south-east corner.
+  PutHero(Vector3(10.0f, -14.5f, 0.0f));
   for (int i = 0; i < 30 && state->GetSubState() == GameplayState::kSubPlaying; ++i) Step();
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubLevelEnd) << "no finish screen: the level goes on";
 

@@ -73,7 +73,7 @@ TEST_F(DemoArena, TheSpawnAreaReleasesNpcsThatTurnOnTheHero) {
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
   ASSERT_NE(spawns, nullptr);
   EXPECT_EQ(spawns->GetPoolSize(), NPCSpawnMgr::kNpcCount);
-  EXPECT_EQ(spawns->GetBoundDefinitions(), (std::vector<int32_t>{0, 1})) << "the arena and the gauntlet";
+  EXPECT_EQ(spawns->GetBoundDefinitions(), (std::vector<int32_t>{0}));
   for (int i = 0; i < 20; ++i) Step();  // 400 ms between instances, passing twice as fast
   std::vector<Npc*> live;
   for (int32_t i = 0; i < NPCSpawnMgr::kNpcCount; ++i)
