@@ -115,6 +115,32 @@ TEST(DemoCharacterData, AnimationsHoldTheJointsWhereTheModelsPlaceThem) {
   }
 }
 
+// The characters' front is -y (the grab point reaches out there, the back carries the rider): the
+// face painted on the head (the middle of the atlas's face region, u 0.1 to 0.15) and the toes of
+// the feet are there too.
+TEST(DemoCharacterData, TheFaceAndTheToesAreAtTheFront) {
+  const bake::SkinnedModelRecord model = bake::MakeSkinnedCharacter(bake::CharacterShape());
+  const auto& sub = model.skinnedSets.at(0).second.subMeshes.at(0);
+  int faceVertices = 0;
+  float toes = 0.0f, heels = 0.0f;
+  for (const bake::SkinBoneRecord& bone : sub.bones) {
+    const std::string& name = model.nodes.at(bone.nodeIndex).name;
+    for (const bake::SkinInfluence& k : bone.influences) {
+      const float u = sub.base.uv0.at(k.vertex * 2u), v = sub.base.uv0.at(k.vertex * 2u + 1u);
+      if (name == "Head" && u > 0.1f && u < 0.15f && v > 0.5f && std::fabs(k.normal[2]) < 0.5f) {  // not the caps
+        ++faceVertices;
+        EXPECT_LT(k.position[1], 0.0f) << "a vertex of the face behind the head";
+      }
+      if (name == "Leg_L" && k.position[2] < -0.9f) {
+        toes = std::min(toes, k.position[1]);
+        heels = std::max(heels, k.position[1]);
+      }
+    }
+  }
+  EXPECT_GT(faceVertices, 0);
+  EXPECT_GT(-toes, heels) << "the foot reaches farther to the front than to the back";
+}
+
 class DemoCharacterModel : public characters_test::PackedModelsTest {
  protected:
   void SetUp() override {

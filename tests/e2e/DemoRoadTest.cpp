@@ -1,11 +1,10 @@
 // The demo game played end to end by the real program on both OpenGL ES versions, headless, from
 // the demo's touch scripts e2e-road.txt and e2e-reload.txt (their comments give the road's
 // timeline). A first boot on an empty Documents folder: the language question, the main menu, a
-// new game, level 1 with its checkpoint, a death and "Retry", the finish screen, the main menu
-// again, the carousel, the boss level started from it and won (the invulnerable boss felled by
-// two stones blocked on the hero's guard), and its finish screen back to the menu. Finishing
-// level 1 earns a trophy: its popup slides in as the level ends, and the saves and the social
-// client's trophy record hold it. The saves then hold the progress, and a second run reads them:
+// new game, level 1 with its checkpoint, a death and "Retry", the gauntlet and the finish, the
+// boss level it leads on to, won there (the invulnerable boss felled by two stones blocked on the
+// hero's guard), and its finish screen back to the menu. Finishing level 1 earns a trophy: its
+// popup slides in as the level ends, and the saves and the social client's trophy record hold it. The saves then hold the progress, and a second run reads them:
 // no language question, CONTINUE on the main menu, level 1 shown done on the carousel.
 //
 // Screenshots at fixed frames are reduced to a quarter each way and compared with the pictures in
@@ -51,9 +50,9 @@ struct Shot {
 };
 // Frames of 40 ms.
 const Shot kRoadShots[] = {
-    {"language", 10},          {"main-menu", 270},     {"level1", 640},         {"cheat-panel", 740},
-    {"retry", 990},            {"finish", 1100},       {"trophy-popup", 1220},  {"menu-loading", 1330},
-    {"carousel-boss", 1530},   {"boss-fight", 1730},   {"boss-finish", 1930},   {"back-to-menu", 2240},
+    {"language", 10},           {"main-menu", 270},   {"level1", 640},       {"cheat-panel", 740},
+    {"retry", 1000},            {"gauntlet", 1280},   {"trophy-popup", 1400}, {"level2-loading", 1520},
+    {"boss-fight", 1670},       {"boss-finish", 1870}, {"back-to-menu", 2240},
 };
 constexpr int kRoadFrames = 2250;
 const Shot kReloadShots[] = {{"reload-main-menu", 260}, {"reload-carousel", 390}};
@@ -92,7 +91,7 @@ bool ReadReduced(const std::string& path, int* width, int* height, std::vector<u
   return true;
 }
 
-// The road's dialogs (the retry question, level 1's and the boss level's finish screens)
+// The road's dialogs (the retry question and the boss level's finish screen)
 // stand on a panel whose gold frame passes this point; checked on the full shots, so a road that
 // goes astray fails even against references written from it.
 bool GoldFrameAt(const std::string& path) {
@@ -102,7 +101,7 @@ bool GoldFrameAt(const std::string& path) {
   const uint8_t* p = &rgba[(static_cast<size_t>(150) * w + 91) * 4];
   return p[0] > 200 && p[1] > 150 && p[2] < 140;
 }
-const Shot kDialogShots[] = {{"retry", 990}, {"finish", 1100}, {"boss-finish", 1930}};
+const Shot kDialogShots[] = {{"retry", 1000}, {"boss-finish", 1870}};
 
 // Level 1's end earns a trophy ("Chapter One"): its popup shows over the level at the bottom left,
 // a plate with a gold rim (8, 254) 232 x 48 holding its medal, caption and name.
@@ -120,7 +119,7 @@ bool TrophyPopupAt(const std::string& path) {
   }
   return rim > 400;
 }
-const Shot kTrophyShot = {"trophy-popup", 1220};
+const Shot kTrophyShot = {"trophy-popup", 1400};
 // "Chapter One" (achievement 38) and "Chapter Two" (39), finishing levels 1 and 2, are trophies
 // 11 and 12.
 constexpr int kLevelOneTrophy = 11;
@@ -220,8 +219,8 @@ TEST_P(DemoRoadTest, FirstBootToTheBossLevelAndASecondRunThatReloadsTheProgress)
   Compare(road, kRoadShots, std::size(kRoadShots));
 
   // The progress: level 1 completed on the easy difficulty (the completion masks of any
-  // difficulty and of difficulty 0; bit 0 is level 1), the saved game naming the boss level the
-  // carousel started, the settings with the language chosen, the profile.
+  // difficulty and of difficulty 0; bit 0 is level 1), the saved game naming the boss level that
+  // level 1 led on to, the settings with the language chosen, the profile.
   const std::string masks = ReadFile(documents + "/saveachievements");
   EXPECT_TRUE(Word(masks, 0) & 1u) << "level 1 done";
   EXPECT_TRUE(Word(masks, 4) & 1u) << "level 1 done on the easy difficulty";

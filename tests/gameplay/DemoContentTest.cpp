@@ -34,14 +34,14 @@ TEST_F(DemoContentTest, TheLookoutShowsItsPresentationOnceAndTheHintWaitsForItsS
   sign->SetEnabled(false);
 
   // On top of the block (2.2 high): the presentation, 5 s of game time, then play again.
-  ASSERT_TRUE(StepInto(state, Vector3(12.0f, -12.0f, 2.3f), GameplayState::kSubPresentation));
+  ASSERT_TRUE(StepInto(state, Vector3(-9.0f, 14.0f, 2.3f), GameplayState::kSubPresentation));
   for (int i = 0; i < 400 && state->GetSubState() == GameplayState::kSubPresentation; ++i) Step();
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   // Shown once: stepping back in leaves play alone.
-  EXPECT_FALSE(StepInto(state, Vector3(12.0f, -12.0f, 2.3f), GameplayState::kSubPresentation));
+  EXPECT_FALSE(StepInto(state, Vector3(-9.0f, 14.0f, 2.3f), GameplayState::kSubPresentation));
 
   // By the block: the tutorial with hint kind 34 until the swipe area sees a swipe up.
-  ASSERT_TRUE(StepInto(state, Vector3(8.5f, -9.5f, 0.0f), GameplayState::kSubTutorial));
+  ASSERT_TRUE(StepInto(state, Vector3(-9.0f, 10.5f, 0.0f), GameplayState::kSubTutorial));
   for (int i = 0; i < 200; ++i) Step();
   EXPECT_EQ(state->GetSubState(), GameplayState::kSubTutorial);
 }

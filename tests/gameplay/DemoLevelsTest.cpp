@@ -65,11 +65,12 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // data, the torch prop, camera area and shake are definitions. Then three orbs, the laser turret, the statue,
   // the sparker, the opening cinematic's eye, camera, banner and dock, the arena gate, and the
   // road's fire pit with its flames, the finish trigger and its post. The world
-  // around the field: two materials, the sky, the hills' mesh, twelve wall sections and their three
+  // around the field: two materials, the sky, the hills' mesh, sixteen wall sections and their four
   // boxes, the climbing block and the rock face with their meshes, fourteen pines, four boulders.
   // The road's fire pit, its flames, the finish and its post; the hint and the lookout triggers
-  // and two signs to pick up; the arena gate's two posts.
-  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 41u + 4u + 2u);
+  // and two signs to pick up; the arena gate's two posts; the road's three hints and the
+  // gauntlet's gate.
+  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 46u + 4u + 2u + 4u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);
@@ -89,7 +90,7 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   auto* wall = dynamic_cast<CollisionObject*>(GetLevelObjectById(220));
   ASSERT_NE(wall, nullptr);
   ASSERT_NE(wall->GetCollider(), nullptr);
-  EXPECT_EQ(wall->GetCollider()->m_size, Vector3(4, 1, 2));
+  EXPECT_EQ(wall->GetCollider()->m_size, Vector3(4, 1, 1));
   EXPECT_NE(dynamic_cast<Destructible*>(GetLevelObjectById(226)), nullptr);
   EXPECT_EQ(Checkpoint::Find(225), GetLevelObjectById(225));
   EXPECT_NE(dynamic_cast<PTrigger*>(GetLevelObjectById(224)), nullptr);
@@ -151,15 +152,15 @@ TEST_F(GameplayTest, DemoLevelOnesCameraFollowsTheHeroFromBehind) {
   for (int i = 0; i < 30; ++i) {
     Step();
     // The eye stands 8 behind the focus (south: the hero's way is north) inside the area
-    // (x -16..16, y -16..12) and looks 2 ahead of it and 0.8 up.
+    // (the walled field) and looks 1 ahead of it and 0.8 up.
     const Vector3 target = focus->GetCentroid();
     const Vector3 look = controller->m_lookAtTarget;
     EXPECT_NEAR(look.x, target.x, 1e-3f);
-    EXPECT_NEAR(look.y, target.y + 2.0f, 1e-3f);
+    EXPECT_NEAR(look.y, target.y + 1.0f, 1e-3f);
     EXPECT_NEAR(look.z, target.z + 0.8f, 1e-3f);
     EXPECT_NEAR(controller->m_eye.x, target.x, 1e-3f);
     EXPECT_NEAR(controller->m_eye.y, target.y - 8.0f, 1e-3f);
-    EXPECT_GE(controller->m_eye.y, -16.001f);
+    EXPECT_GE(controller->m_eye.y, -16.401f);
   }
 }
 

@@ -55,11 +55,11 @@ class PlayLoop : public PlayLoopTest {
     EXPECT_TRUE(StepPastTheOpening());
     return state;
   }
-  // The hero walks into the checkpoint from just outside its box and the checkpoint file is
-  // written.
+  // The hero walks into the checkpoint from just outside its box (east of it, clear of the hint
+  // on the road south of it) and the checkpoint file is written.
   void ReachCheckpoint() {
     const Vector3 centre = Checkpoint::Find(kCheckpointId)->GetPlacement().m_position;
-    PutHero(centre + Vector3(0, -3, 0));
+    PutHero(centre + Vector3(3, 0, 0));
     Step();
     PutHero(centre);
     ASSERT_TRUE(StepUntil([] { return Checkpoint::GetCurrentId() == kCheckpointId; }, 20));
@@ -87,7 +87,7 @@ TEST_F(PlayLoop, RetryAfterDeathPutsTheHeroAtTheCheckpointWithTheLevelAsItWasThe
   const Vector3 saved = RiderPath()->m_position;
   for (int i = 0; i < 30; ++i) Step();
   ASSERT_GT((RiderPath()->m_position - saved).Length(), 1.0f) << "the crate has moved on since the checkpoint";
-  PutHero(Vector3(6, -4, 0));
+  PutHero(Vector3(2, -3, 0));  // short of the gauntlet
 
   DieIntoTheRetryScreen(state);
   const Vector3 corpse = HeroPosition();

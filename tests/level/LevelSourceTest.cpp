@@ -28,9 +28,9 @@ TEST(LevelSource, DemoLevelReadsBack) {
   EXPECT_EQ(file.GetClassCount(), 36);  // structs are not in the class table
   // The field, the road's fire pit, its flames, the finish and its post (651-654), the world
   // around it (objects 800-863), the weapon screen's signs, orbs and displayed weapons (950-966),
-  // the hint, the signs and the lookout (700-703), the arena gate's two posts and the demo's 52
-  // achievements.
-  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 41 + 16 + 4 + 2 + 52);
+  // the hint, the signs and the lookout (700-703), the arena gate's two posts, the demo's 52
+  // achievements, and the road's three hints, the gauntlet and its gate.
+  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 46 + 16 + 4 + 2 + 52 + 5);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
@@ -40,7 +40,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   int32_t initialScript = 0;
   EXPECT_TRUE(settings.GetPropertyInt("InitialScript", initialScript));
   EXPECT_EQ(initialScript, 70);
-  const LevelNode& start = *file.GetObjectNode(17);
+  const LevelNode& start = *file.GetObjectNode(18);
   std::unique_ptr<uint8_t[]> script;
   int32_t size = 0;
   EXPECT_EQ(start.GetPropertyBlob("OnEnter", script, size), bake::LevelType::kText);
@@ -68,7 +68,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   float position[3] = {};
   float rotation[4] = {9, 9, 9, 9};
   EXPECT_TRUE(placement->GetPropertyVector3("Position", position));
-  EXPECT_EQ(position[1], 7.0f);
+  EXPECT_EQ(position[1], 15.5f);
   placement->GetPropertyRotation("Rotation", rotation);
   EXPECT_EQ(rotation[0], 9.0f);
   PropertyAnimation animation(nullptr);

@@ -189,8 +189,8 @@ TEST_F(DemoArena, TheBruteTurnsOnTheSpotToFaceTheHeroWhoWalksRoundIt) {
   GameplayState* state = LoadAndPlay(1);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   g_hero->SetInputEnabled(false);
-  // In the field south-east of the arena, away from the grunts it releases.
-  PutHero(Vector3(12.0f, -12.0f, 0.0f));
+  // In the field south-west of the arena, away from the grunts it and the gauntlet release.
+  PutHero(Vector3(-11.0f, -12.0f, 0.0f));
   ObjectTable<CharacterDef>* defs = ObjectTable<CharacterDef>::Get();
   int32_t index = -1;
   for (int32_t i = 0; i < defs->Count(); ++i)

@@ -122,11 +122,15 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
       bone = &sub.bones.back();
       bone->nodeIndex = piece.node;
     }
+    // The shapes are made facing +y (a prism's u 0.5, where the face is painted, and the toes of
+    // the feet); a half turn about z puts them at the character's front, -y.
     for (uint16_t v = 0; v < part.vertexCount; ++v) {
       SkinInfluence k;
       k.vertex = static_cast<uint16_t>(first + v);
       std::copy_n(&part.positions[v * 3u], 3, k.position);
       std::copy_n(&part.normals[v * 3u], 3, k.normal);
+      k.position[0] = -k.position[0], k.position[1] = -k.position[1];
+      k.normal[0] = -k.normal[0], k.normal[1] = -k.normal[1];
       bone->influences.push_back(k);
     }
     for (uint16_t i : part.indices) sub.base.indices.push_back(static_cast<uint16_t>(first + i));
