@@ -26,6 +26,7 @@
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/collision/SurfaceFlags.h"
 #include "game/collision/collision/LevelCollision.h"
+#include "game/level/LevelObject.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
@@ -221,6 +222,12 @@ TEST_F(HeroPlayedByTouch, TheStickRunsTheHeroTheSwipeAreaSwingsAndJumpsIt) {
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
   ASSERT_NE(NPCSpawnMgr::Peek(), nullptr);
   NPCSpawnMgr::Peek()->StopAllSpawners(1);
+  // The road's teaching hints halt the game until their own touch; this run teaches nothing.
+  for (int32_t hint : {657, 658, 659}) {
+    LevelObject* trigger = GetLevelObjectById(hint);
+    ASSERT_NE(trigger, nullptr);
+    trigger->SetEnabled(false);
+  }
   ASSERT_TRUE(StepUntilLabel(1));  // idle
   const Vector3 start = HeroPosition();
 

@@ -11,12 +11,14 @@
 
 #include "core/PackArchive.h"
 #include "core/Platform.h"
+#include "game/application/LevelLists.h"
 #include "game/characters/CharacterState.h"
 #include "game/characters/FatalityMgr.h"
 #include "game/characters/MainCharacter.h"
 #include "game/characters/MiniGame.h"
 #include "game/characters/NPCDef.h"
 #include "game/characters/Npc.h"
+#include "game/level/LevelObject.h"
 #include "game/level/NPCSpawnMgr.h"
 #include "render/TextureLibrary.h"
 #include "scene/AnimatedModel.h"
@@ -36,6 +38,12 @@ using DemoFinishingMove = gameplay_test::DemoLevelTest;
 TEST_F(DemoFinishingMove, AChosenGruntIsFinishedAndTakesTheHeldBackDamageOnce) {
   GameplayState* state = LoadAndPlay(1);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
+  // The road's teaching hints halt the game until their own touch; this run teaches nothing.
+  for (int32_t hint : {657, 658, 659}) {
+    LevelObject* trigger = GetLevelObjectById(hint);
+    ASSERT_NE(trigger, nullptr);
+    trigger->SetEnabled(false);
+  }
   NPCSpawnMgr* spawns = NPCSpawnMgr::Peek();
   ASSERT_NE(spawns, nullptr);
   Npc* grunt = nullptr;

@@ -219,9 +219,14 @@ TEST_F(ObjectBindingsTest, MovesPathsAndFacing) {
   // The dock's landing points stand at (2, -5, 2) and (0, -5, 2); the first is nearer.
   const float distance = (Vector3(2, -5, 2) - Vector3(4, 2, 1)).Length();
   EXPECT_EQ(Number("t"), static_cast<int>(distance * 1000.0f / 4.0f));
+  // The link takes the landing point nearer to where crate B stands.
+  const Vector3 crateB = Object<LevelProp>(31)->GetModelInstance().GetPosition();
+  const Vector3 nearer = (Vector3(2, -5, 2) - crateB).Length() < (Vector3(0, -5, 2) - crateB).Length()
+                             ? Vector3(2, -5, 2)
+                             : Vector3(0, -5, 2);
   Run("LinkToClosestEntityPositionDummy(crateB, dock) "
       "n = select('#', MoveToClosestEntityPositionDummy(banner, crateA, 4)) + select('#', MoveEntityToEntity(banner, nothing, 1))");
-  EXPECT_EQ(Object<LevelProp>(31)->GetModelInstance().GetPosition(), Vector3(0, -5, 2));
+  EXPECT_EQ(Object<LevelProp>(31)->GetModelInstance().GetPosition(), nearer);
   EXPECT_EQ(Number("n"), 0) << "a target without landing points, and no target, answer nothing";
 
   // A path's state, a copied attachment and its release.
