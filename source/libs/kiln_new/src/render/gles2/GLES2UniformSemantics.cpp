@@ -114,17 +114,6 @@ void Transpose(const float* in, float* out) {
     for (int c = 0; c < 4; ++c) out[c * 4 + r] = in[r * 4 + c];
 }
 
-// Column-order product: column j of out is left applied to column j of right.
-void Multiply(const float* left, const float* right, float* out) {
-  float r[16];
-  for (int c = 0; c < 4; ++c)
-    for (int row = 0; row < 4; ++row) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += left[k * 4 + row] * right[c * 4 + k];
-      r[c * 4 + row] = sum;
-    }
-  std::memcpy(out, r, sizeof r);
-}
 
 void Rows3Vec4(const float* m, float* out) {
   const int order[12] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14};
@@ -243,7 +232,7 @@ const GLES2Driver::MatrixRecord& GLES2Driver::GetDerivedMatrix(uint32_t id) {
     const MatrixRecord& b = GetDerivedMatrix(rightId);
     int32_t key = a.counter + b.counter;
     if (r.counter == key) return;
-    Multiply(a.m, b.m, r.m);
+    ColumnMultiply(a.m, b.m, r.m);
     r.counter = key;
   };
   switch (id) {
