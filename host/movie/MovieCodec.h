@@ -22,6 +22,13 @@ struct MovieSubtitleCue {
   std::string text;
 };
 
+// One subtitle stream: its language as the file tags it (ISO 639-2, "und" when untagged) and
+// its lines in the order read.
+struct MovieSubtitleTrack {
+  std::string language;
+  std::vector<MovieSubtitleCue> cues;
+};
+
 class MovieCodec {
  public:
   // The picture every frame is scaled to (the game's landscape screen).
@@ -43,7 +50,7 @@ class MovieCodec {
   virtual const std::vector<uint8_t>& Picture() const = 0;
   virtual int64_t PictureSerial() const = 0;
   virtual int64_t PicturePtsMs() const = 0;
-  virtual const std::vector<MovieSubtitleCue>& Subtitles() const = 0;
+  virtual const std::vector<MovieSubtitleTrack>& SubtitleTracks() const = 0;
   virtual int ReadAudio(int16_t* out, int frames) = 0;
   virtual int QueuedAudioFrames() const = 0;
 };

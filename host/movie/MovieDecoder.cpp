@@ -96,8 +96,58 @@ const std::vector<std::string>& MovieDecoder::StreamDescriptions() const {
 
 const std::vector<uint8_t>& MovieDecoder::Picture() const { return m_codec ? m_codec->Picture() : kNoPicture; }
 
+namespace {
+// The game's languages as ISO 639-2 tags: the terminology code and, where it differs, the
+// bibliographic one (MP4 files carry either).
+struct LanguageTags {
+  const char* game;
+  const char* terminology;
+  const char* bibliographic;
+};
+constexpr LanguageTags kLanguageTags[] = {{"en", "eng", "eng"}, {"fr", "fra", "fre"}, {"de", "deu", "ger"},
+                                          {"it", "ita", "ita"}, {"es", "spa", "spa"}, {"ja", "jpn", "jpn"},
+                                          {"ko", "kor", "kor"}, {"zh", "zho", "chi"}};
+
+std::string Lower(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Whether a stream's tag names the language (a game code or a tag of either kind).
+bool TagNames(const std::string& tag, const std::string& language) {
+  const std::string t = Lower(tag), l = Lower(language);
+  if (l.empty()) return false;
+  if (t == l) return true;
+  for (const LanguageTags& k : kLanguageTags)
+    if (l == k.game || l == k.terminology || l == k.bibliographic) return t == k.terminology || t == k.bibliographic;
+  return false;
+}
+}  // namespace
+
+const std::vector<MovieSubtitleTrack>& MovieDecoder::SubtitleTracks() const {
+  static const std::vector<MovieSubtitleTrack> kNoTracks;
+  return m_codec ? m_codec->SubtitleTracks() : kNoTracks;
+}
+
+const MovieSubtitleTrack* MovieDecoder::ChosenTrack() const {
+  const std::vector<MovieSubtitleTrack>& tracks = SubtitleTracks();
+  if (tracks.empty()) return nullptr;
+  for (const std::string& want : {m_subtitleLanguage, std::string("en")})
+    for (const MovieSubtitleTrack& t : tracks)
+      if (TagNames(t.language, want)) return &t;
+  return &tracks.front();
+}
+
+std::string MovieDecoder::SubtitleLanguage() const {
+  const MovieSubtitleTrack* track = ChosenTrack();
+  return track ? track->language : std::string();
+}
+
 const std::vector<MovieSubtitleCue>& MovieDecoder::Subtitles() const {
-  return m_codec ? m_codec->Subtitles() : kNoCues;
+  const MovieSubtitleTrack* track = ChosenTrack();
+  return track ? track->cues : kNoCues;
 }
 
 std::string MovieDecoder::SubtitleAt(int64_t ms) const {

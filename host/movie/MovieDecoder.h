@@ -55,9 +55,16 @@ class MovieDecoder {
   // Changes whenever the picture does (the texture is uploaded only then).
   int64_t PictureSerial() const { return m_codec ? m_codec->PictureSerial() : 0; }
   int64_t PicturePtsMs() const { return m_codec ? m_codec->PicturePtsMs() : -1; }
+  // The subtitle stream the lines come from: the one of the language (a two-letter code of the
+  // game's, "ja", or a three-letter one of the file's, "jpn"), else the English one, else the
+  // first. It can be chosen at any time; before any choice it is English's, or the first.
+  void SetSubtitleLanguage(const std::string& language) { m_subtitleLanguage = language; }
+  // The chosen stream's tag ("jpn"), empty when the movie has no subtitles.
+  std::string SubtitleLanguage() const;
   // The subtitle line due at ms, empty when none.
   std::string SubtitleAt(int64_t ms) const;
   const std::vector<MovieSubtitleCue>& Subtitles() const;
+  const std::vector<MovieSubtitleTrack>& SubtitleTracks() const;
 
   // The sound's format: set before Open (default 32000 Hz).
   void SetOutputRate(int rate) { m_outputRate = rate > 0 ? rate : 32000; }
@@ -69,8 +76,10 @@ class MovieDecoder {
 
  private:
   bool Fail(const std::string& reason);
+  const MovieSubtitleTrack* ChosenTrack() const;
 
   std::unique_ptr<MovieCodec> m_codec;
+  std::string m_subtitleLanguage;
   bool m_ended = false;
   bool m_failed = false;
   std::string m_reason;

@@ -40,10 +40,12 @@ TEST(MovieDecoderTest, PlaysThePicturesTheSoundAndTheSubtitlesAtTheirTimes) {
   std::string reason;
   ASSERT_TRUE(movie.Open(SmallMovie(), &reason)) << reason;
   EXPECT_NEAR(movie.DurationMs(), 3000, 100);
-  ASSERT_EQ(movie.StreamDescriptions().size(), 3u);
+  ASSERT_EQ(movie.StreamDescriptions().size(), 5u);
   EXPECT_EQ(movie.StreamDescriptions()[0].rfind("video mpeg4 480 x 320", 0), 0u) << movie.StreamDescriptions()[0];
   EXPECT_EQ(movie.StreamDescriptions()[1].rfind("audio aac 32000 Hz, 2 channels", 0), 0u);
-  EXPECT_EQ(movie.StreamDescriptions()[2], "subtitles mov_text");
+  EXPECT_EQ(movie.StreamDescriptions()[2], "subtitles mov_text, language deu");
+  EXPECT_EQ(movie.StreamDescriptions()[4], "subtitles mov_text, language jpn");
+  EXPECT_EQ(movie.SubtitleLanguage(), "eng") << "no language asked for: English";
   // The preload decoded the first picture: the first card's blue, the shape at its start.
   ASSERT_EQ(movie.PictureSerial(), 1);
   EXPECT_TRUE(Near(At(movie, 5, 5), 0x2040C0)) << std::hex << At(movie, 5, 5);
@@ -95,6 +97,45 @@ TEST(MovieDecoderTest, PlaysThePicturesTheSoundAndTheSubtitlesAtTheirTimes) {
   EXPECT_TRUE(movie.Ended());
   EXPECT_FALSE(movie.Failed());
   EXPECT_FALSE(movie.AdvanceTo(3200));
+}
+
+// Each language's stream by the game's code or the file's tag; a language the movie lacks gets
+// English, and a movie without English its first stream. The choice holds mid-movie.
+TEST(MovieDecoderTest, TheSubtitlesAreTheLanguagesOwnElseEnglishElseTheFirst) {
+  ASSERT_FALSE(movie_test::MovieFolder().empty());
+  bake::TrailerPlan noEnglish = SmallPlan();
+  noEnglish.subtitles.erase(noEnglish.subtitles.begin() + 1);
+  const std::string noEnglishPath = movie_test::MovieFolder() + "/no-english.m4v";
+  std::string error;
+  ASSERT_TRUE(bake::WriteTrailer(noEnglishPath, noEnglish, &error)) << error;
+  struct Case {
+    std::string file, language, stream, line;
+  };
+  const Case cases[] = {
+      {SmallMovie(), "de", "deu", "Erste Zeile"},  {SmallMovie(), "ja", "jpn", "一行目"},
+      {SmallMovie(), "jpn", "jpn", "一行目"},      {SmallMovie(), "ger", "deu", "Erste Zeile"},
+      {SmallMovie(), "en", "eng", "First line"},   {SmallMovie(), "ko", "eng", "First line"},
+      {SmallMovie(), "", "eng", "First line"},     {noEnglishPath, "ja", "jpn", "一行目"},
+      {noEnglishPath, "fr", "deu", "Erste Zeile"}, {noEnglishPath, "", "deu", "Erste Zeile"},
+  };
+  for (const Case& c : cases) {
+    host::MovieDecoder movie;
+    std::string reason;
+    ASSERT_TRUE(movie.Open(c.file, &reason)) << reason;
+    movie.SetSubtitleLanguage(c.language);
+    ASSERT_TRUE(movie.AdvanceTo(700));
+    EXPECT_EQ(movie.SubtitleLanguage(), c.stream) << c.file << " " << c.language;
+    EXPECT_EQ(movie.SubtitleAt(700), c.line) << c.file << " " << c.language;
+  }
+  // Chosen again while playing, the second line comes in the new language.
+  host::MovieDecoder movie;
+  std::string reason;
+  ASSERT_TRUE(movie.Open(SmallMovie(), &reason)) << reason;
+  ASSERT_TRUE(movie.AdvanceTo(700));
+  EXPECT_EQ(movie.SubtitleAt(700), "First line");
+  movie.SetSubtitleLanguage("ja");
+  ASSERT_TRUE(movie.AdvanceTo(2000));
+  EXPECT_EQ(movie.SubtitleAt(2000), "二行目");
 }
 
 TEST(MovieDecoderTest, BadFilesAreRefusedWithAReason) {

@@ -32,6 +32,9 @@ constexpr const char* kCodecWhitelist = "mpeg4,h264,aac,mov_text";
 constexpr int kIoBufferSize = 32768;
 // Sound and subtitles are read this far ahead of the picture.
 constexpr int64_t kReadAheadMs = 250;
+// A movie carries a subtitle stream per language; past this many the rest are left unread.
+constexpr int kMaxSubtitleStreams = 16;
+constexpr size_t kMaxCues = 10000;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -109,7 +112,7 @@ class FfmpegMovie final : public MovieCodec {
   const std::vector<uint8_t>& Picture() const override { return m_picture; }
   int64_t PictureSerial() const override { return m_pictureSerial; }
   int64_t PicturePtsMs() const override { return m_picturePtsMs; }
-  const std::vector<MovieSubtitleCue>& Subtitles() const override { return m_cues; }
+  const std::vector<MovieSubtitleTrack>& SubtitleTracks() const override { return m_tracks; }
   int ReadAudio(int16_t* out, int frames) override;
   int QueuedAudioFrames() const override;
 
@@ -135,7 +138,8 @@ class FfmpegMovie final : public MovieCodec {
   int64_t m_pictureSerial = 0;
   int64_t m_picturePtsMs = -1;
   int64_t m_frameDurationMs = 40;
-  std::vector<MovieSubtitleCue> m_cues;
+  std::vector<MovieSubtitleTrack> m_tracks;
+  size_t m_cueCount = 0;
   std::vector<std::string> m_streams;
   mutable std::mutex m_audioMutex;
   std::deque<int16_t> m_audio;
@@ -148,10 +152,13 @@ struct FfmpegMovie::Impl {
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
-  AVCodecContext* subtitle = nullptr;
+  struct SubtitleStream {
+    int stream = -1;
+    AVCodecContext* codec = nullptr;
+  };
+  std::vector<SubtitleStream> subtitles;  // parallel to the codec's tracks
   int videoStream = -1;
   int audioStream = -1;
-  int subtitleStream = -1;
   SwsContext* sws = nullptr;
   SwrContext* swr = nullptr;
   AVPacket* packet = nullptr;
@@ -169,10 +176,16 @@ struct FfmpegMovie::Impl {
     swr_free(&swr);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
-    avcodec_free_context(&subtitle);
+    for (SubtitleStream& t : subtitles) avcodec_free_context(&t.codec);
     avformat_close_input(&format);
     if (io) av_freep(&io->buffer);
     avio_context_free(&io);
+  }
+
+  SubtitleStream* SubtitleOf(int stream) {
+    for (SubtitleStream& t : subtitles)
+      if (t.stream == stream) return &t;
+    return nullptr;
   }
 
   int64_t ToMs(int64_t ts, int stream) const {
@@ -234,9 +247,7 @@ bool FfmpegMovie::OpenMemory(std::vector<uint8_t> bytes, int outputRate, std::st
   if (m_durationMs > limits.maxDurationMs)
     return done(Fail("longer than " + std::to_string(limits.maxDurationMs / 1000) + " s"));
 
-  auto openCodec = [&](AVMediaType type, int* index, AVCodecContext** ctx) -> bool {
-    const AVCodec* codec = nullptr;
-    const int found = av_find_best_stream(d.format, type, -1, -1, &codec, 0);
+  auto openStream = [&](int found, const AVCodec* codec, AVCodecContext** ctx) -> bool {
     if (found < 0 || !codec) return false;
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c) return false;
@@ -253,8 +264,14 @@ bool FfmpegMovie::OpenMemory(std::vector<uint8_t> bytes, int outputRate, std::st
       avcodec_free_context(&c);
       return false;
     }
-    *index = found;
     *ctx = c;
+    return true;
+  };
+  auto openCodec = [&](AVMediaType type, int* index, AVCodecContext** ctx) -> bool {
+    const AVCodec* codec = nullptr;
+    const int found = av_find_best_stream(d.format, type, -1, -1, &codec, 0);
+    if (!openStream(found, codec, ctx)) return false;
+    *index = found;
     return true;
   };
   if (!openCodec(AVMEDIA_TYPE_VIDEO, &d.videoStream, &d.video)) return done(Fail("no video stream it can decode"));
@@ -280,7 +297,22 @@ bool FfmpegMovie::OpenMemory(std::vector<uint8_t> bytes, int outputRate, std::st
     }
     av_channel_layout_uninit(&stereo);
   }
-  openCodec(AVMEDIA_TYPE_SUBTITLE, &d.subtitleStream, &d.subtitle);
+  // Every subtitle stream is read (a few lines each), so the language can be chosen at any time.
+  for (unsigned i = 0; i < d.format->nb_streams && static_cast<int>(d.subtitles.size()) < kMaxSubtitleStreams; ++i) {
+    const AVStream* st = d.format->streams[i];
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+    Impl::SubtitleStream t;
+    if (!openStream(static_cast<int>(i), avcodec_find_decoder(st->codecpar->codec_id), &t.codec)) continue;
+    t.stream = static_cast<int>(i);
+    d.subtitles.push_back(t);
+    MovieSubtitleTrack track;
+    const AVDictionaryEntry* language = av_dict_get(st->metadata, "language", nullptr, 0);
+    // The tag is outside data: letters only, as ISO 639 codes are.
+    for (const char* c = language ? language->value : ""; *c && track.language.size() < 8; ++c)
+      if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')) track.language += *c;
+    if (track.language.empty()) track.language = "und";
+    m_tracks.push_back(std::move(track));
+  }
   {
     char line[160];
     std::snprintf(line, sizeof line, "video %s %d x %d, %d/%d fps", d.video->codec->name, m_sourceWidth, m_sourceHeight,
@@ -291,15 +323,18 @@ bool FfmpegMovie::OpenMemory(std::vector<uint8_t> bytes, int outputRate, std::st
                     d.audio->sample_rate, d.audio->ch_layout.nb_channels, m_outputRate);
       m_streams.push_back(line);
     }
-    if (d.subtitle) {
-      std::snprintf(line, sizeof line, "subtitles %s", d.subtitle->codec->name);
+    for (size_t k = 0; k < d.subtitles.size(); ++k) {
+      std::snprintf(line, sizeof line, "subtitles %s, language %s", d.subtitles[k].codec->codec->name,
+                    m_tracks[k].language.c_str());
       m_streams.push_back(line);
     }
   }
-  for (unsigned i = 0; i < d.format->nb_streams; ++i)
-    if (static_cast<int>(i) != d.videoStream && static_cast<int>(i) != d.audioStream &&
-        static_cast<int>(i) != d.subtitleStream)
-      d.format->streams[i]->discard = AVDISCARD_ALL;
+  for (unsigned i = 0; i < d.format->nb_streams; ++i) {
+    const int index = static_cast<int>(i);
+    bool used = index == d.videoStream || index == d.audioStream;
+    for (const Impl::SubtitleStream& t : d.subtitles) used = used || index == t.stream;
+    if (!used) d.format->streams[i]->discard = AVDISCARD_ALL;
+  }
 
   // swscale aborts the program on a pixel format it has no description of (a damaged header can
   // leave the format unset), so that is refused here.
@@ -401,10 +436,10 @@ bool FfmpegMovie::ReadOnePacket() {
     TakeDecodedVideo();
   } else if (stream == d.audioStream && d.audio) {
     if (avcodec_send_packet(d.audio, d.packet) >= 0) DecodeAudioFrames();
-  } else if (stream == d.subtitleStream && d.subtitle) {
+  } else if (Impl::SubtitleStream* t = d.SubtitleOf(stream)) {
     AVSubtitle sub;
     int got = 0;
-    if (avcodec_decode_subtitle2(d.subtitle, &sub, &got, d.packet) >= 0 && got) {
+    if (avcodec_decode_subtitle2(t->codec, &sub, &got, d.packet) >= 0 && got) {
       const int64_t pts = d.ToMs(d.packet->pts, stream);
       const int64_t duration = d.ToMs(d.packet->duration, stream);
       MovieSubtitleCue cue;
@@ -418,7 +453,10 @@ bool FfmpegMovie::ReadOnePacket() {
         if (!cue.text.empty()) cue.text += '\n';
         cue.text += text;
       }
-      if (!cue.text.empty() && m_cues.size() < 10000) m_cues.push_back(cue);
+      if (!cue.text.empty() && m_cueCount < kMaxCues) {
+        m_tracks[static_cast<size_t>(t - d.subtitles.data())].cues.push_back(cue);
+        ++m_cueCount;
+      }
       avsubtitle_free(&sub);
     }
   }
@@ -442,7 +480,7 @@ bool FfmpegMovie::ReadAhead(int64_t ms) {
   while (!d.endOfFile && !m_failed) {
     const bool needPicture = d.frames.empty() || d.lastQueuedPtsMs <= ms;
     const bool needSound = d.audio && m_audioQueuedEndMs < ms + kReadAheadMs;
-    const bool needText = d.subtitle && d.lastQueuedPtsMs < ms + kReadAheadMs;
+    const bool needText = !d.subtitles.empty() && d.lastQueuedPtsMs < ms + kReadAheadMs;
     if (!needPicture && !needSound && !needText) break;
     if (!needPicture && static_cast<int>(d.frames.size()) >= m_limits.maxQueuedFrames) break;
     ReadOnePacket();

@@ -111,10 +111,10 @@ struct Muxer {
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
-  AVCodecContext* text = nullptr;
+  std::vector<AVCodecContext*> texts;  // one per subtitle track
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  AVStream* textStream = nullptr;
+  std::vector<AVStream*> textStreams;
   AVFrame* frame = nullptr;
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
@@ -127,7 +127,7 @@ struct Muxer {
     av_frame_free(&sound);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
-    avcodec_free_context(&text);
+    for (AVCodecContext*& text : texts) avcodec_free_context(&text);
     if (format) {
       if (format->pb) avio_closep(&format->pb);
       avformat_free_context(format);
@@ -221,9 +221,7 @@ std::string LetteredButton(int texW, int texH, int w, int h, const std::string& 
 TrailerPlan DemoTrailerPlan() {
   TrailerPlan plan;
   plan.cards = {{0, "STORMSPEAR 2", 0x10205A}, {4000, "Steel against the storm", 0x5A1010}, {8000, "Tap to skip", 0x104A20}};
-  plan.subtitles = {{500, 3500, "Long ago, the storm came down."},
-                    {4500, 7500, "Only one spear stood against it."},
-                    {8500, 11500, "Its bearer rises again."}};
+  plan.subtitles = {{"eng", {{500, 3500, ""}, {4500, 7500, ""}, {8500, 11500, ""}}}};
   return plan;
 }
 
@@ -290,21 +288,28 @@ bool WriteTrailer(const std::string& path, const TrailerPlan& plan, std::string*
     m.audioStream->time_base = m.audio->time_base;
   }
 
-  if (!plan.subtitles.empty()) {
+  for (const TrailerSubtitleTrack& track : plan.subtitles) {
+    for (size_t i = 0; i < track.lines.size(); ++i)
+      if (track.lines[i].endMs <= track.lines[i].startMs || (i > 0 && track.lines[i].startMs < track.lines[i - 1].startMs))
+        return (*error = "the " + track.language + " subtitle lines are not in time order"), false;
     const AVCodec* tc = avcodec_find_encoder(AV_CODEC_ID_MOV_TEXT);
     if (!tc) return (*error = "no MP4 timed-text encoder"), false;
-    m.text = avcodec_alloc_context3(tc);
-    m.text->time_base = AVRational{1, 1000};
+    AVCodecContext* text = avcodec_alloc_context3(tc);
+    if (!text) return (*error = "out of memory"), false;
+    m.texts.push_back(text);
+    text->time_base = AVRational{1, 1000};
     const size_t headerSize = std::strlen(kAssHeader);
-    m.text->subtitle_header = static_cast<uint8_t*>(av_mallocz(headerSize + 1));
-    std::memcpy(m.text->subtitle_header, kAssHeader, headerSize);
-    m.text->subtitle_header_size = static_cast<int>(headerSize);
-    m.text->width = plan.width;
-    m.text->height = plan.height;
-    if ((r = avcodec_open2(m.text, tc, nullptr)) < 0) return (*error = "timed-text encoder: " + AvError(r)), false;
-    m.textStream = avformat_new_stream(m.format, nullptr);
-    avcodec_parameters_from_context(m.textStream->codecpar, m.text);
-    m.textStream->time_base = m.text->time_base;
+    text->subtitle_header = static_cast<uint8_t*>(av_mallocz(headerSize + 1));
+    std::memcpy(text->subtitle_header, kAssHeader, headerSize);
+    text->subtitle_header_size = static_cast<int>(headerSize);
+    text->width = plan.width;
+    text->height = plan.height;
+    if ((r = avcodec_open2(text, tc, nullptr)) < 0) return (*error = "timed-text encoder: " + AvError(r)), false;
+    AVStream* stream = avformat_new_stream(m.format, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, text);
+    stream->time_base = text->time_base;
+    if (!track.language.empty()) av_dict_set(&stream->metadata, "language", track.language.c_str(), 0);
+    m.textStreams.push_back(stream);
   }
 
   if ((r = avio_open(&m.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
@@ -339,7 +344,7 @@ bool WriteTrailer(const std::string& path, const TrailerPlan& plan, std::string*
   const int frameCount = static_cast<int>(static_cast<int64_t>(plan.durationMs) * plan.fps / 1000);
   const int64_t totalSamples = static_cast<int64_t>(plan.durationMs) * plan.sampleRate / 1000;
   int64_t samplesWritten = 0;
-  size_t nextSubtitle = 0;
+  std::vector<size_t> nextSubtitle(plan.subtitles.size(), 0);
   for (int n = 0; n < frameCount; ++n) {
     const int ms = static_cast<int>(static_cast<int64_t>(n) * 1000 / plan.fps);
     const TrailerCard* card = CardAt(plan, ms);
@@ -385,29 +390,31 @@ bool WriteTrailer(const std::string& path, const TrailerPlan& plan, std::string*
       if (!Drain(m, m.audio, m.audioStream, error)) return false;
     }
 
-    while (m.text && nextSubtitle < plan.subtitles.size() && plan.subtitles[nextSubtitle].startMs <= ms) {
-      const TrailerSubtitle& line = plan.subtitles[nextSubtitle++];
-      const std::string ass = "0,0,Default,,0,0,0,," + line.text;
-      AVSubtitleRect rect = {};
-      rect.type = SUBTITLE_ASS;
-      rect.ass = const_cast<char*>(ass.c_str());
-      AVSubtitleRect* rects[1] = {&rect};
-      AVSubtitle sub = {};
-      sub.num_rects = 1;
-      sub.rects = rects;
-      sub.pts = av_rescale_q(line.startMs, AVRational{1, 1000}, AV_TIME_BASE_Q);
-      sub.end_display_time = static_cast<uint32_t>(line.endMs - line.startMs);
-      uint8_t buffer[1024];
-      const int size = avcodec_encode_subtitle(m.text, buffer, sizeof buffer, &sub);
-      if (size < 0) return (*error = "timed-text encoder: " + AvError(size)), false;
-      av_packet_unref(m.packet);
-      if (av_new_packet(m.packet, size) < 0) return (*error = "out of memory"), false;
-      std::memcpy(m.packet->data, buffer, static_cast<size_t>(size));
-      m.packet->pts = m.packet->dts = line.startMs;
-      m.packet->duration = line.endMs - line.startMs;
-      av_packet_rescale_ts(m.packet, AVRational{1, 1000}, m.textStream->time_base);
-      m.packet->stream_index = m.textStream->index;
-      if ((r = av_interleaved_write_frame(m.format, m.packet)) < 0) return (*error = "writing failed: " + AvError(r)), false;
+    for (size_t k = 0; k < plan.subtitles.size(); ++k) {
+      while (nextSubtitle[k] < plan.subtitles[k].lines.size() && plan.subtitles[k].lines[nextSubtitle[k]].startMs <= ms) {
+        const TrailerSubtitle& line = plan.subtitles[k].lines[nextSubtitle[k]++];
+        const std::string ass = "0,0,Default,,0,0,0,," + line.text;
+        AVSubtitleRect rect = {};
+        rect.type = SUBTITLE_ASS;
+        rect.ass = const_cast<char*>(ass.c_str());
+        AVSubtitleRect* rects[1] = {&rect};
+        AVSubtitle sub = {};
+        sub.num_rects = 1;
+        sub.rects = rects;
+        sub.pts = av_rescale_q(line.startMs, AVRational{1, 1000}, AV_TIME_BASE_Q);
+        sub.end_display_time = static_cast<uint32_t>(line.endMs - line.startMs);
+        uint8_t buffer[1024];
+        const int size = avcodec_encode_subtitle(m.texts[k], buffer, sizeof buffer, &sub);
+        if (size < 0) return (*error = "timed-text encoder: " + AvError(size)), false;
+        av_packet_unref(m.packet);
+        if (av_new_packet(m.packet, size) < 0) return (*error = "out of memory"), false;
+        std::memcpy(m.packet->data, buffer, static_cast<size_t>(size));
+        m.packet->pts = m.packet->dts = line.startMs;
+        m.packet->duration = line.endMs - line.startMs;
+        av_packet_rescale_ts(m.packet, AVRational{1, 1000}, m.textStreams[k]->time_base);
+        m.packet->stream_index = m.textStreams[k]->index;
+        if ((r = av_interleaved_write_frame(m.format, m.packet)) < 0) return (*error = "writing failed: " + AvError(r)), false;
+      }
     }
   }
   avcodec_send_frame(m.video, nullptr);

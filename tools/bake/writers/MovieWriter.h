@@ -1,6 +1,7 @@
 // MovieWriter: makes a movie the game's movie player reads: title cards lettered through
-// FreeType with a moving shape over them, a steady tone, and timed subtitle lines, encoded with
-// libavcodec (MPEG-4 picture, AAC sound, MP4 timed text) into an MP4 file.
+// FreeType with a moving shape over them, a steady tone, and timed subtitle lines in one stream
+// per language, encoded with libavcodec (MPEG-4 picture, AAC sound, MP4 timed text) into an MP4
+// file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,6 +21,12 @@ struct TrailerSubtitle {
   std::string text;
 };
 
+// One subtitle stream: its lines, in time order, tagged with the language (ISO 639-2, "jpn").
+struct TrailerSubtitleTrack {
+  std::string language;
+  std::vector<TrailerSubtitle> lines;
+};
+
 struct TrailerPlan {
   int width = 480;
   int height = 320;
@@ -30,10 +37,11 @@ struct TrailerPlan {
   std::string typeface = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   int titlePixels = 30;
   std::vector<TrailerCard> cards;
-  std::vector<TrailerSubtitle> subtitles;
+  std::vector<TrailerSubtitleTrack> subtitles;
 };
 
-// The demo bundle's trailer: three cards, a tone and three subtitle lines over 12 seconds.
+// The demo bundle's trailer: three cards and a tone over 12 seconds, with the times of its three
+// subtitle lines (their text empty: the lines of each language come from the game's texts).
 TrailerPlan DemoTrailerPlan();
 
 // Writes the movie; false with the reason (the encoder's words where it gave some).
