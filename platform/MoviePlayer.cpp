@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/Platform.h"
+#include "game/application/GameApp.h"
 #include "host/Clock.h"
 #include "host/Paths.h"
 #include "host/RunLoop.h"
@@ -129,9 +130,23 @@ void CreateMovie(const char* file, bool flipped) {
   }
 }
 
+// The game's language as a code, empty while none is settled (the first run's language screen
+// comes after the trailer): the subtitles are then English, as the fonts loaded meanwhile are.
+namespace {
+std::string GameLanguageCode() {
+  static const char* const kCodes[8] = {"en", "fr", "de", "it", "es", "ja", "ko", "zh"};
+  const GameApp* game = GetGameInstance();
+  const int32_t language = game ? game->GetLanguage() : -1;
+  return language >= 0 && language < 8 ? kCodes[language] : "";
+}
+}  // namespace
+
 void PlayMovie() {
   std::lock_guard<std::mutex> lock(s_playerMutex);
   if (!s_currentMovie) return;
+  // Chosen as it starts: the boot has settled the language by then (a saved choice or the
+  // system's), and the overlay draws with that language's fonts.
+  s_currentMovie->SetSubtitleLanguage(GameLanguageCode());
   s_currentMovie->PlayMovie();
   s_currentMovie->MovieSubtitlesInit();
   s_overlayShown = true;

@@ -37,6 +37,9 @@ class MoviePlayer {
   bool IsPlaying() const { return m_isMoviePlaying && !m_decoder.Ended(); }
   bool IsLoading() const { return m_loading; }
   bool Failed() const { return m_decoder.Failed(); }
+  // The subtitles' language (a code of the game's, "ja"); the movie's English stream, else its
+  // first, stands in for a language it has none of.
+  void SetSubtitleLanguage(const std::string& code) { m_decoder.SetSubtitleLanguage(code); }
   void MovieSubtitlesInit();
   void MovieSubtitlesReset();
   SubstView* Subtitles() const { return m_subtitles.get(); }

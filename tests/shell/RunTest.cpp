@@ -212,6 +212,56 @@ TEST_P(HeadlessRunTest, TheBootPlaysTheTrailerUntilItsSkipButtonIsTapped) {
   EXPECT_NEAR(crossings, 880, 12);
 }
 
+// The trailer's subtitles speak the game's language: the system's (LANGUAGE), or the choice an
+// earlier run saved; while none is settled (a first run asks after the trailer) they are English.
+// Told apart by the white lettering of the first line, at 2 s: German against English (the same
+// fonts), Japanese against Chinese (the same typeface), so a line in the wrong language shows.
+TEST(TrailerLanguageRunTest, TheSubtitlesSpeakTheGamesLanguage) {
+  const ss_test::ScopedTempDir temp("trailer-language");
+  const std::string& dir = temp.Path();
+  ASSERT_FALSE(DemoBundle().empty());
+  // Which pixels of the subtitle band are white lettering at frame 50; empty when unreadable.
+  auto lettering = [&](const std::string& language, const std::string& docs) {
+    const std::string shots = dir + "/shots-" + language + "-" + docs;
+    const std::string command = "env LANGUAGE=" + language + " " + kProgram +
+                                " --headless --trailer --frames 50 --bundle " + DemoBundle() + " --documents " + dir +
+                                "/" + docs + " --screenshot-every 50 " + shots;
+    std::vector<bool> mask;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    if (ss_test::RunQuiet(command) != 0 || !host::ReadPng(shots + "/frame_000050.png", &w, &h, &rgba)) return mask;
+    for (int y = 282; y < 318; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        mask.push_back(p[0] > 200 && p[1] > 200 && p[2] > 200);
+      }
+    return mask;
+  };
+  auto lit = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
+  auto differing = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+    long n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  const std::vector<bool> english = lettering("en", "docs-en");
+  const std::vector<bool> japanese = lettering("ja", "docs-ja");
+  const std::vector<bool> german = lettering("de", "docs-de");
+  const std::vector<bool> chinese = lettering("zh", "docs-zh");
+  // No usable system language: the language screen comes after the trailer.
+  const std::vector<bool> unsettled = lettering("xx", "docs-first");
+  // The Japanese run saved its language; a later run without one keeps it.
+  const std::vector<bool> saved = lettering("xx", "docs-ja");
+  for (const auto* m : {&english, &japanese, &german, &chinese, &unsettled, &saved}) {
+    ASSERT_EQ(m->size(), 36u * 480);
+    EXPECT_GT(lit(*m), 150);
+  }
+  EXPECT_GT(differing(german, english), 300) << "the German line is not the English one";
+  EXPECT_GT(differing(japanese, chinese), 300) << "the Japanese line is not the Chinese one";
+  EXPECT_GT(differing(japanese, english), 300);
+  EXPECT_EQ(differing(unsettled, english), 0) << "with no language settled the line is English";
+  EXPECT_EQ(differing(saved, japanese), 0) << "the saved choice speaks Japanese";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothVersions, HeadlessRunTest, ::testing::Values(2, 1));
 
 TEST(ProgramOptionsTest, HelpAndBadOptions) {
