@@ -121,4 +121,29 @@ TEST(TextFitTest, ATextWiderOrTallerThanItsRowIsRefusedByName) {
   EXPECT_NE(refused.out.find("layout64.txt:"), std::string::npos) << refused.out;
 }
 
+// The trailer's subtitle lines are drawn unwrapped in the movie overlay's label: a line too wide
+// for it would run off the picture's sides.
+TEST(TextFitTest, ATrailerLineWiderThanTheSubtitleLabelIsRefused) {
+  ASSERT_FALSE(ss_test::DemoBundle().empty());
+  const ss_test::ScopedTempDir dir("textfit");
+  const std::string texts = dir.Path() + "/texts";
+  fs::copy(fs::path(SS_SOURCE_DIR) / "assets/demo/texts", texts);
+  std::string german = ReadText(texts + "/de.txt");
+  const std::string line = "0.971 Nur ein Speer stellte sich ihm entgegen.";
+  ASSERT_NE(german.find(line), std::string::npos);
+  german.replace(german.find(line), line.size(), line + " Nur ein Speer stellte sich ihm entgegen.");
+  ASSERT_TRUE(ss_test::WriteFile(texts + "/de.txt", german));
+  const std::string bundle = dir.Path() + "/bundle";
+  fs::create_directories(bundle);
+  for (const char* pack : {"fonts", "gui", "sprites"})
+    fs::create_symlink(fs::path(ss_test::DemoBundle()) / pack, fs::path(bundle) / pack);
+  ss_test::BakeResult made = ss_test::RunBake("texts '" + bundle + "/texts' '" + texts + "'");
+  ASSERT_EQ(made.exitCode, 0) << made.out;
+  ss_test::BakeResult fit = ss_test::RunBake("fit '" + bundle + "' '" + SS_SOURCE_DIR + "/assets/demo/gui'");
+  EXPECT_NE(fit.exitCode, 0);
+  EXPECT_NE(fit.out.find("bake fit: de text 0.971 does not fit the movie's subtitle label: "), std::string::npos)
+      << fit.out;
+  EXPECT_EQ(fit.out.find("en text 0.971"), std::string::npos) << fit.out;
+}
+
 }  // namespace

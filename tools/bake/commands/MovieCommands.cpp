@@ -31,8 +31,6 @@ struct TrailerLanguage {
 };
 constexpr TrailerLanguage kTrailerLanguages[8] = {{"en", "eng"}, {"fr", "fra"}, {"de", "deu"}, {"it", "ita"},
                                                   {"es", "spa"}, {"ja", "jpn"}, {"ko", "kor"}, {"zh", "zho"}};
-// The trailer's lines are these texts of table 0, one after another.
-constexpr int kFirstTrailerText = 970;
 
 // The plan's line times, filled with each language's lines: one stream per language. The overlay
 // draws a line with its language's fonts, so every character must be one they hold.
@@ -48,7 +46,7 @@ bool AddTrailerSubtitles(const std::string& textsDir, TrailerPlan* plan, std::st
     TrailerSubtitleTrack track;
     track.language = kTrailerLanguages[l].tag;
     for (size_t k = 0; k < times.size(); ++k) {
-      const std::string id = "0." + std::to_string(kFirstTrailerText + static_cast<int>(k));
+      const std::string id = "0." + std::to_string(kTrailerFirstText + static_cast<int>(k));
       std::istringstream in(source);
       std::string line, text;
       bool found = false;

@@ -18,6 +18,7 @@
 #include "game/interface/sprites/TextTable.h"
 #include "host/Paths.h"
 #include "tools/bake/Command.h"
+#include "tools/bake/writers/MovieWriter.h"
 
 namespace bake {
 namespace {
@@ -90,6 +91,14 @@ class Checker {
         for (const DrawnText& t : texts) ok = CheckText(language, k, r, box, t) && ok;
       }
     }
+    // The trailer's subtitle lines, in the movie overlay's label.
+    Box label;
+    label.width = kTrailerLabelWidth;
+    label.height = kTrailerLabelHeight;
+    label.font = kTrailerFontSlot;
+    const size_t lines = DemoTrailerPlan().subtitles.empty() ? 0 : DemoTrailerPlan().subtitles.front().lines.size();
+    for (size_t i = 0; i < lines; ++i)
+      ok = CheckText(language, -1, -1, label, DrawnText{kTrailerFirstText + static_cast<int32_t>(i), 88}) && ok;
     return ok;
   }
 
@@ -157,8 +166,9 @@ class Checker {
     Font* font = m_fonts.GetFont(box.font);
     if (font) width -= font->GetSpacing();
     if (width <= box.width && height <= box.height) return true;
-    std::fprintf(stderr, "bake fit: %s text %d.%d does not fit layout %d row %d: %d x %d pixels in %s box of %d x %d (font %d): \"",
-                 kLanguageCodes[language], t.id / 1024, t.id % 1024, k, r, width, height,
+    const std::string where = k < 0 ? "the movie's subtitle label" : "layout " + std::to_string(k) + " row " + std::to_string(r);
+    std::fprintf(stderr, "bake fit: %s text %d.%d does not fit %s: %d x %d pixels in %s box of %d x %d (font %d): \"",
+                 kLanguageCodes[language], t.id / 1024, t.id % 1024, where.c_str(), width, height,
                  box.wrapped ? "a wrapped" : "a one-line", box.width, box.height, box.font);
     for (const char* p = text; *p; ++p) {
       if (*p == '\n') std::fputs("\\n", stderr);

@@ -43,6 +43,12 @@ struct TrailerPlan {
 // The demo bundle's trailer: three cards and a tone over 12 seconds, with the times of its three
 // subtitle lines (their text empty: the lines of each language come from the game's texts).
 TrailerPlan DemoTrailerPlan();
+// Its lines are texts of table 0 from this one on, one per line of the plan. The movie overlay
+// draws a line unwrapped in its label, 450 x 40 pixels, with the large font (slot 2).
+constexpr int kTrailerFirstText = 970;
+constexpr int kTrailerLabelWidth = 450;
+constexpr int kTrailerLabelHeight = 40;
+constexpr int kTrailerFontSlot = 2;
 
 // Writes the movie; false with the reason (the encoder's words where it gave some).
 bool WriteTrailer(const std::string& path, const TrailerPlan& plan, std::string* error);
