@@ -130,9 +130,9 @@ void CreateMovie(const char* file, bool flipped) {
   }
 }
 
+namespace {
 // The game's language as a code, empty while none is settled (the first run's language screen
 // comes after the trailer): the subtitles are then English, as the fonts loaded meanwhile are.
-namespace {
 std::string GameLanguageCode() {
   static const char* const kCodes[8] = {"en", "fr", "de", "it", "es", "ja", "ko", "zh"};
   const GameApp* game = GetGameInstance();

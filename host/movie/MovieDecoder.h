@@ -1,6 +1,7 @@
 // The movie reader behind the shell's movie player: FFmpeg's demuxer and decoders over a file
 // held in memory. It gives the picture as RGBA at the game's screen size, the sound as 16-bit
-// stereo at the output's rate (queued for the audio thread), and the timed subtitle lines.
+// stereo at the output's rate (queued for the audio thread), and the timed subtitle lines of each
+// language the file has a stream for.
 // Everything is driven by the movie's own clock (AdvanceTo), so a headless run that moves its
 // clock by fixed steps sees the same frames every time. Outside data: the file's size, the
 // container's duration, the picture's size and the streams' codecs are bounded before use.
