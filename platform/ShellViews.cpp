@@ -1,6 +1,7 @@
 // The shell's views drawn through the game's 2D layer.
 #include "platform/ShellViews.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -134,14 +135,28 @@ void DrawSubtitle(const SubstView& overlay) {
   const int32_t savedIndex = font->GetColorIndex(), savedAlpha = font->GetAlpha();
   font->SetColorIndex(0);
   font->SetAlpha(static_cast<int32_t>(std::lround(overlay.LabelAlpha() * 255.0f)));
-  const int32_t anchor = FontSet::kHCenter | FontSet::kVCenter;
   const std::string& text = overlay.Text();
+  // The label wraps at word breaks and keeps two lines, as many of them as its height holds.
+  TextLayout layout;
+  if (fonts->WrapText(text.c_str(), static_cast<int32_t>(label.width), &layout, kSubtitleFontSlot, false, 0) <= 0)
+    return;
+  int32_t lines = 1, height = layout.lineHeights[0];
+  while (lines < std::min<int32_t>(2, layout.lineCount) && height + layout.lineHeights[lines] <= label.height)
+    height += layout.lineHeights[lines++];
+  const int32_t anchor = FontSet::kHCenter | FontSet::kVCenter;
+  auto drawLines = [&](const host::Rect& box, bool black) {
+    int32_t y = static_cast<int32_t>(box.y + box.height / 2) - height / 2;
+    for (int32_t i = 0; i < lines; ++i) {
+      const int32_t start = i == 0 ? 0 : layout.lineEnds[i - 1], end = layout.lineEnds[i];
+      fonts->DrawTextRange(text.c_str(), start, end, static_cast<int32_t>(box.x + box.width / 2),
+                           y + layout.lineHeights[i] / 2, anchor, kSubtitleFontSlot, 0, true, black);
+      y += layout.lineHeights[i];
+    }
+  };
   font->GetSprite()->BeginDraw();
   // The black copy under the white text, each centred in its own label.
-  fonts->DrawTextRange(text.c_str(), 0, -1, static_cast<int32_t>(shadow.x + shadow.width / 2),
-                       static_cast<int32_t>(shadow.y + shadow.height / 2), anchor, kSubtitleFontSlot, 0, true, true);
-  fonts->DrawTextRange(text.c_str(), 0, -1, static_cast<int32_t>(label.x + label.width / 2),
-                       static_cast<int32_t>(label.y + label.height / 2), anchor, kSubtitleFontSlot, 0, true, false);
+  drawLines(shadow, true);
+  drawLines(label, false);
   font->GetSprite()->EndDraw();
   font->SetColorIndex(savedIndex);
   font->SetAlpha(savedAlpha);

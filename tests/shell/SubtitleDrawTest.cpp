@@ -3,7 +3,9 @@
 // overlay is the same picture turned half a turn, its letters upside down with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "host/RunLoop.h"
@@ -28,9 +30,9 @@ class SubtitleDrawTest : public gui_test::FontContextTest {
     FontContextTest::TearDown();
   }
   // The overlay with a subtitle line and its skip button called up, alone on a grey picture.
-  std::vector<uint8_t> Draw(bool flipped) {
+  std::vector<uint8_t> Draw(bool flipped, const char* text = "HI THERE") {
     SubstView overlay(m_loop, flipped);
-    overlay.SetSubstText("HI THERE");
+    overlay.SetSubstText(text);
     for (int t = 0; t < 8100; t += 10) {
       m_now += 10;
       m_loop.RunOnce(0);
@@ -77,6 +79,37 @@ TEST_F(SubtitleDrawTest, AFlippedOverlayIsThePlainOneTurnedHalfATurn) {
   EXPECT_GT(green, 1000);
   // Turned, every pixel lands on its opposite.
   EXPECT_EQ(mismatched, 0);
+}
+
+TEST_F(SubtitleDrawTest, ALongLineWrapsAtItsWordsIntoTwoLinesInsideTheLabel) {
+  // Three lines' worth of words: the label keeps the first two, each within its 450 points.
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "HI THERE ";
+  const std::vector<uint8_t> picture = Draw(false, text.c_str());
+  ASSERT_EQ(picture.size(), 480u * 320 * 4);
+  std::vector<int> rows;
+  int left = 480, right = -1;
+  for (int y = 0; y < 320; ++y) {
+    bool any = false;
+    for (int x = 0; x < 480; ++x) {
+      const uint8_t* p = At(picture, x, y);
+      if (p[0] > 0xF0 && p[1] > 0xF0 && p[2] > 0xF0) {
+        any = true;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    if (any) rows.push_back(y);
+  }
+  ASSERT_FALSE(rows.empty());
+  int bands = 1;
+  for (size_t i = 1; i < rows.size(); ++i) bands += rows[i] > rows[i - 1] + 1;
+  EXPECT_EQ(bands, 2) << "rows " << rows.front() << ".." << rows.back();
+  // The label's box on the picture: x 10..460 (a line centred by its advance may reach a pixel
+  // past it), y 280..320.
+  EXPECT_GE(left, 8);
+  EXPECT_LT(right, 462);
+  EXPECT_GE(rows.front(), 280);
 }
 
 }  // namespace
