@@ -19,17 +19,20 @@ struct IconSet {
   std::vector<std::string> pictures;
 };
 
-IconSet DemoSet() {
-  IconSet set;
-  for (int i = 0; i < bake::kAchievementIconCount; ++i) {
-    set.icons.push_back(bake::DemoAchievementIcon(i));
-    set.pictures.push_back(bake::DrawAchievementIcon(set.icons.back()));
-  }
+const IconSet& DemoSet() {
+  static const IconSet set = [] {
+    IconSet s;
+    for (int i = 0; i < bake::kAchievementIconCount; ++i) {
+      s.icons.push_back(bake::DemoAchievementIcon(i));
+      s.pictures.push_back(bake::DrawAchievementIcon(s.icons.back()));
+    }
+    return s;
+  }();
   return set;
 }
 
 TEST(AchievementIcons, TheDemoSetShowsEachEmblemAndNoTwoAlike) {
-  const IconSet set = DemoSet();
+  const IconSet& set = DemoSet();
   std::string error;
   EXPECT_TRUE(bake::CheckAchievementIcons(set.icons, set.pictures, &error)) << error;
   // Every emblem the set knows is used, so each kind of achievement has its own picture.
