@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "CharacterFixture.h"
+#include "game/application/MathHelpers.h"
 #include "game/characters/StateMachineLibrary.h"
 #include "game/level/ModelInstance.h"
 #include "scene/AnimatedModel.h"
+#include "scene/Camera.h"
 #include "scene/SceneNode.h"
 #include "states/StatesFixture.h"
 #include "support/DemoPacks.h"
@@ -189,6 +191,45 @@ TEST_F(DemoCharacterModel, BothModelsLoadWithTheSkeletonAndTakeTheWalk) {
     EXPECT_NEAR(leftStart.x, std::sin(25.0f * 3.14159265f / 360.0f), 2e-3f);
     (void)right;
     EXPECT_NEAR(model->FindNode(InternedString("Hips"))->GetPosition().z, 1.0f, 1e-5f);
+  }
+}
+
+// Seen from behind (a camera 4 back on +y, looking along -y at the chest, z up), both characters
+// hold the weapon hand on the screen's right of the chest, and the first strike brings it forward,
+// away from the camera, at its blow.
+TEST_F(DemoCharacterModel, SeenFromBehindTheWeaponHandIsOnTheRightAndStrikesForward) {
+  Camera camera(nullptr, Vector3(0, 4, 1.6f), Quaternion(0.0f, 0.70710677f, 0.70710677f, 0.0f));
+  camera.SetFieldOfView(1.0f);
+  camera.SetAspectRatio(1.5f);
+  camera.Update();
+  auto screen = [&camera](Vector3 p) {
+    EXPECT_TRUE(WorldToScreen(camera, 480, 320, p));
+    return p;
+  };
+  // The camera's own axes: the chest ahead in the middle, up is up the screen.
+  EXPECT_NEAR(screen(Vector3(0, 0, 1.6f)).x, 240.0f, 0.5f);
+  EXPECT_LT(screen(Vector3(0, 0, 2.0f)).y, screen(Vector3(0, 0, 1.6f)).y);
+  constexpr int32_t kHand = 9;  // the weapon hand's dummy group
+  for (int32_t id : {1, 2}) {
+    ModelInstance instance;
+    ASSERT_TRUE(instance.LoadModel(id)) << id;
+    AnimatedModel* model = instance.GetModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(instance.GetDummyCount(kHand), 1);
+    EXPECT_STREQ(instance.GetDummyName(kHand, 0), "Dummy_Hand_R");
+    instance.PlayAnimation(AnimIndex("char_idle"), true, true, 0);
+    instance.SetAnimationTime(0);
+    model->ApplyAnimation(true);
+    const Vector3 chest = model->FindNode(InternedString("Spine"))->GetWorldPosition();
+    const Vector3 hand = instance.GetDummyWorldPosition(kHand, 0);
+    EXPECT_GT(screen(hand).x, screen(chest).x + 10.0f) << id << ": the weapon hand on the screen's left";
+
+    instance.PlayAnimation(AnimIndex("char_attack1"), false, true, 0);
+    instance.SetAnimationTime(350);
+    model->ApplyAnimation(true);
+    const Vector3 blow = instance.GetDummyWorldPosition(kHand, 0);
+    EXPECT_LT(blow.y, chest.y - 0.3f) << id << ": the blow does not land in front";
+    EXPECT_LT(screen(blow).y, screen(hand).y) << id << ": the blow is no higher than the hanging hand";
   }
 }
 

@@ -26,6 +26,7 @@
 #include "support/DemoBundle.h"
 #include "support/TempDir.h"
 #include "tests/gameplay/DemoLevelFixture.h"
+#include "tools/bake/writers/AchievementIcons.h"
 #include "tools/bake/writers/LevelWriter.h"
 
 namespace gameplay_test {
@@ -37,11 +38,12 @@ const int kDemoLevels[] = {1, 2, 3, 4, 5, 100};
 struct Definition {
   int32_t id, type, index, npc, special, start, difficulty, time, orb, seal, gem, counter;
   bool noDamage, noLaser, noWater;
+  int32_t levelUp;
   bool operator==(const Definition& o) const {
     return id == o.id && type == o.type && index == o.index && npc == o.npc && special == o.special &&
            start == o.start && difficulty == o.difficulty && time == o.time && orb == o.orb && seal == o.seal &&
            gem == o.gem && counter == o.counter && noDamage == o.noDamage && noLaser == o.noLaser &&
-           noWater == o.noWater;
+           noWater == o.noWater && levelUp == o.levelUp;
   }
 };
 
@@ -60,7 +62,7 @@ std::vector<Definition> LevelAchievements(int level) {
     def->Load(node);
     out.push_back({def->id, def->type, def->index, def->npcDef, def->specialAttack, def->startLevelIndex,
                    def->difficulty, def->time, def->orbType, def->sealType, def->gemType, def->counter,
-                   def->withoutDamage, def->withoutLaserDamage, def->withoutWaterDamage});
+                   def->withoutDamage, def->withoutLaserDamage, def->withoutWaterDamage, def->levelUpItem});
   }
   ClearAchievements();
   return out;
@@ -298,6 +300,96 @@ TEST(DemoAchievements, EachHasItsOwnNameAndDescriptionInEveryLanguage) {
     }
   }
   host::SetBundleDir(oldBundle);
+}
+
+// Each icon shows what its achievement is for, read from the definition: the kind's emblem, and
+// the count, the waves or the level on its tab where the same emblem recurs.
+TEST(DemoAchievements, EachIconShowsWhatItsAchievementIsFor) {
+  using E = bake::IconEmblem;
+  const std::map<int32_t, E> specials = {{10, E::kBolt}, {8, E::kMeteors}, {7, E::kGreatMeteor}, {0, E::kImplosion}};
+  const std::set<E> unlockedByScripts = {E::kClimb, E::kWallWalk, E::kRide, E::kClaw, E::kBoss};
+  const int32_t none = -1;
+  for (const Definition& def : LevelAchievements(1)) {
+    const bake::AchievementIcon icon = bake::DemoAchievementIcon(def.index);
+    SCOPED_TRACE("achievement " + std::to_string(def.index) + ", " + bake::EmblemName(icon.emblem));
+    const int32_t level = def.start >= 1 ? def.start : none;
+    const int32_t count = def.counter > 1 ? def.counter : none;
+    switch (def.type) {
+      case 1:
+        if (def.npc >= 0) {
+          EXPECT_EQ(icon.emblem, E::kHawk);
+        } else if (def.counter < 0) {
+          EXPECT_EQ(icon.emblem, E::kCrowd);
+        } else {
+          EXPECT_EQ(icon.emblem, E::kSkull);
+          EXPECT_EQ(icon.number, def.counter);
+        }
+        break;
+      case 2:
+        EXPECT_EQ(icon.emblem, E::kFinisher);
+        EXPECT_EQ(icon.number, count);
+        break;
+      case 3:
+        ASSERT_TRUE(specials.count(def.special));
+        EXPECT_EQ(icon.emblem, specials.at(def.special));
+        break;
+      case 4:
+        if (def.counter >= 2) {
+          EXPECT_EQ(icon.emblem, def.difficulty == 2 ? E::kStormspear : E::kCrown);
+        } else if (def.noWater) {
+          EXPECT_EQ(icon.emblem, E::kDryFeet);
+        } else if (def.noLaser) {
+          EXPECT_EQ(icon.emblem, E::kLaser);
+        } else if (def.noDamage) {
+          EXPECT_EQ(icon.emblem, E::kHeart);
+          EXPECT_EQ(icon.number, level);
+        } else if (def.time > 0) {
+          EXPECT_EQ(icon.emblem, E::kHourglass);
+        } else if (def.difficulty == 2) {
+          EXPECT_EQ(icon.emblem, E::kFlame);
+          EXPECT_EQ(icon.number, level);
+        } else {
+          EXPECT_EQ(icon.emblem, E::kFlag);
+          EXPECT_EQ(icon.number, level);
+        }
+        break;
+      case 5:
+        EXPECT_EQ(icon.emblem, E::kShield);
+        EXPECT_EQ(icon.number, def.counter);
+        break;
+      case 6:
+        EXPECT_EQ(icon.emblem, E::kDartShield);
+        EXPECT_EQ(icon.number, count);
+        break;
+      case 7:
+        EXPECT_EQ(icon.emblem, E::kLunge);
+        EXPECT_EQ(icon.number, count);
+        break;
+      // The arena's start counts one: the waves are one fewer.
+      case 8:
+        EXPECT_EQ(icon.emblem, E::kArena);
+        EXPECT_EQ(icon.number, def.counter - 1);
+        break;
+      case 9:
+        EXPECT_EQ(icon.emblem, def.levelUp == 3 ? E::kFlask : E::kAnvil);
+        break;
+      case 10:
+        if (def.orb == 1) {
+          EXPECT_EQ(icon.emblem, E::kGem);
+        } else if (def.orb == 2) {
+          EXPECT_EQ(icon.emblem, E::kSign);
+          EXPECT_EQ(icon.number, def.counter);
+        } else {
+          EXPECT_TRUE(unlockedByScripts.count(icon.emblem));
+        }
+        break;
+      case 11:
+        EXPECT_EQ(icon.emblem, E::kChain);
+        EXPECT_EQ(icon.number, def.counter);
+        break;
+      default: ADD_FAILURE() << "type " << def.type;
+    }
+  }
 }
 
 // The trophy popup as the demo lays it out in the HUD layout, at rest: a plate inside the screen

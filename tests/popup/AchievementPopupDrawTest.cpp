@@ -3,6 +3,7 @@
 // layout and the achievement's title in row 23, slid in from the left edge.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "game/application/AchievementPopup.h"
@@ -12,6 +13,7 @@
 #include "host/Paths.h"
 #include "sprites/SpriteFixture.h"
 #include "support/TempDir.h"
+#include "tools/bake/writers/AchievementIcons.h"
 #include "tools/bake/writers/FontWriter.h"
 #include "tools/bake/writers/GuiLayoutWriter.h"
 #include "tools/bake/writers/SpriteWriter.h"
@@ -71,6 +73,24 @@ class AchievementPopupDrawTest : public sprites_test::SpriteGLTest {
     return false;
   }
   Sprite* Bank(int index) const { return m_app->GetAchievementImages()[2 * index + 2]; }
+  // Pixels of the 32 x 32 square from (x0, y0) that differ from achievement index's own icon (as
+  // the bake draws it, over black).
+  int OffIcon(int index, int x0, int y0) const {
+    const std::string icon = bake::DrawAchievementIcon(bake::DemoAchievementIcon(index));
+    int off = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const uint8_t* px = reinterpret_cast<const uint8_t*>(&icon[static_cast<size_t>(y * 32 + x) * 4]);
+        const sprites_test::Rgb drawn = At(x0 + x, y0 + y);
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(drawn[static_cast<size_t>(k)] - px[k] * px[3] / 255) > 12) {
+            ++off;
+            break;
+          }
+        }
+      }
+    return off;
+  }
 
   std::string m_dir, m_oldBundle;
   GameApp* m_app = nullptr;
@@ -93,6 +113,8 @@ TEST_F(AchievementPopupDrawTest, LoadsItsBankDrawsImageAndTitleAndFreesTheBank) 
   EXPECT_TRUE(Lit(228 - 32, 282, 228, 314)) << "the medal";
   EXPECT_FALSE(Lit(228, 282, 260, 314)) << "nothing right of the box";
   EXPECT_TRUE(Lit(16, 250, 120, 300)) << "the title";
+  EXPECT_EQ(OffIcon(3, 228 - 32, 282), 0) << "achievement 3's own icon";
+  EXPECT_GT(OffIcon(5, 228 - 32, 282), 100) << "not another's";
 
   // Half-way in, everything is shifted left by half the box's right edge.
   AchievementPopup sliding;
@@ -118,6 +140,9 @@ TEST_F(AchievementPopupDrawTest, LoadsItsBankDrawsImageAndTitleAndFreesTheBank) 
   m_popup.Update(40);
   EXPECT_EQ(m_popup.GetCurrent(), 5);
   EXPECT_NE(Bank(5), nullptr);
+  m_popup.Update(500);
+  Frame([&] { m_popup.Draw(0, 0); });
+  EXPECT_EQ(OffIcon(5, 228 - 32, 282), 0) << "achievement 5's own icon";
 }
 
 TEST_F(AchievementPopupDrawTest, IndexOutsideTheImageTableShowsOnlyTheTimeline) {

@@ -4,8 +4,8 @@
 // bake dump sprite FILE [ENTRY]    : what our reader sees in a sprite-data entry, or in every
 //                                   entry of a pack of banks.
 // Demo step "achievements": the achievement image banks, entries 2i+2 (sprite data) and
-// 2i+3 (its image) for achievement i = 0..51: medals the writer draws in each one's colour; the
-// locked icon at entries 0 and 1.
+// 2i+3 (its image) for achievement i = 0..51: each one's icon, its kind's emblem on a medal of its
+// tier (checked: each shows its emblem, no two alike); the locked icon at entries 0 and 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

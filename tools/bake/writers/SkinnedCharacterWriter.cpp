@@ -34,10 +34,12 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   place(kHips, "Hips", kRoot, 0, 0, 1.0f * h, false);
   place(kSpine, "Spine", kHips, 0, 0, 0.15f * h, false);
   place(kHead, "Head", kSpine, 0, 0, 0.65f * h, false);
-  place(kArmL, "Arm_L", kSpine, -0.4f, 0, 0.55f, false);
-  place(kArmR, "Arm_R", kSpine, 0.4f, 0, 0.55f, false);
-  place(kLegL, "Leg_L", kHips, -0.13f, 0, 0, false);
-  place(kLegR, "Leg_R", kHips, 0.13f, 0, 0, false);
+  // The front is -y and z is up, so the character's right is -x: seen from behind, the sword
+  // hand is on the right.
+  place(kArmL, "Arm_L", kSpine, 0.4f, 0, 0.55f, false);
+  place(kArmR, "Arm_R", kSpine, -0.4f, 0, 0.55f, false);
+  place(kLegL, "Leg_L", kHips, 0.13f, 0, 0, false);
+  place(kLegR, "Leg_R", kHips, -0.13f, 0, 0, false);
   place(kHandR, "Dummy_Hand_R", kArmR, 0, 0, -0.65f * h, true);
   place(kTarget, "Dummy_ProjectileTarget", kSpine, 0, 0, 0.35f * h, true);
   // What ledges and walls are found with: the feet, the hands reaching up in front (the front is
@@ -48,8 +50,8 @@ SkinnedModelRecord MakeSkinnedCharacter(const CharacterShape& shape) {
   // The root motion: only the climbs key it, so every other animation leaves the hero in place.
   place(kMove, "Movement_Dummy", kRoot, 0, 0, 0, true);
   // The claws of a claw move hang at the wrists, where their chains start.
-  place(kClawR, "Dummy_Claw_R", kArmR, 0.07f, 0, -0.6f * h, true);
-  place(kClawL, "Dummy_Claw_L", kArmL, -0.07f, 0, -0.6f * h, true);
+  place(kClawR, "Dummy_Claw_R", kArmR, -0.07f, 0, -0.6f * h, true);
+  place(kClawL, "Dummy_Claw_L", kArmL, 0.07f, 0, -0.6f * h, true);
   // A rider sits on the shoulders behind the head, his hips on them; the finishing move puts the
   // hero 1.3 in front, and its camera looks at the chest.
   place(kRide, "Dummy_Ride", kSpine, 0, 0.12f, -0.37f, true);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/Surface.h"
+#include "tools/bake/writers/AchievementIcons.h"
 #include "tools/bake/writers/ByteWriter.h"
 #include "tools/bake/writers/DescriptionLines.h"
 #include "tools/bake/writers/PackWriter.h"
@@ -74,41 +75,11 @@ bool OptionalFlags(std::istringstream& in, long* out) {
   return true;
 }
 
-constexpr int kAchievementCount = 52;
+constexpr int kAchievementCount = kAchievementIconCount;
 constexpr int kAchievementEntries = 106;
-constexpr int kMedalSize = 32;
+constexpr int kMedalSize = kAchievementIconSize;
 
-// A 32 x 32 medal: a disc in the achievement's hue with a darker rim, a light dot per set bit
-// of the index around its centre; transparent outside.
-std::string MedalPvr(int index) {
-  const float hue = static_cast<float>(index) / kAchievementCount * 6.0f;
-  auto channel = [&](float shift) {
-    float h = std::fmod(hue + shift, 6.0f);
-    float v = h < 1 ? h : h < 3 ? 1.0f : h < 4 ? 4.0f - h : 0.0f;
-    return static_cast<uint8_t>(80 + 175 * v);
-  };
-  const uint8_t r = channel(0.0f), g = channel(4.0f), b = channel(2.0f);
-  std::string rgba(kMedalSize * kMedalSize * 4, '\0');
-  const float c = (kMedalSize - 1) * 0.5f;
-  for (int y = 0; y < kMedalSize; ++y)
-    for (int x = 0; x < kMedalSize; ++x) {
-      const float d = std::hypot(x - c, y - c);
-      uint8_t px[4] = {0, 0, 0, 0};
-      if (d <= 15.0f) {
-        const bool rim = d > 12.5f;
-        px[0] = rim ? r / 2 : r;
-        px[1] = rim ? g / 2 : g;
-        px[2] = rim ? b / 2 : b;
-        px[3] = 255;
-      }
-      for (int bit = 0; bit < 6; ++bit) {
-        if (!(index & (1 << bit))) continue;
-        const float a = bit * 1.0471976f;
-        if (std::hypot(x - (c + 7.0f * std::cos(a)), y - (c + 7.0f * std::sin(a))) <= 2.0f)
-          px[0] = px[1] = px[2] = 250, px[3] = 255;
-      }
-      for (int k = 0; k < 4; ++k) rgba[(static_cast<size_t>(y) * kMedalSize + x) * 4 + k] = static_cast<char>(px[k]);
-    }
+std::string MedalPvr(const std::string& rgba) {
   PvrWriter pvr(18, kMedalSize, kMedalSize);
   std::string error;
   if (!pvr.AddSurfaceRGBA(rgba, false, &error)) return std::string();
@@ -316,6 +287,17 @@ std::string LockedMedalPvr() {
 }
 
 std::string BuildAchievementsPack(std::string* error) {
+  std::vector<AchievementIcon> icons;
+  std::vector<std::string> pictures;
+  for (int i = 0; i < kAchievementCount; ++i) {
+    icons.push_back(DemoAchievementIcon(i));
+    pictures.push_back(DrawAchievementIcon(icons.back()));
+  }
+  std::string why;
+  if (!CheckAchievementIcons(icons, pictures, &why)) {
+    if (error) *error = why;
+    return std::string();
+  }
   std::vector<std::string> entries(kAchievementEntries);
   SpriteWriter medal;
   medal.SetWholeImage(kMedalSize, kMedalSize);
@@ -324,7 +306,7 @@ std::string BuildAchievementsPack(std::string* error) {
   entries[1] = LockedMedalPvr();
   for (int i = 0; i < kAchievementCount; ++i) {
     entries[static_cast<size_t>(2 * i + 2)] = data;
-    entries[static_cast<size_t>(2 * i + 3)] = MedalPvr(i);
+    entries[static_cast<size_t>(2 * i + 3)] = MedalPvr(pictures[static_cast<size_t>(i)]);
     if (data.empty() || entries[static_cast<size_t>(2 * i + 3)].empty()) {
       if (error && error->empty()) *error = "medal " + std::to_string(i) + " could not be made";
       return std::string();

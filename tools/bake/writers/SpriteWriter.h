@@ -79,9 +79,9 @@ bool BuildSpriteBank(const std::string& descriptionPath, std::vector<std::string
                      std::string* error);
 
 // The demo's "achievements" pack: the locked icon (a grey medal with a keyhole) at entries 0 and
-// 1, then for achievement i = 0..51 its bank: sprite data at 2i+2 (one whole-image frame with its rectangle) and at 2i+3 a 32 x 32
-// RGBA8888 medal in the achievement's colour, with a light dot per set bit of i. Empty with a
-// reason on failure.
+// 1, then for achievement i = 0..51 its bank: sprite data at 2i+2 (one whole-image frame with its
+// rectangle) and at 2i+3 its 32 x 32 RGBA8888 icon (AchievementIcons.h). Empty with a reason on
+// failure, also when the icons fail their checks.
 std::string BuildAchievementsPack(std::string* error);
 
 }  // namespace bake
