@@ -32,7 +32,7 @@ namespace gameplay_test {
 namespace {
 
 constexpr int32_t kAchievementRecord = 239;
-const int kDemoLevels[] = {1, 2, 3, 4, 5, 100};
+const int kDemoLevels[] = {1, 2, 3, 4, 5, 6, 100};
 
 struct Definition {
   int32_t id, type, index, npc, special, start, difficulty, time, orb, seal, gem, counter;
