@@ -6,6 +6,7 @@
 // finish screen, whose "Finish" brings level 1 back where the gate saved it.
 #include <gtest/gtest.h>
 
+#include "game/application/Achievements.h"
 #include "game/application/GameplayState.h"
 #include "game/application/LevelLists.h"
 #include "game/application/ObjectTable.h"
@@ -62,12 +63,13 @@ struct LevelEnd {
   int32_t scriptObject;   // -1: none
   int32_t boss;           // the script's "this", -1: none
   int32_t next;           // the level it leads on to; -1: the game's end
+  int32_t trophy;         // the achievement the end's script unlocks, -1: none
 };
 const LevelEnd kLevelEnds[] = {
-    {2, Vector3(), 103, 121, 3},                        // the invulnerable boss felled
-    {3, Vector3(), 311, -1, 4},                         // the Manticore beaten on its tail
-    {4, Vector3(-8.0f, 8.0f, 0.5f), -1, -1, 5},         // the gallery's finish
-    {5, Vector3(9.0f, -12.0f, 0.5f), -1, -1, -1},       // the flight's finish, the last level
+    {2, Vector3(), 103, 121, 3, 1225},                   // the invulnerable boss felled
+    {3, Vector3(), 311, -1, 4, 1223},                    // the Manticore beaten on its tail
+    {4, Vector3(-8.0f, 8.0f, 0.5f), -1, -1, 5, -1},      // the gallery's finish
+    {5, Vector3(9.0f, -12.0f, 0.5f), -1, -1, -1, -1},    // the flight's finish, the last level
 };
 void PrintTo(const LevelEnd& end, std::ostream* out) { *out << "level " << end.level; }
 
@@ -113,6 +115,11 @@ TEST_P(DemoLevelEndRoadTest, TheLevelsEndLeadsOnAndContinueResumesThere) {
   const int32_t ending = end.next > 0 ? GameplayState::kSubLevelEnd : GameplayState::kSubCredits;
   ASSERT_TRUE(StepUntil([&] { return state->GetSubState() == ending; }, 200))
       << "the level's end never came (sub-state " << state->GetSubState() << ")";
+  if (end.trophy >= 0) {
+    int32_t earned = 0;
+    for (const AchievementDef* def : GetAchievementList()) earned += def && def->id == end.trophy && !def->pending;
+    EXPECT_EQ(earned, 1) << "the end's script earns trophy " << end.trophy;
+  }
 
   if (end.next < 0) {
     // The game's end: the credits roll until the player closes them; then nothing is left to
@@ -166,7 +173,7 @@ TEST_F(DemoLevelEndTest, TheArenaEndsOnTheFinishScreenAndGoesBackToLevelOne) {
   ASSERT_TRUE(StepToStage(arena, GameplayState::kStageCount - 1));
   TapAndStep();
   ASSERT_TRUE(StepPastTheOpening());
-  ASSERT_NO_FATAL_FAILURE(EndTheLevel({6, Vector3(), 103, 121, -1}));
+  ASSERT_NO_FATAL_FAILURE(EndTheLevel({6, Vector3(), 103, 121, -1, 1225}));
   ASSERT_TRUE(StepUntil([&] { return arena->GetSubState() == GameplayState::kSubContinueMenu; }, 200))
       << "no finish screen (sub-state " << arena->GetSubState() << ")";
   ASSERT_TRUE(StepUntilActive(Gui()->GetScreen(GameplayState::kFinishScreen)));
