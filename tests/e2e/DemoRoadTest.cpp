@@ -92,8 +92,9 @@ bool ReadReduced(const std::string& path, int* width, int* height, std::vector<u
   return true;
 }
 
-// The road's dialog (the retry question) stands on a panel whose gold frame passes this point; checked on the full shots, so a road that
-// goes astray fails even against references written from it.
+// The road's dialog (the retry question) stands on a panel whose gold frame passes this point;
+// checked on the full shots, so a road that goes astray fails even against references written
+// from it.
 bool GoldFrameAt(const std::string& path) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;

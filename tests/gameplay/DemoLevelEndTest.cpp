@@ -147,7 +147,7 @@ TEST_P(DemoLevelEndRoadTest, TheLevelsEndLeadsOnAndContinueResumesThere) {
   EXPECT_EQ(next->GetSubState(), GameplayState::kSubPlaying);
   EXPECT_FALSE(next->IsContinue());
   EXPECT_EQ(ReadSavedGameLevel(), end.next) << "the next level's start is the saved game";
-  EXPECT_TRUE((g_unlockedLevels >> (end.level - 1)) & 1u) << "the level is done on the carousel";
+  EXPECT_TRUE((g_unlockedLevels >> (end.level - 1)) & 1u) << "the level counts as finished";
 
   GameplayState* resumed = Continue();
   EXPECT_TRUE(resumed->IsContinue());
