@@ -64,7 +64,7 @@ TEST_F(DemoBossLevel, BothBossesRunTheirPhasesInTheRunningLevel) {
 
 // The hero keeps his guard up (the block state, label 9): each stone the boss hurls is caught
 // on it, the blocked blow exposes the boss, and its script takes 100 of its health; the second
-// exposure fells it, and the level ends on the finish screen.
+// exposure fells it, and the level ends, leading on to level 3.
 TEST_F(DemoBossLevel, TwoBlockedBlowsFellTheInvulnerableBossAndEndTheLevel) {
   GameplayState* state = LoadAndPlay(2);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
@@ -88,7 +88,8 @@ TEST_F(DemoBossLevel, TwoBlockedBlowsFellTheInvulnerableBossAndEndTheLevel) {
   EXPECT_TRUE(khronos->m_dead);
   EXPECT_EQ(CurrentLabel(khronos), 3) << "it plays its death";
   EXPECT_GT(g_hero->m_health, 0.0f);
-  EXPECT_EQ(state->GetSubState(), GameplayState::kSubContinueMenu) << "the finish screen asks";
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubLevelEnd) << "the level ends";
+  EXPECT_EQ(state->GetLevelEndNext(), 3) << "towards the next level";
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // timeline). A first boot on an empty Documents folder: the language question, the main menu, a
 // new game, level 1 with its checkpoint, a death and "Retry", the gauntlet and the finish, the
 // boss level it leads on to, won there (the invulnerable boss felled by two stones blocked on the
-// hero's guard), and its finish screen back to the menu. Finishing level 1 earns a trophy: its
-// popup slides in as the level ends, and the saves and the social client's trophy record hold it. The saves then hold the progress, and a second run reads them:
-// no language question, CONTINUE on the main menu, level 1 shown done on the carousel.
+// hero's guard), and level 3, where the boss level's end leads on. Finishing each level earns a
+// trophy: its popup slides in over the level as it ends, and the saves and the social client's
+// trophy record hold it. The saves then hold the progress, and a second run reads them: no
+// language question, CONTINUE on the main menu, levels 1 and 2 shown done on the carousel.
 //
 // Screenshots at fixed frames are reduced to a quarter each way and compared with the pictures in
 // tests/e2e/refs/ within a per-channel tolerance. A failing comparison leaves the reduced shot and
@@ -52,7 +53,7 @@ struct Shot {
 const Shot kRoadShots[] = {
     {"language", 10},           {"main-menu", 270},   {"level1", 640},       {"cheat-panel", 740},
     {"retry", 1000},            {"gauntlet", 1280},   {"trophy-popup", 1400}, {"level2-loading", 1520},
-    {"boss-fight", 1670},       {"boss-finish", 1870}, {"back-to-menu", 2240},
+    {"boss-fight", 1670},       {"boss-trophy", 1910}, {"level3-loading", 2100}, {"level3", 2240},
 };
 constexpr int kRoadFrames = 2250;
 const Shot kReloadShots[] = {{"reload-main-menu", 260}, {"reload-carousel", 390}};
@@ -91,9 +92,9 @@ bool ReadReduced(const std::string& path, int* width, int* height, std::vector<u
   return true;
 }
 
-// The road's dialogs (the retry question and the boss level's finish screen)
-// stand on a panel whose gold frame passes this point; checked on the full shots, so a road that
-// goes astray fails even against references written from it.
+// The road's dialog (the retry question) stands on a panel whose gold frame passes this point;
+// checked on the full shots, so a road that goes astray fails even against references written
+// from it.
 bool GoldFrameAt(const std::string& path) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
@@ -101,10 +102,11 @@ bool GoldFrameAt(const std::string& path) {
   const uint8_t* p = &rgba[(static_cast<size_t>(150) * w + 91) * 4];
   return p[0] > 200 && p[1] > 150 && p[2] < 140;
 }
-const Shot kDialogShots[] = {{"retry", 1000}, {"boss-finish", 1870}};
+const Shot kDialogShots[] = {{"retry", 1000}};
 
-// Level 1's end earns a trophy ("Chapter One"): its popup shows over the level at the bottom left,
-// a plate with a gold rim (8, 254) 232 x 48 holding its medal, caption and name.
+// Each level's end earns a trophy ("Chapter One", "Chapter Two"): its popup shows over the level
+// at the bottom left, a plate with a gold rim (8, 254) 232 x 48 holding its medal, caption and
+// name.
 bool TrophyPopupAt(const std::string& path) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
@@ -119,7 +121,7 @@ bool TrophyPopupAt(const std::string& path) {
   }
   return rim > 400;
 }
-const Shot kTrophyShot = {"trophy-popup", 1400};
+const Shot kTrophyShots[] = {{"trophy-popup", 1400}, {"boss-trophy", 1910}};
 // "Chapter One" (achievement 38) and "Chapter Two" (39), finishing levels 1 and 2, are trophies
 // 11 and 12.
 constexpr int kLevelOneTrophy = 11;
@@ -214,17 +216,18 @@ TEST_P(DemoRoadTest, FirstBootToTheBossLevelAndASecondRunThatReloadsTheProgress)
   Run("road", documents, "e2e-road.txt", kRoadFrames, road);
   for (const Shot& dialog : kDialogShots)
     EXPECT_TRUE(GoldFrameAt(ss_test::ShotPath(road, dialog.frame))) << "no " << dialog.name << " dialog at frame " << dialog.frame;
-  EXPECT_TRUE(TrophyPopupAt(ss_test::ShotPath(road, kTrophyShot.frame)))
-      << "no trophy popup at frame " << kTrophyShot.frame;
+  for (const Shot& trophy : kTrophyShots)
+    EXPECT_TRUE(TrophyPopupAt(ss_test::ShotPath(road, trophy.frame))) << "no trophy popup at frame " << trophy.frame;
   Compare(road, kRoadShots, std::size(kRoadShots));
 
   // The progress: level 1 completed on the easy difficulty (the completion masks of any
-  // difficulty and of difficulty 0; bit 0 is level 1), the saved game naming the boss level that
-  // level 1 led on to, the settings with the language chosen, the profile.
+  // difficulty and of difficulty 0; bit 0 is level 1), the saved game naming level 3, where the
+  // boss level led on to, the settings with the language chosen, the profile.
   const std::string masks = ReadFile(documents + "/saveachievements");
   EXPECT_TRUE(Word(masks, 0) & 1u) << "level 1 done";
   EXPECT_TRUE(Word(masks, 4) & 1u) << "level 1 done on the easy difficulty";
-  EXPECT_EQ(Word(ReadFile(documents + "/savegame"), 0), 2u) << "the saved game is the boss level's";
+  EXPECT_TRUE(Word(masks, 0) & 2u) << "the boss level done";
+  EXPECT_EQ(Word(ReadFile(documents + "/savegame"), 0), 3u) << "the saved game is level 3's";
   EXPECT_FALSE(ReadFile(documents + "/savesettings").empty());
   EXPECT_FALSE(ReadFile(documents + "/statistics0").empty());
   // The trophies earned by play: recorded for the social client in "trophy.sav" (its header, no

@@ -33,7 +33,7 @@ namespace gameplay_test {
 namespace {
 
 constexpr int32_t kAchievementRecord = 239;
-const int kDemoLevels[] = {1, 2, 3, 4, 5, 100};
+const int kDemoLevels[] = {1, 2, 3, 4, 5, 6, 100};
 
 struct Definition {
   int32_t id, type, index, npc, special, start, difficulty, time, orb, seal, gem, counter;
@@ -131,7 +131,9 @@ LevelOffer ReadOffer(int level) {
   Object* current = nullptr;
   const std::regex objectLine(R"(^object (\d+) (\w+))"), keyLine(R"(^\s+([A-Za-z]\w*) (\S.*)$)");
   LevelOffer offer;
-  const std::regex unlock(R"(UnlockAchievement\((\d+)\))");
+  // A script names an achievement by its reference, the record id times 16 plus 1 (a bare id
+  // names nothing, and the call does nothing).
+  const std::regex unlock(R"(UnlockAchievement\((\d+) \* 16 \+ 1\))");
   std::smatch m;
   while (std::getline(in, line)) {
     for (auto it = std::sregex_iterator(line.begin(), line.end(), unlock); it != std::sregex_iterator(); ++it)

@@ -1,7 +1,9 @@
 // The demo levels played from the demo's touch scripts, and level 1 walked off its road by a
 // stick that wanders: on every road the camera keeps one steady view (no cut from one step to the
 // next) and the hero stays in the picture; on level 1 all of him, near enough to be seen, clear of
-// the HUD's controls in its lower corners and hidden behind nothing of the level. Each script is replayed from its tap that ends the level's
+// the HUD's controls in its lower corners and hidden behind nothing of the level: neither its
+// collision nor a prop that moves (a crate riding a path has no collision of its own). Each
+// script is replayed from its tap that ends the level's
 // loading screen, at its own times, until the level ends or the script does; a wandering road
 // starts once the level's opening has been skipped.
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/camera/CameraConfig.h"
 #include "game/collision/camera/CameraMgr.h"
+#include "game/level/ModelObject.h"
+#include "scene/AnimatedModel.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "tests/gameplay/PlayLoopFixture.h"
@@ -117,6 +121,67 @@ bool HiddenByTheLevel(const Vector3& eye, const Vector3& chest) {
   return world->RayCast(query, result) && result.m_hit;
 }
 
+// Whether the segment from `from` to `to` passes through the box.
+bool SegmentCrossesBox(const Vector3& from, const Vector3& to, const Vector3& lo, const Vector3& hi) {
+  float enter = 0.0f, leave = 1.0f;
+  const float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
+  const float mn[3] = {lo.x, lo.y, lo.z}, mx[3] = {hi.x, hi.y, hi.z};
+  for (int i = 0; i < 3; ++i) {
+    const float d = b[i] - a[i];
+    if (std::fabs(d) < 1e-6f) {
+      if (a[i] < mn[i] || a[i] > mx[i]) return false;
+      continue;
+    }
+    float t0 = (mn[i] - a[i]) / d, t1 = (mx[i] - a[i]) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+// The level's props that have moved since the watch began (riding a path, bound to another
+// object, bobbing on a track), each drawn where it stands now.
+class MovingProps {
+ public:
+  // The name of the moving prop whose drawn box stands between the eye and the hero's chest;
+  // empty when none does.
+  std::string Hiding(const Vector3& eye, const Vector3& chest) {
+    const Vector3 d = chest - eye;
+    const float length = d.Length();
+    if (length < 0.5f) return "";
+    const Vector3 end = eye + d * ((length - 0.45f) / length);  // short of his own body
+    for (LevelObject* object : LevelObjectList) {
+      if (!object || !object->HasModel() || !object->IsEnabled() || IsCharacter(object)) continue;
+      ModelInstance& instance = static_cast<ModelObject*>(object)->GetModelInstance();
+      AnimatedModel* model = instance.GetModel();
+      if (!model || !instance.IsVisible()) continue;
+      const Vector3 at = instance.GetPosition();
+      auto first = std::find_if(m_start.begin(), m_start.end(), [&](const Start& s) { return s.object == object; });
+      if (first == m_start.end()) {
+        m_start.push_back({object, at, false});
+        continue;
+      }
+      first->moved = first->moved || (at - first->at).Length() > 0.01f;
+      if (!first->moved || !model->PrepareRender()) continue;
+      if (SegmentCrossesBox(eye, end, model->GetBoxMin(), model->GetBoxMax())) return object->GetName().c_str();
+    }
+    return "";
+  }
+
+ private:
+  static bool IsCharacter(LevelObject* object) {
+    return std::find(CharacterList.begin(), CharacterList.end(), object) != CharacterList.end();
+  }
+  struct Start {
+    LevelObject* object;
+    Vector3 at;
+    bool moved;
+  };
+  std::vector<Start> m_start;
+};
+
 // Follows the camera and the hero step by step and tells what went wrong, first time of each.
 class ViewWatch {
  public:
@@ -157,8 +222,10 @@ class ViewWatch {
         if (m_heroOut++ == 0)
           m_firstOut = "at " + std::to_string(t) + " ms (" + std::to_string(int(x)) + ", " + std::to_string(int(y)) +
                        ", the hero at " + Where(hero) + (far ? ", far from the eye" : "") + ")";
-      } else if (m_strict && HiddenByTheLevel(eye, chest)) {
-        if (m_hidden++ == 0) m_firstHidden = "at " + std::to_string(t) + " ms (the hero at " + Where(hero) + ")";
+      } else if (m_strict) {
+        std::string by = HiddenByTheLevel(eye, chest) ? "its collision" : m_props.Hiding(eye, chest);
+        if (!by.empty() && m_hidden++ == 0)
+          m_firstHidden = "at " + std::to_string(t) + " ms (the hero at " + Where(hero) + ", behind " + by + ")";
       }
     }
     m_previousEye = eye;
@@ -180,6 +247,7 @@ class ViewWatch {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
   }
   bool m_strict = false;
+  MovingProps m_props;
   int m_playSteps = 0, m_cuts = 0, m_heroOut = 0, m_hidden = 0;
   std::string m_firstCut, m_firstOut, m_firstHidden;
   bool m_havePrevious = false;
@@ -243,8 +311,9 @@ TEST_P(DemoCameraRoadTest, OneSteadyViewWithTheHeroInThePicture) {
 }
 
 // A road of the stick on level 1: legs of a direction (degrees counter-clockwise from screen
-// right; up is 90, the road's way north) held for a time; the finger stays down between legs and
-// the knob moves to the next direction.
+// right; up is 90, the road's way north; kStand: the knob back in the middle, the hero stands)
+// held for a time; the finger stays down between legs and the knob moves to the next direction.
+constexpr float kStand = -1.0f;
 struct Leg {
   float degrees;
   int32_t ms;
@@ -267,6 +336,10 @@ std::vector<Wander> Wanders() {
   // west along the south wall.
   roads.push_back({"round_the_edge", {{180, 2500}, {95, 1800}, {45, 1000}, {0, 1000}, {90, 1300}, {5, 4500},
                                       {275, 6000}, {185, 6000}}});
+  // East of the start into the open middle of the field, where he stands a while and watches the
+  // crates that move: whatever rides a path or a track passes him by, never between him and
+  // the eye.
+  roads.push_back({"standing_in_the_field", {{0, 1700}, {90, 1000}, {kStand, 12000}, {90, 1200}, {kStand, 6000}}});
   return roads;
 }
 
@@ -287,8 +360,9 @@ TEST_P(DemoCameraWanderTest, TheHeroStaysInThePictureOffTheRoad) {
   bool down = false;
   for (const Leg& leg : road.legs) {
     const float a = leg.degrees * 0.017453292f;
-    const int x = kStickX + static_cast<int>(std::lround(std::cos(a) * kPush));
-    const int y = kStickY - static_cast<int>(std::lround(std::sin(a) * kPush));
+    const int push = leg.degrees == kStand ? 0 : kPush;
+    const int x = kStickX + static_cast<int>(std::lround(std::cos(a) * push));
+    const int y = kStickY - static_cast<int>(std::lround(std::sin(a) * push));
     if (!down) {
       m_app->OnTouchBegan(3, kStickX, kStickY);
       Step();

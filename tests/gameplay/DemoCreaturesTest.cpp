@@ -63,7 +63,7 @@ class DemoCreatures : public DemoLevelTest {
 // on (the run, label 2, to the tail's grip), hangs on while it lifts him (label 30; the chord it
 // asks is left unanswered, so he hangs on, 34), rides it
 // and strikes when the swaying tail and the head line up: the win drops him to the fall (label
-// 11) and the win script rolls the credits.
+// 11) and the win script ends the level, leading on to level 4.
 TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
   GameplayState* state = LoadAndPlay(3);
   ASSERT_EQ(state->GetSubState(), GameplayState::kSubPlaying);
@@ -137,8 +137,9 @@ TEST_F(DemoCreatures, TheHeroRidesTheManticoresTailToItsWin) {
   s_input = {};
   EXPECT_EQ(manticore->GetPhase(), ManticoreBoss::kPhaseWin);
   EXPECT_EQ(Label(g_hero), 11) << "the win drops him";
-  for (int32_t i = 0; i < 20 && state->GetSubState() != GameplayState::kSubCredits; ++i) Step();
-  EXPECT_EQ(state->GetSubState(), GameplayState::kSubCredits) << "the win script rolls the credits";
+  for (int32_t i = 0; i < 20 && state->GetSubState() != GameplayState::kSubLevelEnd; ++i) Step();
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubLevelEnd) << "the win script ends the level";
+  EXPECT_EQ(state->GetLevelEndNext(), 4);
   EXPECT_GT(g_hero->m_health, 0.0f);
 }
 

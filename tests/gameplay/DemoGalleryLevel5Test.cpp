@@ -307,8 +307,8 @@ TEST_F(DemoGalleryLevel5Test, TheTakeOffFliesTheHeroAlongThePathBehindTheAttache
     highest = std::max(highest, HeroPosition().z);
   }
   EXPECT_GT(highest, 4.0f);
-  // Come down into the finish: the finish screen asks whether to leave or play on.
-  EXPECT_EQ(state->GetSubState(), GameplayState::kSubContinueMenu);
+  // Come down into the finish, the game's end: the credits roll.
+  EXPECT_EQ(state->GetSubState(), GameplayState::kSubCredits);
   EXPECT_GT(HeroPosition().x, 5.5f);
 }
 

@@ -119,13 +119,16 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   EXPECT_EQ(passenger->GetParent(), rider);
   // The orb nearest the hero flies to him in the running level and is remembered (where the
   // turret aims needs the models: DemoArena has it).
-  // Meanwhile the rider turns the patrol's corner and runs its second side (y 0 to 10) to the end.
-  float farthest = placement->m_position.y;
-  for (int i = 0; i < 100; ++i) {
+  // Meanwhile the rider runs on east to the patrol's end, all the way outside the north wall
+  // (its inner face at y 16.5; the crate reaches a unit each side), where the hero never is.
+  float farthest = placement->m_position.x, nearest = placement->m_position.y;
+  for (int i = 0; i < 125; ++i) {
     Step();
-    farthest = std::max(farthest, placement->m_position.y);
+    farthest = std::max(farthest, placement->m_position.x);
+    nearest = std::min(nearest, placement->m_position.y);
   }
-  EXPECT_GT(farthest, 9.5f);
+  EXPECT_GT(farthest, 11.5f);
+  EXPECT_GT(nearest, 17.5f);
   EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(181))->GetState(), Orb::kCollected);
   EXPECT_EQ(OrbMgr::Get()->IsPickedUp(0), 1);
   EXPECT_EQ(static_cast<Orb*>(GetLevelObjectById(183))->GetState(), Orb::kIdle);

@@ -68,7 +68,7 @@ TEST(LevelSource, DemoLevelReadsBack) {
   float position[3] = {};
   float rotation[4] = {9, 9, 9, 9};
   EXPECT_TRUE(placement->GetPropertyVector3("Position", position));
-  EXPECT_EQ(position[1], 15.5f);
+  EXPECT_EQ(position[1], 18.5f);
   placement->GetPropertyRotation("Rotation", rotation);
   EXPECT_EQ(rotation[0], 9.0f);
   PropertyAnimation animation(nullptr);

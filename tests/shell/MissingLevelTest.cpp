@@ -76,7 +76,7 @@ class MissingLevelTest : public ::testing::Test {
 TEST_F(MissingLevelTest, ALevelThePackLacksIsRefusedInOneLineNamingTheLevelsItHolds) {
   ProgramRun run = Start("--level 99");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "stormspear: --level 99: the level pack holds levels 1, 2, 3, 4, 5, 100\n");
+  EXPECT_EQ(run.err, "stormspear: --level 99: the level pack holds levels 1, 2, 3, 4, 5, 6, 100\n");
   OnlyLevelOne();
   run = Start("--level 2");
   EXPECT_EQ(run.status, 2);
