@@ -15,7 +15,7 @@
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PlacementBlock.h"
-#include "scene/AnimatedModel.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ void PositionOf(const Character* c, Vector3& out) {
     PositionOf(mount, out);
     return;
   }
-  const AnimatedModel* model = c->GetModelInstance().GetModel();
-  const SceneNode* root = model ? model->GetNode(0) : nullptr;
+  const SceneNode* root = c->GetModelInstance().GetRootNode();
   out = root ? root->GetPosition() : Vector3();
 }
 
