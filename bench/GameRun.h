@@ -1,8 +1,9 @@
 // Benchmark helper: the real program on a copy of the baked bundle whose level 1 also holds a
-// crowd of grunts (definition 88, the first the level's spawners name, so the pool is made of
-// them) and a hero with health enough to outlast the run, who may walk a round through them. Runs are timed by the CPU time of
-// the whole process (game thread, main thread, the software rasteriser's threads), and the
-// game's own log says how many NPCs were out of the pool at each step.
+// crowd of grunts (the level's "Grunt", the first NPC its spawners name, so the pool is made of
+// them) and a hero with health enough to outlast the run, who may walk a round through them.
+// Runs are timed by the CPU time of the whole process (game thread, main thread, the software
+// rasteriser's threads), and the game's own log says how many NPCs were out of the pool at each
+// step.
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
@@ -109,7 +110,7 @@ constexpr int kAreaQueue = 100;
 // out, and again as they fall (keep-alive mode, looping; the fallen hold their pool slots until
 // the batch ends, so the run's pool holds more than the crowd: see PoolFor). The level's script starts them all at
 // once (see HordeBundle), wherever the hero stands. Zero NPCs: one area that never starts.
-inline std::string HordeAreas(Layout layout, int npcs) {
+inline std::string HordeAreas(Layout layout, int npcs, int npcDef) {
   const Field field = FieldOf(layout, npcs);
   const int areas = npcs > 0 ? field.tiles * field.tiles : 1;
   const double tile = field.side / field.tiles;
@@ -125,8 +126,8 @@ inline std::string HordeAreas(Layout layout, int npcs) {
                   size, size);
     out += "\nobject " + std::to_string(899 + a) + " SpawnAreaDef \"BenchHorde" + std::to_string(a) +
            "\"\n  Enabled false\n  OnTouch false\n  Position { id 0\n" + place +
-           "    \"Collision Type\" 0\n  }\n  SpawnList [\n    { id 1\n      NPC 88\n      BatchOrder 1\n      Quantity " +
-           std::to_string(kAreaQueue) +
+           "    \"Collision Type\" 0\n  }\n  SpawnList [\n    { id 1\n      NPC " + std::to_string(npcDef) +
+           "\n      BatchOrder 1\n      Quantity " + std::to_string(kAreaQueue) +
            "\n      SpawnMethod 0\n    }\n  ]\n"
            "  RandomBatch false\n  DelayInstance 40\n  DelayBatch 0\n  LoopSpawn true\n  InitialLoopBatch 0\n"
            "  MinNpcs " + std::to_string(std::max(share, 1)) + "\n  ArenaMode false\nend\n";
@@ -144,10 +145,10 @@ inline std::string Wall(int id, double x, double y, double w, double d) {
   return text;
 }
 
-// Walls that keep the hero's round on the field (the level's north side is open, and falling
-// off the floor would end the run): level 1's north side; round the whole of a larger field.
+// Walls that keep the hero's round on a larger field (falling off the floor would end the run);
+// level 1's own field has its walls.
 inline std::string FieldWalls(Layout layout, int npcs) {
-  if (layout == Layout::kLevel) return Wall(990, 0, 17, 35, 1);
+  if (layout == Layout::kLevel) return "";
   const double h = FieldOf(layout, npcs).side / 2 + 8, w = 2 * h + 2;
   return Wall(990, 0, h, w, 1) + Wall(991, 0, -h, w, 1) + Wall(992, h, 0, 1, w) + Wall(993, -h, 0, 1, w);
 }
@@ -214,12 +215,174 @@ inline std::string SortedTouches(const std::string& script) {
   return header;
 }
 
-// Replaces the first `from` after `after` in `text`; false when either is missing.
-inline bool ReplaceAfter(std::string& text, const std::string& after, const std::string& from, const std::string& to) {
-  const size_t at = text.find(after);
-  const size_t found = at == std::string::npos ? at : text.find(from, at);
-  if (found == std::string::npos) return false;
-  text.replace(found, from.size(), to);
+// A level source (the baker's text form) cut into its objects, so that the benchmark's edits go by
+// class and by what the objects say rather than by ids and values that the level's authors move.
+// An object runs from its "object ID CLASS "NAME"" line to the first "end" line after it.
+class LevelSource {
+ public:
+  struct Object {
+    int id = 0;
+    std::string cls, name, text;
+  };
+
+  explicit LevelSource(const std::string& source) {
+    std::string gap;
+    Object* open = nullptr;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) {
+      line += "\n";
+      if (open) {
+        open->text += line;
+        if (line == "end\n") open = nullptr;
+        continue;
+      }
+      char cls[64] = {}, name[128] = {};
+      int id = 0;
+      if (line.compare(0, 7, "object ") == 0 &&
+          std::sscanf(line.c_str(), "object %d %63s \"%127[^\"]\"", &id, cls, name) == 3) {
+        m_gaps.push_back(gap);
+        gap.clear();
+        m_objects.push_back({id, cls, name, line});
+        open = &m_objects.back();
+        continue;
+      }
+      gap += line;
+    }
+    m_gaps.push_back(gap);
+  }
+
+  std::string Text() const {
+    std::string out;
+    for (size_t i = 0; i < m_objects.size(); ++i) out += m_gaps[i] + m_objects[i].text;
+    return out + m_gaps.back();
+  }
+
+  std::vector<Object*> OfClass(const std::string& cls) {
+    std::vector<Object*> out;
+    for (Object& o : m_objects)
+      if (o.cls == cls) out.push_back(&o);
+    return out;
+  }
+  Object* Find(const std::string& cls, int id) {
+    for (Object& o : m_objects)
+      if (o.cls == cls && o.id == id) return &o;
+    return nullptr;
+  }
+  Object* FindNamed(const std::string& cls, const std::string& name) {
+    for (Object& o : m_objects)
+      if (o.cls == cls && o.name == name) return &o;
+    return nullptr;
+  }
+
+  // The value of an object's first field `key` (at any depth) that is a plain value, not a block
+  // or a list; empty when it has none.
+  static std::string Value(const Object& o, const std::string& key) {
+    const size_t at = ValueAt(o.text, key);
+    return at == std::string::npos ? std::string() : o.text.substr(at, o.text.find('\n', at) - at);
+  }
+  // Replaces that value; false when the object has no such field.
+  static bool SetValue(Object& o, const std::string& key, const std::string& value) {
+    const size_t at = ValueAt(o.text, key);
+    if (at == std::string::npos) return false;
+    o.text.replace(at, o.text.find('\n', at) - at, value);
+    return true;
+  }
+
+ private:
+  static size_t ValueAt(const std::string& text, const std::string& key) {
+    for (size_t line = text.find('\n'); line != std::string::npos && line + 1 < text.size();
+         line = text.find('\n', line + 1)) {
+      const size_t start = text.find_first_not_of(' ', line + 1);
+      if (start == std::string::npos || text.compare(start, key.size() + 1, key + " ") != 0) continue;
+      const size_t value = start + key.size() + 1;
+      if (text[value] != '{' && text[value] != '[') return value;
+    }
+    return std::string::npos;
+  }
+
+  std::vector<std::string> m_gaps;
+  std::vector<Object> m_objects;
+};
+
+// The crowd's edits of level 1's source; false with `error` naming what the source lacks.
+// Whatever would halt or end the run goes: every trigger (the finish, the arena gate, the fire
+// pit, the teaching hints and the lookout, whose popups wait for their own touch), every
+// checkpoint (reaching one stops every spawner), the level's own spawn areas (the crowd is the
+// whole of the level's NPCs), the NPCs' finishing move (the hero's swings may start it), the
+// statues' tap meters and the signs on the field (their showcase leads to the weapon screen);
+// the fallen drop plain pickups only. The hero outlasts the crowd's blows and, as heavy as can
+// be, keeps to his round. The crowd's areas are started by the level's start script, wherever
+// the hero stands. On the larger fields of constant density the floor grows with the field, the
+// field's long walls and the ground beyond them (a mesh at the origin, the hills) go away.
+inline bool EditLevelForCrowd(std::string& level, Layout layout, int crowd, std::string* error) {
+  LevelSource source(level);
+  auto fail = [error](const std::string& what) {
+    *error = "level 1's source " + what;
+    return false;
+  };
+  for (const char* cls : {"PTrigger", "Checkpoint", "SpawnAreaDef"})
+    for (LevelSource::Object* o : source.OfClass(cls)) LevelSource::SetValue(*o, "Enabled", "false");
+  for (LevelSource::Object* o : source.OfClass("NPCDef")) LevelSource::SetValue(*o, "EnableFatality", "false");
+  for (LevelSource::Object* o : source.OfClass("StatueObject"))
+    if (!LevelSource::SetValue(*o, "Position", "-300 -300 0")) return fail("has a statue without a place: " + o->name);
+  for (LevelSource::Object* o : source.OfClass("Orb")) {
+    LevelSource::Object* def = source.Find("CollectableDef", std::atoi(LevelSource::Value(*o, "OrbType").c_str()));
+    if (def && std::atoi(LevelSource::Value(*def, "CollectableType").c_str()) != 0 &&
+        !LevelSource::SetValue(*o, "Position", "-300 -300 0"))
+      return fail("has a sign without a place: " + o->name);
+  }
+  for (LevelSource::Object* o : source.OfClass("CollectableDef")) LevelSource::SetValue(*o, "CollectableType", "0");
+
+  const std::vector<LevelSource::Object*> heroes = source.OfClass("MainCharacter");
+  if (heroes.empty()) return fail("has no MainCharacter");
+  LevelSource::Object* heroDef = source.Find("MCDef", std::atoi(LevelSource::Value(*heroes[0], "MCDef").c_str()));
+  if (!heroDef) return fail("has no MCDef for its MainCharacter \"" + heroes[0]->name + "\"");
+  if (!LevelSource::SetValue(*heroDef, "HP", "1000000") || !LevelSource::SetValue(*heroDef, "Weight", "100"))
+    return fail("gives the hero's MCDef \"" + heroDef->name + "\" no HP or no Weight");
+
+  LevelSource::Object* grunt = source.FindNamed("NPCDef", "Grunt");
+  if (!grunt) return fail("has no NPCDef \"Grunt\" (the crowd's NPC)");
+
+  const std::vector<LevelSource::Object*> settings = source.OfClass("LevelSettings");
+  LevelSource::Object* script =
+      settings.empty()
+          ? nullptr
+          : source.Find("ScriptObject", std::atoi(LevelSource::Value(*settings[0], "InitialScript").c_str()));
+  const std::string onEnter = script ? LevelSource::Value(*script, "OnEnter") : std::string();
+  const size_t body = onEnter.compare(0, 10, "\"function ") == 0 ? onEnter.find("\\n") : std::string::npos;
+  if (body == std::string::npos) return fail("has no start script (LevelSettings' InitialScript, a function)");
+  LevelSource::SetValue(*script, "OnEnter",
+                        onEnter.substr(0, body + 2) + StartHorde(layout, crowd) + onEnter.substr(body + 2));
+
+  if (layout == Layout::kConstantDensity) {
+    // The floor: the box of the largest ground area.
+    LevelSource::Object* floor = nullptr;
+    double floorArea = 0;
+    std::vector<std::pair<LevelSource::Object*, double>> boxes;  // each box and its longer side
+    for (LevelSource::Object* o : source.OfClass("CollisionObject")) {
+      double x = 0, y = 0, z = 0;
+      if (std::sscanf(LevelSource::Value(*o, "Size").c_str(), "%lf %lf %lf", &x, &y, &z) != 3) continue;
+      boxes.emplace_back(o, std::max(x, y));
+      if (x * y > floorArea) floor = o, floorArea = x * y;
+    }
+    if (!floor) return fail("has no floor (a collision box)");
+    double x = 0, y = 0, z = 0;
+    std::sscanf(LevelSource::Value(*floor, "Size").c_str(), "%lf %lf %lf", &x, &y, &z);
+    const double side = FieldOf(layout, crowd).side + 20;
+    char size[96];
+    std::snprintf(size, sizeof size, "%.1f %.1f %g", std::max(side, x), std::max(side, y), z);
+    LevelSource::SetValue(*floor, "Size", size);
+    for (const auto& box : boxes)
+      if (box.first != floor && box.second >= 30) LevelSource::SetValue(*box.first, "Size", "0.01 0.01 0.01");
+    for (LevelSource::Object* o : source.OfClass("CollisionObject")) {
+      double px = 1, py = 1, pz = 0;
+      if (!LevelSource::Value(*o, "Model").empty() &&
+          std::sscanf(LevelSource::Value(*o, "Position").c_str(), "%lf %lf %lf", &px, &py, &pz) == 3 && px == 0 &&
+          py == 0)
+        LevelSource::SetValue(*o, "Position", "0 0 -100");
+    }
+  }
+  level = source.Text() + FieldWalls(layout, crowd) + HordeAreas(layout, crowd, grunt->id);
   return true;
 }
 
@@ -254,61 +417,11 @@ struct HordeBundle {
       return;
     }
     std::string level = ReadFile(std::string(SS_SOURCE_DIR) + "/assets/demo/levels/level1.txt");
-    // The checkpoint on the hero's way stops every spawner, which would empty the pool; the
-    // finish, the arena gate and the fire pit would end the run; a grunt's finishing move, the
-    // statue's tap meter (both of which the hero's swings may start), the tutorial hint, the
-    // lookout's presentation and the signs' showcase (which leads to the weapon screen) would
-    // hold the level. The demo's own
-    // arena area stays shut: the crowd is the whole of the level's NPCs. The hero outlasts the crowd's
-    // blows and, as heavy as can be, keeps to his round.
-    const std::string levelStart = "function LevelStart_OnEnter()\\n";
-    bool ok = ReplaceAfter(level, "object 225 Checkpoint \"Halfway\"", "Enabled true", "Enabled false") &&
-              ReplaceAfter(level, "object 652 PTrigger \"Finish\"", "Enabled true", "Enabled false") &&
-              ReplaceAfter(level, "object 650 PTrigger \"ArenaGate\"", "Enabled true", "Enabled false") &&
-              ReplaceAfter(level, "object 651 PTrigger \"FirePit\"", "Enabled true", "Enabled false") &&
-              ReplaceAfter(level, "object 88 NPCDef \"Grunt\"", "EnableFatality true", "EnableFatality false") &&
-              ReplaceAfter(level, "object 185 StatueObject \"Shrine\"", "Position -8 -6 0", "Position -300 -300 0") &&
-              ReplaceAfter(level, "object 50 SpawnAreaDef \"Arena\"", "Enabled true", "Enabled false") &&
-              ReplaceAfter(level, "object 700 PTrigger \"LedgeHint\"", "Enabled true", "Enabled false") &&
-              ReplaceAfter(level, "object 703 PTrigger \"Lookout\"", "Enabled true", "Enabled false") &&
-              ReplaceAfter(level, "object 701 Orb \"SignOnTheBlock\"", "Position 12 -12 3", "Position -300 -300 3") &&
-              ReplaceAfter(level, "object 702 Orb \"SignByTheWall\"", "Position 13 6 0.8", "Position -300 -300 0.8") &&
-              ReplaceAfter(level, "object 70 ScriptObject \"LevelStart\"", levelStart,
-                           levelStart + StartHorde(layout, crowd));
-    // The fallen drop collectables: a sign or an upgrade opens a showcase, the first sign then the
-    // weapon screen, and either holds the level; here every kind is a plain pickup.
-    for (const char* kind : {"  CollectableType 1\n", "  CollectableType 2\n"})
-      for (size_t at; (at = level.find(kind)) != std::string::npos;) level.replace(at, std::strlen(kind), "  CollectableType 0\n");
-    const size_t hero = level.find("object 87 MCDef \"Hero\"");
-    const size_t hp = hero == std::string::npos ? hero : level.find("\n  HP ", hero);
-    const size_t weight = hero == std::string::npos ? hero : level.find("\n  Weight ", hero);
-    if (!ok || hp == std::string::npos || weight == std::string::npos) {
-      error = "level 1's source lacks the checkpoint, a trigger, the start script or the hero's HP or weight";
+    if (level.empty()) {
+      error = "cannot read level 1's source (assets/demo/levels/level1.txt)";
       return;
     }
-    level.replace(hp, level.find('\n', hp + 1) - hp, "\n  HP 1000000");
-    const size_t weightAgain = level.find("\n  Weight ", hero);
-    level.replace(weightAgain, level.find('\n', weightAgain + 1) - weightAgain, "\n  Weight 100");
-    if (layout == Layout::kConstantDensity) {
-      const Field field = FieldOf(layout, crowd);
-      for (const char* wall : {"object 820 CollisionObject \"WallSouthBox\"", "object 821 CollisionObject \"WallWestSideBox\"",
-                               "object 822 CollisionObject \"WallEastSideBox\""}) {
-        const size_t at = level.find(wall);
-        const size_t size = at == std::string::npos ? at : level.find("    Size ", at);
-        if (size == std::string::npos) {
-          error = std::string("level 1's source has no ") + wall;
-          return;
-        }
-        level.replace(size, level.find('\n', size) - size, "    Size 0.01 0.01 0.01");
-      }
-      char floor[64];
-      std::snprintf(floor, sizeof floor, "    Size %.1f %.1f 1", field.side + 20, field.side + 20);
-      if (!ReplaceAfter(level, "object 300 CollisionObject \"FloorBox\"", "    Size 40 40 1", floor)) {
-        error = "level 1's source has no floor box of 40 x 40";
-        return;
-      }
-    }
-    level += FieldWalls(layout, crowd) + HordeAreas(layout, crowd);
+    if (!EditLevelForCrowd(level, layout, crowd, &error)) return;
     log = folder + "/runs.log";
     const std::string source = folder + "/level1.txt", entry = folder + "/level1.btessa";
     std::ofstream(source) << level;

@@ -135,6 +135,10 @@ class Character : public ModelObject, private ModelHooks {
   virtual int32_t GetKind() const { return kKindPlain; }
   // The mount's while riding, else the model's.
   virtual void GetCharacterPosition(Vector3& out) const;
+  // True while GetCharacterPosition is this class's own (the mount's position, else the model's
+  // root): callers that read it for every pair of a crowd may then read it without the virtual
+  // call. A class that replaces GetCharacterPosition clears it.
+  bool HasModelPosition() const { return m_modelPosition; }
   virtual void GetRotation(Quaternion& out) const;
   // Turns the model and refreshes the facing axes when the rotation differs.
   virtual void SetRotation(const Quaternion& rotation);
@@ -457,6 +461,7 @@ class Character : public ModelObject, private ModelHooks {
   float m_maxMana = 0.0f;
   int32_t m_weaponSet = 0;
   Character* m_mount = nullptr;  // not owned
+  bool m_modelPosition = true;   // see HasModelPosition
   CharacterStateMachine m_stateMachine;
   CharacterStateMachine* m_activeMachine = nullptr;  // not owned; null: m_stateMachine
   std::vector<EmitterHandle> m_dummyEmitters;  // by "DummyE_" index

@@ -11,7 +11,7 @@ class CharacterProxy final : public Character {
   static constexpr int32_t kKind = 3;
 
   // source: x, y, z; must outlive the proxy.
-  explicit CharacterProxy(const float* source) : m_source(source) {}
+  explicit CharacterProxy(const float* source) : m_source(source) { m_modelPosition = false; }
   ~CharacterProxy() override = default;
 
   // Never the hero (1), an NPC (2) or a boss (4).

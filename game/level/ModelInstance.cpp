@@ -83,6 +83,7 @@ bool ModelInstance::LoadModel(int32_t modelId) {
   }
   // The cache makes animated requests with the animated model's maker only.
   m_model = static_cast<AnimatedModel*>(model);
+  m_root = m_model->GetNode(0);
   m_model->m_updateMode = m_staticPose ? AnimatedModel::kUpdateImmediate : AnimatedModel::kUpdateByOwner;
   GameApp* app = GameApp::GetInstance();
   m_model->SetScene(app ? app->GetScene() : nullptr);
@@ -96,6 +97,7 @@ void ModelInstance::ReleaseModel(bool dropPrototype) {
   for (std::vector<DummyRecord*>& group : m_dummyGroups) group.clear();
   if (m_model) ModelCache::Release(m_model, dropPrototype);
   m_model = nullptr;
+  m_root = nullptr;
   m_animation = nullptr;
   m_materialLayer = nullptr;
 }
@@ -211,10 +213,7 @@ Vector3 ModelInstance::GetPosition() const {
   return GetRootPosition();
 }
 
-Vector3 ModelInstance::GetRootPosition() const {
-  SceneNode* root = m_model ? m_model->GetNode(0) : nullptr;
-  return root ? root->GetPosition() : Vector3();
-}
+Vector3 ModelInstance::GetRootPosition() const { return m_root ? m_root->GetPosition() : Vector3(); }
 
 Quaternion ModelInstance::GetRotation() const {
   if (m_redirect) return m_redirect->GetEmitterRotation();

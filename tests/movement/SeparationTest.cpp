@@ -101,7 +101,8 @@ TEST_F(Separation, OverlappingWalkersDriftApartAndBumpTheirTarget) {
 }
 
 // A crowd, some of it moved after the list was collected (a little, or across the level as a
-// script or a spawner may): every pair within reach where they stand pushes by the rule.
+// script or a spawner may), one riding another: every pair within reach where they stand pushes
+// by the rule.
 TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
   Box(Vector3(0, 0, -0.5f), Vector3(60, 60, 1));
   Build();
@@ -128,6 +129,8 @@ TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
   };
   moveNextTo(44, 9);
   moveNextTo(40, 11);
+  // A rider stands where its mount stands, wherever its own model is.
+  m_characters[30]->SetMount(m_characters[21].get());
   for (int i = 2; i < kCrowd; i += 7)
     m_characters[static_cast<size_t>(i)]->GetMovementController().SetBodySize(Vector3(0.5f, 0.5f, 2.0f), false);
   struct Body {
@@ -178,6 +181,7 @@ TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
     EXPECT_NEAR(got.y, expect[i].push.y, 1e-4f) << "character " << i;
     EXPECT_NEAR(got.z, expect[i].push.z, 1e-4f) << "character " << i;
   }
+  m_characters[30]->SetMount(nullptr);
 }
 
 class Hazard : public Separation {

@@ -15,6 +15,7 @@
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PlacementBlock.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -54,6 +55,22 @@ struct PairContact {
   float k = 0.0f;              // how deep: 1 - d / (rA + rB)
 };
 
+// Character::GetCharacterPosition without the virtual call where the class keeps its own (the
+// walk reads one for every later character): the mount's position, else the model's root node's
+// (as ModelInstance::GetRootPosition reads it).
+void PositionOf(const Character* c, Vector3& out) {
+  if (!c->HasModelPosition()) {
+    c->GetCharacterPosition(out);
+    return;
+  }
+  if (const Character* mount = c->GetMount()) {
+    PositionOf(mount, out);
+    return;
+  }
+  const SceneNode* root = c->GetModelInstance().GetRootNode();
+  out = root ? root->GetPosition() : Vector3();
+}
+
 // The pair's test: reads only, so candidates can be tested ahead of the pushes. ra is A's
 // reach.
 bool Touches(float ra, const Vector3& pa, const Character* b, PairContact& out) {
@@ -62,7 +79,7 @@ bool Touches(float ra, const Vector3& pa, const Character* b, PairContact& out) 
   if (!mcb.IsSeparationEnabled() || !mcb.GetBodyCollider()) return false;
   const float rb = mcb.GetBodyRadius() + kSeparationReach;
   Vector3 pb;
-  b->GetCharacterPosition(pb);
+  PositionOf(b, pb);
   const Vector3 ab = pa - pb;
   const float d2 = ab.LengthSquared();
   // Clearly beyond both reaches: the square root below would say so too.
