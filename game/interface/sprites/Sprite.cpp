@@ -52,6 +52,15 @@ uint32_t VertexColor(uint32_t argb) {
   return word;
 }
 
+// True when every vertex of the batch has alpha 255.
+bool OpaqueColors(const uint32_t* colors, int32_t count) {
+  uint32_t all = 0xFFFFFFFFu;
+  for (int32_t i = 0; i < count; ++i) all &= colors[i];
+  uint8_t rgba[4];
+  std::memcpy(rgba, &all, 4);
+  return rgba[3] == 0xFF;
+}
+
 }  // namespace
 
 Sprite::Sprite() {
@@ -296,7 +305,11 @@ void Sprite::FlushBatch(bool resetColor) {
   Material& material = b->material;
   if (!material.renderStates.empty() && material.renderStates[0]) {
     RenderState* state = material.renderStates[0];
-    state->SetFlags(state->flags | kStateBlend);
+    // Alpha blending of an opaque source gives the source itself: such a batch is drawn
+    // without it, which spares the rasteriser reading the frame back (the loading screen's
+    // full-screen picture, each step).
+    const bool opaque = s_blendMode == kBlendAlpha && texture->IsOpaque() && OpaqueColors(b->colors, count);
+    state->SetFlags(opaque ? state->flags & ~kStateBlend : state->flags | kStateBlend);
     state->srcFactor = kFactorSrcAlpha;
     state->dstFactor = s_blendMode == kBlendAdditive ? kFactorOne : kFactorOneMinusSrcAlpha;
   }

@@ -66,6 +66,7 @@ class GLTexture : public Texture {
 
   uint32_t GetByteSize() const override { return byteSize; }
   bool IsFromFile() const override { return fromFile != 0; }
+  bool IsOpaque() const override { return fromFile != 0 && glName != 0 && !hasAlpha && !rgbaStorage; }
   uint32_t Load(MemoryStream& stream, const InternedString& newName) override;
   void SetSampling(int32_t newWrapS, int32_t newWrapT, int32_t newFilter, bool newUseMipmaps) override {
     wrapS = newWrapS;
