@@ -1,7 +1,7 @@
 // Sprites drawn through the OpenGL ES 2.0 driver on a real context and read back from the
 // 480 x 320 landscape picture: placement, flips, the integer-only flag, clipping, colour that
-// lasts one flush, blend modes, opaque batches drawn without blending, scale, rotation, nested
-// frames in one draw, and a full batch.
+// lasts one flush, blend modes, opaque batches drawn without blending, texel-exact batches
+// sampled nearest, scale, rotation, nested frames in one draw, and a full batch.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -156,6 +156,50 @@ TEST_F(SpriteDrawTest, OnlyAnOpaqueBatchIsDrawnWithoutBlending) {
     const Rgb seen = At(101, 51);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[static_cast<size_t>(i)], c.seen[static_cast<size_t>(i)], 2) << i;
   }
+}
+
+TEST_F(SpriteDrawTest, OnlyATexelExactBatchIsSampledNearest) {
+  // One texel a pixel on whole pixels (mirrored or clipped on whole pixels too) samples every
+  // texel at its centre, where nearest and linear agree; anything else keeps linear filtering.
+  struct Case {
+    const char* what;
+    float scale;
+    float rotation;
+    float clip;  // left edge of a clip rectangle, 0 for none
+    uint32_t flags;
+    bool nearest;
+  };
+  const Case cases[] = {
+      {"one texel a pixel", 1.0f, 0.0f, 0.0f, 0, true},
+      {"mirrored", 1.0f, 0.0f, 0.0f, kSpriteFlipX | kSpriteFlipY, true},
+      {"clipped on a whole pixel", 1.0f, 0.0f, 105.0f, 0, true},
+      {"clipped inside a pixel", 1.0f, 0.0f, 105.5f, 0, false},
+      {"scaled", 1.5f, 0.0f, 0.0f, 0, false},
+      {"rotated", 1.0f, 0.3f, 0.0f, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GLint minFilter = 0, magFilter = 0;
+    Frame([&] {
+      if (c.clip > 0.0f) Sprite::SetClipRect(c.clip, 0.0f, 300.0f, 300.0f);
+      sprite->SetScale(c.scale, c.scale, 1.0f);
+      sprite->SetRotation(0.0f, 0.0f, c.rotation);
+      sprite->DrawFrame(1, 100, 50, c.flags);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+      sprite->SetScale(1.0f, 1.0f, 1.0f);
+      sprite->SetRotation(0.0f, 0.0f, 0.0f);
+      Sprite::ClearClipRect();
+    });
+    const GLint expected = c.nearest ? GL_NEAREST : GL_LINEAR;
+    EXPECT_EQ(minFilter, expected);
+    EXPECT_EQ(magFilter, expected);
+  }
+  // Texel-exact, the picture is the image itself, its quadrant borders sharp.
+  Frame([&] { sprite->DrawFrame(1, 100, 50, 0); });
+  EXPECT_EQ(At(105 + 9, 50 + 9), kRed);
+  EXPECT_EQ(At(105 + 10, 50 + 9), kGreen);
+  EXPECT_EQ(At(105 + 9, 50 + 10), kMagenta);
 }
 
 TEST_F(SpriteDrawTest, ScaleAndRotationTransformAroundTheDrawPoint) {
