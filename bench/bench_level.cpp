@@ -12,8 +12,8 @@
 // The headline "ratio" is wall time over wall time, on an otherwise idle machine what the player
 // waits for: the software rasteriser draws the loading frames on threads of its own beside the
 // game's. "cpu_ratio" is the process's CPU time over the read's: it counts every thread's work
-// (the rasteriser's threads draw each loading frame eight-fold in parallel) and holds when other
-// programs share the machine, where wall times grow. Counters: "load_ms" and "read_ms" wall
+// (the rasteriser's threads, one a core, share out each loading frame and wake for each) and holds
+// when other programs share the machine, where wall times grow. Counters: "load_ms" and "read_ms" wall
 // time, "load_cpu_ms" the whole process's CPU time, "game_thread_ms" the game thread's alone,
 // "steps" the steps (each with its frame) from the tap to the first frame, "bytes" what the read
 // reads, "read_by_load" what the load's own read calls brought in (/proc/self/io, beside it as a
