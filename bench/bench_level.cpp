@@ -1,17 +1,24 @@
 // What a player waits for: from the tap that starts a demo level to its first drawn frame, on an
 // OpenGL ES 2.0 context (headless, 320 x 480 as the device draws), after the boot's own loading
 // work (sprite banks, screens, engine packs, techniques); the level's textures read, decoded and
-// uploaded, and the loading screen drawn each step meanwhile, as the game does. Against it:
-// reading every byte that load reads, warm (the page cache and the heap as a repeated read finds
-// them): a first load, untimed, records each fread of the program (file, offset, size: the
-// level, its models, textures, animations, state machines, sounds, sprites...), and the read
-// reads those spans, joined, file by file. Each level of the baked demo bundle (`make bundle`);
-// every figure the median of seven loads and of seven reads,
-// in the process's CPU time (the software rasteriser's threads included; the load's wall time is
-// printed too). Counters: "ratio" = load time over read time; "bytes" what the read reads;
-// "read_by_load" what the load's own read calls brought in (/proc/self/io, beside it as a check
-// of the list). Stepping: one 40 ms level step of the loaded level 1 without drawing ("ratio" =
-// the step's time over the 40 ms it simulates).
+// uploaded, and the loading screen drawn each step meanwhile, as the game does. The steps run
+// back to back: the game's clock paces them at 40 ms each, a wait no speed-up shortens, so what
+// is measured is the work in them. Against it: reading every byte that load reads, warm (the
+// page cache and the heap as a repeated read finds them): a first load, untimed, records each
+// fread of the program (file, offset, size: the level, its models, textures, animations, state
+// machines, sounds, sprites...), and the read reads those spans, joined, file by file. Each
+// level of the baked demo bundle (`make bundle`); every figure the median of seven loads and of
+// seven reads.
+// The headline "ratio" is wall time over wall time, on an otherwise idle machine what the player
+// waits for: the software rasteriser draws the loading frames on threads of its own beside the
+// game's. "cpu_ratio" is the process's CPU time over the read's: it counts every thread's work
+// (the rasteriser's threads, one a core, share out each loading frame and wake for each) and holds
+// when other programs share the machine, where wall times grow. Counters: "load_ms" and "read_ms" wall
+// time, "load_cpu_ms" the whole process's CPU time, "game_thread_ms" the game thread's alone,
+// "steps" the steps (each with its frame) from the tap to the first frame, "bytes" what the read
+// reads, "read_by_load" what the load's own read calls brought in (/proc/self/io, beside it as a
+// check of the list). Stepping: one 40 ms level step of the loaded level 1 without drawing
+// ("ratio" = the step's time over the 40 ms it simulates).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -30,6 +37,7 @@
 #include <vector>
 
 #include "ScratchDir.h"
+#include "ThreadClock.h"
 #include "core/Kernel.h"
 #include "core/PackArchive.h"
 #include "core/Platform.h"
@@ -159,20 +167,21 @@ struct DrawnGame {
   }
 
   // The tap: the level's state is made and installed; then the game steps and draws until the
-  // level has loaded and its first frame is drawn. False when it does not load.
-  bool TapToFirstFrame(int32_t level) {
+  // level has loaded and its first frame is drawn. Answers the steps taken, 0 when it does not
+  // load.
+  int TapToFirstFrame(int32_t level) {
     Random::Seed(1);
     auto* state = new GameplayState(level, false, false);
     StateManager::SetNextState(state);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 1; i <= 2000; ++i) {
       Step();
       Frame();
       if (state->GetLoadingStage() >= GameplayState::kStageCount - 1) {
         glFinish();
-        return true;
+        return i;
       }
     }
-    return false;
+    return 0;
   }
 
   void TearDownLevel() {
@@ -204,6 +213,23 @@ double ProcessSeconds() {
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One timed piece of work: wall time, the process's CPU time and the calling thread's.
+struct Timing {
+  double wall = 0, process = 0, thread = 0;
+};
+
+template <typename Work>
+Timing Time(Work&& work) {
+  const double p0 = ProcessSeconds(), t0 = bench::ThreadSeconds();
+  const auto w0 = std::chrono::steady_clock::now();
+  work();
+  Timing t;
+  t.wall = Seconds(w0);
+  t.process = ProcessSeconds() - p0;
+  t.thread = bench::ThreadSeconds() - t0;
+  return t;
 }
 
 // What a load read through the C library's fread, recorded by the fread below while set: the
@@ -299,44 +325,48 @@ void BM_TapToFirstFrameVsReadingItsBytes(benchmark::State& state) {
   std::vector<ReadSpan> recorded;
   g_recording = &recorded;
   const long long read0 = ReadCallBytes();
-  const bool loaded = Game().TapToFirstFrame(level);
+  const int steps = Game().TapToFirstFrame(level);
   const double readByLoad = static_cast<double>(ReadCallBytes() - read0);
   g_recording = nullptr;
   Game().TearDownLevel();
-  if (!loaded) {
+  if (steps == 0) {
     state.SkipWithError("the level does not load");
     return;
   }
   const ReadList list = Joined(recorded);
   ReadAll(list);
-  std::vector<double> loads, reads, loadsWall;
+  std::vector<double> loadWall, loadCpu, loadThread, readWall, readCpu;
   for (auto _ : state) {
     for (int i = 0; i < kRepetitions; ++i) {
-      const double t0 = ProcessSeconds();
-      ReadAll(list);
-      reads.push_back(ProcessSeconds() - t0);
+      const Timing t = Time([&] { ReadAll(list); });
+      readWall.push_back(t.wall);
+      readCpu.push_back(t.process);
     }
     for (int i = 0; i < kRepetitions; ++i) {
-      const double t0 = ProcessSeconds();
-      const auto w0 = std::chrono::steady_clock::now();
-      const bool ok = Game().TapToFirstFrame(level);
-      loads.push_back(ProcessSeconds() - t0);
-      loadsWall.push_back(Seconds(w0));
+      int got = 0;
+      const Timing t = Time([&] { got = Game().TapToFirstFrame(level); });
+      loadWall.push_back(t.wall);
+      loadCpu.push_back(t.process);
+      loadThread.push_back(t.thread);
       Game().TearDownLevel();
-      if (!ok) {
-        state.SkipWithError("the level does not load");
+      if (got != steps) {
+        state.SkipWithError(got == 0 ? "the level does not load" : "the level loads in a different number of steps");
         return;
       }
     }
   }
-  const double load = Median(loads), read = Median(reads);
+  const double load = Median(loadWall), read = Median(readWall);
+  const double cpu = Median(loadCpu), readCpuMedian = Median(readCpu);
   state.counters["bytes"] = static_cast<double>(list.bytes);
   state.counters["files"] = static_cast<double>(list.spans.size());
   state.counters["read_by_load"] = readByLoad;
+  state.counters["steps"] = steps;
   state.counters["load_ms"] = load * 1e3;
-  state.counters["load_wall_ms"] = Median(loadsWall) * 1e3;
-  state.counters["warm_read_ms"] = read * 1e3;
+  state.counters["read_ms"] = read * 1e3;
+  state.counters["load_cpu_ms"] = cpu * 1e3;
+  state.counters["game_thread_ms"] = Median(loadThread) * 1e3;
   state.counters["ratio"] = read > 0 ? load / read : 0;
+  state.counters["cpu_ratio"] = readCpuMedian > 0 ? cpu / readCpuMedian : 0;
 }
 BENCHMARK(BM_TapToFirstFrameVsReadingItsBytes)
     ->ArgName("level")

@@ -1,6 +1,8 @@
 // Sprites drawn through the OpenGL ES 2.0 driver on a real context and read back from the
 // 480 x 320 landscape picture: placement, flips, the integer-only flag, clipping, colour that
-// lasts one flush, blend modes, scale, rotation, nested frames in one draw, and a full batch.
+// lasts one flush, blend modes, opaque batches drawn without blending, texel-exact batches
+// sampled nearest, scale, rotation, nested frames in one draw, and a full batch.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +105,101 @@ TEST_F(SpriteDrawTest, AdditiveBlendAddsToThePicture) {
   EXPECT_EQ(Sprite::GetLastFlushBlendMode(), Sprite::kBlendAdditive);
   EXPECT_EQ(At(101, 51), (Rgb{255, 64, 64}));
   EXPECT_EQ(At(118, 68), (Rgb{64, 255, 255}));
+}
+
+// A 20 x 20 RGB565 image (a format without alpha) of one colour.
+std::string Rgb565Pvr(uint16_t texel) {
+  bake::ByteWriter w;
+  w.U32(52).U32(20).U32(20).U32(0).U32(19).U32(20 * 20 * 2).U32(16);
+  w.U32(0).U32(0).U32(0).U32(0).Bytes("PVR!", 4).U32(1);
+  for (int i = 0; i < 20 * 20; ++i) w.U16(texel);
+  return w.AsString();
+}
+
+TEST_F(SpriteDrawTest, OnlyAnOpaqueBatchIsDrawnWithoutBlending) {
+  // Blending an opaque source gives the source, so such a batch skips it; anything that may
+  // let the picture show through keeps it and still mixes.
+  Sprite opaque;
+  {
+    std::string bank = sprites_test::Bank();
+    MemoryStream stream;
+    stream.Open(MemoryStream::kModeRead, static_cast<int32_t>(bank.size()), bank.data());
+    ASSERT_TRUE(opaque.Load(stream));
+  }
+  ASSERT_TRUE(opaque.AddImage(ss_test::LoadTexture(driver, Rgb565Pvr(0x001F)), 1.0f / 20, 1.0f / 20));
+  struct Case {
+    const char* what;
+    Sprite* drawn;
+    uint32_t color;
+    int32_t mode;
+    bool blended;
+    Rgb seen;  // over the grey picture
+  };
+  const Case cases[] = {
+      {"RGB565, white", &opaque, 0xFFFFFFFFu, Sprite::kBlendAlpha, false, {0, 0, 255}},
+      {"RGB565, tinted opaque", &opaque, 0xFF808080u, Sprite::kBlendAlpha, false, {0, 0, 128}},
+      {"RGB565, half transparent colour", &opaque, 0x80FFFFFFu, Sprite::kBlendAlpha, true, {32, 32, 160}},
+      {"RGB565, additive", &opaque, 0xFFFFFFFFu, Sprite::kBlendAdditive, true, {64, 64, 255}},
+      {"RGBA8888 whose texels are all opaque", sprite.get(), 0xFFFFFFFFu, Sprite::kBlendAlpha, true, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GLboolean blend = GL_FALSE;
+    Frame([&] {
+      Sprite::SetBlendMode(c.mode);
+      c.drawn->SetColor(c.color);
+      c.drawn->DrawFrame(0, 100, 50, 0);
+      blend = glIsEnabled(GL_BLEND);
+      Sprite::SetBlendMode(Sprite::kBlendAlpha);
+    }, 0xFF404040u);
+    EXPECT_EQ(blend == GL_TRUE, c.blended);
+    const Rgb seen = At(101, 51);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[static_cast<size_t>(i)], c.seen[static_cast<size_t>(i)], 2) << i;
+  }
+}
+
+TEST_F(SpriteDrawTest, OnlyATexelExactBatchIsSampledNearest) {
+  // One texel a pixel on whole pixels (mirrored or clipped on whole pixels too) samples every
+  // texel at its centre, where nearest and linear agree; anything else keeps linear filtering.
+  struct Case {
+    const char* what;
+    float scale;
+    float rotation;
+    float clip;  // left edge of a clip rectangle, 0 for none
+    uint32_t flags;
+    bool nearest;
+  };
+  const Case cases[] = {
+      {"one texel a pixel", 1.0f, 0.0f, 0.0f, 0, true},
+      {"mirrored", 1.0f, 0.0f, 0.0f, kSpriteFlipX | kSpriteFlipY, true},
+      {"clipped on a whole pixel", 1.0f, 0.0f, 105.0f, 0, true},
+      {"clipped inside a pixel", 1.0f, 0.0f, 105.5f, 0, false},
+      {"scaled", 1.5f, 0.0f, 0.0f, 0, false},
+      {"rotated", 1.0f, 0.3f, 0.0f, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GLint minFilter = 0, magFilter = 0;
+    Frame([&] {
+      if (c.clip > 0.0f) Sprite::SetClipRect(c.clip, 0.0f, 300.0f, 300.0f);
+      sprite->SetScale(c.scale, c.scale, 1.0f);
+      sprite->SetRotation(0.0f, 0.0f, c.rotation);
+      sprite->DrawFrame(1, 100, 50, c.flags);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+      sprite->SetScale(1.0f, 1.0f, 1.0f);
+      sprite->SetRotation(0.0f, 0.0f, 0.0f);
+      Sprite::ClearClipRect();
+    });
+    const GLint expected = c.nearest ? GL_NEAREST : GL_LINEAR;
+    EXPECT_EQ(minFilter, expected);
+    EXPECT_EQ(magFilter, expected);
+  }
+  // Texel-exact, the picture is the image itself, its quadrant borders sharp.
+  Frame([&] { sprite->DrawFrame(1, 100, 50, 0); });
+  EXPECT_EQ(At(105 + 9, 50 + 9), kRed);
+  EXPECT_EQ(At(105 + 10, 50 + 9), kGreen);
+  EXPECT_EQ(At(105 + 9, 50 + 10), kMagenta);
 }
 
 TEST_F(SpriteDrawTest, ScaleAndRotationTransformAroundTheDrawPoint) {

@@ -20,6 +20,9 @@ namespace {
 constexpr int32_t kFactorOne = 1;
 constexpr int32_t kFactorSrcAlpha = 6;
 constexpr int32_t kFactorOneMinusSrcAlpha = 7;
+// Texture binding filters: 0 nearest, 1 linear.
+constexpr int32_t kFilterNearest = 0;
+constexpr int32_t kFilterLinear = 1;
 
 struct SpriteBatch {
   float positions[Sprite::kBatchVertices * 3] = {};
@@ -30,6 +33,8 @@ struct SpriteBatch {
   RenderItem* item = nullptr;
   Material material;
   int32_t vertexCount = 0;
+  // Every quad so far covers whole pixels with one texel each, axis-aligned (mirrored or not).
+  bool texelExact = true;
   int32_t depth = 0;  // open BeginDraw calls
   uint32_t drawCount = 0;
 };
@@ -50,6 +55,25 @@ uint32_t VertexColor(uint32_t argb) {
   uint32_t word = 0;
   std::memcpy(&word, rgba, 4);
   return word;
+}
+
+// A quad edge pair from a0 to a1 on screen showing texture coordinates t0 to t1 of a texture
+// size texels wide: whole-pixel edges, one texel a pixel, starting on a texel boundary. Linear
+// filtering of such a quad samples every texel at its centre, so it gives what nearest does.
+bool TexelExact(float a0, float a1, float t0, float t1, int32_t size) {
+  constexpr float kSlack = 1.0f / 1024.0f;
+  if (size <= 0 || a0 != std::floor(a0) || a1 != std::floor(a1)) return false;
+  const float s0 = t0 * static_cast<float>(size), s1 = t1 * static_cast<float>(size);
+  return std::fabs(std::fabs(s1 - s0) - (a1 - a0)) <= kSlack && std::fabs(s0 - std::round(s0)) <= kSlack;
+}
+
+// True when every vertex of the batch has alpha 255.
+bool OpaqueColors(const uint32_t* colors, int32_t count) {
+  uint32_t all = 0xFFFFFFFFu;
+  for (int32_t i = 0; i < count; ++i) all &= colors[i];
+  uint8_t rgba[4];
+  std::memcpy(rgba, &all, 4);
+  return rgba[3] == 0xFF;
 }
 
 }  // namespace
@@ -234,6 +258,12 @@ void Sprite::DrawModule(int32_t module, float x, float y, uint32_t flags) {
       }
       left = nl, right = std::max(nl, cr), top = nt, bottom = std::max(nt, cb);
     }
+    if (b->vertexCount == 0) b->texelExact = true;
+    if (b->texelExact) {
+      Texture* texture = GetImage(m_currentImage);
+      b->texelExact = texture && TexelExact(left, right, uL, uR, texture->TexelWidth()) &&
+                      TexelExact(top, bottom, vT, vB, texture->TexelHeight());
+    }
     const float px[4] = {left, right, left, right};
     const float py[4] = {top, top, bottom, bottom};
     const float su[4] = {uL, uR, uL, uR};
@@ -247,6 +277,7 @@ void Sprite::DrawModule(int32_t module, float x, float y, uint32_t flags) {
     }
   } else {
     // Rotated quads are not clipped: a clip can only trim axis-aligned quads.
+    b->texelExact = false;
     const float a = m_rotation[0], bb = m_rotation[1], c = m_rotation[2];
     const float r1x = std::cos(bb) * std::cos(c), r1y = std::cos(bb) * std::sin(c);
     const float r2x = std::sin(a) * std::sin(bb) * std::cos(c) - std::cos(a) * std::sin(c);
@@ -296,12 +327,21 @@ void Sprite::FlushBatch(bool resetColor) {
   Material& material = b->material;
   if (!material.renderStates.empty() && material.renderStates[0]) {
     RenderState* state = material.renderStates[0];
-    state->SetFlags(state->flags | kStateBlend);
+    // Alpha blending of an opaque source gives the source itself: such a batch is drawn
+    // without it, which spares the rasteriser reading the frame back (the loading screen's
+    // full-screen picture, each step).
+    const bool opaque = s_blendMode == kBlendAlpha && texture->IsOpaque() && OpaqueColors(b->colors, count);
+    state->SetFlags(opaque ? state->flags & ~kStateBlend : state->flags | kStateBlend);
     state->srcFactor = kFactorSrcAlpha;
     state->dstFactor = s_blendMode == kBlendAdditive ? kFactorOne : kFactorOneMinusSrcAlpha;
   }
-  if (!material.textureBindings.empty() && !material.textureBindings[0].empty())
-    material.textureBindings[0][0].SetTexture(texture);
+  if (!material.textureBindings.empty() && !material.textureBindings[0].empty()) {
+    TextureBinding& binding = material.textureBindings[0][0];
+    binding.SetTexture(texture);
+    // Nearest sampling is cheaper for a software rasteriser and gives the same pixels for a
+    // texel-exact batch, while the drawable has one pixel a screen unit.
+    binding.filter = b->texelExact && GetRenderScreenScale() == 1.0f ? kFilterNearest : kFilterLinear;
+  }
   material.id = -1;
   driver->SetActiveMaterial(&material);
   b->vertexData->vertexCount = count;

@@ -66,6 +66,9 @@ class GLTexture : public Texture {
 
   uint32_t GetByteSize() const override { return byteSize; }
   bool IsFromFile() const override { return fromFile != 0; }
+  bool IsOpaque() const override { return fromFile != 0 && glName != 0 && !hasAlpha && !rgbaStorage; }
+  int32_t TexelWidth() const override { return glName != 0 ? width : 0; }
+  int32_t TexelHeight() const override { return glName != 0 ? height : 0; }
   uint32_t Load(MemoryStream& stream, const InternedString& newName) override;
   void SetSampling(int32_t newWrapS, int32_t newWrapT, int32_t newFilter, bool newUseMipmaps) override {
     wrapS = newWrapS;

@@ -17,6 +17,12 @@ class Texture {
 
   virtual uint32_t GetByteSize() const { return 0; }
   virtual bool IsFromFile() const { return false; }
+  // Every texel samples with alpha 1: a file whose format has no alpha. Render textures and
+  // uploaded pictures answer false, whatever they hold.
+  virtual bool IsOpaque() const { return false; }
+  // The top level's size in texels (0 when unknown).
+  virtual int32_t TexelWidth() const { return 0; }
+  virtual int32_t TexelHeight() const { return 0; }
   // Uploads a PVR file held whole in the stream; a non-empty name renames the texture.
   // Answers the back end's texture name, 0 on failure (the reason is logged).
   virtual uint32_t Load(MemoryStream& stream, const InternedString& name) = 0;
