@@ -69,8 +69,8 @@ TEST_F(GameplayTest, DemoLevelOneLoadsIntoPlay) {
   // boxes, the climbing block and the rock face with their meshes, fourteen pines, four boulders.
   // The road's fire pit, its flames, the finish and its post; the hint and the lookout triggers
   // and two signs to pick up; the arena gate's two posts; the road's three hints and the
-  // gauntlet's gate.
-  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 46u + 4u + 2u + 4u);
+  // gauntlet's gate. The first crate's box.
+  EXPECT_EQ(LevelObjectList.size(), 37u + 4u + 46u + 4u + 2u + 4u + 1u);
   EXPECT_EQ(GetLevelObjectById(181)->GetClassId(), 194);
   EXPECT_EQ(GetLevelObjectById(184)->GetClassId(), 209);
   EXPECT_EQ(GetLevelObjectById(185)->GetClassId(), 243);

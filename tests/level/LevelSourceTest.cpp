@@ -29,8 +29,8 @@ TEST(LevelSource, DemoLevelReadsBack) {
   // The field, the road's fire pit, its flames, the finish and its post (651-654), the world
   // around it (objects 800-863), the weapon screen's signs, orbs and displayed weapons (950-966),
   // the hint, the signs and the lookout (700-703), the arena gate's two posts, the demo's 52
-  // achievements, and the road's three hints, the gauntlet and its gate.
-  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 46 + 16 + 4 + 2 + 52 + 5);
+  // achievements, the road's three hints, the gauntlet and its gate, and the first crate's box.
+  ASSERT_EQ(file.GetObjectCount(), 69 + 4 + 46 + 16 + 4 + 2 + 52 + 5 + 1);
 
   const LevelNode& settings = *file.GetObjectNode(0);
   EXPECT_STREQ(settings.m_name.c_str(), "Settings");
