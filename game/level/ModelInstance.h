@@ -225,9 +225,6 @@ class ModelInstance {
   bool LoadState(Stream& in);
 
   AnimatedModel* GetModel() const { return m_model; }
-  // The model's node 0 (null without a model), kept beside it: a model's nodes stay where they
-  // are for its life.
-  SceneNode* GetRootNode() const { return m_root; }
   Animation* GetAnimation() const { return m_animation; }
   bool IsVisible() const { return m_visible; }
   bool IsHiddenByCell() const { return m_hiddenByCell; }
@@ -266,7 +263,7 @@ class ModelInstance {
   void ApplyShown();
 
   AnimatedModel* m_model = nullptr;
-  SceneNode* m_root = nullptr;  // see GetRootNode
+  SceneNode* m_root = nullptr;  // the model's node 0: its nodes stay put for its life
   ModelRedirect* m_redirect = nullptr;  // not owned
   ModelHooks* m_hooks = nullptr;  // not owned
   // Set while a hook runs: its own calls on the instance reach the model.

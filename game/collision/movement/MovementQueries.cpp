@@ -15,7 +15,6 @@
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PlacementBlock.h"
-#include "scene/SceneNode.h"
 
 namespace {
 
@@ -56,8 +55,7 @@ struct PairContact {
 };
 
 // Character::GetCharacterPosition without the virtual call where the class keeps its own (the
-// walk reads one for every later character): the mount's position, else the model's root node's
-// (as ModelInstance::GetRootPosition reads it).
+// walk reads one for every later character): the mount's position, else the model's root's.
 void PositionOf(const Character* c, Vector3& out) {
   if (!c->HasModelPosition()) {
     c->GetCharacterPosition(out);
@@ -67,8 +65,7 @@ void PositionOf(const Character* c, Vector3& out) {
     PositionOf(mount, out);
     return;
   }
-  const SceneNode* root = c->GetModelInstance().GetRootNode();
-  out = root ? root->GetPosition() : Vector3();
+  out = c->GetModelInstance().GetRootPosition();
 }
 
 // The pair's test: reads only, so candidates can be tested ahead of the pushes. ra is A's
