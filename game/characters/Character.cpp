@@ -22,6 +22,8 @@ constexpr float kDismountRampMs = 1000.0f;
 
 }  // namespace
 
+uint32_t Character::s_mountChanges = 0;
+
 void Character::SetWeaponSet(int32_t index) {
   if (!m_weaponSets.IsValidSet(index)) return;
   m_weaponSet = index;

@@ -65,7 +65,12 @@ class Character : public ModelObject, private ModelHooks {
 
   // The creature the character rides; null when none.
   Character* GetMount() const { return m_mount; }
-  void SetMount(Character* mount) { m_mount = mount; }
+  void SetMount(Character* mount) {
+    if (mount != m_mount) ++s_mountChanges;
+    m_mount = mount;
+  }
+  // Counts every character's mount changes (what a rider's position is read from).
+  static uint32_t MountChanges() { return s_mountChanges; }
 
   WeaponSets& GetWeaponSets() { return m_weaponSets; }
   CharacterShadows& GetShadows() { return m_shadows; }
@@ -460,7 +465,8 @@ class Character : public ModelObject, private ModelHooks {
   float m_maxHealth = 0.0f;
   float m_maxMana = 0.0f;
   int32_t m_weaponSet = 0;
-  Character* m_mount = nullptr;  // not owned
+  Character* m_mount = nullptr;  // not owned; written through SetMount
+  static uint32_t s_mountChanges;
   bool m_modelPosition = true;   // see HasModelPosition
   CharacterStateMachine m_stateMachine;
   CharacterStateMachine* m_activeMachine = nullptr;  // not owned; null: m_stateMachine

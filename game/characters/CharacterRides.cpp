@@ -23,7 +23,7 @@ void Character::RequestDismount(bool blocked, bool slid) {
 void Character::Mount(Character* creature, int32_t rideLabel, int32_t rideActor, PathCurve* ridePath, float rideSpeed,
                       float rampTimeMs) {
   if (creature) {
-    m_mount = creature;
+    SetMount(creature);
     m_rideActor = rideActor;
     creature->m_rideActor = rideActor;
     if (!m_shadows.m_held) {
@@ -83,7 +83,7 @@ void Character::Mount(Character* creature, int32_t rideLabel, int32_t rideActor,
     m_model.SetPosition(mount->m_model.GetDummyWorldPosition(kRideDummyGroup, 0));
     SetRotation(mount->m_model.GetDummyWorldRotation(kRideDummyGroup, 0));
   }
-  m_mount = nullptr;
+  SetMount(nullptr);
   if (m_weaponSets.IsValidSet(m_weaponSets.GetCurrentSet())) m_weaponSets.SwitchSet(m_weaponSets.GetCurrentSet(), true);
   GetStateMachine()->m_flags = kFlagNothingNew;
   SetStateByLabel(2, kStateLabelTable);

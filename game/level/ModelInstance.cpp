@@ -59,6 +59,8 @@ bool ReadVector(Stream& in, float* v, int count) {
 
 }  // namespace
 
+uint32_t ModelInstance::s_rootChanges = 0;
+
 ModelInstance::ModelInstance() = default;
 
 ModelInstance::~ModelInstance() { ReleaseModel(); }
@@ -84,6 +86,7 @@ bool ModelInstance::LoadModel(int32_t modelId) {
   // The cache makes animated requests with the animated model's maker only.
   m_model = static_cast<AnimatedModel*>(model);
   m_root = m_model->GetNode(0);
+  ++s_rootChanges;
   m_model->m_updateMode = m_staticPose ? AnimatedModel::kUpdateImmediate : AnimatedModel::kUpdateByOwner;
   GameApp* app = GameApp::GetInstance();
   m_model->SetScene(app ? app->GetScene() : nullptr);
@@ -97,6 +100,7 @@ void ModelInstance::ReleaseModel(bool dropPrototype) {
   for (std::vector<DummyRecord*>& group : m_dummyGroups) group.clear();
   if (m_model) ModelCache::Release(m_model, dropPrototype);
   m_model = nullptr;
+  if (m_root) ++s_rootChanges;
   m_root = nullptr;
   m_animation = nullptr;
   m_materialLayer = nullptr;

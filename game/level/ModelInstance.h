@@ -126,6 +126,11 @@ class ModelInstance {
   void SetRootRotation(const Quaternion& rotation);
   Vector3 GetRootPosition() const;
   Quaternion GetRootRotation() const;
+  // The node GetRootPosition reads; null without a model.
+  SceneNode* GetRootNode() const { return m_root; }
+  // Counts every instance's root node coming or going (a model set or released), so that what
+  // was learnt of the roots can tell it is out of date.
+  static uint32_t RootChanges() { return s_rootChanges; }
 
   // The model's cell mask from the visibility cells; 0 without a model.
   virtual void UpdateCellMask();
@@ -264,6 +269,7 @@ class ModelInstance {
 
   AnimatedModel* m_model = nullptr;
   SceneNode* m_root = nullptr;  // the model's node 0: its nodes stay put for its life
+  static uint32_t s_rootChanges;
   ModelRedirect* m_redirect = nullptr;  // not owned
   ModelHooks* m_hooks = nullptr;  // not owned
   // Set while a hook runs: its own calls on the instance reach the model.

@@ -33,6 +33,68 @@ class Separation : public MovementRig {
     MovementController::SetCharacterList(&m_list);
     MovementController::CollectActiveCharacters();
   }
+  RigCharacter* At(size_t i) { return static_cast<RigCharacter*>(m_characters[i].get()); }
+
+  struct Body {
+    Vector3 at, push;
+    float weight, strength, reach;
+  };
+  // Every character as it stands now; with `pushes` false the pushes in `bodies` are kept.
+  void Read(std::vector<Body>& bodies, bool pushes = true) {
+    bodies.resize(m_characters.size());
+    for (size_t i = 0; i < m_characters.size(); ++i) {
+      RigCharacter* r = At(i);
+      Body& b = bodies[i];
+      r->GetCharacterPosition(b.at);
+      if (pushes) b.push = r->GetMotionState().m_push;
+      b.weight = r->m_weight;
+      b.strength = r->m_pushStrength;
+      b.reach = r->GetMovementController().GetBodyCollider()->m_radius + 0.5f;
+    }
+  }
+  // The rule, pair by pair in list order, for the owners [from, to) against every later
+  // character; returns the pairs that touched.
+  static int Walk(std::vector<Body>& bodies, size_t from, size_t to) {
+    int touching = 0;
+    for (size_t i = from; i < to; ++i) {
+      for (size_t j = i + 1; j < bodies.size(); ++j) {
+        Body &a = bodies[i], &b = bodies[j];
+        const float d = (a.at - b.at).Length();
+        if (d > a.reach && d > b.reach) continue;
+        ++touching;
+        const Vector3 u = FastNormalize(a.at - b.at);
+        const float k = 1.0f - d / (a.reach + b.reach);
+        if (a.weight < b.weight) {
+          a.push.z = 0.0f;
+          a.push.x += u.x * a.strength * k;
+          a.push.y += u.y * a.strength * k;
+          b.push.x += a.push.x * -0.25f;
+          b.push.y += a.push.y * -0.25f;
+        } else {
+          float nx = b.push.x - u.x * b.strength * k, ny = b.push.y - u.y * b.strength * k;
+          if (a.weight == b.weight && a.weight >= 80.0f && a.weight < 100.0f) {
+            nx *= 10.0f;
+            ny *= 10.0f;
+          }
+          b.push = Vector3(nx, ny, 0.0f);
+          a.push.x += nx * -0.25f;
+          a.push.y += ny * -0.25f;
+        }
+      }
+    }
+    return touching;
+  }
+  void Separate(size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) At(i)->GetMovementController().SeparateCharacters();
+  }
+  void ExpectPushes(const std::vector<Body>& expect, const char* when) {
+    for (size_t i = 0; i < expect.size(); ++i) {
+      const Vector3& got = At(i)->GetMotionState().m_push;
+      EXPECT_NEAR(got.x, expect[i].push.x, 1e-4f) << when << ", character " << i;
+      EXPECT_NEAR(got.y, expect[i].push.y, 1e-4f) << when << ", character " << i;
+      EXPECT_NEAR(got.z, expect[i].push.z, 1e-4f) << when << ", character " << i;
+    }
+  }
   std::vector<LevelObject*> m_list;
 };
 
@@ -133,55 +195,65 @@ TEST_F(Separation, ACrowdPushesAsEveryPairWould) {
   m_characters[30]->SetMount(m_characters[21].get());
   for (int i = 2; i < kCrowd; i += 7)
     m_characters[static_cast<size_t>(i)]->GetMovementController().SetBodySize(Vector3(0.5f, 0.5f, 2.0f), false);
-  struct Body {
-    Vector3 at, push;
-    float weight, strength, reach;
-  };
   std::vector<Body> expect;
-  for (auto& c : m_characters) {
-    auto* r = static_cast<RigCharacter*>(c.get());
-    Vector3 at;
-    r->GetCharacterPosition(at);
-    expect.push_back(Body{at, r->GetMotionState().m_push, r->m_weight, r->m_pushStrength,
-                          r->GetMovementController().GetBodyCollider()->m_radius + 0.5f});
-  }
-  // The rule, pair by pair in list order.
-  int touching = 0;
-  for (size_t i = 0; i < expect.size(); ++i) {
-    for (size_t j = i + 1; j < expect.size(); ++j) {
-      Body &a = expect[i], &b = expect[j];
-      const float d = (a.at - b.at).Length();
-      if (d > a.reach && d > b.reach) continue;
-      ++touching;
-      const Vector3 u = FastNormalize(a.at - b.at);
-      const float k = 1.0f - d / (a.reach + b.reach);
-      if (a.weight < b.weight) {
-        a.push.z = 0.0f;
-        a.push.x += u.x * a.strength * k;
-        a.push.y += u.y * a.strength * k;
-        b.push.x += a.push.x * -0.25f;
-        b.push.y += a.push.y * -0.25f;
-      } else {
-        float nx = b.push.x - u.x * b.strength * k, ny = b.push.y - u.y * b.strength * k;
-        if (a.weight == b.weight && a.weight >= 80.0f && a.weight < 100.0f) {
-          nx *= 10.0f;
-          ny *= 10.0f;
-        }
-        b.push = Vector3(nx, ny, 0.0f);
-        a.push.x += nx * -0.25f;
-        a.push.y += ny * -0.25f;
-      }
-    }
-  }
-  ASSERT_GT(touching, kCrowd);
-  for (auto& c : m_characters) static_cast<RigCharacter*>(c.get())->GetMovementController().SeparateCharacters();
-  for (size_t i = 0; i < expect.size(); ++i) {
-    const Vector3& got = static_cast<RigCharacter*>(m_characters[i].get())->GetMotionState().m_push;
-    EXPECT_NEAR(got.x, expect[i].push.x, 1e-4f) << "character " << i;
-    EXPECT_NEAR(got.y, expect[i].push.y, 1e-4f) << "character " << i;
-    EXPECT_NEAR(got.z, expect[i].push.z, 1e-4f) << "character " << i;
-  }
+  Read(expect);
+  ASSERT_GT(Walk(expect, 0, expect.size()), kCrowd);
+  Separate(0, m_characters.size());
+  ExpectPushes(expect, "one step");
   m_characters[30]->SetMount(nullptr);
+}
+
+// Characters that move, grow, mount or get a new model between the walks of one step, and in
+// the next step of the same list, are met where they stand when each walk reaches them.
+TEST_F(Separation, MovesBetweenTheWalksOfAStepAreMetWhereTheyStand) {
+  Box(Vector3(0, 0, -0.5f), Vector3(80, 80, 1));
+  Build();
+  constexpr size_t kCrowd = 40;
+  for (size_t i = 0; i < kCrowd; ++i) {
+    // Pairs 1.2 apart, the pairs 6 apart.
+    const float x = static_cast<float>(i / 2 % 6) * 6.0f + static_cast<float>(i % 2) * 1.2f;
+    const float y = static_cast<float>(i / 12) * 6.0f;
+    Spawn(Vector3(x - 15.0f, y - 10.0f, 0), Character::kKindPlain, false)->m_weight = i % 3 == 0 ? 85.0f : 40.0f;
+  }
+  Collect();
+  std::vector<Body> expect;
+  Read(expect);
+  // One step, walked in three parts with changes between them.
+  auto walk = [&](size_t from, size_t to, const char* when) {
+    Read(expect, false);
+    Walk(expect, from, to);
+    Separate(from, to);
+    ExpectPushes(expect, when);
+  };
+  walk(0, 20, "first part");
+  // Later characters carried onto others, out of their pair, far off.
+  auto moveNextTo = [&](size_t mover, size_t host) { At(mover)->Place(At(host)->Position() + Vector3(0.3f, 0.4f, 0)); };
+  moveNextTo(31, 24);
+  moveNextTo(38, 26);
+  At(27)->Place(At(27)->Position() + Vector3(40.0f, 0, 0));
+  At(33)->Place(At(33)->Position() + Vector3(0, 2.9f, 0));
+  walk(20, 30, "second part");
+  // A rider where its mount stands, next to a character the walk has not reached.
+  At(35)->SetMount(At(24));
+  walk(30, 33, "third part");
+  // A character given its model again, somewhere else.
+  At(37)->GetModelInstance().ReleaseModel(false);
+  ASSERT_TRUE(At(37)->GetModelInstance().LoadModel(1));
+  At(37)->Place(At(34)->Position() + Vector3(-0.5f, 0, 0));
+  walk(33, 36, "fourth part");
+  // A body grown wider than any.
+  At(39)->GetMovementController().SetBodySize(Vector3(10.0f, 10.0f, 2.0f), false);
+  walk(36, kCrowd, "last part");
+  // The next steps, the same list: one moved onto a character the walk has not reached, one
+  // onto a later one; then the rider gets off.
+  Collect();
+  moveNextTo(36, 3);
+  moveNextTo(5, 12);
+  walk(0, kCrowd, "next step");
+  Collect();
+  At(35)->SetMount(nullptr);
+  At(35)->Place(At(21)->Position() + Vector3(0, 0.5f, 0));
+  walk(0, kCrowd, "step after");
 }
 
 class Hazard : public Separation {

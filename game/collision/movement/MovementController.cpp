@@ -12,6 +12,7 @@
 #include "game/collision/collision/CollisionWorld.h"
 #include "game/collision/collision/SurfaceFlags.h"
 #include "game/collision/movement/MotionState.h"
+#include "game/collision/movement/SeparationIndex.h"
 #include "game/application/MathHelpers.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PlacementBlock.h"
@@ -392,19 +393,23 @@ void MovementController::SetCharacterList(const std::vector<LevelObject*>* chara
 
 void MovementController::CollectActiveCharacters() {
   s_active.clear();
-  if (!s_characters) return;
-  for (LevelObject* object : *s_characters) {
-    // The level's character list holds characters only (the factory's character kinds).
-    Character* character = static_cast<Character*>(object);
-    if (!character || !character->IsEnabled() || !character->GetMovementController().IsSeparationEnabled()) continue;
-    character->m_activeIndex = static_cast<int32_t>(s_active.size());
-    s_active.push_back(character);
+  if (s_characters) {
+    for (LevelObject* object : *s_characters) {
+      // The level's character list holds characters only (the factory's character kinds).
+      Character* character = static_cast<Character*>(object);
+      if (!character || !character->IsEnabled() || !character->GetMovementController().IsSeparationEnabled())
+        continue;
+      character->m_activeIndex = static_cast<int32_t>(s_active.size());
+      s_active.push_back(character);
+    }
   }
+  SeparationIndex::ListCollected(s_active);
 }
 
 const std::vector<Character*>& MovementController::GetActiveList() { return s_active; }
 
 void MovementController::ClearActiveList() {
+  SeparationIndex::Forget();
   s_active.clear();
   s_characters = nullptr;
 }

@@ -3,7 +3,9 @@
 // the surface ahead, the same floor). Answers stay valid until the controller's next query.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "core/Platform.h"
 #include "core/Random.h"
 #include "game/application/ObjectTable.h"
 #include "game/characters/Character.h"
@@ -12,13 +14,14 @@
 #include "game/collision/collision/SurfaceFlags.h"
 #include "game/collision/movement/MotionState.h"
 #include "game/collision/movement/MovementController.h"
+#include "game/collision/movement/SeparationIndex.h"
 #include "game/level/GameplayData.h"
 #include "game/level/LevelObject.h"
 #include "game/level/PlacementBlock.h"
 
 namespace {
 
-constexpr float kSeparationReach = 0.5f;
+constexpr float kSeparationReach = SeparationIndex::kReach;
 constexpr float kHeavyMin = 80.0f;
 constexpr float kHeavyLimit = 100.0f;
 constexpr float kHeavyBoost = 10.0f;
@@ -44,7 +47,10 @@ Vector3 Normalised(Vector3 v) {
 
 }  // namespace
 
-void MovementController::NoteBodyRadius() { m_bodyRadius = m_body ? m_body->m_radius : 0.0f; }
+void MovementController::NoteBodyRadius() {
+  m_bodyRadius = m_body ? m_body->m_radius : 0.0f;
+  SeparationIndex::NoteReach(m_bodyRadius + kSeparationReach);
+}
 
 namespace {
 
@@ -118,6 +124,20 @@ bool Push(Character* a, Character* b, const PairContact& c) {
   return b == a->m_currentTarget;
 }
 
+#ifndef NDEBUG
+// The index may only narrow the walk: every later character that touches must be a candidate.
+void CheckSeparationCandidates(float ra, const Vector3& pa, const std::vector<Character*>& active, size_t index,
+                               const std::vector<uint32_t>& near) {
+  for (size_t i = index + 1; i < active.size(); ++i) {
+    PairContact c;
+    if (Touches(ra, pa, active[i], c) && !std::binary_search(near.begin(), near.end(), static_cast<uint32_t>(i))) {
+      Log("separation: character %zu touches character %zu but the index left it out", index, i);
+      std::abort();
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 void MovementController::SeparateCharacters() {
@@ -130,8 +150,25 @@ void MovementController::SeparateCharacters() {
   Vector3 pa;
   a->GetCharacterPosition(pa);
   // Every later character, wherever it stands now: scripts, spawners, mounts and hosts may have
-  // moved any of them any distance since the list was collected.
-  for (size_t i = static_cast<size_t>(index) + 1; i < active.size(); ++i) {
+  // moved any of them any distance since the list was collected. The index follows them.
+  static std::vector<uint32_t> near;
+  size_t rest = static_cast<size_t>(index) + 1;
+  if (SeparationIndex::Candidates(active, static_cast<size_t>(index), pa, m_bodyRadius + kSeparationReach, near)) {
+#ifndef NDEBUG
+    CheckSeparationCandidates(m_bodyRadius + kSeparationReach, pa, active, static_cast<size_t>(index), near);
+#endif
+    rest = active.size();
+    for (uint32_t i : near) {
+      PairContact c;
+      if (Touches(m_bodyRadius + kSeparationReach, pa, active[i], c) && Push(a, active[i], c)) {
+        a->OnBumpedTarget();
+        // The reaction may have moved or resized anyone: the rest are walked in full.
+        rest = i + 1u;
+        break;
+      }
+    }
+  }
+  for (size_t i = rest; i < active.size(); ++i) {
     PairContact c;
     // A bump's reaction may have resized this body.
     if (Touches(m_bodyRadius + kSeparationReach, pa, active[i], c) && Push(a, active[i], c)) a->OnBumpedTarget();

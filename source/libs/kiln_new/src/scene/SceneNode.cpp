@@ -19,6 +19,8 @@ constexpr uint32_t kStaleWorldStamp = 0xFF000000u;
 
 }  // namespace
 
+SceneNode::MoveWatcher SceneNode::s_moveWatcher = nullptr;
+
 SceneNode::SceneNode(NodeOwner* owner, SceneNode* parent, const Vector3& position, const Quaternion& rotation,
                      const Vector3& scale)
     : m_owner(owner) {
@@ -51,6 +53,7 @@ void SceneNode::SetPosition(const Vector3& position) {
   m_localMatrix.m[14] = position.z;
   BumpCounter(0);
   if (m_owner) m_owner->BumpNodesChangedByte(0);
+  if ((m_dummy & kWatchedBit) && s_moveWatcher) s_moveWatcher(this, position);
 }
 
 void SceneNode::SetRotation(const Quaternion& rotation) {
@@ -242,7 +245,7 @@ void SceneNode::CopyFrom(const SceneNode& source) {
   SetScale(source.GetScale());
   m_parentIndex = source.m_parentIndex;
   if (GetChangeWord() != m_localStamp) UpdateLocalMatrix();
-  m_dummy = source.m_dummy;
+  SetDummy(source.IsDummy());
   m_localMatrix = source.m_localMatrix;
   m_worldMatrix = source.m_worldMatrix;
   if (m_parent) m_parent->RemoveChild(this);
@@ -272,7 +275,7 @@ int SceneNode::LoadBody(Stream& stream) {
     return kLoadBroken;
   }
   m_name = name;
-  m_dummy = in.U8() ? 1 : 0;
+  SetDummy(in.U8() != 0);
   int16_t parentIndex = static_cast<int16_t>(in.U16());
   if (!in.Ok()) {
     Log("scene node '%s': record truncated before its transform", m_name.c_str());

@@ -171,8 +171,13 @@ class alignas(64) SceneNode {
   uint32_t GetLocalStamp() const { return m_localStamp; }
   uint32_t GetWorldStamp() const { return m_worldStamp; }
   bool IsRotated() const { return (m_counters >> 24) != 0; }
-  bool IsDummy() const { return m_dummy != 0; }
-  void SetDummy(bool dummy) { m_dummy = dummy ? 1 : 0; }
+  bool IsDummy() const { return (m_dummy & kDummyBit) != 0; }
+  void SetDummy(bool dummy) { m_dummy = static_cast<uint8_t>((m_dummy & ~kDummyBit) | (dummy ? kDummyBit : 0)); }
+  // A watched node tells the move watcher of every position it is given. The mark stays for
+  // the node's life; the watcher ignores nodes it no longer follows.
+  void Watch() { m_dummy = static_cast<uint8_t>(m_dummy | kWatchedBit); }
+  using MoveWatcher = void (*)(SceneNode* node, const Vector3& position);
+  static void SetMoveWatcher(MoveWatcher watcher) { s_moveWatcher = watcher; }
   int16_t GetParentIndex() const { return m_parentIndex; }
   void SetParentIndex(int16_t index) { m_parentIndex = index; }
   const InternedString& GetName() const { return m_name; }
@@ -183,6 +188,10 @@ class alignas(64) SceneNode {
   void SetBlend(JointBlend* blend) { m_blend = blend; }
 
  private:
+  static constexpr uint8_t kDummyBit = 1;
+  static constexpr uint8_t kWatchedBit = 2;
+  static MoveWatcher s_moveWatcher;
+
   // The stamp this node's world matrix should carry after a parent or target of that stamp.
   // Byte by byte without carries: the low seven bits of each byte add without reaching the next
   // byte, and the top bit of each is the sum's parity. The masks leave byte 3 at 0.
@@ -216,7 +225,7 @@ class alignas(64) SceneNode {
   uint32_t m_localStamp = 8123;
   uint32_t m_worldStamp = 81234;
   int16_t m_parentIndex = -1;
-  uint8_t m_dummy = 0;
+  uint8_t m_dummy = 0;  // kDummyBit, kWatchedBit
   uint8_t m_scaled = 0;  // whether m_scale holds a scale
   Matrix4 m_localMatrix;
   Matrix4 m_worldMatrix;
