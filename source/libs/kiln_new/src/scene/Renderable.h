@@ -59,6 +59,12 @@ class Renderable {
   float GetCameraDistance() const { return m_cameraDistance; }
   int32_t GetCullResult() const { return m_cullResult; }
 
+  // Addresses the next prepare will most likely read beyond the renderable itself, as the last
+  // one found them (null: none). Only ever asked for early, never read through, so a stale one
+  // costs nothing but a wasted fetch.
+  static constexpr int kPrepareHintCount = 6;
+  const void* const* GetPrepareHints() const { return m_prepareHints; }
+
  protected:
   friend class Scene;  // writes the camera distance and cull result, clears m_scene
 
@@ -73,4 +79,5 @@ class Renderable {
   uint8_t m_active = 1;
   uint8_t m_visible = 1;
   uint8_t m_cutoff = 1;
+  const void* m_prepareHints[kPrepareHintCount] = {};
 };
