@@ -186,6 +186,20 @@ void Character::TakeAnimationRestart() {
   StoreRootMotionReference();
 }
 
+void Character::PrefetchPrepare(int stage) const {
+  ModelObject::PrefetchPrepare(stage);
+  const int32_t weapons = m_weaponSets.GetCurrentWeaponCount();
+  if (stage == 1) {
+    m_shadows.PrefetchShadows();
+    for (int32_t i = 0; i < weapons; ++i) __builtin_prefetch(m_weaponSets.GetWeapon(i));
+  } else if (stage == 2) {
+    m_shadows.PrefetchModels();
+    for (int32_t i = 0; i < weapons; ++i) m_weaponSets.GetWeapon(i)->GetModel().PrefetchInstance();
+  } else if (stage == 3) {
+    for (int32_t i = 0; i < weapons; ++i) m_weaponSets.GetWeapon(i)->GetModel().PrefetchModel();
+  }
+}
+
 void Character::PrepareRender() {
   m_shadows.PrepareRender();
   ModelObject::PrepareRender();
