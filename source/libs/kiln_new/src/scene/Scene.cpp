@@ -168,6 +168,8 @@ void Scene::Walk(std::vector<Renderable*>& list, bool draw) {
         for (int h = 0; h < Renderable::kPrepareHintCount; ++h) {
           if (hints[h]) __builtin_prefetch(hints[h]);
         }
+        const char* block = static_cast<const char*>(ahead->GetPrepareBlock());
+        for (uint32_t at = 0; block && at < ahead->GetPrepareBlockBytes(); at += 64) __builtin_prefetch(block + at);
       }
     }
     Renderable* r = list[i];

@@ -338,6 +338,11 @@ void StaticModel::RefreshTreeAndBounds() {
   if (currency == kCurrentNone || m_nodesChanged != m_treeStamp) {
     m_treeStamp = m_nodesChanged;
     UpdateNodeTree();
+    // A model that moved is likely to move again by the next walk.
+    m_prepareBlock = m_nodes;
+    m_prepareBlockBytes = m_nodeCount * static_cast<uint32_t>(sizeof(SceneNode));
+  } else {
+    m_prepareBlock = nullptr;
   }
   if (m_nodesChanged != m_boundsStamp || m_boundsAt != GetEdits()) UpdateBounds();
 }
