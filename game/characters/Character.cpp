@@ -189,14 +189,14 @@ void Character::TakeAnimationRestart() {
 void Character::PrefetchPrepare(int stage) const {
   ModelObject::PrefetchPrepare(stage);
   const int32_t weapons = m_weaponSets.GetCurrentWeaponCount();
-  if (stage == 1) {
-    m_shadows.PrefetchShadows();
-    for (int32_t i = 0; i < weapons; ++i) __builtin_prefetch(m_weaponSets.GetWeapon(i));
-  } else if (stage == 2) {
-    m_shadows.PrefetchModels();
-    for (int32_t i = 0; i < weapons; ++i) m_weaponSets.GetWeapon(i)->GetModel().PrefetchInstance();
-  } else if (stage == 3) {
-    for (int32_t i = 0; i < weapons; ++i) m_weaponSets.GetWeapon(i)->GetModel().PrefetchModel();
+  if (stage == 1) m_shadows.PrefetchShadows();
+  if (stage == 2) m_shadows.PrefetchModels();
+  for (int32_t i = 0; i < weapons; ++i) {
+    WeaponInstance* weapon = m_weaponSets.GetWeapon(i);
+    if (!weapon) continue;
+    if (stage == 1) __builtin_prefetch(weapon);
+    if (stage == 2) weapon->GetModel().PrefetchInstance();
+    if (stage == 3) weapon->GetModel().PrefetchModel();
   }
 }
 
