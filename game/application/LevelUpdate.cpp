@@ -200,7 +200,20 @@ void GameplayState::PlaceAttachedCamera() {
 void GameplayState::PrepareLevelModels() {
   ProfilerMeasure(kProfRenderSpatialCellMgr, [&] {
     const uint32_t visible = SpatialCellMgr::GetVisibleMask();
-    for (LevelObject* actor : ActorList) {
+    // In a crowd no actor is still cached from the step: the actors a few places on are asked
+    // for in stages (LevelObject::PrefetchPrepare), the farthest first, so that their misses
+    // overlap with this one's work instead of stalling it. Stage s is asked for kAhead[s]
+    // places on.
+    static constexpr size_t kAhead[LevelObject::kPrepareStages] = {7, 5, 3, 1};
+    const size_t count = ActorList.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kAhead[0] < count) __builtin_prefetch(ActorList[i + kAhead[0]]);
+      for (int stage = 1; stage < LevelObject::kPrepareStages; ++stage) {
+        const size_t at = i + kAhead[stage];
+        const LevelObject* next = at < count ? ActorList[at] : nullptr;
+        if (next && next->IsEnabled()) next->PrefetchPrepare(stage);
+      }
+      LevelObject* actor = ActorList[i];
       if (!actor || actor->GetClassId() == kWeaponDisplayType) continue;
       ModelInstance* model = ModelOf(actor);
       if (!model) {

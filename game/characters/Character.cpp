@@ -188,6 +188,20 @@ void Character::TakeAnimationRestart() {
   StoreRootMotionReference();
 }
 
+void Character::PrefetchPrepare(int stage) const {
+  ModelObject::PrefetchPrepare(stage);
+  const int32_t weapons = m_weaponSets.GetCurrentWeaponCount();
+  if (stage == 1) m_shadows.PrefetchShadows();
+  if (stage == 2) m_shadows.PrefetchModels();
+  for (int32_t i = 0; i < weapons; ++i) {
+    WeaponInstance* weapon = m_weaponSets.GetWeapon(i);
+    if (!weapon) continue;
+    if (stage == 1) __builtin_prefetch(weapon);
+    if (stage == 2) weapon->GetModel().PrefetchInstance();
+    if (stage == 3) weapon->GetModel().PrefetchModel();
+  }
+}
+
 void Character::PrepareRender() {
   m_shadows.PrepareRender();
   ModelObject::PrepareRender();

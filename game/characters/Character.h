@@ -214,6 +214,8 @@ class Character : public ModelObject, private ModelHooks {
   virtual void SetVisible(bool visible);
   // The model, then the current weapons.
   void PrepareRender() override;
+  // The model's stages, with the shadows and the weapons beside them.
+  void PrefetchPrepare(int stage) const override;
   virtual void ResolveDefinition() {}
   // The external velocity × dt while it is active; else the vector is left.
   virtual void GetVelocity(int32_t dtMs, Vector3& inOut) const;

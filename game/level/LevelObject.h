@@ -32,6 +32,11 @@ class LevelObject {
   virtual void AttachBlock(DefinitionBlock* block) { m_blocks.push_back(block); }
   virtual void GetPosition(float (&out)[3]) const { out[0] = out[1] = out[2] = 0.0f; }
   virtual void PrepareRender() {}
+  // Asks ahead of PrepareRender for what it will read, in stages 1 to kPrepareStages - 1, each
+  // reading only what the stage before brought in (stage 0, the object's own head, is the
+  // caller's). Nothing but hints.
+  static constexpr int kPrepareStages = 4;
+  virtual void PrefetchPrepare(int stage) const { (void)stage; }
   virtual bool HasModel() const { return false; }
   virtual bool HasPlacement() const { return false; }
   // Checkpoint state: the enabled switch as one byte. LoadState applies it through SetEnabled;

@@ -370,6 +370,25 @@ void ModelInstance::PrepareRender() {
   PrepareMaterials();
 }
 
+void ModelInstance::PrefetchInstance() const {
+  constexpr size_t kLine = 64;
+  // The dummy groups close the instance and the preparation does not read them.
+  constexpr size_t kHead = sizeof(ModelInstance) - kDummyGroupCount * sizeof(std::vector<DummyRecord*>);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(this);
+  for (uintptr_t line = start & ~uintptr_t{kLine - 1}; line < start + kHead; line += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+void ModelInstance::PrefetchModel() const {
+  if (!m_model) return;
+  const char* model = reinterpret_cast<const char*>(m_model);
+  for (size_t at = 0; at < sizeof(AnimatedModel); at += 64) __builtin_prefetch(model + at);
+}
+
+void ModelInstance::PrefetchPose() const {
+  if (m_model && !m_staticPose) m_model->PrefetchPose();
+}
+
 void ModelInstance::AddToRenderList() {
   if (!m_model) return;
   if (Scene* scene = m_model->GetScene()) scene->AddToDrawList(m_model);

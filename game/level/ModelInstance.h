@@ -200,6 +200,11 @@ class ModelInstance {
   // Per drawn frame: evaluates the pose (without cross-fade when culled behind the camera) and
   // applies the materials that changed.
   void PrepareRender();
+  // Hints ahead of a crowd's render preparation, each reading only what the one before brought
+  // in: the instance up to its dummy groups, then its engine model, then the model's pose data.
+  void PrefetchInstance() const;
+  void PrefetchModel() const;
+  void PrefetchPose() const;
 
   // Empties the groups and fills them again from the model's dummy records.
   void BuildDummyTables();

@@ -355,6 +355,12 @@ void ModelObject::GetPosition(float (&out)[3]) const {
   out[2] = p.z;
 }
 
+void ModelObject::PrefetchPrepare(int stage) const {
+  if (stage == 1) m_model.PrefetchInstance();
+  else if (stage == 2) m_model.PrefetchModel();
+  else if (stage == 3) m_model.PrefetchPose();
+}
+
 void ModelObject::PrepareRender() {
   if (m_model.IsVisible() && m_enabled) m_model.PrepareRender();
 }

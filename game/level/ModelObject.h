@@ -34,6 +34,8 @@ class ModelObject : public LevelObject {
   // The model's root position.
   void GetPosition(float (&out)[3]) const override;
   void PrepareRender() override;
+  // The model instance, then its engine model, then the model's pose data.
+  void PrefetchPrepare(int stage) const override;
   bool HasModel() const override { return true; }
   bool HasPlacement() const override { return true; }
   // The enabled switch, the model instance, the placement, then the timed move.

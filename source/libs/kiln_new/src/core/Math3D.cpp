@@ -99,40 +99,6 @@ void MatrixSetIdentity(float* m) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
-void MatrixMultiply(float* out, const float* a, const float* b) {
-#if defined(__SSE__)
-  // Row i of the product is a[i][0] times row 0 of b plus ... plus a[i][3] times row 3, each lane
-  // one element: the same products and sums in the same order as the scalar loop, so the same
-  // bits, four lanes at a time. Every row of a is read before out is written (out may alias).
-  const __m128 b0 = _mm_loadu_ps(b);
-  const __m128 b1 = _mm_loadu_ps(b + 4);
-  const __m128 b2 = _mm_loadu_ps(b + 8);
-  const __m128 b3 = _mm_loadu_ps(b + 12);
-  const auto row = [&](const float* ai) {
-    const __m128 v = _mm_loadu_ps(ai);
-    __m128 sum = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)), b0);
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), b1));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), b2));
-    return _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), b3));
-  };
-  const __m128 r0 = row(a);
-  const __m128 r1 = row(a + 4);
-  const __m128 r2 = row(a + 8);
-  const __m128 r3 = row(a + 12);
-  _mm_storeu_ps(out, r0);
-  _mm_storeu_ps(out + 4, r1);
-  _mm_storeu_ps(out + 8, r2);
-  _mm_storeu_ps(out + 12, r3);
-#else
-  float r[16];
-  for (int i = 0; i < 4; ++i) {
-    const float* ai = a + 4 * i;
-    for (int j = 0; j < 4; ++j) r[4 * i + j] = ai[0] * b[j] + ai[1] * b[4 + j] + ai[2] * b[8 + j] + ai[3] * b[12 + j];
-  }
-  std::memcpy(out, r, sizeof(r));
-#endif
-}
-
 void MatrixSetRotation(float* m, const Quaternion& q) {
   const float x = q.x, y = q.y, z = q.z, w = q.w;
   m[0] = 1.0f - 2.0f * y * y - 2.0f * z * z;

@@ -84,9 +84,12 @@ class AnimatedModel : public StaticModel {
   // Set when the animation starts again from its beginning or loops; its reader clears it.
   uint8_t m_restarted = 0;
 
+  // Asks for what applying the pose reads (joint slots, nodes, dummy records), so that the
+  // misses overlap with other work; the model's own fields must be at hand.
+  void PrefetchPose() const;
+
  private:
   int JointCount() const;
-  void PrefetchPose() const;
   void ResetKeyCaches();
   // The not-fading write of joint j: skipped for an all-constant joint nobody touched since.
   // pose: the animation's sampled pose at the current time, or null to sample here.

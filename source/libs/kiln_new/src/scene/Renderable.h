@@ -59,6 +59,16 @@ class Renderable {
   float GetCameraDistance() const { return m_cameraDistance; }
   int32_t GetCullResult() const { return m_cullResult; }
 
+  // Addresses the next prepare will most likely read beyond the renderable itself, as the last
+  // one found them (null: none). Only ever asked for early, never read through, so a stale one
+  // costs nothing but a wasted fetch.
+  static constexpr int kPrepareHintCount = 6;
+  const void* const* GetPrepareHints() const { return m_prepareHints; }
+  // A block the next prepare will most likely read whole (a model's nodes, when its last
+  // prepare had to update them), in bytes; a hint as above.
+  const void* GetPrepareBlock() const { return m_prepareBlock; }
+  uint32_t GetPrepareBlockBytes() const { return m_prepareBlockBytes; }
+
  protected:
   friend class Scene;  // writes the camera distance and cull result, clears m_scene
 
@@ -73,4 +83,7 @@ class Renderable {
   uint8_t m_active = 1;
   uint8_t m_visible = 1;
   uint8_t m_cutoff = 1;
+  const void* m_prepareHints[kPrepareHintCount] = {};
+  const void* m_prepareBlock = nullptr;
+  uint32_t m_prepareBlockBytes = 0;
 };

@@ -15,9 +15,12 @@ Scene* Scene::Current = nullptr;
 namespace {
 
 // How many places ahead the walk asks for a renderable, and how much of it: a model keeps what
-// its prepare and cull read when nothing changed in its first two cache lines.
+// its prepare and cull read when nothing changed in its first three cache lines. Half as far
+// ahead, that renderable's head has arrived and the walk asks for what its prepare will reach
+// through it (its prepare hints).
 constexpr size_t kWalkAhead = 8;
-constexpr size_t kWalkBytes = 128;
+constexpr size_t kWalkHintsAhead = 4;
+constexpr size_t kWalkBytes = 192;
 
 float ApproxDistance(const Vector3& a, const Vector3& b) { return ApproxSqrt((a - b).LengthSquared()); }
 
@@ -156,9 +159,17 @@ void Scene::Walk(std::vector<Renderable*>& list, bool draw) {
     // on are asked for now so that their misses overlap with this one's work.
     if (i + kWalkAhead < list.size()) {
       if (const char* ahead = reinterpret_cast<const char*>(list[i + kWalkAhead])) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
-        __builtin_prefetch(ahead + kWalkBytes - 1);
+        for (size_t at = 0; at < kWalkBytes; at += 64) __builtin_prefetch(ahead + at);
+      }
+    }
+    if (i + kWalkHintsAhead < list.size()) {
+      if (const Renderable* ahead = list[i + kWalkHintsAhead]) {
+        const void* const* hints = ahead->GetPrepareHints();
+        for (int h = 0; h < Renderable::kPrepareHintCount; ++h) {
+          if (hints[h]) __builtin_prefetch(hints[h]);
+        }
+        const char* block = static_cast<const char*>(ahead->GetPrepareBlock());
+        for (uint32_t at = 0; block && at < ahead->GetPrepareBlockBytes(); at += 64) __builtin_prefetch(block + at);
       }
     }
     Renderable* r = list[i];

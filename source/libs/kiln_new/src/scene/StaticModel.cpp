@@ -312,17 +312,20 @@ void StaticModel::RefreshTreeAndBounds() {
   Currency currency = GetCurrency();
   if (currency != kCurrentWhole) {
     // The bounds will most likely be taken again: the misses on the way to the mesh overlap with
-    // the tree's update.
-    __builtin_prefetch(m_boundsHint[0]);
-    if (const char* instance = static_cast<const char*>(m_boundsHint[1])) {
-      __builtin_prefetch(instance);
-      __builtin_prefetch(instance + 64);
-    }
+    // the tree's update (a walk has asked for them already).
+    for (int h = kHintBoundsSet; h <= kHintBoundsMeshTail; ++h) __builtin_prefetch(m_prepareHints[h]);
     SceneNode& root = m_nodes[0];
-    if (SceneNode* above = root.GetParent() ? root.GetParent() : root.GetAttachTarget()) {
+    SceneNode* above = root.GetParent() ? root.GetParent() : root.GetAttachTarget();
+    // For the walk to ask for ahead of the next prepare: the root, what it hangs from, and the
+    // end of that model's node-owner part, where its currency is kept.
+    m_prepareHints[kHintRoot] = &root;
+    m_prepareHints[kHintAbove] = above;
+    const NodeOwner* aboveOwner = above ? above->GetOwner() : nullptr;
+    m_prepareHints[kHintAboveCurrency] =
+        aboveOwner ? reinterpret_cast<const char*>(aboveOwner) + sizeof(NodeOwner) - 1 : nullptr;
+    if (above) {
       // A weapon hangs on a hand the pose has just brought up to date: when the hand's model is
       // still current, the chain above has nothing to do and the root alone is updated.
-      const NodeOwner* aboveOwner = above->GetOwner();
       if (!root.GetParent() && aboveOwner && aboveOwner->HoldsCurrent(above)) {
         root.UpdateWorldTransform();
       } else {
@@ -335,6 +338,11 @@ void StaticModel::RefreshTreeAndBounds() {
   if (currency == kCurrentNone || m_nodesChanged != m_treeStamp) {
     m_treeStamp = m_nodesChanged;
     UpdateNodeTree();
+    // A model that moved is likely to move again by the next walk.
+    m_prepareBlock = m_nodes;
+    m_prepareBlockBytes = m_nodeCount * static_cast<uint32_t>(sizeof(SceneNode));
+  } else {
+    m_prepareBlock = nullptr;
   }
   if (m_nodesChanged != m_boundsStamp || m_boundsAt != GetEdits()) UpdateBounds();
 }
@@ -400,8 +408,9 @@ void StaticModel::UpdateBounds() {
     MeshInstance* instance = set->GetLevel(1);
     if (!instance) continue;
     if (first) {
-      m_boundsHint[0] = set;
-      m_boundsHint[1] = instance;
+      m_prepareHints[kHintBoundsSet] = set;
+      m_prepareHints[kHintBoundsMesh] = instance;
+      m_prepareHints[kHintBoundsMeshTail] = reinterpret_cast<const char*>(instance) + 64;
     }
     instance->UpdateBounds();
     const float* mn = instance->GetBoxMin();

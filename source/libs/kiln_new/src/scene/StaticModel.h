@@ -121,6 +121,8 @@ class StaticModel : public Renderable, public NodeOwner {
  protected:
   // Brings the node tree and the bounds up to date (steps after the root's attachment).
   void RefreshTreeAndBounds();
+  // Which of the prepare hints (see Renderable) holds what.
+  enum PrepareHint { kHintRoot = 0, kHintAbove, kHintAboveCurrency, kHintBoundsSet, kHintBoundsMesh, kHintBoundsMeshTail };
   void SortDummies();
   // Makes the clone's dummy records from the source's, in their order; false (nothing made)
   // when a source record no longer matches its node.
@@ -147,9 +149,6 @@ class StaticModel : public Renderable, public NodeOwner {
   float m_lodDistance2 = 80.0f;
   int32_t m_lodLevel = 1;
   std::vector<MeshLodSet*> m_lodSets;
-  // The first LOD set and its level-1 instance as the last bounds found them: a hint to ask for
-  // them early, never read through.
-  const void* m_boundsHint[2] = {nullptr, nullptr};
   // Whether the array order is a walk of the tree, as of hierarchy change count m_orderStamp.
   uint32_t m_orderStamp = 0;
   uint8_t m_orderKnown = 0;
