@@ -36,6 +36,8 @@ struct Grid {
   std::vector<int32_t> heads = std::vector<int32_t>(kBuckets, kNowhere);
   // Per list index: its bucket (or kOffGrid, kNowhere) and its neighbours in the bucket.
   std::vector<int32_t> bucketOf, next, prev;
+  // Per followed list index: its root's position, the last one the root was given.
+  std::vector<Vector3> at;
   // The list the grid was built for.
   std::vector<Character*> list;
   // Followed root nodes to list indices: open addressing, linear probing, a power of 2 long.
@@ -121,6 +123,7 @@ void OnRootMoved(SceneNode* node, const Vector3& position) {
   const Grid::Slot* found = Followed(grid, node);
   if (!found) return;
   const uint32_t index = found->index;
+  grid.at[index] = position;
   const int32_t bucket = BucketAt(grid, position);
   if (bucket == grid.bucketOf[index]) return;
   Remove(grid, index);
@@ -136,6 +139,7 @@ void Build(Grid& grid, const std::vector<Character*>& active) {
   grid.unfollowed.clear();
   grid.offGrid.clear();
   grid.bucketOf.assign(active.size(), kNowhere);
+  grid.at.assign(active.size(), Vector3());
   grid.next.assign(active.size(), kNowhere);
   grid.prev.assign(active.size(), kNowhere);
   grid.rootChanges = ModelInstance::RootChanges();
@@ -155,7 +159,8 @@ void Build(Grid& grid, const std::vector<Character*>& active) {
       continue;
     }
     root->Watch();
-    Insert(grid, index, BucketAt(grid, root->GetPosition()));
+    grid.at[i] = root->GetPosition();
+    Insert(grid, index, BucketAt(grid, grid.at[i]));
   }
   SceneNode::SetMoveWatcher(OnRootMoved);
   grid.built = true;
@@ -195,6 +200,8 @@ bool SeparationIndex::Candidates(const std::vector<Character*>& active, size_t a
   const int64_t x0 = CellOf(p.x - r - margin, grid.cell), x1 = CellOf(p.x + r + margin, grid.cell);
   const int64_t y0 = CellOf(p.y - r - margin, grid.cell), y1 = CellOf(p.y + r + margin, grid.cell);
   if (x1 - x0 > 2 * kWidestSpan || y1 - y0 > 2 * kWidestSpan) return false;
+  const float widest = std::max(reach, grid.widestReach);
+  const float within = widest * widest * 1.001f;
   out.clear();
   int32_t seen[(2 * kWidestSpan + 1) * (2 * kWidestSpan + 1)];
   int seenCount = 0;
@@ -205,7 +212,9 @@ bool SeparationIndex::Candidates(const std::vector<Character*>& active, size_t a
       if (std::find(seen, seen + seenCount, bucket) != seen + seenCount) continue;
       seen[seenCount++] = bucket;
       for (int32_t i = grid.heads[static_cast<size_t>(bucket)]; i != kNowhere; i = grid.next[static_cast<size_t>(i)]) {
-        if (static_cast<size_t>(i) > after) out.push_back(static_cast<uint32_t>(i));
+        // Clearly beyond any reach where it stands, it is not worth the pair test's reads.
+        if (static_cast<size_t>(i) > after && (p - grid.at[static_cast<size_t>(i)]).LengthSquared() <= within)
+          out.push_back(static_cast<uint32_t>(i));
       }
     }
   }
