@@ -49,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static KinnetManager* state = new KinnetManager();
   bool trophy = (data[0] & 1) != 0;
   std::string file = documents.path + (trophy ? "/trophy.sav" : "/profile.sav");
+  // Each damaged input is kept under a new number, up to a thousand a file: the copies of
+  // earlier inputs go, so every input meets the same folder.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(documents.path, ec)) {
+    if (entry.path().filename().string().find(".damaged") != std::string::npos)
+      std::filesystem::remove_all(entry.path(), ec);
+  }
   FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data + 1, 1, size - 1, f);
