@@ -184,7 +184,8 @@ void SeparationIndex::Forget() { TheGrid().built = false; }
 
 void SeparationIndex::NoteReach(float reach) {
   Grid& grid = TheGrid();
-  if (!(reach <= grid.widestReach)) grid.widestReach = reach;
+  // A reach that is not a number widens nothing: the pair test then goes by the other's reach.
+  if (reach > grid.widestReach) grid.widestReach = reach;
 }
 
 bool SeparationIndex::Candidates(const std::vector<Character*>& active, size_t after, const Vector3& p, float reach,
@@ -193,14 +194,14 @@ bool SeparationIndex::Candidates(const std::vector<Character*>& active, size_t a
   if (!grid.built || grid.list.size() != active.size() || grid.rootChanges != ModelInstance::RootChanges() ||
       grid.mountChanges != Character::MountChanges())
     Build(grid, active);
-  const double r = std::max(reach, grid.widestReach);
+  const float widest = std::max(reach, grid.widestReach);
+  const double r = widest;
   if (!std::isfinite(r) || !Near(p.x) || !Near(p.y)) return false;
   // Wide enough for the pair test's own slack and rounding.
   const double margin = r * 0.01 + 1.0e-3 + std::max(std::fabs(p.x), std::fabs(p.y)) * 1.0e-6;
   const int64_t x0 = CellOf(p.x - r - margin, grid.cell), x1 = CellOf(p.x + r + margin, grid.cell);
   const int64_t y0 = CellOf(p.y - r - margin, grid.cell), y1 = CellOf(p.y + r + margin, grid.cell);
   if (x1 - x0 > 2 * kWidestSpan || y1 - y0 > 2 * kWidestSpan) return false;
-  const float widest = std::max(reach, grid.widestReach);
   const float within = widest * widest * 1.001f;
   out.clear();
   int32_t seen[(2 * kWidestSpan + 1) * (2 * kWidestSpan + 1)];
